@@ -1,0 +1,194 @@
+// Fuzz target: the stock table file stock.dat at start-up. The file is only
+// read when it has exactly the table's size (23,880,008 bytes), so the
+// first input byte chooses how the rest is used:
+//   bits 0-1 = 0: the rest is stock.dat itself (a wrong size: the table is
+//                 rebuilt) and also the stock master it is rebuilt from;
+//   otherwise:    the rest is the beginning of a full-size image whose
+//                 remainder is zero; bit 2 turns time-back mode on (its
+//                 table file is missing);
+//   bits 4-6 = 7: let the rebuilt table be written to stock.dat; otherwise
+//                 every write fails (the rebuild's write error path, and
+//                 no 24 MB write for most inputs).
+// Then the table is searched by code and by name.
+#include "FuzzSupport.h"
+
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t kImageBytes = sizeof(StockTable);
+constexpr size_t kLargestPrefix = 1 << 20;
+
+// Set while BASEDATA\stockinf.dat holds the baseline master.
+bool s_baselineMasterWritten = false;
+
+// A small valid stock master, the source of every rebuild but the raw one.
+void WriteBaselineMaster()
+{
+    if (s_baselineMasterWritten) return;
+    s_baselineMasterWritten = true;
+    static StockInfoFile* master = nullptr;
+    if (!master) {
+        master = static_cast<StockInfoFile*>(calloc(1, sizeof(StockInfoFile)));
+        if (!master) abort();
+        master->count = 10;
+        for (int i = 0; i < 10; ++i) {
+            master->records[i].code = NumberToStockCode(static_cast<uint32_t>(1301 + 100 * i));
+            snprintf(master->records[i].name, sizeof master->records[i].name, "Stock %d", 1301 + 100 * i);
+            master->records[i].market = 1;
+            master->records[i].tradingUnit = 100;
+        }
+    }
+    WriteFuzzFile("BASEDATA/stockinf.dat", master, sizeof(StockInfoFile));
+}
+
+// stock.dat of the full size: zero but for the prefix.
+void WriteImageFile(const uint8_t* prefix, size_t size)
+{
+    std::string path = EnsureFuzzDataFolder() + "/stock.dat";
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(kImageBytes)) != 0) abort();
+    close(fd);
+    if (size > 0) PatchFuzzFile("stock.dat", 0, prefix, size);
+}
+
+// The codes the image holds, as the loader must convert them, sorted.
+std::vector<int32_t> ExpectedImageCodes(const uint8_t* prefix, size_t size)
+{
+    auto wordAt = [&](size_t offset) {
+        uint32_t word = 0;
+        for (size_t i = 0; i < 4; ++i)
+            if (offset + i < size) word |= static_cast<uint32_t>(prefix[offset + i]) << (8 * i);
+        return word;
+    };
+    int32_t count = static_cast<int32_t>(wordAt(0));
+    std::vector<int32_t> codes;
+    for (int32_t i = 0; i < count; ++i) codes.push_back(static_cast<int32_t>(wordAt(8 + sizeof(StockRecord) * static_cast<size_t>(i))));
+    if (!codes.empty() && IsOldNumericCode(static_cast<uint32_t>(codes[0])))
+        for (int32_t& code : codes) code = static_cast<int32_t>(NumberToStockCode(static_cast<uint32_t>(code)));
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+void CheckTableShape()
+{
+    FUZZ_CHECK(g_stockTable && g_stockTable->count >= 0 && g_stockTable->count <= kMaxStocks);
+    for (int i = 0; i < g_stockTable->count; ++i) {
+        const StockInfoRecord& info = g_stockTable->records[i].info;
+        FUZZ_CHECK(strnlen(info.name, sizeof info.name) < sizeof info.name);
+        FUZZ_CHECK(strnlen(info.reading, sizeof info.reading) < sizeof info.reading);
+        FUZZ_CHECK(strnlen(info.shortName, sizeof info.shortName) < sizeof info.shortName);
+        if (i > 0) FUZZ_CHECK(CompareStockCodes(g_stockTable->records[i - 1].info.code, info.code) <= 0);
+    }
+}
+
+void CheckLookups(const uint8_t* data, size_t size)
+{
+    int count = g_stockTable->count;
+    const int probes[] = {0, count / 3, count / 2, count - 1};
+    for (int probe : probes) {
+        if (probe < 0 || probe >= count) continue;
+        PackedStockCode code = g_stockTable->records[probe].info.code;
+        int found = FindStockIndex(code);
+        FUZZ_CHECK(found >= 0 && found < count && g_stockTable->records[found].info.code == code);
+        FUZZ_CHECK(FindStockIndex(code) == found);   // the lookup cache agrees
+    }
+    // A code made of the input's last bytes: found only where it is.
+    PackedStockCode probe = 0;
+    for (size_t i = 0; i < 4 && i < size; ++i) probe = probe << 8 | data[size - 1 - i];
+    int found = FindStockIndex(probe);
+    bool present = false;
+    for (int i = 0; i < count && !present; ++i) present = g_stockTable->records[i].info.code == probe;
+    FUZZ_CHECK(present ? (found >= 0 && g_stockTable->records[found].info.code == probe) : found == -1);
+
+    const int indices[] = {-1, 0, count, kMaxStocks - 1, kMaxStocks};
+    for (int index : indices) {
+        const char* name = GetStockNameByIndex(index);
+        FUZZ_CHECK(name != nullptr);
+        if (index < 0 || index >= kMaxStocks) FUZZ_CHECK(name[0] == 0);
+    }
+}
+
+// The name search over the table with a needle from the input's end.
+void CheckNameSearch(const uint8_t* data, size_t size)
+{
+    char needle[9] = {};
+    size_t length = std::min<size_t>(size, 8);
+    memcpy(needle, data + size - length, length);
+    int matches = CountNameMatches(needle);
+    FUZZ_CHECK(matches >= 0 && matches <= g_stockTable->count);
+    int first = FindNextNameMatch(0, needle);
+    FUZZ_CHECK((matches == 0) == (first == -1));
+    if (matches == 0 || matches > 64) return;
+    int seen = 0;
+    for (int at = first; at >= 0; at = FindNextNameMatch(at + 1, needle)) {
+        FUZZ_CHECK(at < g_stockTable->count);
+        ++seen;
+    }
+    FUZZ_CHECK(seen == matches);
+    FUZZ_CHECK(FindNextNameMatch(g_stockTable->count, needle) == -1);
+}
+
+int32_t FailEveryWrite(FileOperation operation, const char*, void*)
+{
+    return operation == FileOperation::Write ? kErrorWriteFault : 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    PinFuzzArtifactsToStartFolder(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    EnsureFuzzDataFolder();
+    uint8_t selector = data[0];
+    const uint8_t* body = data + 1;
+    size_t bodySize = std::min(size - 1, kLargestPrefix);
+    bool raw = (selector & 3) == 0;
+    memset(&g_settings, 0, sizeof g_settings);
+
+    if (raw) {
+        WriteFuzzFile("stock.dat", body, bodySize);
+        WriteFuzzFile("BASEDATA/stockinf.dat", body, bodySize);
+        s_baselineMasterWritten = false;
+    } else {
+        WriteBaselineMaster();
+        WriteImageFile(body, bodySize);
+        g_settings.timeBackMode = (selector & 4) ? 1 : 0;
+    }
+
+    bool writesAllowed = (selector & 0x70) == 0x70;
+    g_platformTestHooks.fileFault = writesAllowed ? nullptr : FailEveryWrite;
+    FUZZ_CHECK(LoadStockTable());
+    g_platformTestHooks.fileFault = nullptr;
+    CheckTableShape();
+    if (g_stockTableRebuilt && writesAllowed)
+        FUZZ_CHECK(GetFileSizeByName("stock.dat") == static_cast<int64_t>(kImageBytes));
+    if (raw) {
+        FUZZ_CHECK(g_stockTableRebuilt);
+        FUZZ_CHECK(g_settings.recalculationNeeded == 1 && g_settings.timeBackMode == 0);
+    } else if (!g_stockTableRebuilt) {
+        std::vector<int32_t> expected = ExpectedImageCodes(body, bodySize);
+        FUZZ_CHECK(static_cast<int32_t>(expected.size()) == g_stockTable->count);
+        for (int i = 0; i < g_stockTable->count; ++i)
+            FUZZ_CHECK(expected[static_cast<size_t>(i)] == static_cast<int32_t>(g_stockTable->records[i].info.code));
+    }
+    CheckLookups(data, size);
+    CheckNameSearch(data, size);
+    ReturnToFuzzStartFolder();
+    return 0;
+}

@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# Builds every preset and runs every test:
+#   scripts/test.sh
+# 1. installs what is missing (scripts/setup.sh);
+# 2. configures and builds the native, windows and fuzz presets;
+# 3. runs ctest for native (ASan, UBSan) and for windows (under Wine, on a
+#    private virtual display);
+# 4. runs every fuzz target for a few seconds on its seeds;
+# and ends with the line "N passed, N failed" counted from the GoogleTest
+# reports, the other ctest entries and the fuzz runs. Exits non-zero when
+# anything failed, a build included.
+# Environment: VELMORA_FUZZ_SECONDS (default 5) per fuzz target.
+set -euo pipefail
+
+velmora_tag=test
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+root="$velmora_root"
+cd "$root"
+scripts="$root/scripts"
+logs="$velmora_logs"
+jobs="$(nproc)"
+fuzz_seconds="${VELMORA_FUZZ_SECONDS:-5}"
+
+passed=0
+failed=0
+skipped=0
+failures=()
+started=$SECONDS
+
+note() { echo "test: $*"; }
+
+record_failure() {
+  failed=$((failed + 1))
+  failures+=("$1")
+}
+
+# The virtual display this script starts ends with the script, once the
+# tests' Wine processes have gone (wineserver ends by itself a few seconds
+# after its last program).
+cleanup() {
+  local prefix
+  prefix="$(VELMORA_WINEPREFIX="${VELMORA_WINEPREFIX:-$root/build/windows/wineprefix}" \
+            "$scripts/wine-run.sh" --print-prefix)"
+  if [ -n "${xvfb_pid:-}" ] && [ -f "$prefix/.velmora-ready" ]; then
+    WINEPREFIX="$prefix" timeout 30 wineserver -w 2>/dev/null || true
+  fi
+  stop_virtual_display
+}
+trap cleanup EXIT
+
+bash "$scripts/setup.sh"
+
+# --- Builds -----------------------------------------------------------------
+declare -A built=()
+for preset in native windows fuzz; do
+  if build_preset_logged "$preset"; then
+    built[$preset]=1
+  else
+    record_failure "build of the $preset preset"
+  fi
+done
+
+# --- ctest ------------------------------------------------------------------
+add_counts() {
+  local label="$1" junit="$2" reports="$3" line counts
+  counts=""
+  while IFS= read -r line; do
+    case "$line" in
+      "FAILED "*) failures+=("${line#FAILED }") ;;
+      *) counts="$line" ;;
+    esac
+  done < <(python3 "$scripts/test_totals.py" "$label" "$junit" "$reports")
+  local p f s
+  read -r p f s <<< "$counts"
+  passed=$((passed + p))
+  failed=$((failed + f))
+  skipped=$((skipped + s))
+}
+
+run_ctest() {
+  local preset="$1" build="$root/build/$1" step_started=$SECONDS
+  if [ -z "${built[$preset]:-}" ]; then
+    return
+  fi
+  note "running ctest --preset $preset"
+  # Reports of an earlier run must not be counted again.
+  rm -rf "$build/test-reports" "$build/ctest-junit.xml"
+  mkdir -p "$build/test-reports"
+  local rc=0
+  ctest --preset "$preset" -j "$jobs" --no-tests=ignore --output-junit "$build/ctest-junit.xml" || rc=$?
+  if [ ! -f "$build/ctest-junit.xml" ] && [ "$rc" -ne 0 ]; then
+    record_failure "ctest --preset $preset (exit status $rc, no results)"
+  else
+    add_counts "$preset" "$build/ctest-junit.xml" "$build/test-reports"
+  fi
+  note "ctest $preset took $((SECONDS - step_started)) s"
+}
+
+run_ctest native
+# Windows tests that open windows get a display of their own, so that no
+# test depends on (or disturbs) the caller's desktop.
+if [ -n "${built[windows]:-}" ]; then
+  if start_virtual_display; then
+    run_ctest windows
+  else
+    record_failure "starting Xvfb for the windows tests"
+  fi
+fi
+
+# --- Fuzzing ----------------------------------------------------------------
+run_fuzz_targets() {
+  local fuzz_build="$root/build/fuzz" sources=() source
+  shopt -s nullglob
+  sources=("$root"/fuzz/*_fuzz.cpp)
+  shopt -u nullglob
+  if [ ${#sources[@]} -eq 0 ]; then
+    note "no fuzz targets yet (fuzz/*_fuzz.cpp)"
+    return
+  fi
+  # A fresh corpus each run: the seeds as the generator makes them now.
+  local corpus="$fuzz_build/corpus" artifacts="$fuzz_build/artifacts"
+  rm -rf "$corpus" "$artifacts"
+  mkdir -p "$corpus" "$artifacts"
+  if [ -x "$fuzz_build/fuzz/velmora_fuzz_seeds" ]; then
+    if ! "$fuzz_build/fuzz/velmora_fuzz_seeds" "$corpus" > "$logs/fuzz-seeds.log" 2>&1; then
+      cat "$logs/fuzz-seeds.log"
+      record_failure "fuzz seed generator"
+    fi
+  fi
+  for source in "${sources[@]}"; do
+    local name seeds log rc=0
+    name="$(basename "$source" .cpp)"
+    seeds="$corpus/${name%_fuzz}"
+    log="$logs/fuzz-$name.log"
+    mkdir -p "$seeds"
+    # Extra libFuzzer flags a target may want (-max_len, -dict) sit in
+    # fuzz/<name>.options, one line.
+    local extra=()
+    if [ -f "$root/fuzz/$name.options" ]; then
+      read -r -a extra < "$root/fuzz/$name.options" || true
+    fi
+    "$fuzz_build/fuzz/$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 -timeout=30 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/$name-" ${extra[@]+"${extra[@]}"} "$seeds" \
+      > "$log" 2>&1 || rc=$?
+    if [ "$rc" -eq 0 ]; then
+      passed=$((passed + 1))
+      note "fuzz $name: ok, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?') runs"
+    else
+      tail -n 80 "$log"
+      record_failure "fuzz $name (exit status $rc; log build/logs/fuzz-$name.log, inputs in build/fuzz/artifacts)"
+      note "fuzz $name FAILED"
+    fi
+  done
+}
+
+if [ -n "${built[fuzz]:-}" ]; then
+  run_fuzz_targets
+fi
+
+# --- Totals -----------------------------------------------------------------
+if [ ${#failures[@]} -gt 0 ]; then
+  echo
+  echo "Failures:"
+  printf '  %s\n' "${failures[@]}"
+fi
+note "took $((SECONDS - started)) s"
+if [ "$skipped" -gt 0 ]; then
+  echo "$passed passed, $failed failed, $skipped skipped"
+else
+  echo "$passed passed, $failed failed"
+fi
+[ "$failed" -eq 0 ]

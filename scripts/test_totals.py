@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Counts the results of one ctest run for scripts/test.sh.
+
+    test_totals.py LABEL CTEST_JUNIT_XML REPORTS_FOLDER
+
+Each ctest entry that left a GoogleTest XML report (REPORTS_FOLDER/<entry>.xml)
+counts its test cases; an entry that failed although its report shows no
+failed case (a crash at exit, a leak found at exit) adds one failure of its
+own. An entry without a report (a non-GoogleTest check, or a test program
+that died before writing it) counts as one test.
+
+Prints one line per failure ("FAILED label: name"), then "passed failed skipped".
+"""
+import os
+import sys
+import xml.etree.ElementTree as ET
+
+
+def count_gtest_report(path, label, failures):
+    passed = failed = skipped = 0
+    for case in ET.parse(path).getroot().iter('testcase'):
+        name = f"{case.get('classname')}.{case.get('name')}"
+        if case.find('failure') is not None or case.find('error') is not None:
+            failed += 1
+            failures.append(f'{label}: {name}')
+        elif case.get('status') == 'notrun' or case.get('result') in ('skipped', 'suppressed'):
+            skipped += 1
+        else:
+            passed += 1
+    return passed, failed, skipped
+
+
+def main(label, junit, reports):
+    passed = failed = skipped = 0
+    failures = []
+    entries = ET.parse(junit).getroot().iter('testcase') if os.path.exists(junit) else []
+    for entry in entries:
+        name = entry.get('name')
+        status = entry.get('status')
+        entry_ok = status == 'run' and entry.find('failure') is None
+        report = os.path.join(reports, name + '.xml')
+        if status == 'disabled':
+            skipped += 1
+            continue
+        if os.path.exists(report):
+            try:
+                p, f, s = count_gtest_report(report, label, failures)
+            except ET.ParseError:
+                p, f, s = 0, 0, 0
+                entry_ok = False
+            passed, failed, skipped = passed + p, failed + f, skipped + s
+            if not entry_ok and f == 0:
+                failed += 1
+                failures.append(f'{label}: {name} (the program failed although no test case did)')
+        elif entry_ok:
+            passed += 1
+        else:
+            failed += 1
+            failures.append(f'{label}: {name} ({status})')
+    for failure in failures:
+        print('FAILED ' + failure)
+    print(passed, failed, skipped)
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(*sys.argv[1:4]))

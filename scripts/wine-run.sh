@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the project's own prefix:
+#   scripts/wine-run.sh program.exe [arguments...]
+#   scripts/wine-run.sh --print-prefix [program.exe]   (only names the prefix)
+# ctest calls it for every test of the windows preset (it is the toolchain's
+# CMAKE_CROSSCOMPILING_EMULATOR), from any directory and in parallel; the
+# exit code is the program's.
+#
+# The prefix lives in the build folder, beside the program: the build folder
+# is found by walking up from the program to its CMakeCache.txt, and the
+# prefix is <build folder>/wineprefix. Environment:
+#   VELMORA_WINEPREFIX   use this prefix instead (for a program that is not in
+#                        a build folder, or a prefix of its own)
+#   VELMORA_WINE_LOCALE  ja_JP.UTF-8 (default: code page 932, Japanese UI), or
+#                        another locale such as C (code page 1252); any other
+#                        locale gets a prefix of its own, "<prefix>-<locale>"
+set -euo pipefail
+
+print_prefix_only=""
+if [ "${1:-}" = --print-prefix ]; then
+  print_prefix_only=1
+  shift
+fi
+if [ $# -eq 0 ] && { [ -z "$print_prefix_only" ] || [ -z "${VELMORA_WINEPREFIX:-}" ]; }; then
+  echo "usage: $0 program.exe [arguments...]" >&2
+  exit 2
+fi
+
+locale_name="${VELMORA_WINE_LOCALE:-ja_JP.UTF-8}"
+
+# Folder holding CMakeCache.txt above the given path, if any.
+find_build_folder() {
+  local folder
+  folder="$(cd "$(dirname "$1")" 2>/dev/null && pwd)" || return 1
+  while [ "$folder" != / ]; do
+    if [ -f "$folder/CMakeCache.txt" ]; then
+      echo "$folder"
+      return 0
+    fi
+    folder="$(dirname "$folder")"
+  done
+  return 1
+}
+
+if [ -n "${VELMORA_WINEPREFIX:-}" ]; then
+  prefix="$VELMORA_WINEPREFIX"
+elif build_folder="$(find_build_folder "$1")"; then
+  prefix="$build_folder/wineprefix"
+else
+  echo "wine-run: $1 is not inside a build folder; set VELMORA_WINEPREFIX" >&2
+  exit 2
+fi
+if [ "$locale_name" != ja_JP.UTF-8 ]; then
+  prefix="$prefix-${locale_name//[^A-Za-z0-9_.-]/_}"
+fi
+if [ -n "$print_prefix_only" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+# Without the generated locale Wine silently ignores LANG and runs with
+# code page 1252, which would make Japanese tests fail for the wrong reason.
+if [ "$locale_name" != C ] && [ "$locale_name" != POSIX ]; then
+  wanted="$(echo "$locale_name" | tr 'A-Z' 'a-z' | sed 's/utf-8$/utf8/')"
+  generated="$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8$/utf8/')"
+  if ! grep -qxF "$wanted" <<< "$generated"; then
+    echo "wine-run: the locale $locale_name is not generated; run scripts/setup.sh" >&2
+    exit 2
+  fi
+fi
+
+export WINEPREFIX="$prefix"
+export WINEARCH=win64
+export WINEDEBUG=-all                      # Wine's own diagnostics would drown test output
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompt
+export LANG="$locale_name"
+export LC_ALL="$locale_name"               # LC_ALL from the caller would override LANG
+
+# Fonts the program asks for by name map to the IPA fonts. regedit reads
+# .reg files as UTF-16 when they carry the byte-order mark.
+import_font_replacements() {
+  local reg="$WINEPREFIX/velmora-fonts.reg"
+  {
+    printf '\xff\xfe'
+    iconv -f UTF-8 -t UTF-16LE <<'EOF'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"MS Gothic"="IPAGothic"
+"MS PGothic"="IPAPGothic"
+"MS UI Gothic"="IPAPGothic"
+"ＭＳ ゴシック"="IPAGothic"
+"ＭＳ Ｐゴシック"="IPAPGothic"
+EOF
+  } > "$reg"
+  # A relative name: regedit would take a leading '/' for an option.
+  (cd "$WINEPREFIX" && wine regedit /S velmora-fonts.reg)
+}
+
+# Wine 8 as Debian builds it looks for its own fonts (Marlett for the caption
+# buttons, Tahoma for dialogs) beside its data folder instead of inside it;
+# fonts in the prefix's Windows\Fonts folder are always found.
+link_wine_fonts() {
+  local font
+  for font in /usr/share/wine/fonts/*; do
+    if [ -f "$font" ]; then
+      ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+    fi
+  done
+}
+
+# Created once; the lock keeps parallel tests from building it together, and
+# the marker written last tells a finished prefix from an interrupted one.
+ensure_prefix() {
+  if [ -f "$WINEPREFIX/.velmora-ready" ]; then
+    return
+  fi
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  exec 9> "$WINEPREFIX.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/.velmora-ready" ]; then
+    echo "wine-run: creating the Wine prefix $WINEPREFIX ($locale_name)" >&2
+    rm -rf "$WINEPREFIX"
+    local log="$WINEPREFIX.log"
+    if ! { wineboot -i && wineserver -w && link_wine_fonts && import_font_replacements && wineserver -w; } > "$log" 2>&1; then
+      echo "wine-run: creating the prefix failed; see $log" >&2
+      exit 1
+    fi
+    touch "$WINEPREFIX/.velmora-ready"
+  fi
+  exec 9>&-
+}
+
+ensure_prefix
+
+# GoogleTest on Windows takes "/path" for a relative name and puts its report
+# below the current folder; the same file as a drive path lands where ctest
+# asked. Wine maps the Unix root to drive Z:.
+arguments=()
+for argument in "$@"; do
+  case "$argument" in
+    --gtest_output=xml:/* | --gtest_output=json:/*)
+      kind="${argument#--gtest_output=}"
+      kind="${kind%%:*}"
+      path="${argument#--gtest_output=$kind:}"
+      argument="--gtest_output=$kind:Z:${path//\//\\}"
+      ;;
+  esac
+  arguments+=("$argument")
+done
+exec wine "${arguments[@]}"

@@ -1,0 +1,166 @@
+#include "analysis/AverageKernels.h"
+
+#include "analysis/KernelSupport.h"
+
+using namespace kernel;
+
+namespace {
+
+constexpr int32_t kMacdScaleTarget = 1000000;
+constexpr int32_t kDeviationPrecisionLimit = 100000;   // from here on the rate keeps two digits less
+
+// Simple average of integers. Later windows add laterRounding before the
+// truncation (0.5 for the price and volume averages, 0 for indicator series).
+template <typename Value>
+void AverageIntegers(int count, int n, Value value, IntSeries* out, double laterRounding)
+{
+    out->count = count;
+    n = ClampPeriod(n);
+    SimpleAverageShape(
+        count, n, out->values, [&](int i) { return SaturateToInt(value(i)); },
+        [&](int last, bool first) {
+            const double mean = static_cast<double>(SumIntWindow(value, last, n)) / n;
+            return TruncToInt(first ? mean : mean + laterRounding);
+        });
+}
+
+// Simple average of doubles, summed in the order the results depend on.
+template <typename Value>
+void AverageDoubles(int count, int n, Value value, RealSeries* out)
+{
+    out->count = count;
+    n = ClampPeriod(n);
+    SimpleAverageShape(count, n, out->values, value, [&](int last, bool first) {
+        return (first ? SumFirstWindow(value, n) : SumWindowNewestFirst(value, last, n)) / n;
+    });
+}
+
+// Exponential average seeded with the truncated simple average of the first
+// n values. Reads value(i) before writing out[i], so in and out may be one.
+template <typename Value>
+void ExponentialAverage(int count, int n, Value value, IntSeries* out)
+{
+    out->count = count;
+    n = ClampPeriod(n);
+    if (count < n) {
+        for (int i = 0; i < count; ++i) out->values[i] = SaturateToInt(value(i));
+        return;
+    }
+    const double a = 2.0 / (n + 1);
+    const int32_t seed = TruncToInt(static_cast<double>(SumIntWindow(value, n - 1, n)) / n);
+    FillValues(out->values, 0, n, seed);
+    for (int i = n; i < count; ++i)
+        out->values[i] = TruncToInt(out->values[i - 1] * (1 - a) + static_cast<double>(value(i)) * a);
+}
+
+// The price and volume averages: from bar n on trunc(sum / n + 0.5).
+void AverageColumn(const PriceSeries* prices, int32_t DailyBar::*field, IntSeries* out, int n)
+{
+    const int count = BarCount(prices);
+    PriceColumn column;
+    CopyColumn(prices, field, count, &column);
+    AverageIntegers(count, n, [&column](int i) -> int64_t { return column(i); }, out, 0.5);
+}
+
+}  // namespace
+
+void AverageIntSeries(const IntSeries* in, IntSeries* out, int n)
+{
+    AverageIntegers(ClampCount(in->count), n, [in](int i) -> int64_t { return in->values[i]; }, out, 0.0);
+}
+
+void AverageCloseInt(const PriceSeries* prices, IntSeries* out, int n)
+{
+    AverageColumn(prices, &DailyBar::close, out, n);
+}
+
+void ComputeVolumeAverage(const PriceSeries* prices, IntSeries* out, int n)
+{
+    AverageColumn(prices, &DailyBar::volume, out, n);
+}
+
+void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n)
+{
+    const int count = BarCount(prices);
+    PriceColumn closes;
+    CopyColumn(prices, &DailyBar::close, count, &closes);
+    AverageWholeNumbers(count, n, [&closes](int i) { return closes(i); }, out);
+}
+
+void AverageRealSeries(const RealSeries* in, RealSeries* out, int n)
+{
+    AverageDoubles(ClampCount(in->count), n, [in](int i) { return in->values[i]; }, out);
+}
+
+void EmaOfCloses(const PriceSeries* prices, IntSeries* out, int n)
+{
+    ExponentialAverage(BarCount(prices), n, [prices](int i) -> int64_t { return Bar(prices, i).close; }, out);
+}
+
+void EmaOfIntSeries(const IntSeries* in, IntSeries* out, int n)
+{
+    ExponentialAverage(ClampCount(in->count), n, [in](int i) -> int64_t { return in->values[i]; }, out);
+}
+
+int32_t MacdScaleFactor(int32_t highestClose)
+{
+    // Without a positive close doubling would never end; such a series is
+    // averaged unscaled.
+    if (highestClose < 1) return 1;
+    int32_t factor = 1;
+    for (int32_t scaled = highestClose; scaled < kMacdScaleTarget; scaled *= 2) factor *= 2;
+    return factor;
+}
+
+void ScaledEmaOfCloses(const PriceSeries* prices, IntSeries* out, int n)
+{
+    const int count = BarCount(prices);
+    if (count < ClampPeriod(n)) {
+        EmaOfCloses(prices, out, n);   // copies the closes unscaled
+        return;
+    }
+    int32_t highest = 0;   // bar 0 is not looked at
+    for (int i = 1; i < count; ++i) highest = std::max(highest, Bar(prices, i).close);
+    // 64-bit products: bar 0, or a short rise after a long low stretch, may
+    // lie far above the highest close the factor was chosen for.
+    const int64_t factor = MacdScaleFactor(highest);
+    ExponentialAverage(count, n, [prices, factor](int i) -> int64_t { return Bar(prices, i).close * factor; }, out);
+}
+
+void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, IntSeries* out)
+{
+    const int count = ClampCount(average->count);
+    out->count = count;
+    for (int i = 0; i < count; ++i) {
+        const int64_t mean = average->values[i];
+        const int64_t close = Bar(prices, i).close;
+        int64_t rate = 0;
+        if (mean >= 1) {
+            rate = close < kDeviationPrecisionLimit ? close * 10000 / mean - 10000
+                                                    : (close * 100 / mean - 100) * 100;
+        }
+        out->values[i] = SaturateToInt(rate);
+    }
+}
+
+bool ComputeDeviationRate(const PriceSeries* prices, IntSeries* out, int n, int m)
+{
+    KernelScratch* scratch = GetKernelScratch();
+    if (!scratch) return false;
+    IntSeries* firstAverage = scratch->int4;
+    AverageCloseInt(prices, firstAverage, n);
+    if (m < 4) {
+        DeviationFromAverage(prices, firstAverage, out);
+        return true;
+    }
+    IntSeries* firstRate = scratch->int3;
+    IntSeries* secondAverage = scratch->int2;
+    IntSeries* secondRate = scratch->int1;
+    DeviationFromAverage(prices, firstAverage, firstRate);
+    AverageCloseInt(prices, secondAverage, m);
+    DeviationFromAverage(prices, secondAverage, secondRate);
+    out->count = firstRate->count;
+    for (int i = 0; i < out->count; ++i)
+        out->values[i] = SaturateToInt(static_cast<int64_t>(firstRate->values[i]) + secondRate->values[i]);
+    return true;
+}

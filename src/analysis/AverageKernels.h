@@ -1,0 +1,47 @@
+// Simple and exponential averages of prices, volumes and indicator series,
+// the scaled average of the MACD, and the deviation rate of the close from
+// an average.
+//
+// Shared rules of all kernels:
+// - The output's count is the input's count (clamped to 0..5120); only
+//   values below it are written, except the lead values named per kernel.
+// - Integer results are doubles truncated toward zero (saturated beyond the
+//   32-bit range); integer sums are 64-bit, so no sum wraps.
+// - A window that is not yet full takes the first computed value (lead fill).
+// - A period below 1 is taken as 1; a period longer than the series makes
+//   the averages copy their input.
+// - Window kernels must not write into their own input; the exponential
+//   averages and DeviationFromAverage may.
+// - Every series argument points at a full-size buffer.
+#pragma once
+
+#include "analysis/ChartContext.h"
+
+// trunc(sum / n), the same for the first window and later ones.
+void AverageIntSeries(const IntSeries* in, IntSeries* out, int n);
+// The first window trunc(sum / n), every later one trunc(sum / n + 0.5).
+void AverageCloseInt(const PriceSeries* prices, IntSeries* out, int n);
+// As AverageCloseInt on the volumes (shares, not scaled).
+void ComputeVolumeAverage(const PriceSeries* prices, IntSeries* out, int n);
+void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n);
+void AverageRealSeries(const RealSeries* in, RealSeries* out, int n);
+
+// a = 2 / (n + 1); seeded with the truncated simple average of the first n
+// values.
+void EmaOfCloses(const PriceSeries* prices, IntSeries* out, int n);
+void EmaOfIntSeries(const IntSeries* in, IntSeries* out, int n);
+// The MACD's average: closes scaled by a power of two that lifts the highest
+// close of bars 1..count-1 to at least 1,000,000 (factor 1 when no close
+// there is positive).
+void ScaledEmaOfCloses(const PriceSeries* prices, IntSeries* out, int n);
+// The scale factor ScaledEmaOfCloses uses for this highest close.
+int32_t MacdScaleFactor(int32_t highestClose);
+
+// Per bar: (close x 10000) / average - 10000 in integers; from a close of
+// 100,000 on ((close x 100) / average - 100) x 100; 0 where the average is
+// below 1. The count is the average's.
+void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, IntSeries* out);
+// The deviation from the n-bar average of closes, plus the deviation from
+// the m-bar average when m is 4 or more. Uses the thread's kernel scratch
+// series; false (out unchanged) when they cannot be had.
+bool ComputeDeviationRate(const PriceSeries* prices, IntSeries* out, int n, int m);

@@ -1,0 +1,6 @@
+#include "analysis/Groups.h"
+
+// The group table does not exist yet: there is nothing to clean after a
+// merge of the stock master.
+bool GroupTableExists() { return false; }
+void PurgeUnknownStocksAndReextract() {}

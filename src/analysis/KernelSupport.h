@@ -1,0 +1,139 @@
+// Small pieces every indicator kernel shares: argument clamps, the
+// conversions to 32-bit values, lead fills, window sums in the order the
+// results depend on, the shape of the simple averages and plain columns of
+// the bars. Internal to the kernel files.
+#pragma once
+
+#include "analysis/ChartContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+
+namespace kernel {
+
+constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+
+// A count from a damaged or foreign buffer never reaches beyond the arrays.
+inline int ClampCount(int32_t count)
+{
+    return std::clamp<int32_t>(count, 0, kSeriesCapacity);
+}
+inline int BarCount(const PriceSeries* prices) { return ClampCount(prices->count); }
+
+// Periods come from the sheet (3 or more) or from a signal file (anything).
+// Below 1 a period is taken as 1: a window of one bar, no division by zero.
+// Above the capacity every period acts alike (longer than any series), so
+// it is cut there to keep index arithmetic small.
+inline int ClampPeriod(int period)
+{
+    return std::clamp(period, 1, kPeriodCeiling);
+}
+
+// Toward zero like the machine conversion wherever the value fits; beyond
+// the 32-bit range it saturates and a NaN gives 0 instead of undefined
+// behaviour.
+inline int32_t TruncToInt(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value <= -2147483649.0) return kIntMin;
+    if (value >= 2147483648.0) return kIntMax;
+    return static_cast<int32_t>(value);
+}
+
+inline int32_t SaturateToInt(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, kIntMin, kIntMax));
+}
+
+// values[begin..end-1] = value, never beyond the capacity.
+template <typename T>
+void FillValues(T* values, int begin, int end, T value)
+{
+    end = std::min(end, kSeriesCapacity);
+    for (int i = begin; i < end; ++i) values[i] = value;
+}
+
+// Lead fill: the bars before the first computed one take its value.
+template <typename T>
+void LeadFill(T* values, int firstComputed)
+{
+    FillValues(values, 0, firstComputed, values[firstComputed]);
+}
+
+// Integer window sum of bars last-n+1..last, in 64 bits so that long windows
+// of large volumes cannot overflow; identical to a 32-bit sum otherwise.
+// Sums of whole numbers that the definitions add in doubles are made here
+// too: below 2^53 every partial sum is exact, so the double of the 64-bit
+// sum is the double sum in any order.
+template <typename Value>
+int64_t SumIntWindow(Value value, int last, int n)
+{
+    int64_t sum = 0;
+    for (int k = last - n + 1; k <= last; ++k) sum += value(k);
+    return sum;
+}
+
+// Double sums: the first window from the oldest value to the newest, every
+// later one from the newest back to the oldest. Bit-equal results depend on
+// this order.
+template <typename Value>
+double SumFirstWindow(Value value, int n)
+{
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k) sum += value(k);
+    return sum;
+}
+
+template <typename Value>
+double SumWindowNewestFirst(Value value, int last, int n)
+{
+    double sum = 0.0;
+    for (int k = last; k > last - n; --k) sum += value(k);
+    return sum;
+}
+
+// The shape every simple average shares: a series shorter than n is copied
+// (copy(i)); otherwise the first window's value, window(n - 1, true), goes to
+// bars 0..n-1 and every later bar i gets window(i, false).
+template <typename T, typename Copy, typename Window>
+void SimpleAverageShape(int count, int n, T* out, Copy copy, Window window)
+{
+    if (count < n) {
+        for (int i = 0; i < count; ++i) out[i] = copy(i);
+        return;
+    }
+    FillValues(out, 0, n, window(n - 1, true));
+    for (int i = n; i < count; ++i) out[i] = window(i, false);
+}
+
+// Simple average in doubles of whole numbers (prices, typical prices). The
+// definitions add them in doubles in a set order; below 2^53 every partial
+// sum is exact, so the 64-bit sum gives the same bits in any order.
+template <typename Value>
+void AverageWholeNumbers(int count, int n, Value value, RealSeries* out)
+{
+    out->count = count;
+    n = ClampPeriod(n);
+    SimpleAverageShape(
+        count, n, out->values, [&](int i) { return static_cast<double>(value(i)); },
+        [&](int last, bool) { return static_cast<double>(SumIntWindow(value, last, n)) / n; });
+}
+
+inline const DailyBar& Bar(const PriceSeries* prices, int i) { return prices->bars[i]; }
+
+// One field of every bar in a plain array. The window loops over a plain
+// array run several times faster than over the 24-byte bars.
+struct PriceColumn {
+    int32_t values[kSeriesCapacity];
+    int32_t operator()(int i) const { return values[i]; }
+};
+inline void CopyColumn(const PriceSeries* prices, int32_t DailyBar::*field, int count, PriceColumn* column)
+{
+    for (int i = 0; i < count; ++i) column->values[i] = prices->bars[i].*field;
+}
+
+}  // namespace kernel

@@ -1,0 +1,23 @@
+// Oscillators: RSI, RCI, stochastics, psychological line and the ratio to a
+// lagged value of S-ROC. Values are hundredths (10000 = 100 %). The rules of
+// AverageKernels.h apply; the neutral lead values below are written even
+// where the series is shorter than the window.
+#pragma once
+
+#include "analysis/ChartContext.h"
+
+// Over the n close-to-close changes ending at each bar from n + 1 on:
+// 100 - 100 / (1 + RS), clamped to 0..10000; bars before take the first
+// value (5000 when the series has n + 1 bars or fewer).
+void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n);
+// Rank correlation of the last n closes with their age, -10000..10000; equal
+// closes rank by age (the older lower). Lead as RSI.
+void ComputeRci(const PriceSeries* prices, IntSeries* out, int n);
+// %K over n bars (lead 5000) and %D summing its numerators and ranges over m
+// bars (lead 50). Uses the thread's kernel scratch series; false (nothing
+// written) when they cannot be had.
+bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSeries* d, int m);
+// Share of the last n close-to-close changes that did not fall (lead 5000).
+void ComputePsychological(const PriceSeries* prices, IntSeries* out, int n);
+// in[i] x 10000 / in[i - n] (lead 5000; 0 where the lagged value is 0).
+void RatioToLagged(const IntSeries* in, IntSeries* out, int n);

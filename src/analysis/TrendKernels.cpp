@@ -1,0 +1,113 @@
+#include "analysis/TrendKernels.h"
+
+#include "analysis/KernelSupport.h"
+
+
+using namespace kernel;
+
+namespace {
+
+constexpr int32_t kPositionRising = 0, kPositionFalling = 1;
+
+int64_t Magnitude(int64_t value) { return value < 0 ? -value : value; }
+
+}  // namespace
+
+void ComputeDirectionalMovement(const PriceSeries* prices, IntSeries* plus, IntSeries* minus)
+{
+    const int count = BarCount(prices);
+    plus->count = count;
+    minus->count = count;
+    if (count < 1) return;
+    plus->values[0] = 0;
+    minus->values[0] = 0;
+    for (int i = 1; i < count; ++i) {
+        const int64_t up = static_cast<int64_t>(Bar(prices, i).high) - Bar(prices, i - 1).high;
+        const int64_t down = static_cast<int64_t>(Bar(prices, i - 1).low) - Bar(prices, i).low;
+        // Only the larger positive move counts; equal moves cancel.
+        plus->values[i] = up > 0 && up > down ? SaturateToInt(up) : 0;
+        minus->values[i] = down > 0 && down > up ? SaturateToInt(down) : 0;
+    }
+}
+
+void ComputeTrueRange(const PriceSeries* prices, IntSeries* out)
+{
+    const int count = BarCount(prices);
+    out->count = count;
+    if (count < 1) return;
+    out->values[0] = SaturateToInt(Magnitude(static_cast<int64_t>(Bar(prices, 0).high) - Bar(prices, 0).low));
+    for (int i = 1; i < count; ++i) {
+        const int64_t high = Bar(prices, i).high, low = Bar(prices, i).low, previous = Bar(prices, i - 1).close;
+        out->values[i] = SaturateToInt(std::max({Magnitude(high - low), Magnitude(high - previous), Magnitude(low - previous)}));
+    }
+}
+
+void RatioSeries(const IntSeries* a, const IntSeries* b, IntSeries* out)
+{
+    const int count = ClampCount(a->count);
+    out->count = count;
+    for (int i = 0; i < count; ++i) {
+        const int64_t divisor = b->values[i];
+        out->values[i] = divisor == 0 ? 0 : SaturateToInt(static_cast<int64_t>(a->values[i]) * 10000 / divisor);
+    }
+}
+
+void DirectionalIndexSeries(const IntSeries* a, const IntSeries* b, IntSeries* out)
+{
+    const int count = ClampCount(a->count);
+    out->count = count;
+    for (int i = 0; i < count; ++i) {
+        const int64_t plus = a->values[i], minus = b->values[i];
+        const int64_t sum = plus + minus;
+        out->values[i] = sum == 0 ? 0 : SaturateToInt(Magnitude(plus - minus) * 10000 / sum);
+    }
+}
+
+void ComputeParabolicSar(const PriceSeries* prices, RealSeries* sar, IntSeries* position)
+{
+    const int count = BarCount(prices);
+    sar->count = count;
+    position->count = count;
+    if (count < 3) {
+        for (int i = 0; i < count; ++i) sar->values[i] = Bar(prices, i).close;
+        return;
+    }
+    const double lowerStartLow = std::min(Bar(prices, 0).low, Bar(prices, 1).low);
+    bool falling = Bar(prices, 0).high > Bar(prices, 1).high;
+    double stop = falling ? Bar(prices, 0).high : lowerStartLow;
+    double extreme = falling ? lowerStartLow : Bar(prices, 1).high;
+    double factor = kSarStep;
+    for (int i = 0; i < 2; ++i) {
+        sar->values[i] = stop;
+        position->values[i] = falling ? kPositionFalling : kPositionRising;
+    }
+    // Plain IEEE steps: the factor runs 0.18, 0.19999999999999998 and stops
+    // at 0.21999999999999997, and the stop is not held inside earlier bars.
+    for (int i = 2; i < count; ++i) {
+        const double high = Bar(prices, i).high, low = Bar(prices, i).low;
+        stop = stop + (extreme - stop) * factor;
+        if (falling) {
+            if (high > stop) {
+                stop = extreme;
+                extreme = high;
+                factor = kSarStep;
+                falling = false;
+            } else if (extreme > low) {
+                extreme = low;
+                if (kSarStepLimit > factor) factor = factor + kSarStep;
+            }
+        } else {
+            if (stop > low) {
+                stop = extreme;
+                extreme = low;
+                factor = kSarStep;
+                falling = true;
+            } else if (high > extreme) {
+                extreme = high;
+                if (kSarStepLimit > factor) factor = factor + kSarStep;
+            }
+        }
+        sar->values[i] = stop;
+        position->values[i] = falling ? kPositionFalling : kPositionRising;
+    }
+}

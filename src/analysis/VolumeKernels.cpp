@@ -1,0 +1,87 @@
+#include "analysis/VolumeKernels.h"
+
+#include "analysis/KernelSupport.h"
+#include "stockdb/StockTable.h"
+
+using namespace kernel;
+
+namespace {
+
+constexpr int kObvSizingBars = 20;
+constexpr int32_t kDefaultTradingUnit = 1000;
+constexpr int64_t kObvTenUnits = 200000, kObvHundredUnits = 2000000;
+constexpr int32_t kNeutralRatio = 10000;
+
+double VolumeRatioValue(double rising, double falling)
+{
+    if (rising == 0.0 && falling == 0.0) return 1.0;
+    if (rising > 0.0 && falling <= 0.0) return 5.0;
+    if (rising <= 0.0 && falling > 0.0) return 0.0;
+    return rising / falling;
+}
+
+}  // namespace
+
+int32_t ObvBlockShares(int32_t tradingUnit, int64_t firstVolumes)
+{
+    const int64_t unit = tradingUnit < 1 ? kDefaultTradingUnit : tradingUnit;
+    if (firstVolumes < kObvTenUnits) return SaturateToInt(unit);
+    return SaturateToInt(firstVolumes < kObvHundredUnits ? unit * 10 : unit * 100);
+}
+
+bool ComputeObv(const PriceSeries* prices, IntSeries* out)
+{
+    const int stock = FindStockIndex(prices->code);
+    if (stock < 0) return false;
+    KernelScratch* scratch = GetKernelScratch();
+    if (!scratch) return false;
+    const int count = BarCount(prices);
+    // 64 bits: twenty days of a heavily traded stock can pass 2^31 shares.
+    const int64_t firstVolumes =
+        SumIntWindow([prices](int i) -> int64_t { return Bar(prices, i).volume; }, std::min(count, kObvSizingBars) - 1,
+                     std::min(count, kObvSizingBars));
+    const int32_t block = ObvBlockShares(g_stockTable->records[stock].info.tradingUnit, firstVolumes);
+
+    IntSeries* blocks = scratch->int4;
+    blocks->count = count;
+    for (int i = 0; i < count; ++i) blocks->values[i] = Bar(prices, i).volume / block;
+
+    out->count = count;
+    if (count < 1) return true;
+    out->values[0] = 0;
+    int64_t balance = 0;   // kept in 64 bits; the stored value saturates instead of wrapping
+    for (int i = 1; i < count; ++i) {
+        const int32_t close = Bar(prices, i).close, previous = Bar(prices, i - 1).close;
+        if (close > previous) balance += blocks->values[i];
+        else if (close < previous) balance -= blocks->values[i];
+        out->values[i] = SaturateToInt(balance);
+    }
+    return true;
+}
+
+void ComputeVolumeRatio(const PriceSeries* prices, IntSeries* out, int n)
+{
+    const int count = BarCount(prices);
+    out->count = count;
+    n = ClampPeriod(n);
+    const int first = n + 1;
+    FillValues(out->values, 0, first, kNeutralRatio);
+    PriceColumn closes, volumes;
+    CopyColumn(prices, &DailyBar::close, count, &closes);
+    CopyColumn(prices, &DailyBar::volume, count, &volumes);
+    for (int i = first; i < count; ++i) {
+        int64_t rising = 0, falling = 0, all = 0;   // whole shares: exact, as the double sums are
+        for (int k = i - n + 1; k <= i; ++k) {
+            // Multiplied by the comparisons instead of branching on them: the moves are random.
+            const int64_t volume = volumes(k);
+            rising += volume * (closes(k - 1) < closes(k));
+            falling += volume * (closes(k) < closes(k - 1));
+            all += volume;
+        }
+        const int64_t unchanged = all - rising - falling;
+        const double half = static_cast<double>(unchanged) * 0.5;
+        const double ratio = VolumeRatioValue(static_cast<double>(rising) + half, static_cast<double>(falling) + half);
+        out->values[i] = TruncToInt(ratio * 100.0 * 100.0);
+    }
+    if (count > first) LeadFill(out->values, first);
+}

@@ -1,0 +1,101 @@
+// The few operating-system calls whose body differs between the Windows
+// program and the native test build. Everything above this seam is portable
+// C++ and never includes windows.h.
+//
+// Paths are code page 932 byte strings with '\' separators, as the program's
+// files name them; the Windows body converts them to UTF-16, the POSIX body
+// turns '\' into '/'. Results are Win32 error codes (0 = success) so that the
+// callers can show the system's text for them.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+#include <atomic>
+
+// Win32 error codes the portable code tests for.
+constexpr int32_t kErrorFileNotFound = 2;
+constexpr int32_t kErrorPathNotFound = 3;
+constexpr int32_t kErrorAccessDenied = 5;
+constexpr int32_t kErrorNotEnoughMemory = 8;
+constexpr int32_t kErrorWriteFault = 29;
+constexpr int32_t kErrorReadFault = 30;
+constexpr int32_t kErrorSharingViolation = 32;
+constexpr int32_t kErrorHandleEof = 38;
+constexpr int32_t kErrorFileExists = 80;
+constexpr int32_t kErrorAlreadyExists = 183;
+
+using FileHandle = intptr_t;
+constexpr FileHandle kNoFile = -1;
+
+enum class FileOpenMode {
+    ReadExclusive,        // read, no sharing, must exist
+    CreateWriteThrough,   // read/write, no sharing, create or truncate, write-through
+};
+
+int32_t PlatformOpenFile(const char* path, FileOpenMode mode, FileHandle* out);
+int32_t PlatformGetFileSize(FileHandle file, int64_t* size);
+// Reads up to len bytes; *done receives the count actually read.
+int32_t PlatformReadFile(FileHandle file, void* buffer, uint32_t len, uint32_t* done);
+int32_t PlatformWriteFile(FileHandle file, const void* buffer, uint32_t len, uint32_t* done);
+int32_t PlatformRewindFile(FileHandle file);
+int32_t PlatformFlushFile(FileHandle file);
+void PlatformCloseFile(FileHandle file);
+
+// Replaces target by source in one step (the target may exist).
+int32_t PlatformReplaceFile(const char* source, const char* target);
+int32_t PlatformDeleteFile(const char* path);
+int32_t PlatformCreateFolder(const char* path);   // an existing folder is an error (183)
+int32_t PlatformRemoveFolder(const char* path);
+bool PlatformFolderExists(const char* path);
+bool PlatformFileExists(const char* path);
+
+// Calls visit for every entry of a folder except "." and ".."; stops early
+// when visit returns false. Returns false when the folder cannot be listed.
+using FolderVisitor = bool (*)(const char* name, bool isFolder, void* context);
+bool PlatformListFolder(const char* path, FolderVisitor visit, void* context);
+
+bool PlatformSetCurrentFolder(const char* path);
+// Writes the current folder (no trailing separator); false when it does not fit.
+bool PlatformGetCurrentFolder(char* out, size_t size);
+
+void PlatformSleep(uint32_t milliseconds);
+
+struct MemoryStatus {
+    uint32_t loadPercent;            // GlobalMemoryStatus's memory load
+    uint64_t totalPhysical;
+    uint64_t availableVirtual;
+};
+MemoryStatus PlatformGetMemoryStatus();
+
+struct LocalTime {
+    int year, month, day;            // month 1..12
+    int hour, minute, second;
+    int weekday;                     // 0 = Sunday
+};
+LocalTime PlatformGetLocalTime();
+// The local calendar date and time of a moment given in seconds since
+// 1970-01-01 UTC, by the system's time zone alone (the test clock does not
+// apply). A moment the system cannot convert gives a zeroed LocalTime.
+LocalTime PlatformLocalTimeOf(int64_t time64);
+
+// Test hooks. The product never sets them; tests use them to make a chosen
+// file operation fail, to skip the retry sleeps, to pretend a memory load
+// and to set the clock. They are consulted by both bodies.
+enum class FileOperation { Open, Read, Write, Flush, Replace };
+using FileFaultHook = int32_t (*)(FileOperation operation, const char* path, void* context);
+struct PlatformTestHooks {
+    FileFaultHook fileFault = nullptr;   // returns an error code to inject, 0 to go on
+    void* fileFaultContext = nullptr;
+    bool skipSleeps = false;             // record the sleeps instead of sleeping
+    std::atomic<uint64_t> sleptMilliseconds{0};   // total of the recorded sleeps
+    bool memoryOverride = false;
+    MemoryStatus memory = {};
+    bool clockOverride = false;
+    LocalTime clock = {};
+};
+extern PlatformTestHooks g_platformTestHooks;
+
+// Shared by both bodies: the injected error for an operation, or 0.
+int32_t InjectedFileFault(FileOperation operation, const char* path);
+// Shared by both bodies: true when the sleep was recorded and must not happen.
+bool RecordSleepForTest(uint32_t milliseconds);

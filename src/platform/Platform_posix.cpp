@@ -1,0 +1,259 @@
+// POSIX body of the platform seam, for the native test build only.
+#include "platform/Platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string NativePath(const char* path)
+{
+    std::string out(path ? path : "");
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
+}
+
+int32_t Win32ErrorFromErrno(int error)
+{
+    switch (error) {
+    case 0: return 0;
+    case ENOENT: return kErrorFileNotFound;
+    case ENOTDIR: return kErrorPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return kErrorAccessDenied;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    case EEXIST: return kErrorAlreadyExists;
+    case EBUSY: return kErrorSharingViolation;
+    case ENOSPC: return 112;   // ERROR_DISK_FULL
+    default: return kErrorReadFault;
+    }
+}
+
+// Win32 says "path not found" when a folder on the way is missing; POSIX
+// says ENOENT for both. Tell them apart so that callers see the same codes.
+int32_t MissingFileError(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return kErrorFileNotFound;
+    struct stat info;
+    std::string parent = path.substr(0, slash);
+    if (stat(parent.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kErrorPathNotFound;
+    return kErrorFileNotFound;
+}
+
+int32_t LastError(const std::string& path)
+{
+    int error = errno;
+    if (error == ENOENT) return MissingFileError(path);
+    return Win32ErrorFromErrno(error);
+}
+
+int Descriptor(FileHandle file) { return static_cast<int>(file); }
+
+}  // namespace
+
+int32_t PlatformOpenFile(const char* path, FileOpenMode mode, FileHandle* out)
+{
+    *out = kNoFile;
+    if (int32_t injected = InjectedFileFault(FileOperation::Open, path)) return injected;
+    std::string native = NativePath(path);
+    int flags = mode == FileOpenMode::ReadExclusive ? O_RDONLY : (O_RDWR | O_CREAT | O_TRUNC | O_DSYNC);
+    int fd = open(native.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) return LastError(native);
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        return kErrorAccessDenied;
+    }
+    *out = fd;
+    return 0;
+}
+
+int32_t PlatformGetFileSize(FileHandle file, int64_t* size)
+{
+    struct stat info;
+    if (fstat(Descriptor(file), &info) != 0) return Win32ErrorFromErrno(errno);
+    *size = info.st_size;
+    return 0;
+}
+
+int32_t PlatformReadFile(FileHandle file, void* buffer, uint32_t len, uint32_t* done)
+{
+    *done = 0;
+    if (int32_t injected = InjectedFileFault(FileOperation::Read, nullptr)) return injected;
+    char* cursor = static_cast<char*>(buffer);
+    while (*done < len) {
+        ssize_t got = read(Descriptor(file), cursor + *done, len - *done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Win32ErrorFromErrno(errno);
+        }
+        if (got == 0) break;
+        *done += static_cast<uint32_t>(got);
+    }
+    return 0;
+}
+
+int32_t PlatformWriteFile(FileHandle file, const void* buffer, uint32_t len, uint32_t* done)
+{
+    *done = 0;
+    if (int32_t injected = InjectedFileFault(FileOperation::Write, nullptr)) return injected;
+    const char* cursor = static_cast<const char*>(buffer);
+    while (*done < len) {
+        ssize_t put = write(Descriptor(file), cursor + *done, len - *done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return Win32ErrorFromErrno(errno);
+        }
+        *done += static_cast<uint32_t>(put);
+    }
+    return 0;
+}
+
+int32_t PlatformRewindFile(FileHandle file)
+{
+    return lseek(Descriptor(file), 0, SEEK_SET) < 0 ? Win32ErrorFromErrno(errno) : 0;
+}
+
+int32_t PlatformFlushFile(FileHandle file)
+{
+    if (int32_t injected = InjectedFileFault(FileOperation::Flush, nullptr)) return injected;
+    return fsync(Descriptor(file)) != 0 ? Win32ErrorFromErrno(errno) : 0;
+}
+
+void PlatformCloseFile(FileHandle file)
+{
+    if (file != kNoFile) close(Descriptor(file));
+}
+
+int32_t PlatformReplaceFile(const char* source, const char* target)
+{
+    if (int32_t injected = InjectedFileFault(FileOperation::Replace, target)) return injected;
+    std::string from = NativePath(source), to = NativePath(target);
+    return rename(from.c_str(), to.c_str()) != 0 ? LastError(to) : 0;
+}
+
+int32_t PlatformDeleteFile(const char* path)
+{
+    std::string native = NativePath(path);
+    return unlink(native.c_str()) != 0 ? LastError(native) : 0;
+}
+
+int32_t PlatformCreateFolder(const char* path)
+{
+    std::string native = NativePath(path);
+    return mkdir(native.c_str(), 0755) != 0 ? LastError(native) : 0;
+}
+
+int32_t PlatformRemoveFolder(const char* path)
+{
+    std::string native = NativePath(path);
+    return rmdir(native.c_str()) != 0 ? LastError(native) : 0;
+}
+
+bool PlatformFolderExists(const char* path)
+{
+    struct stat info;
+    return stat(NativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PlatformFileExists(const char* path)
+{
+    struct stat info;
+    return stat(NativePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool PlatformListFolder(const char* path, FolderVisitor visit, void* context)
+{
+    std::string native = NativePath(path);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    DIR* folder = opendir(native.c_str());
+    if (!folder) return false;
+    while (struct dirent* entry = readdir(folder)) {
+        if (!strcmp(entry->d_name, ".") || !strcmp(entry->d_name, "..")) continue;
+        std::string child = native + "/" + entry->d_name;
+        struct stat info;
+        bool isFolder = stat(child.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        if (!visit(entry->d_name, isFolder, context)) break;
+    }
+    closedir(folder);
+    return true;
+}
+
+bool PlatformSetCurrentFolder(const char* path)
+{
+    return chdir(NativePath(path).c_str()) == 0;
+}
+
+bool PlatformGetCurrentFolder(char* out, size_t size)
+{
+    return getcwd(out, size) != nullptr;
+}
+
+void PlatformSleep(uint32_t milliseconds)
+{
+    if (RecordSleepForTest(milliseconds)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+namespace {
+
+// Memory the system can hand out without swapping, page cache included, as
+// Windows counts it; 0 when /proc/meminfo cannot say.
+uint64_t AvailablePhysicalMemory()
+{
+    FILE* info = fopen("/proc/meminfo", "r");
+    if (!info) return 0;
+    char line[256];
+    unsigned long long kilobytes = 0;
+    while (fgets(line, sizeof line, info))
+        if (sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) break;
+    fclose(info);
+    return static_cast<uint64_t>(kilobytes) * 1024;
+}
+
+}  // namespace
+
+MemoryStatus PlatformGetMemoryStatus()
+{
+    if (g_platformTestHooks.memoryOverride) return g_platformTestHooks.memory;
+    MemoryStatus status = {};
+    long pages = sysconf(_SC_PHYS_PAGES), freePages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    status.totalPhysical = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+    uint64_t available = AvailablePhysicalMemory();
+    if (available == 0) available = static_cast<uint64_t>(freePages) * static_cast<uint64_t>(pageSize);
+    if (available > status.totalPhysical) available = status.totalPhysical;
+    status.loadPercent = status.totalPhysical ? static_cast<uint32_t>(100 - available * 100 / status.totalPhysical) : 0;
+    status.availableVirtual = uint64_t(1) << 46;   // a 64-bit process's address space is never the limit
+    return status;
+}
+
+LocalTime PlatformGetLocalTime()
+{
+    if (g_platformTestHooks.clockOverride) return g_platformTestHooks.clock;
+    time_t now = time(nullptr);
+    struct tm parts;
+    localtime_r(&now, &parts);
+    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                     parts.tm_hour, parts.tm_min, parts.tm_sec, parts.tm_wday};
+}
+
+LocalTime PlatformLocalTimeOf(int64_t time64)
+{
+    time_t moment = static_cast<time_t>(time64);
+    struct tm parts;
+    if (static_cast<int64_t>(moment) != time64 || !localtime_r(&moment, &parts)) return LocalTime{};
+    return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                     parts.tm_hour, parts.tm_min, parts.tm_sec, parts.tm_wday};
+}

@@ -1,0 +1,204 @@
+// Win32 body of the platform seam: the product's file, folder, memory and
+// clock calls.
+#include "platform/Platform.h"
+#include "platform/Cp932_win.h"
+
+#include <windows.h>
+
+namespace {
+
+// Long enough for any path the program forms; longer ones fail cleanly.
+constexpr int kWidePathChars = 1024;
+
+struct WidePath {
+    wchar_t text[kWidePathChars];
+    bool ok;
+    explicit WidePath(const char* path) { ok = path && Cp932ToWide(path, text, kWidePathChars); }
+};
+
+HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+
+int32_t LastError()
+{
+    DWORD error = GetLastError();
+    return error ? static_cast<int32_t>(error) : kErrorReadFault;
+}
+
+}  // namespace
+
+int32_t PlatformOpenFile(const char* path, FileOpenMode mode, FileHandle* out)
+{
+    *out = kNoFile;
+    if (int32_t injected = InjectedFileFault(FileOperation::Open, path)) return injected;
+    WidePath wide(path);
+    if (!wide.ok) return kErrorPathNotFound;
+    HANDLE file;
+    if (mode == FileOpenMode::ReadExclusive)
+        file = CreateFileW(wide.text, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    else
+        file = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+    *out = reinterpret_cast<FileHandle>(file);
+    return 0;
+}
+
+int32_t PlatformGetFileSize(FileHandle file, int64_t* size)
+{
+    LARGE_INTEGER value;
+    if (!GetFileSizeEx(Handle(file), &value)) return LastError();
+    *size = value.QuadPart;
+    return 0;
+}
+
+int32_t PlatformReadFile(FileHandle file, void* buffer, uint32_t len, uint32_t* done)
+{
+    *done = 0;
+    if (int32_t injected = InjectedFileFault(FileOperation::Read, nullptr)) return injected;
+    DWORD got = 0;
+    if (!ReadFile(Handle(file), buffer, len, &got, nullptr)) return LastError();
+    *done = got;
+    return 0;
+}
+
+int32_t PlatformWriteFile(FileHandle file, const void* buffer, uint32_t len, uint32_t* done)
+{
+    *done = 0;
+    if (int32_t injected = InjectedFileFault(FileOperation::Write, nullptr)) return injected;
+    DWORD put = 0;
+    if (!WriteFile(Handle(file), buffer, len, &put, nullptr)) return LastError();
+    *done = put;
+    return 0;
+}
+
+int32_t PlatformRewindFile(FileHandle file)
+{
+    return SetFilePointer(Handle(file), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ? LastError() : 0;
+}
+
+int32_t PlatformFlushFile(FileHandle file)
+{
+    if (int32_t injected = InjectedFileFault(FileOperation::Flush, nullptr)) return injected;
+    return FlushFileBuffers(Handle(file)) ? 0 : LastError();
+}
+
+void PlatformCloseFile(FileHandle file)
+{
+    if (file != kNoFile) CloseHandle(Handle(file));
+}
+
+int32_t PlatformReplaceFile(const char* source, const char* target)
+{
+    if (int32_t injected = InjectedFileFault(FileOperation::Replace, target)) return injected;
+    WidePath from(source), to(target);
+    if (!from.ok || !to.ok) return kErrorPathNotFound;
+    return MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : LastError();
+}
+
+int32_t PlatformDeleteFile(const char* path)
+{
+    WidePath wide(path);
+    if (!wide.ok) return kErrorPathNotFound;
+    return DeleteFileW(wide.text) ? 0 : LastError();
+}
+
+int32_t PlatformCreateFolder(const char* path)
+{
+    WidePath wide(path);
+    if (!wide.ok) return kErrorPathNotFound;
+    return CreateDirectoryW(wide.text, nullptr) ? 0 : LastError();
+}
+
+int32_t PlatformRemoveFolder(const char* path)
+{
+    WidePath wide(path);
+    if (!wide.ok) return kErrorPathNotFound;
+    return RemoveDirectoryW(wide.text) ? 0 : LastError();
+}
+
+bool PlatformFolderExists(const char* path)
+{
+    WidePath wide(path);
+    if (!wide.ok) return false;
+    DWORD attributes = GetFileAttributesW(wide.text);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PlatformFileExists(const char* path)
+{
+    WidePath wide(path);
+    if (!wide.ok) return false;
+    DWORD attributes = GetFileAttributesW(wide.text);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PlatformListFolder(const char* path, FolderVisitor visit, void* context)
+{
+    std::wstring pattern = WideFromCp932(path);
+    if (pattern.empty()) return false;
+    if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+    do {
+        if (!lstrcmpW(found.cFileName, L".") || !lstrcmpW(found.cFileName, L"..")) continue;
+        std::string name = Cp932FromWide(found.cFileName);
+        if (!visit(name.c_str(), (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, context)) break;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return true;
+}
+
+bool PlatformSetCurrentFolder(const char* path)
+{
+    WidePath wide(path);
+    return wide.ok && SetCurrentDirectoryW(wide.text);
+}
+
+bool PlatformGetCurrentFolder(char* out, size_t size)
+{
+    wchar_t wide[kWidePathChars];
+    DWORD length = GetCurrentDirectoryW(kWidePathChars, wide);
+    if (length == 0 || length >= static_cast<DWORD>(kWidePathChars)) return false;
+    return WideToCp932(wide, out, static_cast<int>(size));
+}
+
+void PlatformSleep(uint32_t milliseconds)
+{
+    if (RecordSleepForTest(milliseconds)) return;
+    Sleep(milliseconds);
+}
+
+MemoryStatus PlatformGetMemoryStatus()
+{
+    if (g_platformTestHooks.memoryOverride) return g_platformTestHooks.memory;
+    MEMORYSTATUSEX status = {};
+    status.dwLength = sizeof(status);
+    GlobalMemoryStatusEx(&status);
+    return MemoryStatus{static_cast<uint32_t>(status.dwMemoryLoad), status.ullTotalPhys, status.ullAvailVirtual};
+}
+
+LocalTime PlatformGetLocalTime()
+{
+    if (g_platformTestHooks.clockOverride) return g_platformTestHooks.clock;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wDayOfWeek};
+}
+
+LocalTime PlatformLocalTimeOf(int64_t time64)
+{
+    // FILETIME counts 100 ns steps from 1601-01-01 UTC and must stay below 2^63.
+    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+    constexpr int64_t kTicksPerSecond = 10000000;
+    constexpr int64_t kLatestSeconds = INT64_MAX / kTicksPerSecond - kSecondsFrom1601To1970;
+    if (time64 < -kSecondsFrom1601To1970 || time64 > kLatestSeconds) return LocalTime{};
+    uint64_t ticks = static_cast<uint64_t>(time64 + kSecondsFrom1601To1970) * kTicksPerSecond;
+    FILETIME fileTime = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME universal, local;
+    // The zone's own rules for that date, not today's daylight-saving bias.
+    if (!FileTimeToSystemTime(&fileTime, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        return LocalTime{};
+    return LocalTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, local.wDayOfWeek};
+}

@@ -1,0 +1,45 @@
+#include "platform/Ui.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+std::atomic<WindowRef> s_mainWindow{nullptr};
+std::mutex s_logLock;
+}
+
+UiEventLog g_uiEventLog;
+bool g_uiRecordOnly = false;
+
+void SetMainWindowRef(WindowRef window) { s_mainWindow.store(window); }
+WindowRef GetMainWindowRef() { return s_mainWindow.load(); }
+
+void ResetUiEventLog()
+{
+    std::lock_guard<std::mutex> hold(s_logLock);
+    g_uiEventLog = UiEventLog{};
+}
+
+void RecordErrorBox(int32_t code)
+{
+    std::lock_guard<std::mutex> hold(s_logLock);
+    ++g_uiEventLog.errorBoxes;
+    g_uiEventLog.lastErrorCode = code;
+}
+
+void RecordBeep()
+{
+    std::lock_guard<std::mutex> hold(s_logLock);
+    ++g_uiEventLog.beeps;
+}
+
+int RecordMessage(const char* text)
+{
+    std::lock_guard<std::mutex> hold(s_logLock);
+    ++g_uiEventLog.messages;
+    snprintf(g_uiEventLog.lastMessage, sizeof g_uiEventLog.lastMessage, "%s", text ? text : "");
+    int answer = g_uiEventLog.nextAnswer ? g_uiEventLog.nextAnswer : kAnswerOk;
+    g_uiEventLog.nextAnswer = 0;
+    return answer;
+}

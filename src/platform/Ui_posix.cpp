@@ -1,0 +1,6 @@
+// Native body: no screen, so the notifications are only recorded.
+#include "platform/Ui.h"
+
+void ShowErrorCodeBox(WindowRef, int32_t code) { RecordErrorBox(code); }
+void BeepRefusal() { RecordBeep(); }
+int ShowMessageText(WindowRef, const char* text, const char*, uint32_t) { return RecordMessage(text); }

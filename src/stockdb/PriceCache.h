@@ -1,0 +1,58 @@
+// Daily price files (DAY\<code>) and the write-behind cache of whole series
+// that lets a refresh of all stocks read each file once. A cache block
+// belongs to a stock-table index, so the table must not be sorted or merged
+// while blocks are held: every such change empties the cache first.
+#pragma once
+
+#include "stockdb/Codes.h"
+#include "stockdb/PriceSeries.h"
+
+#include <cstdint>
+
+struct PriceCache {
+    PriceSeries* block[kMaxStocks];   // null = not cached
+    uint32_t dirty[kMaxStocks];       // 1 = the block holds changes not yet written
+};
+
+extern PriceCache* g_priceCache;
+
+// Allocates the empty cache; false when out of memory.
+bool InitDailyCache();
+// Frees every block without writing (exit after the flush, tests).
+void FreeDailyCache();
+int CountCachedDailySeries();
+
+// Fills out (room for 5120 bars) with the stock's series from the cache or
+// its file, caching it while memory allows. Unknown code: count 0.
+void LoadDailySeries(PackedStockCode code, PriceSeries* out);
+// Stores the series into the cache (marked changed) or, when not cached,
+// writes its file at once. Returns 0 or the write's error.
+int32_t SaveDailySeries(PackedStockCode code, const PriceSeries* series);
+
+// Reads DAY\<code> with its retries and the backup fall-back, then applies
+// the fixed cuts. A missing or unreadable file gives count 0.
+void ReadDailyFile(PackedStockCode code, PriceSeries* out);
+// Writes DAY\<code>; an error is shown in the error box and returned.
+int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series);
+// ReadFileInto for series files outside DAY, with the old code converted.
+int32_t ReadSeriesFile(const char* path, PriceSeries* buffer, int64_t max);
+void MakeDailyFilePath(PackedStockCode code, char* out, int size);
+
+int CountDirtyDailySeries();
+// Writes that stock's series when it is changed. Returns the write's error.
+int32_t FlushDailySeriesOfCode(PackedStockCode code);
+// The idle write-behind step: writes the first changed series. Returns
+// true when one was found (whether or not its write succeeded).
+bool FlushOneDailySeries();
+// Writes every changed series; the blocks stay. Returns the number of
+// series whose write failed (they stay marked changed).
+int FlushDailyCache();
+// The same writing, then every block is freed.
+int FlushAndFreeDailyCache();
+void FreeDailyCacheIfLowMemory();
+
+// Fills the cache for a batch run; returns the number of batches needed to
+// pass every stock through it.
+int PreloadDailySeries();
+// Moves the cached window on to the next stocks of the table.
+void AdvanceDailyCacheWindow();

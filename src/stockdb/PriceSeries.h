@@ -1,0 +1,51 @@
+// One stock's daily bars as they lie in memory and in its DAY file.
+#pragma once
+
+#include "stockdb/Codes.h"
+#include "stockdb/Limits.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// One price bar; prices in whole yen.
+struct DailyBar {
+    PackedDate date;
+    int32_t open;
+    int32_t high;
+    int32_t low;
+    int32_t close;
+    int32_t volume;
+};
+static_assert(sizeof(DailyBar) == 24);
+static_assert(offsetof(DailyBar, close) == 16 && offsetof(DailyBar, volume) == 20);
+
+// Bars oldest first behind a header; the file DAY\<code> holds the header
+// and count bars exactly as here. A daily buffer has room for 5120 bars.
+struct PriceSeries {
+    PackedStockCode code;
+    int32_t count;
+    DailyBar bars[kMaxDailyBars];
+};
+static_assert(sizeof(PriceSeries) == 122888);
+static_assert(offsetof(PriceSeries, bars) == 8);
+
+constexpr int64_t kPriceSeriesHeaderBytes = offsetof(PriceSeries, bars);
+
+// Bytes of a series of count bars on disk.
+constexpr int64_t SeriesFileBytes(int32_t count)
+{
+    return kPriceSeriesHeaderBytes + static_cast<int64_t>(sizeof(DailyBar)) * count;
+}
+
+// Prices below one yen mean a damaged or over-adjusted bar; charts and
+// indicators take one yen instead.
+inline void ClampPricesToOne(PriceSeries* series)
+{
+    for (int i = 0; i < series->count; ++i) {
+        DailyBar& bar = series->bars[i];
+        if (bar.open < 1) bar.open = 1;
+        if (bar.high < 1) bar.high = 1;
+        if (bar.low < 1) bar.low = 1;
+        if (bar.close < 1) bar.close = 1;
+    }
+}

@@ -1,0 +1,137 @@
+// The table of every listed stock and index, sorted by code, with the
+// stock master file it is rebuilt and refreshed from. stock.dat (and its
+// time-back twin stocktb.dat) is the table's memory image.
+#pragma once
+
+#include "stockdb/Codes.h"
+#include "stockdb/Limits.h"
+#include "stockdb/PriceSeries.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// A stock's master data; also the record of BASEDATA\stockinf.dat.
+struct StockInfoRecord {
+    PackedStockCode code;
+    char name[kStockNameBytes];          // code page 932, zero-terminated
+    char reading[kStockReadingBytes];    // kana
+    char shortName[kStockShortNameBytes];
+    int16_t market;                      // main market 1..12, 0 = not yet known
+    uint16_t listedMarkets;              // GetMarketFlag bits
+    int16_t sector;
+    int16_t tradingUnit;                 // default 1000
+};
+static_assert(sizeof(StockInfoRecord) == 156);
+static_assert(offsetof(StockInfoRecord, name) == 4 && offsetof(StockInfoRecord, reading) == 68);
+static_assert(offsetof(StockInfoRecord, shortName) == 132 && offsetof(StockInfoRecord, market) == 148);
+static_assert(offsetof(StockInfoRecord, listedMarkets) == 150 && offsetof(StockInfoRecord, sector) == 152);
+static_assert(offsetof(StockInfoRecord, tradingUnit) == 154);
+
+constexpr uint32_t kScenarioMarkFlag = 0x10;
+// The stale mark when the last bar is a finished daily bar.
+constexpr int32_t kLastBarFinished = 0x7fffffff;
+
+struct StockRecord {
+    StockInfoRecord info;
+    uint32_t stateFlags;                         // kScenarioMarkFlag
+    uint32_t reserved160;
+    uint32_t groupBits[4];                       // membership of the 124 groups
+    uint32_t signalEntryBits;
+    int32_t dailyBarCount;
+    int32_t weeklyBarCount;
+    int32_t monthlyBarCount;
+    PackedDate lastBarDate;
+    // kLastBarFinished, 0 = the last bar is dated today or later, otherwise
+    // the time of a real-time quote.
+    int32_t staleMark;
+    DailyBar lastBar;
+    uint8_t pluginScenarioCodes[kScenarioSlots];
+    int32_t pluginScenarioDates[kScenarioSlots];
+    uint8_t ownScenarioCodes[kScenarioSlots];
+    int32_t ownScenarioDates[kScenarioSlots];
+    uint32_t reserved388;
+    double operandValues[kOperandCategories][kOperandItems];
+    uint32_t reserved4760;                       // not cleared with the record
+    uint32_t reserved4764[3];
+};
+static_assert(sizeof(StockRecord) == 4776);
+static_assert(offsetof(StockRecord, stateFlags) == 156 && offsetof(StockRecord, groupBits) == 164);
+static_assert(offsetof(StockRecord, signalEntryBits) == 180 && offsetof(StockRecord, dailyBarCount) == 184);
+static_assert(offsetof(StockRecord, weeklyBarCount) == 188 && offsetof(StockRecord, monthlyBarCount) == 192);
+static_assert(offsetof(StockRecord, lastBarDate) == 196 && offsetof(StockRecord, staleMark) == 200);
+static_assert(offsetof(StockRecord, lastBar) == 204 && offsetof(StockRecord, pluginScenarioCodes) == 228);
+static_assert(offsetof(StockRecord, pluginScenarioDates) == 244 && offsetof(StockRecord, ownScenarioCodes) == 308);
+static_assert(offsetof(StockRecord, ownScenarioDates) == 324 && offsetof(StockRecord, reserved388) == 388);
+static_assert(offsetof(StockRecord, operandValues) == 392 && offsetof(StockRecord, reserved4760) == 4760);
+static_assert(offsetof(StockRecord, reserved4764) == 4764);
+
+struct StockTable {
+    int32_t count;          // records in use, 0..5000
+    int32_t unused;         // kept in the image, never read
+    StockRecord records[kMaxStocks];
+};
+static_assert(offsetof(StockTable, records) == 8);
+static_assert(sizeof(StockTable) == 23880008);
+
+struct StockInfoFile {
+    int32_t count;
+    StockInfoRecord records[kMaxStocks];
+};
+static_assert(sizeof(StockInfoFile) == 780004);
+constexpr int64_t kOldStockInfoFileBytes = 624004;   // room for 4000 records
+
+constexpr char kStockTableFile[] = "stock.dat";
+constexpr char kTimeBackStockTableFile[] = "stocktb.dat";
+constexpr char kStockInfoFile[] = "BASEDATA\\stockinf.dat";
+
+// The one table, null until LoadStockTable or InitStockTable.
+extern StockTable* g_stockTable;
+// Set when the table was rebuilt from the master file at this start.
+extern bool g_stockTableRebuilt;
+// Work array of the group sort, allocated with the table.
+extern uint32_t* g_stockSortWork;
+
+// Allocates an empty table and the work array; false when out of memory.
+bool InitStockTable();
+void FreeStockTable();
+
+// Start-up: reads stock.dat, or rebuilds the table from the master file.
+// Returns false only when the table cannot be allocated.
+bool LoadStockTable();
+// Writes the whole table to stocktb.dat in time-back mode (unless
+// forceMain), else to stock.dat. Returns the write's error code.
+int32_t SaveStockTable(bool forceMain);
+
+void NoOpStartupHook();
+void NoOpExitHook();
+
+void SortStockTable();
+// The index of the code, or -1. A one-entry cache serves repeated lookups.
+int FindStockIndex(PackedStockCode code);
+inline int LookupStockIndex(PackedStockCode code) { return FindStockIndex(code); }
+void ResetStockLookupCache();
+
+// The name (or the short name when the settings ask for it); "" outside the table.
+const char* GetStockNameByIndex(int index);
+const char* GetStockNameByCode(PackedStockCode code);
+
+void ClearStockRecord(int index);
+void ConvertTableCodes(StockTable* table);
+void ConvertStockInfoCodes(StockInfoFile* buffer);
+PackedStockCode MapIndexCode(PackedStockCode code);
+uint16_t GetMarketFlag(int market);
+
+// Merges a master-file image into the table (the price cache is written
+// back and emptied first). False when the image was refused.
+bool MergeStockInfo(const StockInfoFile* buffer);
+// Reads BASEDATA\stockinf.dat and merges it; false (with the refusal beep)
+// when the file cannot be read.
+bool ReloadStockInfo();
+// Merges a chosen master file's bytes: only the two known sizes are taken.
+bool MergeStockInfoBytes(const void* bytes, int64_t size);
+
+// Name search of the search box and the stock sheet.
+void FoldFullWidthText(const char* src, char* dst);
+int TextContainsFolded(const char* haystack, const char* needle);
+int CountNameMatches(const char* text);
+int FindNextNameMatch(int start, const char* text);

@@ -1,0 +1,52 @@
+// Whole-file reading and writing with the retries that get past a file that
+// another program (a virus scanner, a backup tool) holds open for a moment,
+// the data root that every access makes current first, and the recursive
+// folder deletion. All paths are relative to the current folder unless
+// they are full paths. Results are Win32 error codes, 0 for success and -1
+// for "too large".
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+
+constexpr int32_t kFileTooLarge = -1;
+
+// The data folder: set once at start-up; every file access of the program
+// makes it the current folder first.
+void SetDataRoot(const char* path);
+const char* GetDataRoot();
+bool MakeDataRootCurrent();
+
+// A new block of size + 1 bytes holding the file and a terminating zero, or
+// null. A missing or empty file gives null silently; a read error shows the
+// error box unless quiet. Free the block with FreeWholeFile.
+char* LoadWholeFile(const char* path, int64_t* sizeOut, bool quiet);
+void FreeWholeFile(char* block);
+
+// Reads the whole file into the caller's buffer of max bytes: 0 on success
+// (also for an empty file, with nothing read), -1 when the file is larger
+// than max, else the Win32 error. When bytesRead is given it receives the
+// file's size.
+int32_t ReadFileInto(const char* path, void* buffer, int64_t max, int64_t* bytesRead = nullptr);
+
+// Reads the first len bytes of a file that holds at least that many: 0, the
+// Win32 error, or ERROR_HANDLE_EOF (38) when the file is shorter.
+int32_t ReadFilePrefix(const char* path, void* buffer, int64_t len);
+
+// Writes the buffer as the whole file. The bytes go to a temporary file
+// beside it first, which then replaces the old file: a failed write leaves
+// the old file as it was. len of 0 or less leaves an empty file.
+int32_t WriteWholeFile(const char* path, const void* buffer, int64_t len);
+
+// The first four bytes as u32 (magics); 0 when unreadable or shorter.
+uint32_t ReadFileFirstDword(const char* path);
+// The file's size, or -1 when it cannot be opened.
+int64_t GetFileSizeByName(const char* path);
+
+// path ends with a backslash. Deletes every file below it and every
+// subfolder, then the folder itself when removeSelf. 1 on success (or the
+// result of removing the folder itself), 0 when the folder cannot be listed.
+int DeleteFolderTree(const char* path, bool removeSelf);
+
+// Joins folder and name with a backslash into out; false when it does not fit.
+bool JoinPath(char* out, size_t size, const char* folder, const char* name);

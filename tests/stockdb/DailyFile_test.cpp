@@ -1,0 +1,378 @@
+// The per-stock daily files in DAY: their layout, what a damaged or odd file
+// loads as, the fixed cuts, and how read and write failures are handled.
+#include "DailyPriceFixture.h"
+
+#include "stockdb/PriceCache.h"
+#include "stockdb/WholeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using DailyFileTest = DailyPriceTest;
+
+uint32_t LittleEndianAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+           static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
+}
+
+// A buffer full of junk, so that a loader that forgets a field shows it.
+SeriesBuffer JunkSeries()
+{
+    SeriesBuffer series = NewSeriesBuffer();
+    memset(series.get(), 0xAB, sizeof(PriceSeries));
+    return series;
+}
+
+TEST_F(DailyFileTest, WrittenFileIsTheHeaderAndBarsLittleEndian)
+{
+    SeriesBuffer series = MakeSeries(0, 30, PackDate(2021, 3, 1), 2500);
+    ASSERT_EQ(WriteDailyFile(Code("7203"), series.get()), 0);
+    EXPECT_EQ(series->code, Code("7203"));   // the writer stamps the code
+
+    std::vector<uint8_t> bytes = ReadBytes("DAY/7203");
+    ASSERT_EQ(bytes.size(), 8u + 24u * 30u);
+    EXPECT_EQ(LittleEndianAt(bytes, 0), 0x37323033u);
+    EXPECT_EQ(LittleEndianAt(bytes, 4), 30u);
+    // Bar 29: date, open, high, low, close, volume.
+    size_t last = 8 + 24 * 29;
+    EXPECT_EQ(LittleEndianAt(bytes, last), DateAfter(PackDate(2021, 3, 1), 29));
+    EXPECT_EQ(LittleEndianAt(bytes, last + 4), 2529u);
+    EXPECT_EQ(LittleEndianAt(bytes, last + 8), 2534u);
+    EXPECT_EQ(LittleEndianAt(bytes, last + 12), 2524u);
+    EXPECT_EQ(LittleEndianAt(bytes, last + 16), 2530u);
+    EXPECT_EQ(LittleEndianAt(bytes, last + 20), 1029u);
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+}
+
+TEST_F(DailyFileTest, WriteThenReadGivesTheSameSeries)
+{
+    SeriesBuffer series = MakeSeries(Code("7203"), 30, PackDate(2021, 3, 1), 2500);
+    ASSERT_EQ(WriteDailyFile(Code("7203"), series.get()), 0);
+
+    SeriesBuffer loaded = JunkSeries();
+    ReadDailyFile(Code("7203"), loaded.get());
+    EXPECT_EQ(loaded->code, Code("7203"));
+    EXPECT_TRUE(SameBars(*loaded, *series));
+}
+
+TEST_F(DailyFileTest, ShorterSeriesTruncatesTheFile)
+{
+    ASSERT_EQ(WriteDailyFile(Code("7203"), MakeSeries(0, 30, PackDate(2021, 3, 1), 2500).get()), 0);
+    SeriesBuffer shorter = MakeSeries(0, 5, PackDate(2022, 1, 4), 900);
+    ASSERT_EQ(WriteDailyFile(Code("7203"), shorter.get()), 0);
+    EXPECT_EQ(ReadBytes("DAY/7203").size(), 8u + 24u * 5u);
+
+    SeriesBuffer empty = NewSeriesBuffer();
+    ASSERT_EQ(WriteDailyFile(Code("7203"), empty.get()), 0);
+    EXPECT_EQ(ReadBytes("DAY/7203").size(), 8u);
+}
+
+struct HeaderCountCase {
+    const char* id;
+    int32_t headerCount;
+    int barsInFile;
+    int trailingBytes;   // a partial bar after the whole ones
+    int expectedCount;
+};
+
+// The header is only believed within 0..5120 and as far as the file holds
+// whole bars.
+TEST_F(DailyFileTest, HeaderCountIsBelievedOnlyWithinLimitsAndFileSize)
+{
+    const HeaderCountCase cases[] = {
+        {"8-byte file with count 0", 0, 0, 0, 0},
+        {"count 6000", 6000, 3, 0, 0},
+        {"count 5121", 5121, 5120, 0, 0},
+        {"negative count", -1, 3, 0, 0},
+        {"count beyond the bars held", 10, 3, 0, 3},
+        {"count beyond the bars, partial bar after them", 4, 3, 12, 3},
+        {"count below the bars held", 2, 5, 0, 2},
+        {"full buffer", 5120, 5120, 0, 5120},
+    };
+    for (const HeaderCountCase& row : cases) {
+        SCOPED_TRACE(row.id);
+        SeriesBuffer bars = MakeSeries(0, row.barsInFile, PackDate(2000, 1, 3), 100);
+        std::vector<uint8_t> bytes(8 + 24 * static_cast<size_t>(row.barsInFile) + static_cast<size_t>(row.trailingBytes), 0x11);
+        uint32_t code = Code("1301");
+        memcpy(bytes.data(), &code, 4);
+        memcpy(bytes.data() + 4, &row.headerCount, 4);
+        memcpy(bytes.data() + 8, bars->bars, 24 * static_cast<size_t>(row.barsInFile));
+        WriteBytes("DAY/1301", bytes);
+
+        SeriesBuffer loaded = JunkSeries();
+        ReadDailyFile(Code("1301"), loaded.get());
+        EXPECT_EQ(loaded->code, Code("1301"));
+        ASSERT_EQ(loaded->count, row.expectedCount);
+        bars->count = row.expectedCount;
+        EXPECT_TRUE(SameBars(*loaded, *bars));
+    }
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+}
+
+TEST_F(DailyFileTest, FilesWithoutAWholeHeaderOrTooLargeLoadEmpty)
+{
+    const size_t sizes[] = {0, 4, 7, sizeof(PriceSeries) + 1};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        WriteBytes("DAY/1301", std::vector<uint8_t>(size, 0x05));
+        SeriesBuffer loaded = JunkSeries();
+        ReadDailyFile(Code("1301"), loaded.get());
+        EXPECT_EQ(loaded->count, 0);
+        EXPECT_EQ(loaded->code, Code("1301"));
+    }
+}
+
+TEST_F(DailyFileTest, PricesBelowOneBecomeOneAndVolumeIsLeftAlone)
+{
+    std::vector<DailyBar> bars = {
+        {PackDate(2020, 1, 6), 0, 510, 490, 500, 100},
+        {PackDate(2020, 1, 7), 500, -3, 0, 0, -7},
+        {PackDate(2020, 1, 8), -2147483647 - 1, 520, 480, 510, 0},
+    };
+    WriteRawDayFile("1301", Code("1301"), 3, bars);
+
+    SeriesBuffer loaded = JunkSeries();
+    ReadDailyFile(Code("1301"), loaded.get());
+    ASSERT_EQ(loaded->count, 3);
+    EXPECT_EQ(loaded->bars[0].open, 1);
+    EXPECT_EQ(loaded->bars[0].close, 500);
+    EXPECT_EQ(loaded->bars[1].high, 1);
+    EXPECT_EQ(loaded->bars[1].low, 1);
+    EXPECT_EQ(loaded->bars[1].close, 1);
+    EXPECT_EQ(loaded->bars[1].volume, -7);   // only the cache's copies zero volumes
+    EXPECT_EQ(loaded->bars[2].open, 1);
+    EXPECT_EQ(loaded->bars[2].low, 480);
+}
+
+TEST_F(DailyFileTest, OldNumericCodeInTheHeaderIsConverted)
+{
+    SeriesBuffer series = MakeSeries(0, 4, PackDate(1999, 12, 27), 300);
+    std::vector<DailyBar> bars(series->bars, series->bars + 4);
+    WriteRawDayFile("7203", 7203, 4, bars);
+
+    SeriesBuffer loaded = JunkSeries();
+    ReadDailyFile(Code("7203"), loaded.get());
+    EXPECT_EQ(loaded->code, Code("7203"));
+    EXPECT_TRUE(SameBars(*loaded, *series));
+
+    // Series files outside DAY (the time-back reference) get the same care.
+    std::filesystem::create_directory(FullPath("REF"));
+    WriteBytes("REF/7203", ReadBytes("DAY/7203"));
+    loaded = JunkSeries();
+    EXPECT_EQ(ReadSeriesFile("REF\\7203", loaded.get(), sizeof(PriceSeries)), 0);
+    EXPECT_EQ(loaded->code, Code("7203"));
+    EXPECT_EQ(loaded->count, 4);
+
+    WriteRawDayFile("9984", Code("9984"), 4, bars);
+    WriteBytes("REF/9984", ReadBytes("DAY/9984"));
+    EXPECT_EQ(ReadSeriesFile("REF\\9984", loaded.get(), sizeof(PriceSeries)), 0);
+    EXPECT_EQ(loaded->code, Code("9984"));
+}
+
+struct FixedCutCase {
+    const char* code;
+    PackedDate firstKept;
+};
+
+// Five stocks whose early bars are unusable are cut on every read.
+TEST_F(DailyFileTest, FixedCutsDropBarsBeforeTheCutDate)
+{
+    const FixedCutCase cases[] = {
+        {"8303", PackDate(2004, 2, 19)}, {"8198", PackDate(2004, 7, 29)}, {"6648", PackDate(2004, 11, 24)},
+        {"8187", PackDate(2005, 9, 20)}, {"8304", PackDate(2006, 10, 31)},
+    };
+    for (const FixedCutCase& row : cases) {
+        SCOPED_TRACE(row.code);
+        // 400 days before the cut and 200 from it on.
+        SeriesBuffer series = MakeSeries(Code(row.code), 600, DateAfter(row.firstKept, -400), 1000);
+        WriteDayFile(*series);
+
+        SeriesBuffer loaded = JunkSeries();
+        ReadDailyFile(Code(row.code), loaded.get());
+        ASSERT_EQ(loaded->count, 200);
+        EXPECT_EQ(loaded->bars[0].date, row.firstKept);
+        EXPECT_EQ(loaded->bars[0].open, 1400);
+        EXPECT_EQ(loaded->bars[199].date, series->bars[599].date);
+        EXPECT_EQ(loaded->code, Code(row.code));
+    }
+}
+
+TEST_F(DailyFileTest, FixedCutKeepsTheFirstBarAfterAMissingCutDate)
+{
+    // "8303" from 2003, one bar every third day; 2004-02-19 itself has no bar.
+    PackedDate cut = PackDate(2004, 2, 19);
+    std::vector<DailyBar> bars;
+    for (PackedDate date = PackDate(2003, 4, 1); bars.size() < 200; date = DateAfter(date, 3))
+        if (date != cut) bars.push_back(DailyBar{date, 700, 710, 690, 705, 10});
+    WriteRawDayFile("8303", Code("8303"), static_cast<int32_t>(bars.size()), bars);
+
+    size_t firstKept = 0;
+    while (bars[firstKept].date < cut) ++firstKept;
+    ASSERT_GT(bars[firstKept].date, cut);
+
+    SeriesBuffer loaded = JunkSeries();
+    ReadDailyFile(Code("8303"), loaded.get());
+    ASSERT_EQ(loaded->count, static_cast<int32_t>(bars.size() - firstKept));
+    EXPECT_EQ(loaded->bars[0].date, bars[firstKept].date);
+    EXPECT_EQ(loaded->bars[loaded->count - 1].date, bars.back().date);
+}
+
+TEST_F(DailyFileTest, FixedCutLeavesOtherSeriesAlone)
+{
+    struct Case {
+        const char* id;
+        const char* code;
+        PackedDate first;
+        int count;
+        int expectedCount;
+    } cases[] = {
+        {"cut stock starting on its cut date", "8303", PackDate(2004, 2, 19), 50, 50},
+        {"cut stock starting after its cut date", "8304", PackDate(2010, 1, 4), 50, 50},
+        {"other stock starting in 2003", "8305", PackDate(2003, 1, 6), 600, 600},
+        {"cut stock with every bar before the cut", "8187", PackDate(2004, 1, 5), 100, 0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.id);
+        SeriesBuffer series = MakeSeries(Code(row.code), row.count, row.first, 500);
+        WriteDayFile(*series);
+        SeriesBuffer loaded = JunkSeries();
+        ReadDailyFile(Code(row.code), loaded.get());
+        ASSERT_EQ(loaded->count, row.expectedCount);
+        series->count = row.expectedCount;
+        EXPECT_TRUE(SameBars(*loaded, *series));
+    }
+}
+
+// A missing file stays missing: neither a wait nor a message, even when the
+// stock's record claims bars.
+TEST_F(DailyFileTest, MissingFileOrFolderIsSilentAndNotRetried)
+{
+    FillStockTable({"1001", "1002", "1003", "1004", "1005"}, 250);
+
+    SeriesBuffer loaded = JunkSeries();
+    ReadDailyFile(Code("1003"), loaded.get());
+    EXPECT_EQ(loaded->count, 0);
+    EXPECT_EQ(loaded->code, Code("1003"));
+
+    std::filesystem::remove_all(FullPath("DAY"));
+    loaded = JunkSeries();
+    ReadDailyFile(Code("1004"), loaded.get());
+    EXPECT_EQ(loaded->count, 0);
+    EXPECT_EQ(loaded->code, Code("1004"));
+
+    EXPECT_EQ(g_platformTestHooks.sleptMilliseconds.load(), 0u);
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+}
+
+struct HeldFileCase {
+    const char* id;
+    const char* code;        // "1003" is in the table, "9999" is not
+    int recordBars;
+    uint64_t expectedSleep;  // three attempts, each followed by 3 s
+    int expectedBoxes;
+    int expectedOpens;       // each attempt opens up to three times
+};
+
+// A file another program holds is worth waiting for only when the record
+// says the stock has bars; then the failure is reported.
+TEST_F(DailyFileTest, HeldFileIsRetriedOnlyWhenTheRecordShowsBars)
+{
+    const HeldFileCase cases[] = {
+        {"record shows bars", "1003", 1, 9000, 1, 9},
+        {"record shows no bars", "1003", 0, 0, 0, 3},
+        {"stock not in the table", "9999", 1, 0, 0, 3},
+    };
+    FillStockTable({"1001", "1002", "1003", "1004", "1005"});
+    for (const HeldFileCase& row : cases) {
+        SCOPED_TRACE(row.id);
+        RecordOf("1003").dailyBarCount = row.recordBars;
+        WriteDayFile(*MakeSeries(Code(row.code), 10, PackDate(2020, 1, 6), 100));
+        ResetUiEventLog();
+        g_platformTestHooks.sleptMilliseconds = 0;
+        FileFaultPlan plan;
+        plan.operation = FileOperation::Open;
+        plan.pathPrefix = std::string("DAY\\") + row.code;
+        plan.error = kErrorSharingViolation;
+        ArmFileFault(&plan);
+
+        SeriesBuffer loaded = JunkSeries();
+        ReadDailyFile(Code(row.code), loaded.get());
+        DisarmFileFault();
+
+        EXPECT_EQ(loaded->count, 0);
+        EXPECT_EQ(loaded->code, Code(row.code));
+        EXPECT_EQ(g_platformTestHooks.sleptMilliseconds.load(), row.expectedSleep);
+        EXPECT_EQ(plan.matchingCalls.load(), row.expectedOpens);
+        EXPECT_EQ(g_uiEventLog.errorBoxes, row.expectedBoxes);
+        if (row.expectedBoxes) {
+            EXPECT_EQ(g_uiEventLog.lastErrorCode, kErrorSharingViolation);
+        }
+    }
+}
+
+TEST_F(DailyFileTest, HeldFileThatIsReleasedIsReadOnTheNextAttempt)
+{
+    FillStockTable({"1001", "1002", "1003", "1004", "1005"}, 10);
+    SeriesBuffer series = MakeSeries(Code("1003"), 10, PackDate(2020, 1, 6), 100);
+    WriteDayFile(*series);
+    FileFaultPlan plan;
+    plan.operation = FileOperation::Open;
+    plan.pathPrefix = "DAY\\1003";
+    plan.failuresLeft = 3;   // the three opens of the first attempt
+    ArmFileFault(&plan);
+
+    SeriesBuffer loaded = JunkSeries();
+    ReadDailyFile(Code("1003"), loaded.get());
+    EXPECT_TRUE(SameBars(*loaded, *series));
+    EXPECT_EQ(g_platformTestHooks.sleptMilliseconds.load(), 3000u);
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+}
+
+TEST_F(DailyFileTest, WriteMakesAMissingDayFolder)
+{
+    std::filesystem::remove_all(FullPath("DAY"));
+    SeriesBuffer series = MakeSeries(0, 12, PackDate(2020, 1, 6), 100);
+    EXPECT_EQ(WriteDailyFile(Code("1001"), series.get()), 0);
+    EXPECT_EQ(ReadBytes("DAY/1001").size(), 8u + 24u * 12u);
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+
+    SeriesBuffer loaded = NewSeriesBuffer();
+    ReadDailyFile(Code("1001"), loaded.get());
+    EXPECT_TRUE(SameBars(*loaded, *series));
+}
+
+TEST_F(DailyFileTest, FailedWriteIsReportedAndTheOldFileStays)
+{
+    SeriesBuffer old = MakeSeries(0, 12, PackDate(2020, 1, 6), 100);
+    ASSERT_EQ(WriteDailyFile(Code("1001"), old.get()), 0);
+    std::vector<uint8_t> before = ReadBytes("DAY/1001");
+
+    FileFaultPlan plan;
+    plan.operation = FileOperation::Open;
+    plan.pathPrefix = "DAY\\1001";
+    plan.error = kErrorAccessDenied;
+    ArmFileFault(&plan);
+    SeriesBuffer changed = MakeSeries(0, 40, PackDate(2021, 1, 6), 900);
+    EXPECT_EQ(WriteDailyFile(Code("1001"), changed.get()), kErrorAccessDenied);
+    DisarmFileFault();
+
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 1);
+    EXPECT_EQ(g_uiEventLog.lastErrorCode, kErrorAccessDenied);
+    EXPECT_EQ(ReadBytes("DAY/1001"), before);
+}
+
+TEST(DailyFilePath, IsDayFolderAndTheCodeText)
+{
+    char path[64];
+    MakeDailyFilePath(Code("7203"), path, sizeof path);
+    EXPECT_STREQ(path, "DAY\\7203");
+    MakeDailyFilePath(Code("I01"), path, sizeof path);
+    EXPECT_STREQ(path, "DAY\\I01");
+}
+
+}  // namespace

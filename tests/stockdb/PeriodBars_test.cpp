@@ -1,0 +1,211 @@
+// Weekly and monthly bars built from daily ones.
+#include "stockdb/MarketCalendar.h"
+#include "stockdb/PeriodBars.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+namespace {
+
+constexpr PackedDate D(int year, int month, int day) { return PackDate(year, month, day); }
+
+std::unique_ptr<PriceSeries> NewSeries()
+{
+    auto series = std::make_unique<PriceSeries>();
+    memset(series.get(), 0, sizeof(PriceSeries));
+    series->code = PackCode('7', '2', '0', '3');
+    return series;
+}
+
+// One bar per date; prices and volumes follow the bar's position so that
+// every merged field shows where it came from.
+std::unique_ptr<PriceSeries> SeriesOfDates(std::initializer_list<PackedDate> dates)
+{
+    auto series = NewSeries();
+    for (PackedDate date : dates) {
+        int i = series->count++;
+        series->bars[i] = DailyBar{date, 100 + i, 200 + 10 * i, 50 - i, 150 + i, 1000 * (i + 1)};
+    }
+    return series;
+}
+
+std::unique_ptr<PriceSeries> TradingDaysOf(int year)
+{
+    auto series = NewSeries();
+    for (PackedDate date = D(year, 1, 1); date <= D(year, 12, 31); date = AddBusinessDays(date, 1)) {
+        if (IsMarketHoliday(date)) continue;
+        int i = series->count++;
+        series->bars[i] = DailyBar{date, 1000 + i, 1010 + i, 990 + i, 1005 + i, 100};
+    }
+    return series;
+}
+
+struct SplitCase {
+    const char* why;
+    std::initializer_list<PackedDate> dates;
+    int expectedBars;
+};
+
+TEST(PeriodBars, MonthlyBarsStartWhenTheDayOfMonthDecreases)
+{
+    const SplitCase cases[] = {
+        {"January 30 and February 2", {D(2026, 1, 30), D(2026, 2, 2)}, 2},
+        {"a gap over the month end with the day not decreasing", {D(2026, 1, 5), D(2026, 2, 6)}, 1},
+        {"the same day of the next month", {D(2026, 1, 6), D(2026, 2, 6)}, 1},
+        {"three months", {D(2026, 1, 30), D(2026, 2, 2), D(2026, 2, 27), D(2026, 3, 2)}, 3},
+        {"a single bar", {D(2026, 3, 4)}, 1},
+    };
+    for (const SplitCase& row : cases) {
+        auto daily = SeriesOfDates(row.dates);
+        auto monthly = NewSeries();
+        EXPECT_EQ(DailyToMonthly(daily.get(), monthly.get()), row.expectedBars) << row.why;
+        EXPECT_EQ(monthly->count, row.expectedBars) << row.why;
+    }
+}
+
+TEST(PeriodBars, WeeklyBarsStartWhenTheWeekdayDecreases)
+{
+    const SplitCase cases[] = {
+        {"Monday to Friday", {D(2026, 3, 2), D(2026, 3, 3), D(2026, 3, 4), D(2026, 3, 5), D(2026, 3, 6)}, 1},
+        {"Friday then Monday: two single-bar weeks", {D(2026, 3, 6), D(2026, 3, 9)}, 2},
+        {"Wednesday, then Thursday of the next week", {D(2026, 3, 4), D(2026, 3, 12)}, 1},
+        {"a week starting on Tuesday after a holiday", {D(2026, 1, 9), D(2026, 1, 13), D(2026, 1, 14)}, 2},
+        {"the same weekday a week later", {D(2026, 3, 4), D(2026, 3, 11)}, 1},
+    };
+    for (const SplitCase& row : cases) {
+        auto daily = SeriesOfDates(row.dates);
+        auto weekly = NewSeries();
+        EXPECT_EQ(DailyToWeekly(daily.get(), weekly.get()), row.expectedBars) << row.why;
+        EXPECT_EQ(weekly->count, row.expectedBars) << row.why;
+    }
+}
+
+TEST(PeriodBars, PeriodBarTakesFirstOpenExtremesLastCloseAndDateAndSummedVolume)
+{
+    auto daily = SeriesOfDates({D(2026, 3, 2), D(2026, 3, 3), D(2026, 3, 4), D(2026, 3, 9), D(2026, 3, 10)});
+    daily->bars[1].high = 999;   // the week's high in the middle
+    daily->bars[2].low = 7;      // and its low
+    auto weekly = NewSeries();
+    weekly->code = 0;
+    ASSERT_EQ(DailyToWeekly(daily.get(), weekly.get()), 2);
+    EXPECT_EQ(weekly->code, daily->code);
+
+    const DailyBar& first = weekly->bars[0];
+    EXPECT_EQ(first.date, D(2026, 3, 4));
+    EXPECT_EQ(first.open, 100);
+    EXPECT_EQ(first.high, 999);
+    EXPECT_EQ(first.low, 7);
+    EXPECT_EQ(first.close, 152);
+    EXPECT_EQ(first.volume, 1000 + 2000 + 3000);
+
+    // The next week starts as a copy of its first daily bar.
+    const DailyBar& second = weekly->bars[1];
+    EXPECT_EQ(second.date, D(2026, 3, 10));
+    EXPECT_EQ(second.open, 103);
+    EXPECT_EQ(second.high, 240);
+    EXPECT_EQ(second.low, 46);
+    EXPECT_EQ(second.close, 154);
+    EXPECT_EQ(second.volume, 4000 + 5000);
+}
+
+TEST(PeriodBars, SingleBarPeriodsAreCopiesOfTheirDailyBar)
+{
+    auto daily = SeriesOfDates({D(2026, 3, 6), D(2026, 3, 9)});
+    auto weekly = NewSeries();
+    ASSERT_EQ(DailyToWeekly(daily.get(), weekly.get()), 2);
+    EXPECT_EQ(memcmp(weekly->bars, daily->bars, 2 * sizeof(DailyBar)), 0);
+}
+
+TEST(PeriodBars, VolumeWrapsInThirtyTwoBits)
+{
+    auto daily = SeriesOfDates({D(2026, 3, 2), D(2026, 3, 3), D(2026, 3, 4)});
+    daily->bars[0].volume = 2000000000;
+    daily->bars[1].volume = 2000000000;
+    daily->bars[2].volume = 500000000;
+    auto weekly = NewSeries();
+    ASSERT_EQ(DailyToWeekly(daily.get(), weekly.get()), 1);
+    EXPECT_EQ(weekly->bars[0].volume, static_cast<int32_t>(4500000000LL - 4294967296LL));
+    auto monthly = NewSeries();
+    ASSERT_EQ(DailyToMonthly(daily.get(), monthly.get()), 1);
+    EXPECT_EQ(monthly->bars[0].volume, weekly->bars[0].volume);
+}
+
+TEST(PeriodBars, AYearOfTradingDaysMakesItsMonthsAndWeeks)
+{
+    auto daily = TradingDaysOf(2026);
+    auto monthly = NewSeries();
+    ASSERT_EQ(DailyToMonthly(daily.get(), monthly.get()), 12);
+    for (int month = 1; month <= 12; ++month)
+        EXPECT_EQ(monthly->bars[month - 1].date, AddMonthsToBarDate(D(2026, month, 1), 0)) << month;
+    EXPECT_EQ(monthly->bars[0].open, daily->bars[0].open);
+    EXPECT_EQ(monthly->bars[11].close, daily->bars[daily->count - 1].close);
+
+    // Trading starts on Monday, January 5 and ends on Wednesday, December 30: 52 weeks.
+    auto weekly = NewSeries();
+    ASSERT_EQ(DailyToWeekly(daily.get(), weekly.get()), 52);
+    int volumeBars = 0;
+    for (int week = 0; week < 52; ++week) {
+        volumeBars += weekly->bars[week].volume / 100;
+        // Each weekly bar is dated the last open day of its week (Friday January 9 is the first).
+        EXPECT_EQ(weekly->bars[week].date, AddWeeksToBarDate(D(2026, 1, 9), week)) << week;
+    }
+    EXPECT_EQ(volumeBars, daily->count);
+}
+
+TEST(PeriodBars, WorksInPlace)
+{
+    auto daily = TradingDaysOf(2025);
+    auto expected = NewSeries();
+    DailyToMonthly(daily.get(), expected.get());
+    int bars = DailyToMonthly(daily.get(), daily.get());
+    EXPECT_EQ(bars, 12);
+    EXPECT_EQ(daily->count, 12);
+    EXPECT_EQ(memcmp(daily->bars, expected->bars, 12 * sizeof(DailyBar)), 0);
+
+    daily = TradingDaysOf(2025);
+    DailyToWeekly(daily.get(), expected.get());
+    bars = DailyToWeekly(daily.get(), daily.get());
+    EXPECT_EQ(bars, expected->count);
+    EXPECT_EQ(memcmp(daily->bars, expected->bars, sizeof(DailyBar) * bars), 0);
+}
+
+TEST(PeriodBars, EmptyAndOutOfRangeCounts)
+{
+    auto daily = NewSeries();
+    auto out = NewSeries();
+    out->count = 77;
+    EXPECT_EQ(DailyToMonthly(daily.get(), out.get()), 0);
+    EXPECT_EQ(out->count, 0);
+    EXPECT_EQ(out->code, daily->code);
+
+    daily->count = -5;
+    EXPECT_EQ(DailyToWeekly(daily.get(), out.get()), 0);
+    EXPECT_EQ(out->count, 0);
+
+    // A count beyond the buffer reads only the 5120 bars there are (ASan
+    // would see anything more).
+    for (int i = 0; i < kMaxDailyBars; ++i) daily->bars[i] = DailyBar{D(2026, 3, 4), 1, 1, 1, 1, 1};
+    daily->count = 6000;
+    EXPECT_EQ(DailyToWeekly(daily.get(), out.get()), 1);
+    EXPECT_EQ(out->bars[0].volume, kMaxDailyBars);
+    EXPECT_EQ(DailyToMonthly(daily.get(), out.get()), 1);
+}
+
+TEST(PeriodBars, DatesOutOfTheCalendarNeverStartOutsideTheSeries)
+{
+    // A first bar whose day (200) or weekday would never "decrease" still
+    // opens the first period.
+    auto daily = SeriesOfDates({D(2026, 3, 200), D(2026, 0, 0), 0, D(2026, 3, 4)});
+    auto out = NewSeries();
+    int monthly = DailyToMonthly(daily.get(), out.get());
+    EXPECT_GE(monthly, 1);
+    EXPECT_EQ(out->bars[0].open, daily->bars[0].open);
+    int weekly = DailyToWeekly(daily.get(), out.get());
+    EXPECT_GE(weekly, 1);
+    EXPECT_EQ(out->bars[0].open, daily->bars[0].open);
+}
+
+}  // namespace

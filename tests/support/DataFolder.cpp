@@ -1,0 +1,98 @@
+#include "DataFolder.h"
+
+#include "platform/Platform.h"
+#include "platform/Ui.h"
+#include "stockdb/PriceCache.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
+#include "stockdb/WholeFile.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+std::string MakeTemporaryFolder(const char* prefix)
+{
+    static std::atomic<int> serial{0};
+    std::random_device random;
+    fs::path base = fs::temp_directory_path();
+    for (;;) {
+        fs::path candidate = base / (std::string(prefix) + "-" + std::to_string(random()) + "-" + std::to_string(serial++));
+        std::error_code error;
+        if (fs::create_directory(candidate, error)) return candidate.string();
+    }
+}
+
+void RemoveFolderTree(const std::string& path)
+{
+    std::error_code error;
+    fs::remove_all(path, error);
+}
+
+void DataFolderTest::SetUp()
+{
+    root_ = MakeTemporaryFolder("velmora-test");
+    fs::create_directory(fs::path(root_) / "DAY");
+    fs::create_directory(fs::path(root_) / "BASEDATA");
+    SetDataRoot(root_.c_str());
+    ASSERT_TRUE(MakeDataRootCurrent());
+    g_platformTestHooks.skipSleeps = true;
+    g_platformTestHooks.sleptMilliseconds = 0;
+    memset(&g_settings, 0, sizeof g_settings);
+    ResetUiEventLog();
+    g_uiRecordOnly = true;
+    ASSERT_TRUE(InitStockTable());
+    ASSERT_TRUE(InitDailyCache());
+}
+
+void DataFolderTest::TearDown()
+{
+    FreeDailyCache();
+    FreeStockTable();
+    g_platformTestHooks.fileFault = nullptr;
+    g_platformTestHooks.fileFaultContext = nullptr;
+    g_platformTestHooks.memoryOverride = false;
+    g_platformTestHooks.clockOverride = false;
+    g_platformTestHooks.skipSleeps = false;
+    fs::current_path(fs::temp_directory_path());
+    RemoveFolderTree(root_);
+}
+
+std::string DataFolderTest::FullPath(const std::string& relative) const
+{
+    std::string path = relative;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return (fs::path(root_) / path).string();
+}
+
+void DataFolderTest::WriteBytes(const std::string& relative, const void* data, size_t size) const
+{
+    std::ofstream out(FullPath(relative), std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    ASSERT_TRUE(out.good()) << relative;
+}
+
+void DataFolderTest::WriteBytes(const std::string& relative, const std::vector<uint8_t>& data) const
+{
+    WriteBytes(relative, data.data(), data.size());
+}
+
+std::vector<uint8_t> DataFolderTest::ReadBytes(const std::string& relative) const
+{
+    std::ifstream in(FullPath(relative), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool DataFolderTest::Exists(const std::string& relative) const { return fs::exists(FullPath(relative)); }
+
+void DataFolderTest::Remove(const std::string& relative) const
+{
+    std::error_code error;
+    fs::remove(FullPath(relative), error);
+}

@@ -1,0 +1,30 @@
+// A fresh data folder in a temporary directory for each test: DAY and
+// BASEDATA exist, the data root points at it, the retry sleeps are only
+// counted, and the stock table and price cache are empty.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class DataFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Paths relative to the data folder, with '\' or '/'.
+    std::string FullPath(const std::string& relative) const;
+    void WriteBytes(const std::string& relative, const void* data, size_t size) const;
+    void WriteBytes(const std::string& relative, const std::vector<uint8_t>& data) const;
+    std::vector<uint8_t> ReadBytes(const std::string& relative) const;
+    bool Exists(const std::string& relative) const;
+    void Remove(const std::string& relative) const;
+
+    std::string root_;
+};
+
+// Makes a unique empty folder under the system's temporary folder.
+std::string MakeTemporaryFolder(const char* prefix);
+void RemoveFolderTree(const std::string& path);
