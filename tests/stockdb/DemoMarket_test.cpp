@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SplitTable.h"
+#include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
 
@@ -128,6 +129,9 @@ TEST_F(DemoMarketTest, TableAndDailyFilesLoadBackConsistently)
     ASSERT_EQ(g_stockTable->count, 20);
     EXPECT_EQ(summary_.stocks, 20);
     EXPECT_EQ(summary_.lastDate, kDemoDefaultLastDate);
+    LoadSettings();   // the folder is a data folder whose prices reach the last bar
+    EXPECT_FALSE(g_firstStartDisplay);
+    EXPECT_EQ(g_settings.lastPriceDate, kDemoDefaultLastDate);
     int64_t bars = 0;
     auto series = NewSeries();
     for (int i = 0; i < g_stockTable->count; ++i) {
@@ -218,7 +222,7 @@ TEST_F(DemoMarketTest, SameOptionsGiveTheSameBytesAndTheSeedChangesThem)
     ASSERT_TRUE(WriteDemoMarket(other.c_str(), options));
 
     auto firstFiles = ReadFolderFiles(first), secondFiles = ReadFolderFiles(second), otherFiles = ReadFolderFiles(other);
-    EXPECT_EQ(firstFiles.size(), 3u + 20u);
+    EXPECT_EQ(firstFiles.size(), 4u + 20u);   // stock.dat, vlmra.dat, stockinf.dat, ken.dat and the DAY files
     EXPECT_TRUE(firstFiles == secondFiles);
     EXPECT_FALSE(firstFiles == otherFiles);
     for (const auto& [name, bytes] : firstFiles) EXPECT_EQ(name.find(".~tmp"), std::string::npos) << name;
