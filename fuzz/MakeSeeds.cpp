@@ -3,9 +3,14 @@
 // valid example made with the program's own save functions where they
 // exist, and a few broken variants of it. The program's files are written
 // in a temporary data folder and copied from there.
+#include "chart/Palette.h"
+#include "analysis/AdvanceDecline.h"
 #include "platform/Platform.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceSeries.h"
+#include "stockdb/PrivateSettings.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
 
@@ -271,6 +276,170 @@ void WriteCsvTextSeeds()
     WriteSeed("csv_text", "long_field", Text(("1301," + longField + ",7\r\n").c_str()));
 }
 
+// --------------------------------------------------------------- split_table
+
+Bytes KenImage(uint32_t magic, int32_t count, const std::vector<SplitRecord>& records)
+{
+    Bytes bytes;
+    PutU32(bytes, 0, magic);
+    PutU32(bytes, 4, static_cast<uint32_t>(count));
+    for (size_t i = 0; i < records.size(); ++i) {
+        PutU32(bytes, 8 + 12 * i, records[i].exDate);
+        PutU32(bytes, 12 + 12 * i, records[i].code);
+        PutU32(bytes, 16 + 12 * i, static_cast<uint32_t>(records[i].ratio));
+    }
+    return bytes;
+}
+
+void WriteSplitTableSeeds()
+{
+    // A current-form file written by the program: a split, a consolidation
+    // with a fixed factor, and a gratis allotment.
+    LoadKenDat();
+    if (!g_splitTable) return Fail("LoadKenDat made no table");
+    const std::vector<SplitRecord> records = {
+        {PackDate(2024, 4, 1), TextToStockCode("7203"), 100},
+        {PackDate(2005, 1, 13), TextToStockCode("7470"), 0},
+        {PackDate(2019, 6, 26), TextToStockCode("9984"), 10},
+    };
+    g_splitTable->count = static_cast<int32_t>(records.size());
+    for (size_t i = 0; i < records.size(); ++i) g_splitTable->records[i] = records[i];
+    if (SaveKenDat() != 0) return Fail("SaveKenDat failed");
+    FreeSplitTable();
+    Bytes valid = ReadDataFile("BASEDATA/ken.dat");
+    WriteSeed("split_table", "current_3_records", valid);
+
+    WriteSeed("split_table", "empty_table", KenImage(kSplitTableMagic, 0, {}));
+    WriteSeed("split_table", "count_beyond_records", KenImage(kSplitTableMagic, 4, records));
+    WriteSeed("split_table", "count_20001", KenImage(kSplitTableMagic, 20001, records));
+    WriteSeed("split_table", "numeric_codes", KenImage(kSplitTableMagic, 2, {{PackDate(2010, 3, 29), 7203, 100}, {PackDate(2011, 9, 28), 12, 400}}));
+    // The old form: 16-bit numbers in the low half of the code field, one
+    // negative, and trailing bytes the loader ignores.
+    Bytes old = KenImage(kOldSplitTableMagic, 3, {{PackDate(2004, 11, 8), 4830, 0}, {PackDate(2006, 3, 28), 0xABCD0000 | 8308, 100}, {PackDate(2007, 1, 4), 0xFFFB, 25}});
+    WriteSeed("split_table", "old_form", old);
+    old.resize(old.size() + 7, 0x55);
+    WriteSeed("split_table", "old_form_trailing_bytes", old);
+}
+
+// ------------------------------------------------------------ settings_image
+
+Bytes ScrambledSettings(const void* image, size_t size)
+{
+    Bytes bytes(static_cast<const uint8_t*>(image), static_cast<const uint8_t*>(image) + size);
+    XorBuffer(bytes.data(), static_cast<int64_t>(bytes.size()), kSettingsXorKey);
+    return bytes;
+}
+
+void WriteSettingsImageSeeds()
+{
+    LoadSettings();   // no file: the first-start defaults
+    if (SaveSettings() != 0) return Fail("SaveSettings failed");
+    Bytes valid = ReadDataFile("vlmra.dat");
+    WriteSeed("settings_image", "defaults", valid);
+    const SettingsImage defaults = g_settings;
+
+    SettingsImage image = defaults;
+    image.palette[kPaletteFormatEntry] = 0;
+    for (IndicatorParams& params : image.indicatorParams) params.entries[35] = params.entries[37] = params.entries[39] = 0;
+    image.paneHeights[0] = 0;
+    image.memoTextSize = 0;
+    image.programFontSize = 14;
+    image.lastPriceDate = PackDate(2024, 3, 29);
+    WriteSeed("settings_image", "format_0", ScrambledSettings(&image, sizeof image));
+
+    image = defaults;
+    image.currentPattern = 2;
+    image.screenPatterns[2].chartCount = 3;
+    image.screenPatterns[2].slots[0].code = 7203;
+    image.screenPatterns[2].slots[1].code = 12;
+    image.screenPatterns[2].slots[2].rightMargin = 0;
+    WriteSeed("settings_image", "numeric_codes", ScrambledSettings(&image, sizeof image));
+
+    image = defaults;
+    image.currentPattern = 12;
+    image.screenPatterns[1].chartCount = 4;
+    image.screenPatterns[2].slots[0].barWidth = 4;
+    image.screenPatterns[3].slots[0].paneKinds[1] = 14;
+    image.screenPatterns[4].slots[2].paneCount = 0;
+    memset(image.screenPatterns[5].name, 'N', sizeof image.screenPatterns[5].name);
+    image.palettePreset = 3;
+    image.paneHeights[3] = 201;
+    memset(image.signalFilePath, 'x', sizeof image.signalFilePath);
+    WriteSeed("settings_image", "bad_index_fields", ScrambledSettings(&image, sizeof image));
+
+    Bytes variant = valid;
+    variant.resize(valid.size() + 50, 0x42);
+    WriteSeed("settings_image", "longer_file", variant);
+    variant.resize(valid.size() - 1);
+    WriteSeed("settings_image", "one_byte_short", variant);
+}
+
+// ---------------------------------------------------------- private_settings
+
+void WritePrivateSettingsSeeds()
+{
+    LoadPrivateSettings();   // no file: zeros with the broker's defaults
+    snprintf(g_privateSettings.dataService2.userId, sizeof g_privateSettings.dataService2.userId, "investor");
+    g_privateSettings.dataSource = 1;
+    g_privateSettings.dataService2.selected = 1;
+    if (SavePrivateSettings() != 0) return Fail("SavePrivateSettings failed");
+    Bytes valid = ReadDataFile("vlmra_p2.dat");
+    WriteSeed("private_settings", "second_service", valid);
+
+    PrivateSettingsImage image = g_privateSettings;
+    image.pollIntervalSeconds = 0;
+    image.dailyApiLimit = 20000;
+    image.slowDown = 0;
+    image.batchSize = 45;
+    image.autoOrderSwitch = 1;
+    WriteSeed("private_settings", "limits_out_of_range", ScrambledSettings(&image, sizeof image));
+
+    image = g_privateSettings;
+    image.dataSource = 0;
+    image.dataService2.selected = 1;
+    WriteSeed("private_settings", "flag_without_source", ScrambledSettings(&image, sizeof image));
+
+    Bytes variant = valid;
+    variant.resize(valid.size() - 1);
+    WriteSeed("private_settings", "one_byte_short", variant);
+}
+
+// ------------------------------------------------------------------ adr_file
+
+// A daily ratio of 250 values written by the program, then the sizes and
+// counts the loader must refuse.
+void WriteAdrFileSeeds()
+{
+    IntSeries* ratio = static_cast<IntSeries*>(calloc(1, sizeof(IntSeries)));
+    if (!ratio) return Fail("out of memory");
+    ratio->count = 250;
+    for (int i = 0; i < 250; ++i) ratio->values[i] = 6000 + (i * 37) % 9000;
+    if (SaveAdvanceDeclineFile(kAdvanceDeclineDailyFile, ratio) != 0) Fail("SaveAdvanceDeclineFile failed");
+    free(ratio);
+
+    Bytes valid = ReadDataFile(kAdvanceDeclineDailyFile);
+    if (valid.size() != sizeof(IntSeries)) return Fail("the ratio file has the wrong size");
+    WriteSeed("adr_file", "valid_250_values", valid);
+
+    Bytes variant = valid;
+    PutU32(variant, 0, kSeriesCapacity);
+    WriteSeed("adr_file", "count_5120", variant);
+
+    variant = valid;
+    PutU32(variant, 0, kSeriesCapacity + 1);
+    WriteSeed("adr_file", "count_5121", variant);
+
+    variant = valid;
+    PutU32(variant, 0, static_cast<uint32_t>(-1));
+    WriteSeed("adr_file", "count_negative", variant);
+
+    WriteSeed("adr_file", "cut_mid_value", Bytes(valid.begin(), valid.begin() + 4 + 4 * 100 + 2));
+
+    variant = valid;
+    variant.resize(valid.size() + 4);
+    WriteSeed("adr_file", "one_value_over", variant);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -288,6 +457,10 @@ int main(int argc, char** argv)
     WriteStockMasterSeeds();
     WriteStockTableSeeds();
     WriteCsvTextSeeds();
+    WriteAdrFileSeeds();
+    WriteSplitTableSeeds();
+    WriteSettingsImageSeeds();
+    WritePrivateSettingsSeeds();
 
     FreeDailyCache();
     FreeStockTable();

@@ -2,6 +2,8 @@
 // time per bar, then everything one stock costs a refresh worker: split
 // adjustment, weekly and monthly bars and every kernel of the three periods.
 // Counter "per_bar" is the time per input bar (shown in seconds: 12n = 12 ns).
+#include "support/BenchSeries.h"
+
 #include "analysis/AverageKernels.h"
 #include "analysis/BandKernels.h"
 #include "analysis/ChartContext.h"
@@ -24,30 +26,9 @@
 
 namespace {
 
-constexpr PackedStockCode kBenchStock = PackCode('6', '7', '5', '8');
 constexpr int kBars = kMaxDailyBars;
-constexpr int kSplitRecords = 3000;
 
 // A random walk with a spread and volumes, on business days from 2005.
-std::unique_ptr<PriceSeries> FullDailySeries()
-{
-    auto series = std::make_unique<PriceSeries>();
-    memset(series.get(), 0, sizeof(PriceSeries));
-    series->code = kBenchStock;
-    std::mt19937 random(7);
-    int32_t price = 3000;
-    PackedDate date = PreviousBusinessDay(PackDate(2005, 6, 1));
-    for (int i = 0; i < kBars; ++i) {
-        price = std::max(10, price + static_cast<int32_t>(random() % 101) - 50);
-        const int32_t spread = static_cast<int32_t>(random() % 40);
-        series->bars[i] = DailyBar{date, price, price + spread, price - spread, price + spread / 2,
-                                   static_cast<int32_t>(100000 + random() % 5000000)};
-        date = AddBusinessDays(date, 1);
-    }
-    series->count = kBars;
-    return series;
-}
-
 // The stock in the table (the OBV looks up its trading unit) and a split
 // table of many stocks, three splits of them the benchmarked stock's.
 void SetUpTables(const PriceSeries& series)
@@ -58,22 +39,12 @@ void SetUpTables(const PriceSeries& series)
     g_stockTable->records[0].info.code = kBenchStock;
     g_stockTable->records[0].info.tradingUnit = 100;
 
-    if (!g_splitTable) g_splitTable = static_cast<SplitTable*>(calloc(1, sizeof(SplitTable)));
-    g_splitTable->magic = kSplitTableMagic;
-    g_splitTable->count = kSplitRecords;
-    std::mt19937 random(11);
-    for (int i = 0; i < kSplitRecords; ++i) {
-        const PackedStockCode code = PackCode('1', '3', '0', '0') + static_cast<PackedStockCode>(random() % 2000);
-        g_splitTable->records[i] = SplitRecord{series.bars[random() % kBars].date, code == kBenchStock ? code + 1 : code, 100};
-    }
-    g_splitTable->records[kSplitRecords / 5] = SplitRecord{series.bars[1200].date, kBenchStock, 100};
-    g_splitTable->records[kSplitRecords / 2] = SplitRecord{series.bars[3000].date, kBenchStock, 200};
-    g_splitTable->records[kSplitRecords - 7] = SplitRecord{series.bars[4500].date, kBenchStock, 10};
+    FillBenchSplitTable(series);
 }
 
 // One stock's context with its daily series loaded; built once per process.
 struct Workspace {
-    std::unique_ptr<PriceSeries> daily = FullDailySeries();
+    std::unique_ptr<PriceSeries> daily = NewBenchDailySeries();
     std::unique_ptr<ChartContext> ctx = std::make_unique<ChartContext>();
     Workspace()
     {

@@ -12,6 +12,7 @@ constexpr int kIntSeriesSlots = 39;                   // integer indicator serie
 constexpr int kRealSeriesSlots = 19;                  // double indicator series per period and set
 constexpr int kScenarioMarkSlots = kScenarioSlots;    // mark buffers per scenario table (plug-in, own)
 constexpr int kRciWorkEntries = 320;                  // working arrays of the rank correlation: its longest period
+constexpr int kGroupCount = 124;                       // stock groups, manual and automatic
 // Any period beyond the capacity acts like this one: longer than every series.
 constexpr int kPeriodCeiling = kSeriesCapacity + 1;
 

@@ -1,5 +1,6 @@
 #include "app/ScreenPattern.h"
 
+#include "analysis/AnalysisLimits.h"
 #include "app/ScreenPatternTexts.h"
 
 #include <cstdio>
@@ -73,6 +74,12 @@ bool RepairScreenPattern(ScreenPattern* pattern, int index)
     for (int chart = pattern->chartCount; chart < kMaxChartsPerPattern; ++chart) {
         if (IsSlotValid(pattern->slots[chart])) continue;
         InitDefaultSlot(&pattern->slots[chart]);
+        changed = true;
+    }
+    // The group of a slot's list indexes the group table.
+    for (ChartSlot& slot : pattern->slots) {
+        if (slot.group >= 0 && slot.group < kGroupCount) continue;
+        slot.group = 0;
         changed = true;
     }
     return changed;

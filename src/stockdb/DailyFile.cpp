@@ -29,8 +29,6 @@ constexpr FixedCut kFixedCuts[] = {
     {PackCode('8', '3', '0', '4'), PackDate(2006, 10, 31)},
 };
 
-bool IsMissingFileError(int32_t error) { return error == kErrorFileNotFound || error == kErrorPathNotFound; }
-
 // The stock's record says it has bars, so a failed read is worth waiting
 // for and worth reporting.
 bool RecordShowsBars(PackedStockCode code)

@@ -38,25 +38,10 @@ constexpr DayNumber DayNumberOf(int64_t year, int64_t month, int64_t day)
     return era * 146097 + dayOfEra - 719468 + (day - 1);
 }
 
-DayNumber DayNumberOf(PackedDate date) { return DayNumberOf(DateYear(date), DateMonth(date), DateDay(date)); }
 
 constexpr DayNumber kFirstDayNumber = DayNumberOf(1, 1, 1);
 constexpr DayNumber kLastDayNumber = DayNumberOf(65535, 12, 31);   // the packed year has 16 bits
 
-// The date of a day number, kept within what a PackedDate can hold.
-PackedDate PackDayNumber(DayNumber number)
-{
-    number = std::clamp(number, kFirstDayNumber, kLastDayNumber) + 719468;
-    int64_t era = FloorDiv(number, 146097);
-    int64_t dayOfEra = number - era * 146097;
-    int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-    int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    int64_t year = yearOfEra + era * 400 + (month <= 2);
-    return PackDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
-}
 
 int WeekdayOf(DayNumber number) { return static_cast<int>(FloorMod(number + kThursday, 7)); }
 
@@ -145,7 +130,7 @@ bool IsClosedOnDay(DayNumber number)
     number = std::clamp(number, kFirstDayNumber, kLastDayNumber);
     int weekday = WeekdayOf(number);
     if (weekday == kSunday || weekday == kSaturday) return true;
-    PackedDate date = PackDayNumber(number);
+    PackedDate date = DateOfDayNumber(number);
     return IsClosedOnWeekday(DateYear(date), DateMonth(date), DateDay(date), weekday == kMonday);
 }
 
@@ -171,7 +156,23 @@ const char* const kWeekdayNames[7] = {
 
 }  // namespace
 
-bool IsMarketHoliday(PackedDate date) { return IsClosedOnDay(DayNumberOf(date)); }
+int64_t DayNumberOfDate(PackedDate date) { return DayNumberOf(DateYear(date), DateMonth(date), DateDay(date)); }
+
+PackedDate DateOfDayNumber(int64_t number)
+{
+    number = std::clamp(number, kFirstDayNumber, kLastDayNumber) + 719468;
+    int64_t era = FloorDiv(number, 146097);
+    int64_t dayOfEra = number - era * 146097;
+    int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    int64_t year = yearOfEra + era * 400 + (month <= 2);
+    return PackDate(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
+}
+
+bool IsMarketHoliday(PackedDate date) { return IsClosedOnDay(DayNumberOfDate(date)); }
 
 bool IsMarketHolidayTime(int64_t time64)
 {
@@ -180,7 +181,7 @@ bool IsMarketHolidayTime(int64_t time64)
     return IsMarketHoliday(PackDate(local.year, local.month, local.day));
 }
 
-int GetWeekday(PackedDate date) { return WeekdayOf(DayNumberOf(date)); }
+int GetWeekday(PackedDate date) { return WeekdayOf(DayNumberOfDate(date)); }
 
 void GetWeekdayName(PackedDate date, char* out, size_t outSize)
 {
@@ -197,29 +198,29 @@ PackedDate GetLastTradingDay()
     DayNumber today = DayNumberOf(now.year, now.month, now.day);
     // The day's prices exist only once the session has opened.
     if (now.hour < 9) --today;
-    return PackDayNumber(StepBackToOpenDay(today));
+    return DateOfDayNumber(StepBackToOpenDay(today));
 }
 
 PackedDate PreviousBusinessDay(PackedDate date)
 {
     if (date == 0) return 0;
-    return PackDayNumber(StepBackToOpenDay(DayNumberOf(date)));
+    return DateOfDayNumber(StepBackToOpenDay(DayNumberOfDate(date)));
 }
 
 PackedDate AddBusinessDays(PackedDate date, int n)
 {
     if (n < 1 || date == 0) return date;
     n = std::min(n, kMaxCalendarSteps);
-    DayNumber number = DayNumberOf(date);
+    DayNumber number = DayNumberOfDate(date);
     for (int counted = 0; counted < n; ++counted) number = NextOpenDay(number);
-    return PackDayNumber(number);
+    return DateOfDayNumber(number);
 }
 
 PackedDate AddWeeksToBarDate(PackedDate date, int n)
 {
     if (date == 0) return 0;
     n = std::clamp(n, -kMaxCalendarSteps, kMaxCalendarSteps);
-    return PackDayNumber(StepBackToOpenDay(DayNumberOf(date) + 7 * static_cast<int64_t>(n)));
+    return DateOfDayNumber(StepBackToOpenDay(DayNumberOfDate(date) + 7 * static_cast<int64_t>(n)));
 }
 
 PackedDate AddMonthsToBarDate(PackedDate date, int n)
@@ -230,7 +231,7 @@ PackedDate AddMonthsToBarDate(PackedDate date, int n)
     int64_t year = FloorDiv(months, 12);
     int month = static_cast<int>(months - year * 12) + 1;
     DayNumber monthEnd = DayNumberOf(year, month, DaysInMonth(static_cast<int>(year), month));
-    return PackDayNumber(StepBackToOpenDay(monthEnd));
+    return DateOfDayNumber(StepBackToOpenDay(monthEnd));
 }
 
 int DaysInMonth(int year, int month)

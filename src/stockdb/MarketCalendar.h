@@ -53,5 +53,11 @@ PackedDate AddWeeksToBarDate(PackedDate date, int n);
 // +-kMaxCalendarSteps.
 PackedDate AddMonthsToBarDate(PackedDate date, int n);
 
+// Days counted from 1970-01-01 in the proleptic Gregorian calendar (a date
+// outside the calendar is normalised first), and back, kept within what a
+// PackedDate can hold.
+int64_t DayNumberOfDate(PackedDate date);
+PackedDate DateOfDayNumber(int64_t number);
+
 // 29 in Gregorian leap years (divisible by 4 and not by 100, or by 400).
 int DaysInMonth(int year, int month);

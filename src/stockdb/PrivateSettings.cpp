@@ -37,15 +37,18 @@ void LoadPrivateSettings()
     s_privateReadError = 0;
     MakeDataRootCurrent();
     memset(&g_privateSettings, 0, sizeof g_privateSettings);
-    if (GetFileSizeByName(kPrivateSettingsFile) >= static_cast<int64_t>(sizeof(PrivateSettingsImage))) {
-        int32_t error = ReadFilePrefix(kPrivateSettingsFile, &g_privateSettings, sizeof g_privateSettings);
-        if (error == 0) {
-            XorBuffer(&g_privateSettings, sizeof g_privateSettings, kSettingsXorKey);
-        } else {
-            memset(&g_privateSettings, 0, sizeof g_privateSettings);
-            s_privateReadError = error;
-            ShowErrorCodeBox(GetMainWindowRef(), error);
-        }
+    int64_t size = 0;
+    int32_t error = QueryFileSize(kPrivateSettingsFile, &size);
+    if (error == 0 && size >= static_cast<int64_t>(sizeof(PrivateSettingsImage)))
+        error = ReadFilePrefix(kPrivateSettingsFile, &g_privateSettings, sizeof g_privateSettings);
+    if (error == 0 && size >= static_cast<int64_t>(sizeof(PrivateSettingsImage))) {
+        XorBuffer(&g_privateSettings, sizeof g_privateSettings, kSettingsXorKey);
+    } else if (error && !IsMissingFileError(error)) {
+        // Held by another program or damaged: the logins it holds must
+        // survive this run.
+        memset(&g_privateSettings, 0, sizeof g_privateSettings);
+        s_privateReadError = error;
+        ShowErrorCodeBox(GetMainWindowRef(), error);
     }
     NormalisePrivateSettings();
 }

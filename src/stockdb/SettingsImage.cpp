@@ -22,6 +22,7 @@ constexpr uint32_t kFormatVersion300 = 0x03000000;
 constexpr PackedDate kEarliestInfoDate = PackDate(2007, 7, 1);
 constexpr int16_t kMinPaneHeight = 5, kMaxPaneHeight = 200;
 constexpr int kPalettePresets = 3;
+constexpr int32_t kDefaultDetailListWidth = 100;
 
 // Set when vlmra.dat exists but could not be read: the program then runs on
 // defaults, but must not write them over the user's file.
@@ -85,6 +86,7 @@ void ApplyFreshDefaults()
     LoadDefaultPalette();
     ResetIndicatorParams();
     ResetAutoOrderOptionDefaults();
+    g_settings.detailListWidth = kDefaultDetailListWidth;
     MakeDataRootCurrent();
     if (GetFileSizeByName(kDefaultSettingsFile) == static_cast<int64_t>(sizeof(SettingsImage)))
         LoadSettingsImageFile(kDefaultSettingsFile);
@@ -141,23 +143,26 @@ void LoadSettings()
     s_settingsReadError = 0;
     MakeDataRootCurrent();
     bool loaded = false;
-    if (GetFileSizeByName(kSettingsFile) >= static_cast<int64_t>(sizeof(SettingsImage))) {
+    int64_t size = 0;
+    int32_t error = QueryFileSize(kSettingsFile, &size);
+    if (error == 0 && size >= static_cast<int64_t>(sizeof(SettingsImage))) {
         SettingsImage* image = static_cast<SettingsImage*>(malloc(sizeof(SettingsImage)));
-        int32_t error = image ? ReadFilePrefix(kSettingsFile, image, sizeof(SettingsImage)) : kErrorNotEnoughMemory;
+        error = image ? ReadFilePrefix(kSettingsFile, image, sizeof(SettingsImage)) : kErrorNotEnoughMemory;
         if (error == 0) {
             XorBuffer(image, sizeof(SettingsImage), kSettingsXorKey);
             memcpy(&g_settings, image, sizeof(SettingsImage));
             g_firstStartDisplay = false;
             MigrateFormat(&g_settings);
             loaded = true;
-        } else {
-            // The file is there but unreadable (held by another program, a
-            // disk error): this is no first start, and the user's settings
-            // must survive this run.
-            s_settingsReadError = error;
-            ShowErrorCodeBox(GetMainWindowRef(), error);
         }
         free(image);
+    }
+    if (error && !IsMissingFileError(error)) {
+        // The file is there but unreadable (held by another program, a
+        // disk error): this is no first start, and the user's settings
+        // must survive this run.
+        s_settingsReadError = error;
+        ShowErrorCodeBox(GetMainWindowRef(), error);
     }
     if (!loaded) {
         ApplyFreshDefaults();
@@ -170,12 +175,18 @@ int32_t WriteScrambledFile(const char* path, const void* image, int64_t size)
 {
     MakeDataRootCurrent();
     uint8_t* copy = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
-    int32_t error = kErrorNotEnoughMemory;
+    int32_t error;
     if (copy) {
         memcpy(copy, image, static_cast<size_t>(size));
         XorBuffer(copy, size, kSettingsXorKey);
         error = WriteWholeFile(path, copy, size);
         free(copy);
+    } else {
+        // No memory for a copy: scramble the image itself for the write.
+        void* live = const_cast<void*>(image);
+        XorBuffer(live, size, kSettingsXorKey);
+        error = WriteWholeFile(path, live, size);
+        XorBuffer(live, size, kSettingsXorKey);
     }
     if (error) ShowErrorCodeBox(GetMainWindowRef(), error);
     return error;

@@ -139,6 +139,15 @@ void RebuildFromMasterFile(bool writeTableFile)
     g_settings.timeBackMode = 0;
 }
 
+// The file may be fine and only held by another program: work on a table
+// rebuilt in memory, but never write it over the file.
+void KeepUnreadableStockFile(int32_t error)
+{
+    s_stockFileReadError = error;
+    ShowErrorCodeBox(GetMainWindowRef(), error);
+    RebuildFromMasterFile(false);
+}
+
 void PermuteRecordsByOrder(const std::vector<std::pair<int32_t, int>>& order)
 {
     // order[i].second is the record that belongs at i: follow each cycle
@@ -271,7 +280,14 @@ bool LoadStockTable()
 {
     if (!InitStockTable()) return false;
     MakeDataRootCurrent();
-    if (GetFileSizeByName(kStockTableFile) == static_cast<int64_t>(sizeof(StockTable))) {
+    int64_t size = 0;
+    int32_t sizeError = QueryFileSize(kStockTableFile, &size);
+    if (sizeError && !IsMissingFileError(sizeError)) {
+        // There is a file, but it is held or unreadable: keep it.
+        KeepUnreadableStockFile(sizeError);
+        return true;
+    }
+    if (size == static_cast<int64_t>(sizeof(StockTable))) {
         int32_t error = 0;
         if (ReadTableImage(kStockTableFile, g_stockTable, &error)) {
             g_stockTableRebuilt = false;
@@ -280,11 +296,7 @@ bool LoadStockTable()
             return true;
         }
         if (error != kErrorFileCorrupt) {
-            // The file may be fine and only held by another program: work on
-            // a table rebuilt in memory, but never write it over the file.
-            s_stockFileReadError = error;
-            ShowErrorCodeBox(GetMainWindowRef(), error);
-            RebuildFromMasterFile(false);
+            KeepUnreadableStockFile(error);
             return true;
         }
         // A count that no table can hold: the image is damaged.

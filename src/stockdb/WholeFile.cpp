@@ -20,7 +20,6 @@ constexpr uint32_t kWriteRetryPauseMs = 100;
 constexpr uint32_t kWriteOpenPauseMs = 500;
 constexpr int64_t kLargestWholeFile = 0x7ffffffe;   // one read call, one allocation
 
-bool IsMissing(int32_t error) { return error == kErrorFileNotFound || error == kErrorPathNotFound; }
 
 // Opens for reading, up to three attempts in a row: a file held open by
 // another program is often free again at once.
@@ -29,7 +28,7 @@ int32_t OpenForRead(const char* path, FileHandle* file)
     int32_t error = 0;
     for (int attempt = 0; attempt < kReadOpenAttempts; ++attempt) {
         error = PlatformOpenFile(path, FileOpenMode::ReadExclusive, file);
-        if (error == 0 || IsMissing(error)) return error;
+        if (error == 0 || IsMissingFileError(error)) return error;
     }
     return error;
 }
@@ -122,13 +121,22 @@ bool JoinPath(char* out, size_t size, const char* folder, const char* name)
     return written >= 0 && static_cast<size_t>(written) < size;
 }
 
+int32_t QueryFileSize(const char* path, int64_t* size)
+{
+    *size = -1;
+    FileHandle file;
+    int32_t error = PlatformOpenFile(path, FileOpenMode::ReadExclusive, &file);
+    if (error) return error;
+    error = PlatformGetFileSize(file, size);
+    if (error) *size = -1;
+    PlatformCloseFile(file);
+    return error;
+}
+
 int64_t GetFileSizeByName(const char* path)
 {
-    FileHandle file;
-    if (PlatformOpenFile(path, FileOpenMode::ReadExclusive, &file)) return -1;
-    int64_t size = -1;
-    if (PlatformGetFileSize(file, &size)) size = -1;
-    PlatformCloseFile(file);
+    int64_t size;
+    QueryFileSize(path, &size);
     return size;
 }
 

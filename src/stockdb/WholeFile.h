@@ -42,6 +42,10 @@ int32_t WriteWholeFile(const char* path, const void* buffer, int64_t len);
 uint32_t ReadFileFirstDword(const char* path);
 // The file's size, or -1 when it cannot be opened.
 int64_t GetFileSizeByName(const char* path);
+// The same with the reason: 0 and the size, or the Win32 error of the open
+// (2 or 3 when the file or its folder does not exist).
+int32_t QueryFileSize(const char* path, int64_t* size);
+inline bool IsMissingFileError(int32_t error) { return error == 2 || error == 3; }
 
 // path ends with a backslash. Deletes every file below it and every
 // subfolder, then the folder itself when removeSelf. 1 on success (or the

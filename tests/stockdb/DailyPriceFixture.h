@@ -96,17 +96,8 @@ inline int32_t InjectPlannedFault(FileOperation operation, const char* path, voi
     return plan->error;
 }
 
-inline void ArmFileFault(FileFaultPlan* plan)
-{
-    g_platformTestHooks.fileFaultContext = plan;
-    g_platformTestHooks.fileFault = InjectPlannedFault;
-}
-
-inline void DisarmFileFault()
-{
-    g_platformTestHooks.fileFault = nullptr;
-    g_platformTestHooks.fileFaultContext = nullptr;
-}
+inline void ArmFileFault(FileFaultPlan* plan) { InstallFileFault(InjectPlannedFault, plan); }
+inline void DisarmFileFault() { RemoveFileFault(); }
 
 class DailyPriceTest : public DataFolderTest {
 protected:

@@ -34,6 +34,18 @@ void RemoveFolderTree(const std::string& path)
     fs::remove_all(path, error);
 }
 
+void InstallFileFault(FileFaultHook hook, void* context)
+{
+    g_platformTestHooks.fileFaultContext = context;
+    g_platformTestHooks.fileFault = hook;
+}
+
+void RemoveFileFault()
+{
+    g_platformTestHooks.fileFault = nullptr;
+    g_platformTestHooks.fileFaultContext = nullptr;
+}
+
 void DataFolderTest::SetUp()
 {
     root_ = MakeTemporaryFolder("velmora-test");
@@ -54,8 +66,7 @@ void DataFolderTest::TearDown()
 {
     FreeDailyCache();
     FreeStockTable();
-    g_platformTestHooks.fileFault = nullptr;
-    g_platformTestHooks.fileFaultContext = nullptr;
+    RemoveFileFault();
     g_platformTestHooks.memoryOverride = false;
     g_platformTestHooks.clockOverride = false;
     g_platformTestHooks.skipSleeps = false;

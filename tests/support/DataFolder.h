@@ -3,6 +3,8 @@
 // counted, and the stock table and price cache are empty.
 #pragma once
 
+#include "platform/Platform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -24,6 +26,11 @@ protected:
 
     std::string root_;
 };
+
+// Installs or removes a file-fault hook of the platform seam (the fixture's
+// tear-down removes it too).
+void InstallFileFault(FileFaultHook hook, void* context);
+void RemoveFileFault();
 
 // Makes a unique empty folder under the system's temporary folder.
 std::string MakeTemporaryFolder(const char* prefix);

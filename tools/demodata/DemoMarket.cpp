@@ -76,35 +76,6 @@ double NextNormal(DemoRandom* random)
     return (sum - 2.0) * 1.7320508075688772;
 }
 
-// ---------------------------------------------------------------------------
-// Dates: day numbers counted from 1970-01-01.
-
-int64_t DaysFromCivil(int year, int month, int day)
-{
-    year -= month <= 2;
-    int64_t era = (year >= 0 ? year : year - 399) / 400;
-    int64_t yearOfEra = year - era * 400;
-    int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-PackedDate CivilFromDays(int64_t days)
-{
-    days += 719468;
-    int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    int64_t dayOfEra = days - era * 146097;
-    int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    int day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-    int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-    int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2));
-    return PackDate(year, month, day);
-}
-
-int64_t DayNumber(PackedDate date) { return DaysFromCivil(DateYear(date), DateMonth(date), DateDay(date)); }
-
 bool IsPlausibleDate(PackedDate date)
 {
     return DateYear(date) >= 1900 && DateYear(date) <= 2100 && DateMonth(date) >= 1 && DateMonth(date) <= 12 &&
@@ -115,13 +86,13 @@ bool IsPlausibleDate(PackedDate date)
 // up to the last day, the newest 5120 when there are more.
 int BuildTradingDays(PackedDate lastDate, int years, PackedDate* days)
 {
-    int64_t last = DayNumber(lastDate);
+    int64_t last = DayNumberOfDate(lastDate);
     int firstYear = DateYear(lastDate) - years;
-    int64_t first = DaysFromCivil(firstYear, DateMonth(lastDate),
-                                  std::min(DateDay(lastDate), DaysInMonth(firstYear, DateMonth(lastDate)))) + 1;
+    int firstDay = std::min(DateDay(lastDate), DaysInMonth(firstYear, DateMonth(lastDate)));
+    int64_t first = DayNumberOfDate(PackDate(firstYear, DateMonth(lastDate), firstDay)) + 1;
     int count = 0;
     for (int64_t day = last; day >= first && count < kMaxDailyBars; --day) {
-        PackedDate date = CivilFromDays(day);
+        PackedDate date = DateOfDayNumber(day);
         if (IsDemoTradingDay(date)) days[count++] = date;
     }
     std::reverse(days, days + count);

@@ -1,0 +1,438 @@
+#include "analysis/ComputeIndicators.h"
+
+#include "analysis/AdvanceDecline.h"
+#include "analysis/AverageKernels.h"
+#include "analysis/BandKernels.h"
+#include "analysis/OscillatorKernels.h"
+#include "analysis/SignalFile.h"
+#include "analysis/TrendKernels.h"
+#include "analysis/VolumeKernels.h"
+#include "simulator/BacktestRestriction.h"
+#include "simulator/ScenarioMarkers.h"
+#include "stockdb/SettingsImage.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The series of one period and set, with the periods they are computed with.
+struct SeriesSet {
+    IntSeries* const* ints;
+    RealSeries* const* reals;
+    const uint16_t* p;
+};
+
+struct PeriodWork {
+    int period;
+    const PriceSeries* prices;   // the adjusted series
+    SeriesSet first;             // the user's periods
+    SeriesSet second;            // the signal file's periods (p null without a second set)
+};
+
+int InUse(int32_t count) { return std::clamp<int32_t>(count, 0, kSeriesCapacity); }
+
+// A copy takes the count and the values in use.
+template <typename Series>
+void CopySeries(const Series* from, Series* to)
+{
+    const int count = InUse(from->count);
+    to->count = from->count;
+    std::copy(from->values, from->values + count, to->values);
+}
+
+// Inclusive slot ranges; an empty range has last < first.
+struct SlotRange {
+    int first, last;
+};
+constexpr SlotRange kNoSlots = {0, -1};
+
+void CopySlots(const SeriesSet& from, const SeriesSet& to, SlotRange ints, SlotRange reals)
+{
+    for (int slot = ints.first; slot <= ints.last; ++slot) CopySeries(from.ints[slot], to.ints[slot]);
+    for (int slot = reals.first; slot <= reals.last; ++slot) CopySeries(from.reals[slot], to.reals[slot]);
+}
+
+bool SamePeriods(const PeriodWork& work, int firstEntry, int entries)
+{
+    return std::equal(work.first.p + firstEntry, work.first.p + firstEntry + entries, work.second.p + firstEntry);
+}
+
+// Bar by bar, with the count of the first input.
+void Difference(const IntSeries* a, const IntSeries* b, IntSeries* out)
+{
+    const int count = InUse(a->count);
+    out->count = a->count;
+    for (int i = 0; i < count; ++i) {
+        const int64_t value = int64_t{a->values[i]} - b->values[i];
+        out->values[i] = static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    }
+}
+
+// ---------------------------------------------------------------- kernels
+// One function per indicator (or member), computing from the set's periods.
+
+void PriceAverage(const PeriodWork& w, const SeriesSet& set, int k)
+{
+    AverageCloseReal(w.prices, set.reals[kRealPriceAverage + k], set.p[kParamPriceAverage + k]);
+}
+
+void VolumeAverage(const PeriodWork& w, const SeriesSet& set, int k)
+{
+    ComputeVolumeAverage(w.prices, set.ints[kIntVolumeAverage + k], set.p[kParamVolumeAverage + k]);
+}
+
+void DeviationRate(const PeriodWork& w, const SeriesSet& set, int k)
+{
+    ComputeDeviationRate(w.prices, set.ints[kIntDeviation + k], set.p[kParamDeviationAverage + k],
+                         set.p[kParamDeviationSecond + k]);
+}
+
+void Rsi(const PeriodWork& w, const SeriesSet& set, int k)
+{
+    ComputeRsi(w.prices, set.ints[kIntRsi + k], set.p[kParamRsi + k]);
+}
+
+void Rci(const PeriodWork& w, const SeriesSet& set, int k)
+{
+    ComputeRci(w.prices, set.ints[kIntRci + k], set.p[kParamRci + k]);
+}
+
+void Psychological(const PeriodWork& w, const SeriesSet& set, int k)
+{
+    ComputePsychological(w.prices, set.ints[kIntPsychological + k], set.p[kParamPsychological + k]);
+}
+
+void MacdAverage(const PeriodWork& w, const SeriesSet& set, int slot, int entry)
+{
+    ScaledEmaOfCloses(w.prices, set.ints[slot], set.p[entry]);
+}
+
+void MacdLines(const SeriesSet& set)
+{
+    IntSeries* const* in = set.ints;
+    Difference(in[kIntMacdShort], in[kIntMacdLong], in[kIntMacdLine]);
+    AverageIntSeries(in[kIntMacdLine], in[kIntMacdSignal], set.p[kParamMacdSignal]);
+    Difference(in[kIntMacdLine], in[kIntMacdSignal], in[kIntMacdHistogram]);
+}
+
+void Macd(const PeriodWork& w, const SeriesSet& set, int)
+{
+    MacdAverage(w, set, kIntMacdShort, kParamMacdShort);
+    MacdAverage(w, set, kIntMacdLong, kParamMacdLong);
+    MacdLines(set);
+}
+
+// +DM, -DM, the true range and their per-bar ratios: no period.
+void DirectionalRatios(const PeriodWork& w, const SeriesSet& set)
+{
+    IntSeries* const* in = set.ints;
+    ComputeDirectionalMovement(w.prices, in[kIntPlusDm], in[kIntMinusDm]);
+    ComputeTrueRange(w.prices, in[kIntTrueRange]);
+    RatioSeries(in[kIntPlusDm], in[kIntTrueRange], in[kIntPlusDmRatio]);
+    RatioSeries(in[kIntMinusDm], in[kIntTrueRange], in[kIntMinusDmRatio]);
+}
+
+void DirectionalIndex(const SeriesSet& set)
+{
+    IntSeries* const* in = set.ints;
+    DirectionalIndexSeries(in[kIntPlusDi], in[kIntMinusDi], in[kIntDx]);
+    AverageIntSeries(in[kIntDx], in[kIntAdx], set.p[kParamAdx]);
+}
+
+void Dmi(const PeriodWork& w, const SeriesSet& set, int)
+{
+    IntSeries* const* in = set.ints;
+    DirectionalRatios(w, set);
+    AverageIntSeries(in[kIntPlusDmRatio], in[kIntPlusDi], set.p[kParamDmiPlus]);
+    AverageIntSeries(in[kIntMinusDmRatio], in[kIntMinusDi], set.p[kParamDmiMinus]);
+    DirectionalIndex(set);
+}
+
+void Stochastics(const PeriodWork& w, const SeriesSet& set, int)
+{
+    IntSeries* const* in = set.ints;
+    if (!ComputeStochastics(w.prices, in[kIntStochasticsK], set.p[kParamStochasticsK], in[kIntStochasticsD],
+                            set.p[kParamStochasticsD]))
+        return;
+    AverageIntSeries(in[kIntStochasticsD], in[kIntStochasticsSD], set.p[kParamStochasticsSD]);
+}
+
+void Sroc(const PeriodWork& w, const SeriesSet& set, int)
+{
+    EmaOfCloses(w.prices, set.ints[kIntSrocAverage], set.p[kParamSrocAverage]);
+    RatioToLagged(set.ints[kIntSrocAverage], set.ints[kIntSroc], set.p[kParamSrocSpan]);
+}
+
+void VolumeRatio(const PeriodWork& w, const SeriesSet& set, int)
+{
+    ComputeVolumeRatio(w.prices, set.ints[kIntVolumeRatio], set.p[kParamVolumeRatio]);
+}
+
+// The ratio is market-wide; its span only chose how it was averaged.
+void AdvanceDeclineRatio(const PeriodWork& w, const SeriesSet& set, int)
+{
+    AlignRatioToSeries(w.period, w.prices, set.ints[kIntAdvanceDecline]);
+}
+
+void ObvAverage(const SeriesSet& set)
+{
+    EmaOfIntSeries(set.ints[kIntObv], set.ints[kIntObvAverage], set.p[kParamObvAverage]);
+}
+
+// A stock missing from the table leaves the OBV as it was; its average is
+// still taken of what the series holds.
+void Obv(const PeriodWork& w, const SeriesSet& set, int)
+{
+    ComputeObv(w.prices, set.ints[kIntObv]);
+    ObvAverage(set);
+}
+
+void Ichimoku(const PeriodWork& w, const SeriesSet& set, int)
+{
+    RealSeries* const* real = set.reals;
+    IchimokuConversionLine(w.prices, real[kRealIchimokuConversion]);
+    IchimokuBaseLine(w.prices, real[kRealIchimokuBase]);
+    const RealSeries* conversion = real[kRealIchimokuConversion];
+    const RealSeries* base = real[kRealIchimokuBase];
+    RealSeries* span1 = real[kRealIchimokuSpan1];
+    span1->count = conversion->count;
+    for (int i = 0; i < InUse(conversion->count); ++i)
+        span1->values[i] = (conversion->values[i] + base->values[i]) * 0.5;
+    IchimokuLeadingSpan2(w.prices, real[kRealIchimokuSpan2]);
+    RealSeries* lagging = real[kRealIchimokuLagging];
+    lagging->count = w.prices->count;
+    for (int i = 0; i < InUse(w.prices->count); ++i) lagging->values[i] = w.prices->bars[i].close;
+}
+
+void Bollinger(const PeriodWork& w, const SeriesSet& set, int)
+{
+    RealSeries* const* real = set.reals;
+    const BollingerLines lines = {real[kRealBollingerCentre], real[kRealBollingerUp1], real[kRealBollingerDown1],
+                                  real[kRealBollingerUp2],    real[kRealBollingerDown2], real[kRealBollingerUp3],
+                                  real[kRealBollingerDown3]};
+    ComputeBollingerBands(w.prices, set.ints[kIntTypicalPrice], lines, set.p[kParamBollinger]);
+}
+
+void Parabolic(const PeriodWork& w, const SeriesSet& set, int)
+{
+    ComputeParabolicSar(w.prices, set.reals[kRealParabolicSar], set.ints[kIntParabolicPosition]);
+}
+
+// ------------------------------------------------------------- second set
+// The rules by which the second set reuses the first set's series.
+
+void MacdSecond(const PeriodWork& w)
+{
+    if (SamePeriods(w, kParamMacdShort, 3)) {
+        CopySlots(w.first, w.second, {kIntMacdShort, kIntMacdHistogram}, kNoSlots);
+        return;
+    }
+    const int averages[2][2] = {{kIntMacdShort, kParamMacdShort}, {kIntMacdLong, kParamMacdLong}};
+    for (const auto& [slot, entry] : averages) {
+        if (SamePeriods(w, entry, 1)) CopySeries(w.first.ints[slot], w.second.ints[slot]);
+        else MacdAverage(w, w.second, slot, entry);
+    }
+    MacdLines(w.second);
+}
+
+void DmiSecond(const PeriodWork& w)
+{
+    CopySlots(w.first, w.second, {kIntPlusDm, kIntMinusDmRatio}, kNoSlots);
+    if (SamePeriods(w, kParamDmiPlus, 3)) {
+        CopySlots(w.first, w.second, {kIntPlusDi, kIntAdx}, kNoSlots);
+        return;
+    }
+    const int averages[2][3] = {{kIntPlusDi, kIntPlusDmRatio, kParamDmiPlus},
+                                {kIntMinusDi, kIntMinusDmRatio, kParamDmiMinus}};
+    for (const auto& [slot, ratio, entry] : averages) {
+        if (SamePeriods(w, entry, 1)) CopySeries(w.first.ints[slot], w.second.ints[slot]);
+        else AverageIntSeries(w.second.ints[ratio], w.second.ints[slot], w.second.p[entry]);
+    }
+    DirectionalIndex(w.second);
+}
+
+void ObvSecond(const PeriodWork& w)
+{
+    CopySeries(w.first.ints[kIntObv], w.second.ints[kIntObv]);
+    if (SamePeriods(w, kParamObvAverage, 1)) CopySeries(w.first.ints[kIntObvAverage], w.second.ints[kIntObvAverage]);
+    else ObvAverage(w.second);
+}
+
+using ComputeFn = void (*)(const PeriodWork& work, const SeriesSet& set, int member);
+
+// Copies the indicator's series when all its periods are the file's too,
+// else computes it afresh with the file's periods.
+void CopyOrCompute(const PeriodWork& w, int firstEntry, int entries, SlotRange ints, SlotRange reals, ComputeFn compute)
+{
+    if (SamePeriods(w, firstEntry, entries)) CopySlots(w.first, w.second, ints, reals);
+    else compute(w, w.second, 0);
+}
+
+void StochasticsSecond(const PeriodWork& w)
+{
+    CopyOrCompute(w, kParamStochasticsK, 3, {kIntStochasticsK, kIntStochasticsSD}, kNoSlots, Stochastics);
+}
+
+void SrocSecond(const PeriodWork& w)
+{
+    CopyOrCompute(w, kParamSrocAverage, 2, {kIntSrocAverage, kIntSroc}, kNoSlots, Sroc);
+}
+
+void VolumeRatioSecond(const PeriodWork& w)
+{
+    CopyOrCompute(w, kParamVolumeRatio, 1, {kIntVolumeRatio, kIntVolumeRatio}, kNoSlots, VolumeRatio);
+}
+
+void AdvanceDeclineSecond(const PeriodWork& w)
+{
+    CopyOrCompute(w, kParamAdvanceDecline, 1, {kIntAdvanceDecline, kIntAdvanceDecline}, kNoSlots, AdvanceDeclineRatio);
+}
+
+void BollingerSecond(const PeriodWork& w)
+{
+    CopyOrCompute(w, kParamBollinger, 1, {kIntTypicalPrice, kIntTypicalPrice},
+                  {kRealBollingerCentre, kRealBollingerDown3}, Bollinger);
+}
+
+void ParabolicSecond(const PeriodWork& w)
+{
+    CopySlots(w.first, w.second, {kIntParabolicPosition, kIntParabolicPosition},
+              {kRealParabolicSar, kRealParabolicSar});
+}
+
+void IchimokuSecond(const PeriodWork& w)
+{
+    CopySlots(w.first, w.second, kNoSlots, {kRealIchimokuConversion, kRealIchimokuLagging});
+}
+
+// ------------------------------------------------------------------ steps
+
+// Where the members of a group of like lines keep their periods and series.
+struct MemberLayout {
+    int entry;         // period of member 0
+    int secondEntry;   // deviation rates: the second average of member 0; -1 otherwise
+    bool real;         // real slots (price averages) or int slots
+    int slot;          // series of member 0
+};
+
+constexpr int kNoFlag = -1;
+constexpr MemberLayout kWhole = {-1, -1, false, -1};
+
+struct IndicatorStep {
+    int flag;          // need flag of member 0; kNoFlag: comes with its period
+    int members;       // lines computed one by one; 1 for whole indicators
+    ComputeFn compute;
+    // Whole indicators: their second-set rule. Like members (null here)
+    // reuse the first-set member of equal periods.
+    void (*second)(const PeriodWork& work);
+    MemberLayout layout;
+};
+
+// The order of the computation.
+const IndicatorStep kSteps[] = {
+    {kNeedPriceAverage, kPriceAverages, PriceAverage, nullptr, {kParamPriceAverage, -1, true, kRealPriceAverage}},
+    {kNeedVolumeAverage, kVolumeAverages, VolumeAverage, nullptr, {kParamVolumeAverage, -1, false, kIntVolumeAverage}},
+    {kNeedDeviation, kDeviationRates, DeviationRate, nullptr,
+     {kParamDeviationAverage, kParamDeviationSecond, false, kIntDeviation}},
+    {kNeedMacd, 1, Macd, MacdSecond, kWhole},
+    {kNeedDmi, 1, Dmi, DmiSecond, kWhole},
+    {kNeedStochastics, 1, Stochastics, StochasticsSecond, kWhole},
+    {kNeedSroc, 1, Sroc, SrocSecond, kWhole},
+    {kNeedRsi, kRsiLines, Rsi, nullptr, {kParamRsi, -1, false, kIntRsi}},
+    {kNeedRci, kRciLines, Rci, nullptr, {kParamRci, -1, false, kIntRci}},
+    {kNeedVolumeRatio, 1, VolumeRatio, VolumeRatioSecond, kWhole},
+    {kNeedAdvanceDecline, 1, AdvanceDeclineRatio, AdvanceDeclineSecond, kWhole},
+    {kNeedObv, 1, Obv, ObvSecond, kWhole},
+    {kNeedPsychological, kPsychologicalLines, Psychological, nullptr,
+     {kParamPsychological, -1, false, kIntPsychological}},
+    {kNoFlag, 1, Ichimoku, IchimokuSecond, kWhole},
+    {kNeedBollinger, 1, Bollinger, BollingerSecond, kWhole},
+    {kNeedParabolic, 1, Parabolic, ParabolicSecond, kWhole},
+};
+
+bool SameMemberPeriods(const MemberLayout& layout, const uint16_t* p, int j, const uint16_t* q, int k)
+{
+    if (p[layout.entry + j] != q[layout.entry + k]) return false;
+    return layout.secondEntry < 0 || p[layout.secondEntry + j] == q[layout.secondEntry + k];
+}
+
+void CopyMember(const MemberLayout& layout, const PeriodWork& w, int from, int to)
+{
+    if (layout.real) CopySeries(w.first.reals[layout.slot + from], w.second.reals[layout.slot + to]);
+    else CopySeries(w.first.ints[layout.slot + from], w.second.ints[layout.slot + to]);
+}
+
+// Member k of a group: the first first-set member with the file's periods is
+// copied; without one the member is computed with the file's periods.
+void SecondMember(const IndicatorStep& step, const PeriodWork& w, int k)
+{
+    for (int j = 0; j < step.members; ++j) {
+        if (SameMemberPeriods(step.layout, w.first.p, j, w.second.p, k)) {
+            CopyMember(step.layout, w, j, k);
+            return;
+        }
+    }
+    step.compute(w, w.second, k);
+}
+
+void RunFirstSet(const IndicatorStep& step, const PeriodWork& w, const IndicatorInputs& inputs)
+{
+    if (!IsRestrictedPeriodWanted(inputs.restriction, w.period)) return;
+    for (int k = 0; k < step.members; ++k)
+        if (step.flag == kNoFlag || IsRestrictedFlagWanted(inputs.restriction, w.period, step.flag + k))
+            step.compute(w, w.first, k);
+    // The Ichimoku lines have no periods: the second set takes them as soon
+    // as the first set's are computed.
+    if (step.flag == kNoFlag && w.second.p) step.second(w);
+}
+
+void RunSecondSet(const IndicatorStep& step, const PeriodWork& w, const IndicatorNeedMask& mask)
+{
+    if (step.flag == kNoFlag) return;
+    for (int k = 0; k < step.members; ++k) {
+        if (!mask.flags[w.period][step.flag + k]) continue;
+        if (step.second) step.second(w);
+        else SecondMember(step, w, k);
+    }
+}
+
+SeriesSet SetOf(IntSeries* const* ints, RealSeries* const* reals, const uint16_t* p) { return {ints, reals, p}; }
+
+}  // namespace
+
+IndicatorInputs CurrentIndicatorInputs()
+{
+    IndicatorInputs inputs = {g_settings.indicatorParams, &g_indicatorRestriction, nullptr, nullptr};
+    const SignalSettings* signal = GetLoadedSignalSettings();
+    if (signal && signal->entryCount >= 1) {
+        inputs.secondParams = signal->params;
+        inputs.secondMask = &signal->needMask;
+    }
+    return inputs;
+}
+
+bool ComputeIndicators(PackedStockCode code, ChartContext* ctx, int32_t mode)
+{
+    return ComputeIndicatorsWith(code, ctx, CurrentIndicatorInputs());
+}
+
+bool ComputeIndicatorsWith(PackedStockCode code, ChartContext* ctx, const IndicatorInputs& inputs)
+{
+    if (!HasChartContextBuffers(ctx) || !GetKernelScratch() || !inputs.userParams) return false;
+    const bool secondSet = inputs.secondParams && inputs.secondMask;
+    PeriodWork works[kChartPeriods];
+    for (int p = 0; p < kChartPeriods; ++p) {
+        ChartPeriodBlock& block = ctx->periods[p];
+        block.params = inputs.userParams[p];
+        works[p] = {p, block.adjusted, SetOf(block.intSeries, block.realSeries, block.params.entries),
+                    SetOf(block.intSeries2, block.realSeries2, secondSet ? inputs.secondParams[p].entries : nullptr)};
+    }
+    for (const IndicatorStep& step : kSteps) {
+        for (const PeriodWork& work : works) RunFirstSet(step, work, inputs);
+        if (!secondSet) continue;
+        for (const PeriodWork& work : works) RunSecondSet(step, work, *inputs.secondMask);
+    }
+    ComputeScenarioMarkers(code, ctx);
+    return true;
+}

@@ -1,0 +1,36 @@
+// Fills every indicator series of a chart context whose price series are
+// loaded: for the daily, weekly and monthly period, first with the user's
+// periods (first set), then, for what the loaded plug-in signal file needs,
+// with the file's periods (second set); last the scenario marks.
+#pragma once
+
+#include "analysis/ChartContext.h"
+#include "analysis/IndicatorNeedMask.h"
+#include "analysis/IndicatorParams.h"
+#include "stockdb/Codes.h"
+
+#include <cstdint>
+
+struct IndicatorRestriction;
+
+// Everything a computation reads besides the context's adjusted series and
+// the advance/decline ratio.
+struct IndicatorInputs {
+    const IndicatorParams* userParams;          // [3] daily, weekly, monthly: the first set's periods
+    const IndicatorRestriction* restriction;    // null or off: every period and indicator of the first set
+    const IndicatorParams* secondParams;        // [3] the second set's periods; null: the second set is left alone
+    const IndicatorNeedMask* secondMask;        // what the second set needs; read only with secondParams
+};
+
+// The program's inputs: the settings image's periods, the back-tester's
+// restriction, and the loaded signal file when it holds at least one
+// signal entry.
+IndicatorInputs CurrentIndicatorInputs();
+
+// mode selects nothing (0 at every call). The caller has loaded the raw and
+// adjusted series of all three periods. Series that the restriction leaves
+// out keep what they held. False (nothing computed) when the context lacks
+// a buffer or the thread has no kernel scratch. Several threads may compute
+// at once on different contexts, while the inputs do not change.
+bool ComputeIndicators(PackedStockCode code, ChartContext* ctx, int32_t mode);
+bool ComputeIndicatorsWith(PackedStockCode code, ChartContext* ctx, const IndicatorInputs& inputs);

@@ -1,0 +1,6 @@
+#include "analysis/SignalFile.h"
+
+const SignalSettings* GetLoadedSignalSettings()
+{
+    return nullptr;
+}

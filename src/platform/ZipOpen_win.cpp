@@ -1,0 +1,15 @@
+#include "platform/ZipOpen.h"
+
+#include "platform/Cp932_win.h"
+
+#include <windows.h>
+#include <iowin32.h>
+
+unzFile PlatformOpenZip(const char* path)
+{
+    std::wstring wide = WideFromCp932(path);
+    if (wide.empty()) return nullptr;
+    zlib_filefunc64_def functions;
+    fill_win32_filefunc64W(&functions);
+    return unzOpen2_64(wide.c_str(), &functions);
+}

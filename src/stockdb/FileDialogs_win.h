@@ -1,0 +1,23 @@
+// The classic open and save dialogs of the file commands. Paths are code
+// page 932 in buffers of 260 bytes; filters are the caller's pairs of
+// display text and pattern, each zero-terminated, the list ending with a
+// second zero ("*.*" when none is given).
+#pragma once
+
+#include "platform/Ui.h"
+
+#include <cstdint>
+
+#include <windows.h>
+
+// Title from the string table; 1 when a file was chosen.
+int ChooseOpenFile(HINSTANCE instance, WindowRef owner, int titleStringId, char* pathOut, const char* filter);
+int ChooseOpenFileTitled(HINSTANCE instance, WindowRef owner, const char* title, char* pathOut, const char* filter);
+// Asks before overwriting; default extension "plt".
+int ChooseSaveFile(HINSTANCE instance, WindowRef owner, int titleStringId, char* pathOut, const char* filter);
+// The chosen file in a new block (LoadWholeFile, with the error box); null
+// when cancelled or unreadable.
+char* ChooseAndLoadFile(HINSTANCE instance, WindowRef owner, int titleStringId, int64_t* sizeOut, const char* filter);
+
+// A string of the string table as code page 932 text (at most size - 1 bytes).
+void LoadProgramString(HINSTANCE instance, int id, char* out, int size);

@@ -1,0 +1,64 @@
+#include "stockdb/ZipArchive.h"
+
+#include "platform/ZipOpen.h"
+#include "stockdb/Limits.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int64_t kZipBlockSlack = 100;
+
+// Reads exactly size bytes of the open member; a member that holds more or
+// fewer bytes than its header states, or whose CRC fails, is refused.
+bool ReadWholeMember(unzFile zip, char* block, int64_t size)
+{
+    int64_t done = 0;
+    while (done < size) {
+        int64_t chunk = size - done;
+        if (chunk > 1 << 30) chunk = 1 << 30;
+        int got = unzReadCurrentFile(zip, block + done, static_cast<unsigned>(chunk));
+        if (got <= 0) return false;
+        done += got;
+    }
+    char extra;
+    if (unzReadCurrentFile(zip, &extra, 1) != 0) return false;
+    return unzCloseCurrentFile(zip) == UNZ_OK;
+}
+
+}  // namespace
+
+char* ReadFirstZipEntry(const char* path, char* nameOut, int64_t* sizeOut)
+{
+    unzFile zip = PlatformOpenZip(path);
+    if (!zip) return nullptr;
+    char* block = nullptr;
+    unz_file_info64 info;
+    char name[kMaxPathBytes];
+    bool ok = unzGoToFirstFile(zip) == UNZ_OK &&
+              unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK &&
+              info.uncompressed_size <= static_cast<uint64_t>(kMaxZipEntryBytes);
+    if (ok) {
+        int64_t size = static_cast<int64_t>(info.uncompressed_size);
+        block = static_cast<char*>(calloc(static_cast<size_t>(size + kZipBlockSlack), 1));
+        ok = block && unzOpenCurrentFile(zip) == UNZ_OK;
+        if (ok && !ReadWholeMember(zip, block, size)) {
+            unzCloseCurrentFile(zip);
+            ok = false;
+        }
+        if (ok) {
+            name[sizeof name - 1] = 0;
+            if (nameOut) strcpy(nameOut, name);
+            if (sizeOut) *sizeOut = size;
+        }
+    }
+    unzClose(zip);
+    if (!ok) {
+        free(block);
+        return nullptr;
+    }
+    return block;
+}
+
+void FreeZipEntry(char* block) { free(block); }

@@ -1,0 +1,16 @@
+// Reading the first member of a zip archive: downloaded price archives,
+// stock-information files and settings packages all carry one member.
+#pragma once
+
+#include <cstdint>
+
+// Largest member taken: far beyond any real archive, small enough that a
+// forged size cannot exhaust memory.
+constexpr int64_t kMaxZipEntryBytes = 256 * 1024 * 1024;
+
+// The first member's content in a new block of size + 100 bytes (zero after
+// the content), its name (room for 260 bytes) and size; null when the file
+// is no zip, has no member, states a wrong size, fails its CRC or cannot be
+// read. Free the block with FreeZipEntry.
+char* ReadFirstZipEntry(const char* path, char* nameOut, int64_t* sizeOut);
+void FreeZipEntry(char* block);
