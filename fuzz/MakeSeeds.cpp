@@ -276,6 +276,47 @@ void WriteCsvTextSeeds()
     WriteSeed("csv_text", "long_field", Text(("1301," + longField + ",7\r\n").c_str()));
 }
 
+// ---------------------------------------------------------------- price_list
+
+// A month's price list of the fuzz target's stocks: indices with decimal
+// volumes and alias codes, stocks on several markets, a day twice.
+std::string PriceListLines(int days)
+{
+    std::string text = "date,code,market,open,high,low,close,volume\r\n";
+    const char* rows[] = {"0101,i,%d,%d,%d,%d,1234567890.5", "I010,i,%d,%d,%d,%d,98765.25", "1301,tp,%d,%d,%d,%d,51200",
+                          "7203,t1,%d,%d,%d,%d,27650100", "7203,n,%d,%d,%d,%d,100", "8303,t,%d,%d,%d,%d,3000"};
+    for (int day = 1; day <= days; ++day) {
+        for (const char* row : rows) {
+            char line[128], fields[96];
+            int base = 1000 + 10 * day;
+            snprintf(fields, sizeof fields, row, base, base + 15, base - 12, base + 4);
+            snprintf(line, sizeof line, "2026%02d%02d,%s\r\n", 1 + (day - 1) / 28, 1 + (day - 1) % 28, fields);
+            text += line;
+        }
+    }
+    return text;
+}
+
+void WritePriceListSeeds()
+{
+    std::string month = PriceListLines(5);
+    WriteSeed("price_list", "month_5_days", Text(month.c_str()));
+    WriteSeed("price_list", "32_days", Text(PriceListLines(32).c_str()));
+    std::string tabs = month;
+    for (char& c : tabs)
+        if (c == ',') c = '\t';
+    WriteSeed("price_list", "tab_separated", Text(tabs.c_str()));
+    std::string crOnly;
+    for (char c : month)
+        if (c != '\n') crOnly += c;
+    WriteSeed("price_list", "cr_only_no_final_end", Text(crOnly.substr(0, crOnly.size() - 1).c_str()));
+    WriteSeed("price_list", "broken_fields",
+              Text("2026010,1301,tp,1,2,3,4,5\r\n20260105,13011,tp,1,2,3,4,5\r\n20260105,1301,tpx,1,2,3,4,5\r\n"
+                   "20260105,1301,tp,1,2,3\r\n20260230,1301,tp,1,2,3,4,5\r\n20260105,I149,i,1,2,3,4,5.5\r\n"
+                   "20260105,1301,tp,0,0,0,0,0\r\n20031231,8303,t,9,9,9,9,9\r\n20260105,9984,q,-5,99999999999,7,8,9\r\n"));
+    WriteSeed("price_list", "lf_only", Text("20260105,1301,tp,100,110,90,105,10\n20260106,1301,tp,101,111,91,106,11\n"));
+}
+
 // --------------------------------------------------------------- split_table
 
 Bytes KenImage(uint32_t magic, int32_t count, const std::vector<SplitRecord>& records)
@@ -457,6 +498,7 @@ int main(int argc, char** argv)
     WriteStockMasterSeeds();
     WriteStockTableSeeds();
     WriteCsvTextSeeds();
+    WritePriceListSeeds();
     WriteAdrFileSeeds();
     WriteSplitTableSeeds();
     WriteSettingsImageSeeds();

@@ -5,7 +5,8 @@
 # Velmora runs under Wine with the data folder as its current folder: in a
 # window on $DISPLAY when there is one (until it is closed), otherwise on a
 # private virtual display, where a screenshot is saved after
-# VELMORA_SCREENSHOT_DELAY seconds (default 20) and the program is ended.
+# VELMORA_SCREENSHOT_DELAY seconds (default 20) and the program is closed as
+# its user would close it (its tables are saved).
 set -euo pipefail
 
 velmora_tag=run
@@ -42,10 +43,10 @@ fi
 
 # --- The program ----------------------------------------------------------------
 program="$root/build/windows/velmora.exe"
+closer="$root/build/windows/tests/velmora_gui_driver.exe"
 if [ ! -f "$program" ]; then
-  echo "run: Velmora's main program is not written yet (no build/windows/velmora.exe)."
-  echo "run: built both presets and prepared the data folder $data; there is nothing to start."
-  exit 0
+  echo "run: the windows build made no build/windows/velmora.exe" >&2
+  exit 1
 fi
 if [ ! -f "$data/vlmra.dat" ]; then
   # Without vlmra.dat in the current folder Velmora uses its own folder.
@@ -60,6 +61,18 @@ prefix="$("$scripts/wine-run.sh" --print-prefix)"
 windows_program="Z:${program//\//\\}"
 start_program() {
   (cd "$data" && exec "$scripts/wine-run.sh" explorer /desktop=velmora,1280x800 "$windows_program")
+}
+# WM_CLOSE to the main window from a helper in the same virtual desktop, as
+# the close button would send it; true when the program ended.
+close_program() {
+  [ -f "$closer" ] || return 1
+  "$scripts/wine-run.sh" explorer /desktop=velmora,1280x800 "Z:${closer//\//\\}" close > /dev/null 2>&1 || true
+  local tries=0
+  while kill -0 "$program_pid" 2>/dev/null && [ "$tries" -lt 300 ]; do
+    sleep 0.2
+    tries=$((tries + 1))
+  done
+  ! kill -0 "$program_pid" 2>/dev/null
 }
 
 if [ -n "${DISPLAY:-}" ]; then
@@ -89,4 +102,9 @@ if ! kill -0 "$program_pid" 2>/dev/null; then
   echo "run: Velmora ended before the screenshot (log: build/logs/velmora-run.log)" >&2
 fi
 import -display "$DISPLAY" -window root "$screenshot"
-echo "run: screenshot saved as $screenshot; ending Velmora"
+echo "run: screenshot saved as $screenshot; closing Velmora"
+if close_program; then
+  echo "run: Velmora closed and saved its tables"
+else
+  echo "run: Velmora did not close by itself; ending it" >&2
+fi

@@ -2,9 +2,10 @@
 # Builds every preset and runs every test:
 #   scripts/test.sh
 # 1. installs what is missing (scripts/setup.sh);
-# 2. configures and builds the native, windows and fuzz presets;
-# 3. runs ctest for native (ASan, UBSan) and for windows (under Wine, on a
-#    private virtual display);
+# 2. configures and builds the native, native-tsan, windows and fuzz presets;
+# 3. runs ctest for native (ASan, UBSan), the tests that start threads once
+#    more under ThreadSanitizer (native-tsan), and ctest for windows (under
+#    Wine, on a private virtual display);
 # 4. runs every fuzz target for a few seconds on its seeds;
 # and ends with the line "N passed, N failed" counted from the GoogleTest
 # reports, the other ctest entries and the fuzz runs. Exits non-zero when
@@ -52,7 +53,7 @@ bash "$scripts/setup.sh"
 
 # --- Builds -----------------------------------------------------------------
 declare -A built=()
-for preset in native windows fuzz; do
+for preset in native native-tsan windows fuzz; do
   if build_preset_logged "$preset"; then
     built[$preset]=1
   else
@@ -97,6 +98,33 @@ run_ctest() {
 }
 
 run_ctest native
+
+# The tests that start threads, run again under ThreadSanitizer: those of the
+# stock database and the analysis whose names say so (Concurrent, Thread,
+# Worker), the kernel scratch sets, the uncached read racing a save, and the
+# refresh of all stocks. A race fails its executable (the sanitizer's exit
+# status), which counts as a failure of its own.
+tsan_filter='*Concurrent*:*Thread*:*Worker*:KernelScratchSet.*:PriceCacheTest.SaveWhile*:RefreshMarketTest.*'
+run_tsan_tests() {
+  local build="$root/build/native-tsan" step_started=$SECONDS
+  if [ -z "${built[native-tsan]:-}" ]; then
+    return
+  fi
+  note "running the concurrency tests under ThreadSanitizer"
+  rm -rf "$build/test-reports" "$build/ctest-junit.xml"
+  mkdir -p "$build/test-reports"
+  local rc=0
+  GTEST_FILTER="$tsan_filter" ctest --test-dir "$build" -R '^(analysis|stockdb)_tests$' -j "$jobs" \
+    --output-on-failure --output-junit "$build/ctest-junit.xml" || rc=$?
+  if [ ! -f "$build/ctest-junit.xml" ] && [ "$rc" -ne 0 ]; then
+    record_failure "ThreadSanitizer tests (exit status $rc, no results)"
+  else
+    add_counts native-tsan "$build/ctest-junit.xml" "$build/test-reports"
+  fi
+  note "ThreadSanitizer tests took $((SECONDS - step_started)) s"
+}
+run_tsan_tests
+
 # Windows tests that open windows get a display of their own, so that no
 # test depends on (or disturbs) the caller's desktop.
 if [ -n "${built[windows]:-}" ]; then

@@ -6,6 +6,7 @@
 
 #include "analysis/AnalysisLimits.h"
 #include "analysis/IndicatorParams.h"
+#include "chart/ChartLayout.h"
 #include "stockdb/PriceSeries.h"
 
 #include <cstddef>
@@ -104,9 +105,9 @@ struct ScenarioMarks {
 
 struct ChartContext {
     ChartPeriodBlock periods[kChartPeriods];   // daily, weekly, monthly
-    // Chart geometry goes here: the ChartLayout of the chart showing the
-    // context, then its date box and value-panel bar. The chart layout code
-    // adds them.
+    ChartLayout layout;        // geometry of the chart showing the context
+    ChartRect dateBox;         // its date box in the value-panel column (set by the frame window)
+    int32_t valuePanelBar;     // the value panel's bar, -1 = the last bar (set by the frame window)
     ScenarioMarks marks;
 };
 

@@ -6,3 +6,6 @@ bool GroupTableExists();
 // After a merge of the stock master: removes codes unknown to the stock
 // table from the manual groups and re-extracts the automatic groups.
 void PurgeUnknownStocksAndReextract();
+// Extracts the members of every automatic group again from its conditions
+// (after new prices or a recomputation).
+void ReextractAllGroups();

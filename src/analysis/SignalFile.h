@@ -3,6 +3,7 @@
 // use them. One file at a time is loaded into the global block.
 #pragma once
 
+#include "analysis/ChartContext.h"
 #include "analysis/IndicatorNeedMask.h"
 #include "analysis/IndicatorParams.h"
 
@@ -31,3 +32,11 @@ static_assert(offsetof(SignalSettings, entriesAndScenarios) == 1392);
 // The loaded file, or null when none is loaded. Files are not loaded yet:
 // always null.
 const SignalSettings* GetLoadedSignalSettings();
+
+// Start-up: the block a signal file is read into, zero-filled; false when
+// it could not be allocated (a second call keeps the block it has).
+bool AllocateSignalSettings(BufferAllocator allocator);
+void FreeSignalSettings();
+// Start-up, after the settings: loads the chosen file, or the first usable
+// one of "PLUGIN\*.dat".
+void InitSignalSettings();

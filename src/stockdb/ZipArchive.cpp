@@ -1,7 +1,9 @@
 #include "stockdb/ZipArchive.h"
 
+#include "platform/Platform.h"
 #include "platform/ZipOpen.h"
 #include "stockdb/Limits.h"
+#include "stockdb/WholeFile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -62,3 +64,14 @@ char* ReadFirstZipEntry(const char* path, char* nameOut, int64_t* sizeOut)
 }
 
 void FreeZipEntry(char* block) { free(block); }
+
+char* ReadZipFromMemory(const void* buffer, int64_t len, int64_t* sizeOut)
+{
+    char path[kMaxPathBytes];
+    if (!buffer || len <= 0 || !JoinPath(path, sizeof path, GetDataRoot(), kMemoryZipFile)) return nullptr;
+    if (WriteWholeFile(path, buffer, len) != 0) return nullptr;
+    char name[kMaxPathBytes];
+    char* block = ReadFirstZipEntry(path, name, sizeOut);
+    PlatformDeleteFile(path);
+    return block;
+}

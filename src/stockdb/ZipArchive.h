@@ -14,3 +14,11 @@ constexpr int64_t kMaxZipEntryBytes = 256 * 1024 * 1024;
 // read. Free the block with FreeZipEntry.
 char* ReadFirstZipEntry(const char* path, char* nameOut, int64_t* sizeOut);
 void FreeZipEntry(char* block);
+
+// Where ReadZipFromMemory parks an archive held in memory (data root).
+constexpr char kMemoryZipFile[] = "cdtmp.zip";
+// An archive held in memory (a download): written to cdtmp.zip in the data
+// root, its first member read as by ReadFirstZipEntry, the file deleted
+// again. Null when the archive cannot be written or read. Free the block
+// with FreeZipEntry.
+char* ReadZipFromMemory(const void* buffer, int64_t len, int64_t* sizeOut);

@@ -6,6 +6,7 @@
 #include "SettingsFileFaults.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
+#include "chart/Palette.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SettingsImageTestTexts.h"
 
@@ -267,10 +268,11 @@ TEST_F(SettingsImageTest, MissingFileGivesTheFactoryDefaults)
     }
     memset(rest.screenPatterns, 0, sizeof rest.screenPatterns);
 
-    // The palette is preset 2 (the preset tables are still a white placeholder).
+    // The palette is preset 2 with white custom colours.
     EXPECT_EQ(g_settings.palettePreset, 2);
-    for (int k = 0; k < 79; ++k) EXPECT_EQ(g_settings.palette[k], 0xFFFFFFu) << k;
+    EXPECT_EQ(memcmp(g_settings.palette, kPalettePresets[kPresetVespre].entries, sizeof g_settings.palette), 0);
     EXPECT_EQ(g_settings.palette[79], kVersion300);
+    for (uint32_t colour : g_settings.customColors) EXPECT_EQ(colour, 0xFFFFFFu);
     rest.palettePreset = 0;
     memset(rest.palette, 0, sizeof rest.palette);
     memset(rest.customColors, 0, sizeof rest.customColors);

@@ -1,0 +1,531 @@
+// The refresh of all stocks: a pool of workers, each with its own chart
+// context and kernel scratch, takes stock-table indices one at a time from
+// one atomic counter, while the user-interface thread waits in short steps,
+// shows the progress and keeps its messages moving.
+#include "analysis/RefreshAllStocks.h"
+
+#include "analysis/AdvanceDecline.h"
+#include "analysis/ComputeIndicators.h"
+#include "analysis/OperandValues.h"
+#include "analysis/RefreshAllStocksTexts.h"
+#include "analysis/SignalFile.h"
+#include "app/ProgressWindow.h"
+#include "app/PumpMessages.h"
+#include "platform/Platform.h"
+#include "simulator/BacktestRestriction.h"
+#include "stockdb/PeriodBars.h"
+#include "stockdb/PriceCache.h"
+#include "stockdb/SplitTable.h"
+#include "stockdb/StockTable.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+RefreshTestHooks g_refreshTestHooks;
+
+namespace {
+
+constexpr uint16_t kMarketOneFlag = 0x100;            // the market the advance/decline ratio counts
+constexpr auto kWaitStep = std::chrono::milliseconds(200);
+constexpr uint64_t kBytesPerRefreshThread = 20;       // MiB of available memory per worker
+
+// Scenario tables, as the user's scenario.dat and every signal file hold
+// them: a u32 header, then 16 scenarios with their valid flag.
+constexpr size_t kScenarioTableHeaderBytes = 4;
+constexpr size_t kScenarioBytes = 228;
+constexpr size_t kScenarioValidOffset = 64;
+// Inside a signal file image: the scenarios in use, then the table.
+constexpr size_t kSignalScenarioCountOffset = 6200;
+constexpr size_t kSignalScenarioTableOffset = 6204;
+static_assert(kSignalScenarioTableOffset + kScenarioTableHeaderBytes + kScenarioSlots * kScenarioBytes ==
+              kSignalSettingsBytes);
+
+std::atomic<bool> s_running{false};
+RefreshRunReport s_lastReport = {};
+ChartContext* s_mainContext = nullptr;
+
+int32_t ReadI32(const void* base, size_t offset)
+{
+    int32_t value;
+    memcpy(&value, static_cast<const uint8_t*>(base) + offset, sizeof value);
+    return value;
+}
+
+void ReadValidFlags(const void* table, uint8_t valid[kScenarioMarkSlots])
+{
+    for (int s = 0; s < kScenarioMarkSlots; ++s)
+        valid[s] = ReadI32(table, kScenarioTableHeaderBytes + s * kScenarioBytes + kScenarioValidOffset) != 0;
+}
+
+// ------------------------------------------------------------ one stock
+
+int StockCount() { return g_stockTable ? std::clamp(g_stockTable->count, 0, kMaxStocks) : 0; }
+
+int32_t* BarCountOf(StockRecord& record, int period)
+{
+    if (period == kPeriodWeekly) return &record.weeklyBarCount;
+    if (period == kPeriodMonthly) return &record.monthlyBarCount;
+    return &record.dailyBarCount;
+}
+
+// The periods a computation derives and stores: the daily always; the
+// weekly and monthly unless the back-tester restricts them away. What is
+// not derived keeps its stored values (also its bar count: the context's
+// series then belong to whichever stock it computed before).
+struct PeriodsWanted {
+    bool period[kChartPeriods];
+};
+
+PeriodsWanted CurrentPeriodsWanted()
+{
+    return {{true, IsIndicatorPeriodWanted(kPeriodWeekly), IsIndicatorPeriodWanted(kPeriodMonthly)}};
+}
+
+void CopyBars(const PriceSeries* from, PriceSeries* to)
+{
+    const int count = std::clamp(from->count, 0, kMaxDailyBars);
+    to->code = from->code;
+    to->count = count;
+    memcpy(to->bars, from->bars, sizeof(DailyBar) * static_cast<size_t>(count));
+}
+
+// The adjusted daily series, and the weekly and monthly series wanted,
+// made from it (their raw series are the same bars).
+void PrepareSeries(ChartContext* ctx, const PeriodsWanted& wanted)
+{
+    ChartPeriodBlock* blocks = ctx->periods;
+    ApplySplitAdjustment(blocks[kPeriodDaily].raw, blocks[kPeriodDaily].adjusted);
+    const PriceSeries* daily = blocks[kPeriodDaily].adjusted;
+    if (wanted.period[kPeriodWeekly]) {
+        DailyToWeekly(daily, blocks[kPeriodWeekly].adjusted);
+        CopyBars(blocks[kPeriodWeekly].adjusted, blocks[kPeriodWeekly].raw);
+    }
+    if (wanted.period[kPeriodMonthly]) {
+        DailyToMonthly(daily, blocks[kPeriodMonthly].adjusted);
+        CopyBars(blocks[kPeriodMonthly].adjusted, blocks[kPeriodMonthly].raw);
+    }
+}
+
+int BarsOf(const ChartContext* ctx, int period)
+{
+    return std::clamp(ctx->periods[period].adjusted->count, 0, kMaxDailyBars);
+}
+
+void StoreBarCounts(StockRecord& record, const ChartContext* ctx, const PeriodsWanted& wanted)
+{
+    for (int p = 0; p < kChartPeriods; ++p)
+        if (wanted.period[p]) *BarCountOf(record, p) = BarsOf(ctx, p);
+}
+
+void ClearScenarioMarkCodes(StockRecord& record)
+{
+    record.stateFlags &= ~kScenarioMarkFlag;
+    memset(record.pluginScenarioCodes, 0, sizeof record.pluginScenarioCodes);
+    memset(record.ownScenarioCodes, 0, sizeof record.ownScenarioCodes);
+}
+
+// Copies bar last of the valid scenarios below count; true when one of
+// them has a mark there.
+bool CopyMarksAt(ScenarioCodeBuffer* const* codes, IntSeries* const* values, const uint8_t* valid, int count,
+                 int last, uint8_t* codesOut, int32_t* datesOut)
+{
+    bool marked = false;
+    for (int s = 0; s < count; ++s) {
+        if (!valid[s] || !codes[s] || !values[s]) continue;
+        codesOut[s] = codes[s]->codes[last];
+        datesOut[s] = values[s]->values[last];
+        marked = marked || codesOut[s] != 0;
+    }
+    return marked;
+}
+
+void UpdateSignalMarksAt(int index, const ChartContext* ctx, const ScenarioMarkSources& sources)
+{
+    StockRecord& record = g_stockTable->records[index];
+    ClearScenarioMarkCodes(record);
+    if (!ctx || !ctx->periods[kPeriodDaily].adjusted) return;
+    const int last = BarsOf(ctx, kPeriodDaily) - 1;
+    if (last < 0) return;
+    const ScenarioMarks& marks = ctx->marks;
+    const int pluginCount = std::clamp(sources.pluginScenarios, 0, kScenarioMarkSlots);
+    const bool pluginMarked = CopyMarksAt(marks.pluginCodes, marks.pluginValues, sources.pluginValid, pluginCount,
+                                          last, record.pluginScenarioCodes, record.pluginScenarioDates);
+    const bool ownMarked = CopyMarksAt(marks.ownCodes, marks.ownValues, sources.ownValid, kScenarioMarkSlots, last,
+                                       record.ownScenarioCodes, record.ownScenarioDates);
+    if (pluginMarked || ownMarked) record.stateFlags |= kScenarioMarkFlag;
+}
+
+// Only the periods derived for this stock: the others hold another stock's bars.
+void CountAdvanceDeclineOf(const StockRecord& record, const ChartContext* ctx, const PeriodsWanted& wanted)
+{
+    if (!IsAdvanceDeclineCounting() || !(record.info.listedMarkets & kMarketOneFlag)) return;
+    const AdvanceDecline& counts = g_advanceDecline;
+    for (int p = 0; p < kChartPeriods; ++p)
+        if (wanted.period[p] && counts.calendar[p] && counts.rising[p] && counts.falling[p])
+            CountAdvanceDecline(ctx->periods[p].adjusted, counts.calendar[p], counts.rising[p], counts.falling[p]);
+}
+
+// The computation shared by the workers and RefreshOneStock, on series
+// prepared by PrepareSeries. False when the indicators could not be
+// computed (nothing is then written).
+bool ComputeStock(int index, ChartContext* ctx, const PeriodsWanted& wanted)
+{
+    StockRecord& record = g_stockTable->records[index];
+    if (!ComputeIndicators(record.info.code, ctx, 0)) return false;
+    StoreBarCounts(record, ctx, wanted);
+    for (int p = 0; p < kChartPeriods; ++p) {
+        if (!wanted.period[p]) continue;
+        const int last = BarsOf(ctx, p) - 1;
+        ComputeOperandValuesAt(index, 2 * p, last, ctx, p);
+        ComputeOperandValuesAt(index, 2 * p + 1, last - 1, ctx, p);
+    }
+    // The signal-entry bits belong to the automatic extraction, which
+    // evaluates them here once it exists.
+    if (!IsIndicatorRestrictionOn()) UpdateSignalMarksAt(index, ctx, CurrentScenarioMarkSources());
+    CountAdvanceDeclineOf(record, ctx, wanted);
+    return true;
+}
+
+// A series of fewer than two bars has no indicators: its stored values
+// must not stay in the rankings as if they were current.
+void MarkStockUncomputable(int index, const ChartContext* ctx, const PeriodsWanted& wanted)
+{
+    StockRecord& record = g_stockTable->records[index];
+    StoreBarCounts(record, ctx, wanted);
+    for (int p = 0; p < kChartPeriods; ++p) {
+        if (!wanted.period[p]) continue;
+        MarkOperandSlotUnavailable(index, 2 * p);
+        MarkOperandSlotUnavailable(index, 2 * p + 1);
+    }
+    if (IsIndicatorRestrictionOn()) return;
+    record.signalEntryBits = 0;
+    ClearScenarioMarkCodes(record);
+}
+
+// ------------------------------------------------------------ the run
+
+// Everything the workers of one run share.
+struct RefreshRun {
+    int32_t stocks = 0;
+    bool updateOnly = false;
+    std::atomic<int32_t> nextStockIndex{0};
+    std::atomic<int32_t> doneCount{0};
+    std::atomic<int32_t> computedCount{0};
+    std::atomic<bool> cancelled{false};
+    std::mutex uncachedLoadLock;          // uncached DAY files are read one at a time
+    std::mutex endLock;                   // guards running
+    std::condition_variable workerEnded;
+    int running = 0;                      // workers started and not yet ended
+};
+
+struct RefreshWorkerBlock {
+    ChartContext* ctx;
+    RefreshRun* run;
+};
+
+BufferAllocator OrDefault(BufferAllocator allocator)
+{
+    return allocator.allocate ? allocator : DefaultBufferAllocator();
+}
+
+// The cache's block pointer of an index changes only on the thread that
+// loads that index (each index belongs to one worker) or on the
+// user-interface thread, which is waiting, so it may be looked at here
+// without the cache's lock.
+bool IsCachedIndex(int index) { return g_priceCache && g_priceCache->block[index]; }
+
+// Loads the daily series into the context; false when the stock is
+// skipped (update-only and not cached).
+bool LoadForRefresh(int index, PackedStockCode code, ChartContext* ctx, RefreshRun& run)
+{
+    PriceSeries* raw = ctx->periods[kPeriodDaily].raw;
+    if (IsCachedIndex(index)) {
+        LoadDailySeries(code, raw);
+        return true;
+    }
+    if (run.updateOnly) return false;
+    std::lock_guard<std::mutex> hold(run.uncachedLoadLock);
+    LoadDailySeries(code, raw);
+    return true;
+}
+
+// True when the stock's record was written.
+bool RefreshStockAt(int index, ChartContext* ctx, RefreshRun& run)
+{
+    const PackedStockCode code = g_stockTable->records[index].info.code;
+    if (!IsStockCodeInRange(code) || !LoadForRefresh(index, code, ctx, run)) return false;
+    const PeriodsWanted wanted = CurrentPeriodsWanted();
+    PrepareSeries(ctx, wanted);
+    if (BarsOf(ctx, kPeriodDaily) < 2) {
+        MarkStockUncomputable(index, ctx, wanted);
+        return true;
+    }
+    return ComputeStock(index, ctx, wanted);
+}
+
+void NoteDone(RefreshRun& run)
+{
+    const int32_t done = run.doneCount.fetch_add(1) + 1;
+    const int cancelAt = g_refreshTestHooks.cancelAfterDone;
+    if (cancelAt > 0 && done >= cancelAt && !run.updateOnly) run.cancelled = true;
+}
+
+void EndWorker(RefreshRun& run)
+{
+    {
+        std::lock_guard<std::mutex> hold(run.endLock);
+        --run.running;
+    }
+    run.workerEnded.notify_all();
+}
+
+// 0 after its loop, 1 when its kernel scratch could not be had (it then
+// takes no stock). The scratch is freed before the thread ends: nothing
+// frees a thread's scratch for it.
+uint32_t RefreshWorker(RefreshWorkerBlock* block)
+{
+    RefreshRun& run = *block->run;
+    uint32_t result = 1;
+    if (AllocKernelScratchWith(OrDefault(g_refreshTestHooks.scratchAllocator))) {
+        for (int32_t i = run.nextStockIndex.fetch_add(1); i < run.stocks && !run.cancelled;
+             i = run.nextStockIndex.fetch_add(1)) {
+            if (RefreshStockAt(i, block->ctx, run)) run.computedCount.fetch_add(1);
+            NoteDone(run);
+        }
+        FreeKernelScratch();
+        result = 0;
+    }
+    EndWorker(run);
+    return result;
+}
+
+// std::thread reports a thread it could not create only by throwing.
+bool StartWorker(int number, std::thread* handle, RefreshWorkerBlock* block)
+{
+    if (g_refreshTestHooks.refusedThreads & (1u << number)) return false;
+    try {
+        *handle = std::thread(RefreshWorker, block);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool IsCancelRequested()
+{
+    return g_refreshTestHooks.cancelQuery ? g_refreshTestHooks.cancelQuery() : IsProgressCancelled();
+}
+
+// Cancel stops a full run only: an update-only run belongs to an import
+// that must see its merged stocks computed.
+void PollCancel(RefreshRun& run)
+{
+    if (!run.updateOnly && IsCancelRequested()) run.cancelled = true;
+}
+
+void ShowDone(const RefreshRun& run, int threads, int32_t* shown)
+{
+    const int32_t done = run.doneCount;
+    if (done == *shown) return;
+    *shown = done;
+    SetProgressStep(done);
+    char text[64];
+    snprintf(text, sizeof text, "%d threads: %ld/%ld", threads, static_cast<long>(done),
+             static_cast<long>(run.stocks));
+    SetProgressText(text);
+}
+
+// Waits in steps until every worker ended; between steps the cancel
+// flag is read, the progress shown and the messages dispatched.
+void WaitForWorkers(RefreshRun& run, int threads)
+{
+    int32_t shown = -1;
+    std::unique_lock<std::mutex> hold(run.endLock);
+    while (!run.workerEnded.wait_for(hold, kWaitStep, [&] { return run.running == 0; })) {
+        hold.unlock();
+        PollCancel(run);
+        ShowDone(run, threads, &shown);
+        PumpPendingMessages();
+        hold.lock();
+    }
+}
+
+// Starts the workers, waits for them and joins them; the number started.
+int RunWorkers(RefreshRun& run, ChartContext* contexts, int threads)
+{
+    RefreshWorkerBlock blocks[kMaxRefreshThreads];
+    std::thread handles[kMaxRefreshThreads];
+    int started = 0;
+    for (int t = 0; t < threads; ++t) {
+        blocks[t] = {&contexts[t], &run};
+        {
+            std::lock_guard<std::mutex> hold(run.endLock);
+            ++run.running;
+        }
+        if (StartWorker(t, &handles[t], &blocks[t])) {
+            ++started;
+            continue;
+        }
+        std::lock_guard<std::mutex> hold(run.endLock);
+        --run.running;
+    }
+    WaitForWorkers(run, threads);
+    for (std::thread& handle : handles)
+        if (handle.joinable()) handle.join();
+    return started;
+}
+
+int MachineThreadCount()
+{
+    const int processors = std::max(1u, std::thread::hardware_concurrency());
+    const MemoryStatus memory = PlatformGetMemoryStatus();
+    const bool known = memory.totalPhysical > 0;
+    const uint64_t freePercent = 100 - std::min<uint64_t>(memory.loadPercent, 100);
+    return RefreshThreadCount(processors, known, memory.totalPhysical / 100 * freePercent);
+}
+
+int ChooseThreadCount()
+{
+    const int forced = g_refreshTestHooks.forcedThreadCount;
+    if (forced >= 1 && forced <= kMaxRefreshThreads) return forced;
+    return MachineThreadCount();
+}
+
+// One context per worker in one block; the number whose buffers were all
+// allocated (the first failure ends the count: a context without its
+// buffers is never used).
+int AllocWorkerContexts(int wanted, ChartContext** out)
+{
+    *out = static_cast<ChartContext*>(calloc(static_cast<size_t>(wanted), sizeof(ChartContext)));
+    if (!*out) return 0;
+    const BufferAllocator allocator = OrDefault(g_refreshTestHooks.contextAllocator);
+    int ready = 0;
+    while (ready < wanted && AllocChartContextBuffersWith(&(*out)[ready], allocator)) ++ready;
+    return ready;
+}
+
+void FreeWorkerContexts(ChartContext* contexts, int count)
+{
+    if (!contexts) return;
+    for (int t = 0; t < count; ++t) FreeChartContextBuffers(&contexts[t]);
+    free(contexts);
+}
+
+// The whole run; false when it could not start (no context could be
+// allocated, or no worker thread created).
+bool RunRefresh(bool updateOnly)
+{
+    s_lastReport = {};
+    const int32_t stocks = StockCount();
+    s_lastReport.stocks = stocks;
+    SetProgressDetailText(kTextComputingAllStocks);
+    SetProgressStepCount(stocks);
+    if (updateOnly) DisableProgressCancel();
+
+    const int wanted = ChooseThreadCount();
+    ChartContext* contexts = nullptr;
+    const int threads = AllocWorkerContexts(wanted, &contexts);
+    int started = 0;
+    if (threads > 0) {
+        RefreshRun run;
+        run.stocks = stocks;
+        run.updateOnly = updateOnly;
+        PollCancel(run);
+        started = RunWorkers(run, contexts, threads);
+        s_lastReport.threads = started;
+        SetProgressStep(stocks);
+        s_lastReport.done = run.doneCount;
+        s_lastReport.computed = run.computedCount;
+        s_lastReport.cancelled = run.cancelled;
+    }
+    FreeWorkerContexts(contexts, wanted);
+    NextProgressStage();
+    // Also after a failed start: the import's Cancel must not stay disabled.
+    if (updateOnly) EnableProgressCancel();
+    return started > 0;
+}
+
+}  // namespace
+
+int RefreshThreadCount(int processors, bool memoryKnown, uint64_t availablePhysicalBytes)
+{
+    int threads = std::clamp(processors - 2, 1, kMaxRefreshThreads);
+    if (memoryKnown) {
+        const uint64_t byMemory = std::max<uint64_t>((availablePhysicalBytes >> 20) / kBytesPerRefreshThread, 1);
+        threads = static_cast<int>(std::min<uint64_t>(threads, byMemory));
+    }
+    return threads;
+}
+
+bool RefreshAllStocks(uint32_t updateOnly)
+{
+    // Messages dispatched while the run waits may ask for another one.
+    if (s_running.exchange(true)) return false;
+    const bool started = RunRefresh(updateOnly != 0);
+    s_running = false;
+    return started;
+}
+
+bool RefreshAllStocksTimed(uint32_t updateOnly)
+{
+    return RefreshAllStocks(updateOnly);
+}
+
+RefreshRunReport LastRefreshRunReport() { return s_lastReport; }
+
+bool IsRefreshRunning() { return s_running; }
+
+void SetMainChartContext(ChartContext* ctx) { s_mainContext = ctx; }
+
+ChartContext* GetMainChartContext() { return s_mainContext; }
+
+void RefreshOneStock(PackedStockCode code)
+{
+    // While a run is active its workers own the records.
+    if (IsRefreshRunning()) return;
+    ChartContext* ctx = s_mainContext;
+    if (!HasChartContextBuffers(ctx)) return;
+    const int index = FindStockIndex(code);
+    if (index < 0) return;
+    LoadDailySeries(code, ctx->periods[kPeriodDaily].raw);
+    const PeriodsWanted wanted = CurrentPeriodsWanted();
+    PrepareSeries(ctx, wanted);
+    ComputeStock(index, ctx, wanted);
+}
+
+ScenarioMarkSources ScenarioMarkSourcesOf(const SignalSettings* file, const void* ownScenarioTable)
+{
+    ScenarioMarkSources sources = {};
+    if (file) {
+        sources.pluginScenarios = std::clamp(ReadI32(file, kSignalScenarioCountOffset), 0, kScenarioMarkSlots);
+        ReadValidFlags(reinterpret_cast<const uint8_t*>(file) + kSignalScenarioTableOffset, sources.pluginValid);
+    }
+    if (ownScenarioTable) ReadValidFlags(ownScenarioTable, sources.ownValid);
+    return sources;
+}
+
+ScenarioMarkSources CurrentScenarioMarkSources()
+{
+    // The user's own scenario table comes with the back-tester; until it
+    // is held in memory no own scenario is valid.
+    return ScenarioMarkSourcesOf(GetLoadedSignalSettings(), nullptr);
+}
+
+void UpdateSignalMarksWith(PackedStockCode code, const ChartContext* ctx, const ScenarioMarkSources& sources)
+{
+    const int index = FindStockIndex(code);
+    if (index >= 0) UpdateSignalMarksAt(index, ctx, sources);
+}
+
+void UpdateSignalMarks(PackedStockCode code, ChartContext* ctx)
+{
+    UpdateSignalMarksWith(code, ctx, CurrentScenarioMarkSources());
+}

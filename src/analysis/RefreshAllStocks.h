@@ -1,0 +1,79 @@
+// Recomputing the stored indicator values of every stock (or one) after new
+// prices, a new split list or stock master, or changed parameters.
+#pragma once
+
+#include "analysis/ChartContext.h"
+#include "stockdb/Codes.h"
+
+#include <cstdint>
+
+struct SignalSettings;
+
+// Recomputes every stock of the stock table on worker threads; updateOnly
+// = 1 skips stocks whose daily series is not in the price cache. The caller
+// opens the progress window first. Returns false when the run was refused
+// (one is already running) or could not start (no worker context or thread
+// could be made; nothing was computed). A run the user cancelled returns
+// true: LastRefreshRunReport().cancelled tells it.
+bool RefreshAllStocks(uint32_t updateOnly);
+// The entry of the recompute commands.
+bool RefreshAllStocksTimed(uint32_t updateOnly);
+// Recomputes one stock in the main chart context; nothing happens for a
+// code that is not in the stock table.
+void RefreshOneStock(PackedStockCode code);
+// Copies the scenario marks of the stock's last bar into its record.
+void UpdateSignalMarks(PackedStockCode code, ChartContext* ctx);
+
+// ------------------------------------------------------------------ runs
+
+constexpr int kMaxRefreshThreads = 8;
+
+// What the last run of RefreshAllStocks did (zero before the first run).
+struct RefreshRunReport {
+    int32_t threads;     // workers that ran
+    int32_t stocks;      // records of the stock table
+    int32_t done;        // indices taken and finished, computed or skipped
+    int32_t computed;    // stocks whose values were written
+    bool cancelled;      // the user (full mode only) stopped the run: the stocks not taken keep their values
+};
+RefreshRunReport LastRefreshRunReport();
+// True while a run is active (its waiting loop dispatches messages).
+bool IsRefreshRunning();
+
+// Workers for a machine: processors - 2, within 1..8, and at most one per
+// 20 MiB of available physical memory when that is known.
+int RefreshThreadCount(int processors, bool memoryKnown, uint64_t availablePhysicalBytes);
+
+// The context RefreshOneStock computes in: the frame's main context,
+// registered when its buffers exist (null: RefreshOneStock does nothing).
+void SetMainChartContext(ChartContext* ctx);
+ChartContext* GetMainChartContext();
+
+// ------------------------------------------------------------ scenario marks
+
+// Which scenarios' marks reach the stock records.
+struct ScenarioMarkSources {
+    int32_t pluginScenarios;                  // scenarios in use in the loaded signal file; 0 = none
+    uint8_t pluginValid[kScenarioMarkSlots];  // their valid flags
+    uint8_t ownValid[kScenarioMarkSlots];     // valid flags of the user's own scenarios
+};
+// From a signal file image (null: none) and an image of the user's own
+// scenario table (u32 header, 16 scenarios of 228 bytes; null: none).
+ScenarioMarkSources ScenarioMarkSourcesOf(const SignalSettings* file, const void* ownScenarioTable);
+// Those of the loaded signal file and the user's table.
+ScenarioMarkSources CurrentScenarioMarkSources();
+// UpdateSignalMarks with the given sources.
+void UpdateSignalMarksWith(PackedStockCode code, const ChartContext* ctx, const ScenarioMarkSources& sources);
+
+// ------------------------------------------------------------ tests
+
+// The product never sets them.
+struct RefreshTestHooks {
+    int forcedThreadCount = 0;             // 1..8: this many workers whatever the machine
+    int cancelAfterDone = 0;               // > 0: the run is cancelled once this many stocks are done
+    bool (*cancelQuery)() = nullptr;       // asked on the waiting thread in place of the progress window
+    uint32_t refusedThreads = 0;           // bit t: worker t cannot be created
+    BufferAllocator contextAllocator = {};  // allocate null: the default (the workers' contexts)
+    BufferAllocator scratchAllocator = {};  // the same for the workers' kernel scratch
+};
+extern RefreshTestHooks g_refreshTestHooks;

@@ -1,0 +1,143 @@
+#include "app/MessageLoop_win.h"
+
+#include "app/MessageLoop.h"
+#include "app/MessageLoopTexts.h"
+#include "app/PlainFrame_win.h"
+#include "app/ProgressWindow_win.h"
+#include "app/Startup_win.h"
+#include "app/StockSheets.h"
+#include "chart/PaletteDialog_win.h"
+#include "online/OnlineUpdate.h"
+#include "platform/Cp932_win.h"
+#include "platform/Ui.h"
+#include "simulator/SimulatorWindows.h"
+
+#include "../../resources/ResourceIds.h"
+
+#include <shellapi.h>
+
+#include <string>
+
+namespace {
+
+HWND s_autoOrderWindow = nullptr;
+
+bool TakenByDialog(HWND dialog, MSG* message)
+{
+    return dialog && IsWindow(dialog) && IsDialogMessageW(dialog, message);
+}
+
+LRESULT HandleMessage(MSG* message, HWND extraDialog)
+{
+    if (TakenByDialog(s_autoOrderWindow, message) || TakenByDialog(GetProgressWindowHandle(), message) ||
+        TakenByDialog(extraDialog, message))
+        return 1;
+    if (TranslateAppAccelerator(message->hwnd, message)) return 1;
+    TranslateMessage(message);
+    return DispatchMessageW(message);
+}
+
+// D = the current folder (the data root, which the savers made current)
+// followed by "\TMPDOWN"; D\DEDovor.exe runs there with the start word.
+void LaunchPatchProgram()
+{
+    wchar_t current[MAX_PATH * 2];
+    DWORD length = GetCurrentDirectoryW(MAX_PATH * 2, current);
+    if (length == 0 || length >= MAX_PATH * 2) return;
+    std::wstring folder = std::wstring(current) + L"\\TMPDOWN";
+    std::wstring program = folder + L"\\DEDovor.exe";
+    ShellExecuteW(nullptr, L"open", program.c_str(), L"AUTO_UPDATE", folder.c_str(), SW_SHOWNORMAL);
+}
+
+void RunAutomaticUpdate()
+{
+    g_startFlags.autoUpdate = 0;
+    ShowMessageText(nullptr, kTextContinueUpdate, kProgramTitle, MB_OK);
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    RunOnlineUpdate();
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+}  // namespace
+
+void PumpPendingMessages() { PumpMessagesFor(nullptr); }
+
+LRESULT PumpMessagesFor(HWND extraDialog, int limit)
+{
+    LRESULT result = 0;
+    MSG message;
+    for (int handled = 0; handled < limit; ++handled) {
+        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) break;
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        result = HandleMessage(&message, extraDialog);
+    }
+    return result;
+}
+
+int TranslateAppAccelerator(HWND window, MSG* message)
+{
+    if (!window) return 0;
+    HWND root = GetAncestor(window, GA_ROOT);
+    if (!root) return 0;
+    int tableId = IsSheetWindow(root) ? IDA_STOCK_SHEET : IsSimulatorWindow(root) ? IDA_SIMULATOR : IDA_MAIN_WINDOW;
+    HACCEL table = GetAcceleratorTable(tableId);
+    return table ? TranslateAcceleratorW(root, table, message) : 0;
+}
+
+void SetAutoOrderWindow(HWND window) { s_autoOrderWindow = window; }
+HWND GetAutoOrderWindow() { return s_autoOrderWindow; }
+
+bool HandleQuitRequest(int (*closeSheets)())
+{
+    if (closeSheets()) {
+        // A quit posted while the frame still stands (a failure elsewhere)
+        // ends it the same way as its close would, placement kept.
+        if (HWND frame = static_cast<HWND>(GetMainWindowRef())) {
+            DestroyWindow(frame);
+            MSG quit;
+            PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        }
+        return true;
+    }
+    EnsureFrameWindow(SW_SHOWNORMAL);
+    return false;
+}
+
+int RunMessageLoop()
+{
+    MSG message;
+    for (;;) {
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                if (HandleQuitRequest(CloseSheetsForExit)) return static_cast<int>(message.wParam);
+                continue;
+            }
+            HandleMessage(&message, nullptr);
+            continue;
+        }
+        RunIdlePass(GetTickCount());
+    }
+}
+
+void RunExitSequence()
+{
+    StopOnlineLinksForExit();
+    RunMonthlyAutoBackup();
+    DeleteGreyBrushTables();
+    SaveTablesForExit();
+    DeleteNamedColorBrushes();
+    if (IsPatchLaunchWanted()) LaunchPatchProgram();
+}
+
+int RunVelmora(HINSTANCE instance, const char* commandLine, int showCommand)
+{
+    if (!InitInstance(instance, commandLine, showCommand)) return 0;
+    if (g_startFlags.autoUpdate) RunAutomaticUpdate();
+    RunStepsBeforeLoop(GetTickCount());
+    int exitCode = RunMessageLoop();
+    RunExitSequence();
+    return exitCode;
+}

@@ -1,0 +1,332 @@
+#include "app/Startup.h"
+
+#include "analysis/AdvanceDecline.h"
+#include "analysis/GroupFile.h"
+#include "analysis/SignalFile.h"
+#include "app/StartupTexts.h"
+#include "chart/Memos.h"
+#include "chart/TimeBack.h"
+#include "chart/TrendLines.h"
+#include "online/BrokerFiles.h"
+#include "online/OnlineLinks.h"
+#include "platform/Platform.h"
+#include "platform/Ui.h"
+#include "simulator/Scenarios.h"
+#include "stockdb/PrivateSettings.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/SplitTable.h"
+#include "stockdb/StockTable.h"
+#include "stockdb/WholeFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+StartFlags g_startFlags;
+uint32_t g_programVersion = 0x01000000;
+SpecialStockCodes g_specialCodes;
+UiWordTable g_uiWords;
+PriceSeries* g_workSeries[kWorkSeriesCount];
+RealSeries* g_shadingBands[kShadingBands];
+double g_smoothingWeights[kShadingBands][kShadingBands];
+
+namespace {
+
+constexpr char kSettingsFileName[] = "vlmra.dat";
+constexpr char kSplitFile[] = "BASEDATA\\ken.dat";
+constexpr char kMasterFile[] = "BASEDATA\\stockinf.dat";
+constexpr char kMainIndexFile[] = "DAY\\1001";
+constexpr char kDayFolder[] = "DAY";
+constexpr char kBackupFolder[] = "BACKUP";
+constexpr char kRobotFolder[] = "VM2ROBOT";
+// The option byte of each remembered ladder-order set that every start
+// clears: the routing, so that an order never goes out by a route the user
+// picked in an earlier session without seeing it again.
+constexpr int kLadderRoutingByte = 2;
+
+bool IsLeadByte932(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
+
+// Case-insensitive for ASCII letters only; the second byte of a double-byte
+// character is compared as it is, since it may look like a letter.
+bool SameFolder(const char* a, const char* b)
+{
+    size_t lengthA = strlen(a), lengthB = strlen(b);
+    while (lengthA > 1 && a[lengthA - 1] == '\\') --lengthA;
+    while (lengthB > 1 && b[lengthB - 1] == '\\') --lengthB;
+    if (lengthA != lengthB) return false;
+    for (size_t i = 0; i < lengthA; ++i) {
+        unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+        if (IsLeadByte932(ca) && i + 1 < lengthA) {
+            if (ca != cb || a[i + 1] != b[i + 1]) return false;
+            ++i;
+            continue;
+        }
+        if (ca < 0x80) ca = static_cast<unsigned char>(tolower(ca));
+        if (cb < 0x80) cb = static_cast<unsigned char>(tolower(cb));
+        if (ca != cb) return false;
+    }
+    return true;
+}
+
+bool FolderHoldsSettings(const char* folder)
+{
+    char path[kMaxPathBytes * 4];
+    return JoinPath(path, sizeof path, folder, kSettingsFileName) && PlatformFileExists(path);
+}
+
+void CreateFolderQuietly(const char* path)
+{
+    // An existing folder is no error.
+    PlatformCreateFolder(path);
+}
+
+struct UiWordSlot {
+    int id;
+    size_t offset;
+    size_t size;
+};
+#define VELMORA_UI_WORD(id, field) {id, offsetof(UiWordTable, field), sizeof(UiWordTable::field)}
+constexpr UiWordSlot kUiWordSlots[] = {
+    VELMORA_UI_WORD(246, year),           VELMORA_UI_WORD(114, day),
+    VELMORA_UI_WORD(113, month),          VELMORA_UI_WORD(280, week),
+    VELMORA_UI_WORD(292, dailyBars),      VELMORA_UI_WORD(293, weeklyBars),
+    VELMORA_UI_WORD(294, monthlyBars),    VELMORA_UI_WORD(274, indicatedValue),
+    VELMORA_UI_WORD(256, thousand),       VELMORA_UI_WORD(145, million),
+    VELMORA_UI_WORD(160, dailyAverage),   VELMORA_UI_WORD(275, weeklyAverage),
+    VELMORA_UI_WORD(276, monthlyAverage), VELMORA_UI_WORD(277, baseLine),
+    VELMORA_UI_WORD(278, conversionLine), VELMORA_UI_WORD(279, leadingSpan1),
+    VELMORA_UI_WORD(166, leadingSpan2),   VELMORA_UI_WORD(167, laggingSpan),
+    VELMORA_UI_WORD(282, period),         VELMORA_UI_WORD(284, change),
+    VELMORA_UI_WORD(286, changeRate),
+};
+#undef VELMORA_UI_WORD
+constexpr int kFirstMarketNameId = 1050;
+
+void LoadUiWord(StringLoader load, void* context, int id, char* out, size_t size)
+{
+    char text[512];
+    if (!load(id, text, sizeof text, context)) text[0] = 0;
+    CopyCp932Cut(text, out, size);
+}
+
+PackedStockCode PackNumber(const char* format, int number)
+{
+    char text[8] = {};
+    snprintf(text, sizeof text, format, number);
+    return TextToStockCode(text);
+}
+
+void* ZeroedBlock(size_t bytes, void*) { return calloc(1, bytes); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void ParseStartWords(const char* commandLine)
+{
+    g_startFlags = StartFlags{};
+    if (!commandLine || !commandLine[0]) return;
+    if (strcmp(commandLine, "AUTO_UPDATE") == 0) g_startFlags.autoUpdate = 1;
+    else if (strcmp(commandLine, "AUTO_UPDATE_TEST") == 0) g_startFlags.testList = 1;
+}
+
+bool ChooseDataRoot(const char* programFolder, const char* currentFolder, char* out, size_t size)
+{
+    const char* chosen = programFolder;
+    if (!FolderHoldsSettings(programFolder) && currentFolder && currentFolder[0] &&
+        !SameFolder(programFolder, currentFolder) && FolderHoldsSettings(currentFolder))
+        chosen = currentFolder;
+    if (strlen(chosen) >= size) return false;
+    snprintf(out, size, "%s", chosen);
+    return true;
+}
+
+DataFolderState InspectDataFolder()
+{
+    MakeDataRootCurrent();
+    if (!PlatformFileExists(kSplitFile) || !PlatformFileExists(kMasterFile)) return DataFolderState::BaseFilesMissing;
+    bool firstStart = false;
+    if (!PlatformFileExists(kMainIndexFile)) {
+        CreateFolderQuietly(kDayFolder);
+        firstStart = true;
+    }
+    if (g_settings.lastPriceDate == 0) firstStart = true;
+    CreateFolderQuietly(kBackupFolder);
+    CreateFolderQuietly(kRobotFolder);
+    return firstStart ? DataFolderState::FirstStart : DataFolderState::Usable;
+}
+
+void RunFirstStartWithoutDownload()
+{
+    g_startFlags.autoUpdate = 0;
+    ShowMessageText(GetMainWindowRef(), kTextNoPricesYet, kProgramTitle, kMsgOk | kMsgIconInformation);
+    ScreenPattern& pattern = g_settings.screenPatterns[g_settings.currentPattern];
+    pattern.slots[0].scrollPosition = -1;
+    g_firstStartDisplay = true;
+}
+
+// ---------------------------------------------------------------------------
+
+void PackSpecialStockCodes()
+{
+    static constexpr const char* kTexts[kSpecialCodeCount] = {
+        "1001", "1002", "1003", "1004", "1050", "1051", "109Z", "0101", "0201", "I010", "I011",
+        "0000", "0010", "0106", "0107", "0000", "ZZZZ", "101", "151", "178", "179",
+    };
+    for (int i = 0; i < kSpecialCodeCount; ++i) {
+        char text[5] = {};
+        memcpy(text, kTexts[i], strlen(kTexts[i]));
+        g_specialCodes.codes[i] = TextToStockCode(text);
+    }
+    for (int k = 0; k < kSectorCount; ++k) {
+        g_specialCodes.sectorIndexCodes[k] = PackNumber("%04d", 1051 + k);
+        g_specialCodes.sectorNumberCodes[k] = PackNumber("%d", 321 + k);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+void CopyCp932Cut(const char* text, char* out, size_t size)
+{
+    if (size == 0) return;
+    size_t length = 0;
+    while (text[length]) {
+        size_t width = IsLeadByte932(static_cast<unsigned char>(text[length])) && text[length + 1] ? 2 : 1;
+        if (length + width >= size) break;
+        length += width;
+    }
+    memcpy(out, text, length);
+    out[length] = 0;
+}
+
+void FillUiWordTable(StringLoader load, void* context)
+{
+    g_uiWords = UiWordTable{};
+    char* base = reinterpret_cast<char*>(&g_uiWords);
+    for (const UiWordSlot& slot : kUiWordSlots) LoadUiWord(load, context, slot.id, base + slot.offset, slot.size);
+    for (int market = 0; market < kMarketNameCount; ++market)
+        LoadUiWord(load, context, kFirstMarketNameId + market, g_uiWords.marketNames[market],
+                   sizeof g_uiWords.marketNames[market]);
+}
+
+// ---------------------------------------------------------------------------
+
+bool AllocateStartupBuffers() { return AllocateStartupBuffersWith(BufferAllocator{ZeroedBlock, nullptr}); }
+
+bool AllocateStartupBuffersWith(BufferAllocator allocator)
+{
+    bool made = AllocateSignalSettings(allocator) && AllocKernelScratchWith(allocator);
+    for (PriceSeries*& series : g_workSeries) {
+        if (!made) break;
+        if (!series) series = static_cast<PriceSeries*>(allocator.allocate(sizeof(PriceSeries), allocator.context));
+        made = series != nullptr;
+    }
+    for (RealSeries*& band : g_shadingBands) {
+        if (!made) break;
+        if (!band) band = static_cast<RealSeries*>(allocator.allocate(sizeof(RealSeries), allocator.context));
+        made = band != nullptr;
+    }
+    if (!made) FreeStartupBuffers();
+    return made;
+}
+
+void FreeStartupBuffers()
+{
+    FreeSignalSettings();
+    FreeKernelScratch();
+    for (PriceSeries*& series : g_workSeries) {
+        free(series);
+        series = nullptr;
+    }
+    for (RealSeries*& band : g_shadingBands) {
+        free(band);
+        band = nullptr;
+    }
+}
+
+void FillSmoothingWeights()
+{
+    for (auto& row : g_smoothingWeights) std::fill(std::begin(row), std::end(row), 0.0);
+    for (int n = 1; n < kShadingBands; ++n)
+        for (int k = 1; k <= n; ++k)
+            g_smoothingWeights[n][k - 1] = (1.0 - cos(k * 6.283185308 / (n + 1))) / (n + 1);
+}
+
+// ---------------------------------------------------------------------------
+
+StartupFailure LoadTablesForStartup()
+{
+    LoadSettings();
+    MakeDataRootCurrent();
+    LoadPrivateSettings();
+    g_privateSettings.autoOrderSwitch = 0;
+    g_settings.buyLadderOptions[kLadderRoutingByte] = 0;
+    g_settings.shortLadderOptions[kLadderRoutingByte] = 0;
+
+    LoadBrokerAccessFile();
+    LoadBrokerStopTime();
+
+    InitSignalSettings();
+    if (!LoadStockTable()) return StartupFailure::StockTableMemory;
+    ClearServicePassText();
+    LoadTrendLines();
+    LoadMemoFile();
+    LoadKenDat();
+    InitGroups();
+    LoadScenarios();
+    SetTrendLineFullRange(true);
+
+    if (!AllocReferenceSeries()) return StartupFailure::ReferenceMemory;
+    if (IsTimeBackModeOn()) LoadReferenceSeries();
+    if (!InitAdvanceDecline()) return StartupFailure::AdvanceDecline;
+    return StartupFailure::None;
+}
+
+void ReportStartupFailure(StartupFailure failure)
+{
+    const char* what = nullptr;
+    switch (failure) {
+    case StartupFailure::None: return;
+    case StartupFailure::MainWindow: what = kTextMemoryMainWindow; break;
+    case StartupFailure::CacheMemory: what = kTextMemoryPriceCache; break;
+    case StartupFailure::DownloadMemory: what = kTextMemoryDownload; break;
+    case StartupFailure::BufferMemory: what = kTextMemoryBuffers; break;
+    case StartupFailure::StockTableMemory: what = kTextMemoryStockTable; break;
+    case StartupFailure::ReferenceMemory: what = kTextMemoryReference; break;
+    case StartupFailure::AdvanceDecline: what = kTextMemoryAdvanceDecline; break;
+    }
+    char text[512];
+    snprintf(text, sizeof text, kTextStartupMemory, what);
+    ShowMessageText(nullptr, text, kProgramTitle, kMsgOk | kMsgIconStop);
+}
+
+// ---------------------------------------------------------------------------
+
+bool IsStoredPlacementUsable(const uint8_t (&placement)[kPlacementBytes])
+{
+    struct StoredPlacement {
+        uint32_t length, flags, showCommand;
+        int32_t minX, minY, maxX, maxY;
+        int32_t left, top, right, bottom;
+    } record;
+    static_assert(sizeof record == kPlacementBytes);
+    memcpy(&record, placement, sizeof record);
+    constexpr uint32_t kLastShowCommand = 11;
+    return record.length == kPlacementBytes && record.showCommand >= 1 && record.showCommand <= kLastShowCommand &&
+           record.right > record.left && record.bottom > record.top;
+}
+
+// ---------------------------------------------------------------------------
+
+void WaitOutSplashMinimum(std::chrono::steady_clock::time_point shownAt)
+{
+    int64_t slept = 0;
+    for (;;) {
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - shownAt);
+        if (std::max<int64_t>(elapsed.count(), slept) >= kSplashMinimumMs) return;
+        PlatformSleep(kSplashSleepStepMs);
+        slept += kSplashSleepStepMs;
+    }
+}

@@ -1,0 +1,165 @@
+// The portable part of the program's start-up: the start words of the
+// command line, the choice of the data folder, the well-known stock codes,
+// the short texts of the string table, the buffers made once for the whole
+// run, the loading of every table in its order and the check of the data
+// folder. The Windows start-up (Startup_win.h) drives these in order.
+#pragma once
+
+#include "analysis/ChartContext.h"
+#include "stockdb/Codes.h"
+#include "stockdb/PriceSeries.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+// ---------------------------------------------------------------------------
+// Start words and flags.
+
+struct StartFlags {
+    uint32_t autoUpdate;   // "AUTO_UPDATE": the price download runs before the message loop
+    uint32_t testList;     // "AUTO_UPDATE_TEST"
+};
+extern StartFlags g_startFlags;
+
+// Clears both flags, then compares the whole command line, case-sensitively,
+// with the two start words; any other text sets nothing.
+void ParseStartWords(const char* commandLine);
+
+// The program file's version, major << 24 | minor << 16 | build << 8, read
+// once at start-up (files written by the program carry it).
+extern uint32_t g_programVersion;
+
+// ---------------------------------------------------------------------------
+// The data folder.
+
+// The program's folder, unless it holds no vlmra.dat while the current
+// folder does and is another folder (compared without regard to case):
+// then the current folder. Writes the choice into out; false when it does
+// not fit.
+bool ChooseDataRoot(const char* programFolder, const char* currentFolder, char* out, size_t size);
+
+enum class DataFolderState {
+    Usable,
+    BaseFilesMissing,   // BASEDATA\ken.dat or BASEDATA\stockinf.dat does not exist: nothing was changed
+    FirstStart,         // no DAY\1001, or no price date held
+};
+// Makes the data root current and checks the base files; then tells a
+// first start (creating DAY when DAY\1001 is missing) and creates BACKUP
+// and VM2ROBOT.
+DataFolderState InspectDataFolder();
+
+// The first start: the price download that would fill the folder is not
+// built yet, so the user is told that the folder holds no prices yet; the
+// program then shows its window on the empty folder. The automatic update
+// is off, and the window comes up with the command line's show command.
+void RunFirstStartWithoutDownload();
+
+// ---------------------------------------------------------------------------
+// Well-known stock codes, packed once from fixed texts.
+
+enum SpecialCode : int {
+    kMainIndex,        // "1001": the default chart stock, the reference index of time-back and of the monthly backup
+    kIndex1002, kIndex1003, kIndex1004, kCode1050, kCode1051, kCode109Z,
+    kAlias0101, kAlias0201, kAliasI010, kAliasI011, kAlias0000, kAlias0010, kAlias0106, kAlias0107,
+    kLowestCode,       // "0000"
+    kHighestCode,      // "ZZZZ"
+    kCode101, kCode151, kCode178, kCode179,   // three-character codes
+    kSpecialCodeCount,
+};
+constexpr int kSectorCount = 33;
+
+struct SpecialStockCodes {
+    PackedStockCode codes[kSpecialCodeCount];
+    PackedStockCode sectorIndexCodes[kSectorCount];    // "1051".."1083"
+    PackedStockCode sectorNumberCodes[kSectorCount];   // "321".."353"; entry k is the same sector as above
+};
+extern SpecialStockCodes g_specialCodes;
+void PackSpecialStockCodes();
+
+// ---------------------------------------------------------------------------
+// Short texts of the string table, each in a buffer of fixed length.
+
+constexpr int kMarketNameCount = 13;
+struct UiWordTable {
+    char year[4], day[4], month[4], week[4];
+    char dailyBars[8], weeklyBars[8], monthlyBars[8];
+    char indicatedValue[20];
+    char thousand[10], million[10];
+    char dailyAverage[12], weeklyAverage[12], monthlyAverage[12];
+    char baseLine[20], conversionLine[20], leadingSpan1[20], leadingSpan2[20], laggingSpan[20];
+    char period[10], change[10], changeRate[10];
+    char marketNames[kMarketNameCount][32];   // by the stock's market number
+};
+extern UiWordTable g_uiWords;
+
+// Reads string id as code page 932 text into out (room for size bytes);
+// false when there is no such string.
+using StringLoader = bool (*)(int id, char* out, int size, void* context);
+// Fills every text of the table through the loader; a text longer than its
+// buffer is cut at a whole character, a missing one is left empty.
+void FillUiWordTable(StringLoader load, void* context);
+// Copies code page 932 text into size bytes, cutting at a whole character.
+void CopyCp932Cut(const char* text, char* out, size_t size);
+
+// ---------------------------------------------------------------------------
+// Buffers made once for the whole run.
+
+constexpr int kShadingBands = 50;
+constexpr int kGreyLevels = 33;
+constexpr int kWorkSeriesCount = 2;
+// Work series of the price import, the data maintenance and the quote merge.
+extern PriceSeries* g_workSeries[kWorkSeriesCount];
+// The volume-by-price shading's band buffers and its weight table: row n
+// (1..49) holds the weights of a span of n bands, first band at index 0.
+extern RealSeries* g_shadingBands[kShadingBands];
+extern double g_smoothingWeights[kShadingBands][kShadingBands];
+constexpr int LightGreyLevel(int i) { return 255 - 2 * i; }
+constexpr int DarkGreyLevel(int i) { return 6 * i; }
+
+// The plug-in signal block, the main thread's kernel scratch, the work
+// series and the shading buffers, in this order; then the weight table.
+// False when any allocation failed (everything made is freed again).
+bool AllocateStartupBuffers();
+bool AllocateStartupBuffersWith(BufferAllocator allocator);
+void FreeStartupBuffers();
+void FillSmoothingWeights();
+
+// ---------------------------------------------------------------------------
+// Loading every table, in the order that their dependencies need.
+
+enum class StartupFailure {
+    None,
+    MainWindow,        // the main window could not be created
+    CacheMemory,       // the price cache's table
+    DownloadMemory,    // the download buffers
+    BufferMemory,      // the fixed buffers
+    StockTableMemory,
+    ReferenceMemory,   // the time-back reference series
+    AdvanceDecline,    // the advance/decline series
+};
+// Settings, private settings, broker files, plug-in signal file, stock
+// table, trend lines, memos, split table, groups, scenarios, reference
+// series and advance/decline data. Stops at the first failure.
+StartupFailure LoadTablesForStartup();
+// Tells the user why the program cannot start, before it ends.
+void ReportStartupFailure(StartupFailure failure);
+
+// ---------------------------------------------------------------------------
+// The main window's placement as the settings keep it (a WINDOWPLACEMENT
+// record of 44 bytes, written when the window closes).
+constexpr int kPlacementBytes = 44;
+// True when the record can be applied: its length field is 44, its show
+// command is a known one and its normal rectangle is not empty. A new data
+// folder holds zeros there, which would leave the window hidden.
+bool IsStoredPlacementUsable(const uint8_t (&placement)[kPlacementBytes]);
+
+// ---------------------------------------------------------------------------
+// The splash stays at least this long, even when loading is faster.
+constexpr int kSplashMinimumMs = 2000;
+constexpr uint32_t kSplashSleepStepMs = 10;
+// Sleeps in steps of 10 ms until the minimum has passed since the splash
+// was shown. A monotonic clock, so that a change of the calendar clock
+// neither cuts the wait short nor stretches it; the sleeps count as time
+// passed even when a test only records them.
+void WaitOutSplashMinimum(std::chrono::steady_clock::time_point shownAt);

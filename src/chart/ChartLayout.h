@@ -1,0 +1,129 @@
+// The geometry of one chart: its fixed rectangles, the bar pitch, and per
+// pane a band, a caption and a value range with its pixel scale. Laid out
+// before every drawing into the chart's context; drawing, scales and hit
+// tests only read it.
+#pragma once
+
+#include "app/ScreenPattern.h"
+#include "chart/TextMeasure.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct ChartContext;
+struct TrendLineTable;
+
+constexpr int kPaneHeightKinds = 20;        // relative pane heights kept per pane kind
+constexpr int16_t kMinPaneHeight = 5;       // the range the pane-height dialog allows
+constexpr int16_t kMaxPaneHeight = 200;
+constexpr int kPaneCaptionBytes = 64;       // 63 bytes of caption and the terminator
+constexpr int32_t kSignalStripHeight = 22;  // room above a daily price plot for the signal strip
+constexpr int32_t kMinBarWidth = 1;
+constexpr int32_t kMaxBarWidth = 19;
+
+// PaneOptions bits the layout reads.
+constexpr uint32_t kOptionAverageBits = 0x3f;      // candles: moving averages 1..6
+constexpr uint32_t kOptionBollingerCentre = 1u << 10;
+constexpr uint32_t kOptionBand1 = 1u << 11;        // candles: +-1 sigma .. +-3 sigma bands
+constexpr uint32_t kOptionBand2 = 1u << 12;
+constexpr uint32_t kOptionBand3 = 1u << 13;
+constexpr uint32_t kOptionLogScale = 1u << 15;
+constexpr uint32_t kOptionParabolic = 1u << 17;
+
+// Client pixels with exclusive right and bottom edges; the layout of a
+// Win32 RECT.
+struct ChartRect {
+    int32_t left;
+    int32_t top;
+    int32_t right;
+    int32_t bottom;
+};
+static_assert(sizeof(ChartRect) == 16);
+
+struct PaneGeometry {
+    ChartRect paneRect;        // the band across the whole chart width
+    ChartRect scaleRect;       // its left scale part
+    ChartRect plotRect;        // the plotting area; the base of every value-to-pixel mapping
+    ChartRect plotFrameRect;   // plotRect before the signal-strip shift of a daily price pane
+    int32_t minValue;          // the pane's unit: yen, shares or hundredths
+    int32_t maxValue;
+    double valuePerPixel;
+    double logMin;             // log10 of the range, 0 for values <= 0
+    double logMax;
+    double logPerPixel;
+    ChartRect captionRect;
+    char caption[kPaneCaptionBytes];
+    ChartRect valuePanelBox;   // laid out by the frame window; the layout never writes it
+};
+
+struct ChartLayout {
+    ChartRect chartRect;
+    ChartRect titleLeftRect;
+    ChartRect scaleHeadRect;
+    ChartRect scaleFootRect;
+    ChartRect cornerHeadRect;
+    ChartRect cornerFootRect;
+    ChartRect scaleColumnRect;
+    ChartRect plotColumnRect;
+    ChartRect bottomStripRect;
+    ChartRect dateAxisRect;
+    ChartRect titleRect;
+    ChartRect marginMarkRect;
+    int32_t lineWidth;          // pen width of candle wicks
+    int32_t barGap;
+    int32_t barPitch;
+    int32_t visibleBarCount;    // bars that fit the plot, less 3; from -3 for a plot narrower than a bar
+    PaneGeometry panes[kMaxPanesPerChart];
+};
+
+// Widens a pane's range by the memos shown in it. Runs in the second pass,
+// when the context's layout still holds the first pass's pixel scales.
+using MemoRangeExtender = void (*)(const ChartSlot& slot, int stockIndex, const ChartContext& ctx, int pane,
+                                   int32_t firstBar, int32_t lastBar, int32_t* minValue, int32_t* maxValue);
+
+// The program-wide state a layout reads besides the slot and the context.
+struct ChartLayoutSettings {
+    int32_t textSize;                          // ChartTextSize: the program font size
+    int16_t paneHeights[kPaneHeightKinds];     // PaneHeightByKind
+    bool showFullTrendLineRange;               // price ranges reach every trend line in view (on at start)
+    const TrendLineTable* trendLines;          // null: no lines
+    bool drawingNewTrendLine;                  // frame drag modes 1, 2: the record past the count counts too
+    MemoRangeExtender extendForMemos;          // null: no memos
+    TextMeasurer measurer;
+};
+
+// The live settings image's text size and pane heights, the full trend-line
+// range on, no trend lines and no memos.
+ChartLayoutSettings DefaultChartLayoutSettings(const TextMeasurer& measurer);
+
+// Looks the slot's stock up; an unknown code returns its negative index and
+// leaves the layout as it was. Otherwise two passes of ComputeChartLayout,
+// without and then with the memos; returns the stock index.
+int32_t PrepareChartLayout(const ChartRect& chartRect, const ChartSlot& slot, ChartContext* ctx,
+                           const ChartLayoutSettings& settings);
+// One full pass into ctx->layout.
+int32_t ComputeChartLayout(const ChartRect& chartRect, const ChartSlot& slot, int stockIndex, ChartContext* ctx,
+                           bool withMemos, const ChartLayoutSettings& settings);
+// Widens [*minValue, *maxValue] so that the slot's trend lines of the pane
+// whose dates overlap the shown bars fit; only while the full trend-line
+// range is shown.
+void ExtendPaneRangeForTrendLines(const ChartSlot& slot, int stockIndex, const ChartContext& ctx, int pane,
+                                  int32_t firstBar, int32_t lastBar, const ChartLayoutSettings& settings,
+                                  int32_t* minValue, int32_t* maxValue);
+// Widens a range outward to a step of 1, 2.5, 5 or 7.5 times a power of ten
+// that suits its size; a range of 75,000,000 or more is left as it is.
+void RoundRangeToNiceStep(int32_t* minValue, int32_t* maxValue);
+// The caption (kind name and periods, cut on a character boundary to fit)
+// and its rectangle at the top left of the pane's plotRect as it stands.
+void BuildPaneCaption(const TextMeasurer& measurer, const ChartSlot& slot, const ChartContext& ctx, int pane,
+                      char captionOut[kPaneCaptionBytes], ChartRect* captionRectOut);
+
+// Height of a rectangle, 0 for an inverted one.
+inline int32_t RectHeight(const ChartRect& rect) { return rect.bottom > rect.top ? rect.bottom - rect.top : 0; }
+inline int32_t RectWidth(const ChartRect& rect) { return rect.right > rect.left ? rect.right - rect.left : 0; }
+// The height per-pixel values are divided by: never below one pixel.
+inline int32_t ScaleHeight(const ChartRect& plotRect) { return RectHeight(plotRect) > 0 ? RectHeight(plotRect) : 1; }
+// The slot's bar width within 1..19.
+int32_t LayoutBarWidth(const ChartSlot& slot);
+// The slot's pane count within 1..12.
+int LayoutPaneCount(const ChartSlot& slot);

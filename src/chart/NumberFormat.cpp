@@ -1,0 +1,105 @@
+#include "chart/NumberFormat.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The magnitude of a 32-bit value as unsigned: the most negative value has
+// no positive twin in int32_t, so the negation is done in unsigned.
+uint32_t Magnitude(int32_t value)
+{
+    return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
+
+int EmptyText(char* out, size_t size)
+{
+    if (out && size > 0) out[0] = 0;
+    return 0;
+}
+
+// What snprintf wrote, held to the promise of the header: a text that did
+// not fit leaves the buffer empty.
+int KeepWhole(char* out, size_t size, int length)
+{
+    if (length < 0 || static_cast<size_t>(length) >= size) return EmptyText(out, size);
+    return length;
+}
+
+// sign and prefix, then the magnitude in groups of three digits.
+int WriteGrouped(uint32_t magnitude, const char* sign, const char* prefix, char* out, size_t size)
+{
+    if (!out || size == 0) return 0;
+    const uint32_t ones = magnitude % 1000, thousands = magnitude / 1000 % 1000, millions = magnitude / 1000000 % 1000;
+    const uint32_t billions = magnitude / 1000000000;
+    int length;
+    if (magnitude >= 1000000000)
+        length = snprintf(out, size, "%s%s%u,%03u,%03u,%03u", sign, prefix, billions, millions, thousands, ones);
+    else if (magnitude >= 1000000)
+        length = snprintf(out, size, "%s%s%u,%03u,%03u", sign, prefix, millions, thousands, ones);
+    else if (magnitude >= 1000)
+        length = snprintf(out, size, "%s%s%u,%03u", sign, prefix, thousands, ones);
+    else
+        length = snprintf(out, size, "%s%s%u", sign, prefix, ones);
+    return KeepWhole(out, size, length);
+}
+
+const char* SignOf(int32_t value) { return value < 0 ? "-" : ""; }
+
+}  // namespace
+
+int FormatThousands(int32_t value, char* out, size_t size)
+{
+    return WriteGrouped(Magnitude(value), SignOf(value), "", out, size);
+}
+
+int FormatYenThousands(int32_t value, char* out, size_t size)
+{
+    return WriteGrouped(Magnitude(value), SignOf(value), "\\", out, size);
+}
+
+int FormatSignedThousands(int32_t value, char* out, size_t size)
+{
+    return WriteGrouped(Magnitude(value), value < 0 ? "-" : "+", "", out, size);
+}
+
+int FormatDoubleThousands(double value, char* out, size_t size)
+{
+    if (!std::isfinite(value)) return EmptyText(out, size);
+    // The largest double prints as 309 digits.
+    char digits[kDoubleThousandsTextBytes];
+    int count = snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
+    if (count <= 0 || static_cast<size_t>(count) >= sizeof digits) return EmptyText(out, size);
+    const bool negative = value < 0;
+    const size_t length = (negative ? 1 : 0) + static_cast<size_t>(count) + static_cast<size_t>(count - 1) / 3;
+    if (!out || length >= size) return EmptyText(out, size);
+    size_t at = 0;
+    if (negative) out[at++] = '-';
+    for (int k = 0; k < count; ++k) {
+        if (k > 0 && (count - k) % 3 == 0) out[at++] = ',';
+        out[at++] = digits[k];
+    }
+    out[at] = 0;
+    return static_cast<int>(at);
+}
+
+int FormatThousandsToFit(int32_t value, char* out, size_t size, int width, const ThousandsUnitWords& words,
+                         MeasureTextWidth measure, void* context)
+{
+    if (!out || size == 0) return 0;
+    int length = FormatThousands(value, out, size);
+    if (measure(out, length, context) <= width) return length;
+    struct Shortening {
+        int32_t divisor;
+        const char* word;
+    };
+    const Shortening steps[2] = {{1000, words.thousands}, {1000000, words.millions}};
+    for (const Shortening& step : steps) {
+        char number[kThousandsTextBytes];
+        FormatThousands(value / step.divisor, number);
+        length = KeepWhole(out, size, snprintf(out, size, "%s%s", number, step.word ? step.word : ""));
+        if (measure(out, length, context) <= width) break;
+    }
+    return length;
+}

@@ -1,0 +1,50 @@
+// Numbers as the charts, lists and sheets show them: comma groups of three
+// digits ("1,234,567"), a minus sign in front of negative values. Every
+// function writes a zero-terminated text into a buffer of the given size
+// and returns its length; a text that does not fit leaves the buffer empty
+// and returns 0, so that a cut number is never shown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Room for any 32-bit value with a sign and a prefix ("-\2,147,483,648").
+constexpr size_t kThousandsTextBytes = 20;
+// Room for any double: 309 digits of the largest, 102 commas and the sign.
+constexpr size_t kDoubleThousandsTextBytes = 420;
+
+// "999", "1,000", "-1,234,567"; the most negative value gives
+// "-2,147,483,648".
+int FormatThousands(int32_t value, char* out, size_t size);
+// The same behind a backslash, the yen sign of the Shift-JIS fonts:
+// "\1,234", "-\1,234".
+int FormatYenThousands(int32_t value, char* out, size_t size);
+// FormatThousands with "+" in front of values that are not negative: "+0",
+// "+1,234", "-1,234".
+int FormatSignedThousands(int32_t value, char* out, size_t size);
+// The value rounded to a whole number ("%.0f") and grouped: "1,234,567";
+// -0.4 gives "-0". NaN and infinities give an empty text.
+int FormatDoubleThousands(double value, char* out, size_t size);
+
+template <size_t N> int FormatThousands(int32_t value, char (&out)[N]) { return FormatThousands(value, out, N); }
+template <size_t N> int FormatYenThousands(int32_t value, char (&out)[N]) { return FormatYenThousands(value, out, N); }
+template <size_t N> int FormatSignedThousands(int32_t value, char (&out)[N]) { return FormatSignedThousands(value, out, N); }
+template <size_t N> int FormatDoubleThousands(double value, char (&out)[N]) { return FormatDoubleThousands(value, out, N); }
+
+// The width in pixels of a text of length bytes (code page 932) as it would
+// be drawn; the Windows code measures with a device context's font.
+using MeasureTextWidth = int (*)(const char* text, int length, void* context);
+
+// The words that stand for thousands and millions behind a shortened value
+// ("千" and "百万" of the program's word table, code page 932).
+struct ThousandsUnitWords {
+    const char* thousands;
+    const char* millions;
+};
+
+// FormatThousands of the value; when that is wider than width, the value
+// in thousands followed by the thousands word ("12,345千"); when that is
+// still wider, the value in millions with the millions word ("12百万").
+// Divisions truncate toward zero.
+int FormatThousandsToFit(int32_t value, char* out, size_t size, int width, const ThousandsUnitWords& words,
+                         MeasureTextWidth measure, void* context);

@@ -1,0 +1,98 @@
+#include "chart/PaneScale_win.h"
+
+#include "analysis/ChartContext.h"
+#include "chart/Scales.h"
+#include "chart/SharedGdi_win.h"
+#include "chart/TextMeasure_win.h"
+#include "platform/Cp932_win.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kGridPaletteEntry = 1;
+constexpr int kBackgroundPaletteEntry = 0;
+
+// The DC set up for scale marks: the fixed chart font selected, a dotted
+// grid pen; everything is restored when it ends.
+struct ScaleDrawing {
+    HDC dc;
+    int savedState;
+    HPEN gridPen;
+    GdiTextMeasure measure;
+
+    explicit ScaleDrawing(HDC target)
+        : dc(target),
+          savedState(SaveDC(target)),
+          gridPen(CreatePen(PS_DOT, 1, g_settings.palette[kGridPaletteEntry])),
+          measure(SharedChartFontsOn(target))
+    {
+        if (g_sharedGdi.uiFixedFont) SelectObject(dc, g_sharedGdi.uiFixedFont);
+        if (gridPen) SelectObject(dc, gridPen);
+        SetBkMode(dc, OPAQUE);
+    }
+    ~ScaleDrawing()
+    {
+        RestoreDC(dc, savedState);
+        if (gridPen) DeleteObject(gridPen);
+    }
+
+    TextMeasurer Measurer() { return GdiTextMeasurer(&measure); }
+
+    void Draw(const ScaleMark& mark)
+    {
+        if (mark.hasLabel) {
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+            RECT rect = ToRect(mark.labelRect);
+            const std::wstring text = WideFromCp932(mark.label);
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+        }
+        if (mark.hasLine) {
+            SetBkColor(dc, g_settings.palette[kBackgroundPaletteEntry]);
+            MoveToEx(dc, mark.lineLeft, mark.y, nullptr);
+            LineTo(dc, mark.lineRight, mark.y);
+        }
+    }
+};
+
+void DrawMark(const ScaleMark& mark, void* context) { static_cast<ScaleDrawing*>(context)->Draw(mark); }
+
+}  // namespace
+
+void DrawPriceGrid(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane)
+{
+    ScaleDrawing drawing(dc);
+    ComputePriceGridMarks(slot, ctx, pane, drawing.Measurer(), ScaleMarkSink{DrawMark, &drawing});
+}
+
+void DrawTickGrid(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane)
+{
+    ScaleDrawing drawing(dc);
+    ComputeTickGridMarks(slot, FindStockIndex(slot.code), ctx, pane, drawing.Measurer(),
+                         ScaleMarkSink{DrawMark, &drawing});
+}
+
+void DrawPaneScale(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int labelCount, int divisor)
+{
+    ScaleDrawing drawing(dc);
+    ComputePaneScaleMarks(slot, ctx, pane, labelCount, divisor, g_settings.programFontSize, drawing.Measurer(),
+                          ScaleMarkSink{DrawMark, &drawing});
+}
+
+void DrawLevelLine(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t value, int divisor)
+{
+    if (pane < 0 || pane >= kMaxPanesPerChart) return;
+    ScaleDrawing drawing(dc);
+    HRGN saved = PushClipRect(dc, ToRect(ctx.layout.panes[pane].paneRect));
+    drawing.Draw(ComputeLevelLineMark(slot, ctx, pane, value, divisor, drawing.Measurer()));
+    PopClipRect(dc, saved);
+}
+
+void DrawVolumeScale(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane)
+{
+    ScaleDrawing drawing(dc);
+    ComputeVolumeScaleMarks(slot, ctx, pane, drawing.Measurer(), ScaleMarkSink{DrawMark, &drawing});
+}

@@ -1,0 +1,125 @@
+// The mappings between a laid-out chart's pixels and what it shows: bar
+// positions, the bar and date of any position (also beyond the loaded data,
+// by counting trading days, weeks or months), values and prices on linear
+// and logarithmic scales, the exchange's tick sizes, and the hit tests of
+// the mouse handling. Everything reads the context's layout and never
+// changes it. Integer divisions truncate toward zero, and so does every
+// conversion of a double to an integer; pixel-exact drawing relies on it.
+#pragma once
+
+#include "app/ScreenPattern.h"
+#include "chart/ChartLayout.h"
+#include "stockdb/Codes.h"
+#include "stockdb/PriceSeries.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct ChartContext;
+struct TrendLineTable;
+
+constexpr int32_t kMaxChartPrice = 21474836;     // prices from the chart never exceed this
+constexpr int kIndexMarket = 6;                  // indices: tick 1, no price rounding
+constexpr uint32_t kFinerTickFlag = 0x800;       // StockRecord state flags: the finer tick table applies
+constexpr size_t kHundredthsTextBytes = 16;      // "-21474836.48" and the terminator
+
+// Hit-test results of a trend line.
+enum TrendLineHit : int { kTrendLineMissed = 0, kTrendLineBody = 1, kTrendLineFirstEnd = 2, kTrendLineSecondEnd = 3 };
+
+// A double as an integer, truncated toward zero; values beyond the 32-bit
+// range give its nearest end and NaN gives 0.
+int32_t TruncateToInt32(double value);
+
+// --- Bars and dates ---------------------------------------------------------
+
+// The slot's period, 0..2; any other value shows the daily series.
+int SlotPeriod(const ChartSlot& slot);
+// The adjusted series of the slot's period; null when the context has none.
+const PriceSeries* DisplayedSeries(const ChartSlot& slot, const ChartContext& ctx);
+int32_t DisplayedBarCount(const ChartSlot& slot, const ChartContext& ctx);
+// The slot's scroll position, or the last bar for a negative one; never
+// more than a full series beyond the data.
+int32_t LastShownBar(const ChartSlot& slot, const ChartContext& ctx);
+// last - visibleBarCount - 3: negative when the chart reaches before the data.
+int32_t FirstRawShownBar(const ChartSlot& slot, const ChartContext& ctx);
+// The same, at least 0.
+int32_t FirstShownBar(const ChartSlot& slot, const ChartContext& ctx);
+// Centre of bar b: plot right - 2 - pitch + pitch/2 - (last - b) * pitch.
+int32_t BarCentreX(const ChartLayout& layout, int32_t lastShownBar, int32_t bar);
+
+// Trading days (daily), weeks or months from refDate to date; negative for
+// an earlier date. Daily counts leave out the closed days between them.
+int32_t CountPeriodsBetweenDates(int period, PackedDate date, PackedDate refDate);
+// The bar of a date: counted in periods before the first or after the last
+// bar, else the first bar on or after it; 0 for an empty series.
+int32_t DateToBarIndex(const ChartSlot& slot, const ChartContext& ctx, PackedDate date);
+int32_t DateToChartX(const ChartSlot& slot, const ChartContext& ctx, PackedDate date, int32_t lastShownBar);
+// The bar's date, or the date a bar that far before or after the data would
+// have (before the data a daily chart gives the first bar's date); 0 for an
+// empty series.
+PackedDate GetBarDate(const ChartSlot& slot, const ChartContext& ctx, int32_t bar);
+// The bar's date is the date, or (weekly, monthly) the bar is the first one
+// after it.
+bool IsDateAtBar(const ChartSlot& slot, const ChartContext& ctx, int32_t bar, PackedDate date);
+
+// --- Values and pixels ------------------------------------------------------
+
+double SafeLog10(double value);
+// Candle and Ichimoku panes with option bit 15; no other pane has a log range.
+bool IsLogScalePane(const ChartSlot& slot, int pane);
+int32_t PriceToY(const ChartSlot& slot, const ChartContext& ctx, int pane, double price);
+// PriceToY on a candle pane, the linear mapping on every other pane.
+int32_t ValueToY(const ChartSlot& slot, const ChartContext& ctx, int pane, double value);
+// Pixels above the plot bottom.
+int32_t ValueToHeight(const ChartSlot& slot, const ChartContext& ctx, int pane, double value);
+// The price at a row, within 1..kMaxChartPrice.
+int32_t YToPrice(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t y);
+// The value at a row as the mouse picks it: prices rounded to the stock's
+// tick and volumes to its trading unit, y moved onto the rounded value's
+// row. 0 for an unknown stock (stockIndex < 0).
+void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartContext& ctx, int pane, int32_t* y,
+                   int32_t* valueOut);
+// Keeps a picked value within what the pane kind can show.
+void ClampPaneValue(int kind, int32_t* value);
+// Hundredths as "%d.%02d"; "-0.05" keeps its sign.
+void FormatHundredths(int32_t value, char out[kHundredthsTextBytes]);
+
+// --- Ticks and price rounding -----------------------------------------------
+
+int32_t GetTickSize(int stockIndex, int32_t price, int market);
+// Half up, down or up to the stock's tick; unchanged for stockIndex < 0 or a
+// tick below 2.
+int32_t RoundPriceToTick(int stockIndex, int32_t price);
+int32_t RoundPriceDownToTick(int stockIndex, int32_t price);
+int32_t RoundPriceUpToTick(int stockIndex, int32_t price);
+// Index values from 1,000 half up to 100, from 10,000 to 1,000.
+int32_t RoundIndexValue(int stockIndex, int32_t value);
+
+// --- Hit tests --------------------------------------------------------------
+
+// The bar under x (at least 0) with x moved to that bar's click position
+// and the value at y. False for an unknown stock.
+bool BarAtPoint(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t* x, int32_t y, int32_t* barOut,
+                int32_t* valueOut);
+// The shown bar whose body (with its left gap) is under the point, the
+// point moved to its centre and the value's row. 0 outside the pane's plot
+// (its edges belong to it), over the value window's client area (given in
+// the chart window's coordinates, null while the window is hidden), for an
+// unknown stock, or between bars.
+int BarAtPointInPlot(const ChartSlot* slot, const ChartContext* ctx, int pane, int32_t* x, int32_t* y,
+                     int32_t* barOut, int32_t* valueOut, const ChartRect* valueWindowArea);
+// A TrendLineHit for the line under the point, tried among the selected
+// lines first; ctrlHeld makes end hits body hits (a move, not a resize).
+int HitTestTrendLine(const TrendLineTable& table, const ChartSlot& slot, const ChartContext& ctx, int pane,
+                     int32_t x, int32_t y, bool ctrlHeld, int32_t* indexOut);
+int HitTestTrendLineOnce(const TrendLineTable& table, const ChartSlot& slot, const ChartContext& ctx, int pane,
+                         int32_t x, int32_t y, bool ctrlHeld, bool selectedOnly, int32_t* indexOut);
+// The rectangle of two points, widened by minWidth on each side when
+// narrower than that, else by minHeight above and below when lower.
+void RectFromPoints(ChartRect* rectOut, int32_t x1, int32_t x2, int32_t y1, int32_t y2, int32_t minWidth,
+                    int32_t minHeight);
+// Win32's test: right and bottom edges lie outside.
+inline bool IsPointInRect(const ChartRect& rect, int32_t x, int32_t y)
+{
+    return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+}

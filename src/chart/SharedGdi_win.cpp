@@ -1,0 +1,391 @@
+#include "chart/SharedGdi_win.h"
+
+#include "chart/Palette.h"
+#include "platform/Cp932_win.h"
+#include "platform/Ui.h"
+#include "stockdb/PrivateSettings.h"
+#include "stockdb/SettingsImage.h"
+
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <cstring>
+#include <string>
+
+SharedGdi g_sharedGdi;
+
+static_assert(sizeof(LOGFONTA) == kLogFontBytes, "the settings keep LOGFONTA records");
+
+namespace {
+
+constexpr int kFallbackUiTextSize = 12;
+
+// The LOGFONTs are stored with code page 932 face names; the W functions
+// want UTF-16 ones.
+LOGFONTW WideLogFont(const LOGFONTA& font)
+{
+    LOGFONTW wide = {};
+    memcpy(&wide, &font, offsetof(LOGFONTA, lfFaceName));
+    char face[LF_FACESIZE + 1] = {};
+    memcpy(face, font.lfFaceName, LF_FACESIZE);
+    Cp932ToWide(face, wide.lfFaceName, LF_FACESIZE);
+    return wide;
+}
+
+// A face name that code page 932 cannot hold in 32 bytes becomes empty: the
+// default face.
+LOGFONTA NarrowLogFont(const LOGFONTW& wide)
+{
+    LOGFONTA font = {};
+    memcpy(&font, &wide, offsetof(LOGFONTW, lfFaceName));
+    WideToCp932(wide.lfFaceName, font.lfFaceName, LF_FACESIZE);
+    return font;
+}
+
+LOGFONTA StoredLogFont(const uint8_t (&bytes)[kLogFontBytes])
+{
+    LOGFONTA font;
+    memcpy(&font, bytes, sizeof font);
+    font.lfFaceName[LF_FACESIZE - 1] = 0;
+    return font;
+}
+
+void StoreLogFont(const LOGFONTA& font, uint8_t (&bytes)[kLogFontBytes]) { memcpy(bytes, &font, sizeof font); }
+
+int UiTextSize()
+{
+    return g_settings.programFontSize > 0 ? g_settings.programFontSize : kFallbackUiTextSize;
+}
+
+template <typename Handle>
+void DeleteHandle(Handle& handle)
+{
+    if (handle) DeleteObject(handle);
+    handle = nullptr;
+}
+
+void ReadMetrics(HDC dc, HFONT font, TEXTMETRICW* metrics)
+{
+    *metrics = TEXTMETRICW{};
+    if (!font) return;
+    HGDIOBJ old = SelectObject(dc, font);
+    GetTextMetricsW(dc, metrics);
+    SelectObject(dc, old);
+}
+
+void Line(HDC dc, int x1, int y1, int x2, int y2)
+{
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
+}
+
+void TopAndLeftEdges(HDC dc, const RECT& rect)
+{
+    Line(dc, rect.left, rect.top, rect.right, rect.top);
+    Line(dc, rect.left, rect.top, rect.left, rect.bottom);
+}
+
+void RightAndBottomEdges(HDC dc, const RECT& rect)
+{
+    Line(dc, rect.right - 1, rect.top, rect.right - 1, rect.bottom);
+    Line(dc, rect.left, rect.bottom - 1, rect.right, rect.bottom - 1);
+}
+
+// Two edges in one pen, the DC's own pen restored afterwards.
+void EdgesWithPen(HDC dc, const RECT& rect, HPEN pen, void (*edges)(HDC, const RECT&))
+{
+    HGDIOBJ old = SelectObject(dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
+    edges(dc, rect);
+    SelectObject(dc, old);
+}
+
+int MeasureWithDc(const char* text, int length, void* context)
+{
+    std::wstring wide = WideFromCp932Bytes(text, length);
+    SIZE size = {};
+    GetTextExtentPoint32W(static_cast<HDC>(context), wide.c_str(), static_cast<int>(wide.size()), &size);
+    return size.cx;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Fonts and the shared objects.
+
+HFONT CreateUiFont(const LOGFONTA& font, int height, int pitch)
+{
+    if (font.lfFaceName[0]) {
+        LOGFONTW wide = WideLogFont(font);
+        wide.lfHeight = height;
+        wide.lfWidth = 0;
+        wide.lfCharSet = SHIFTJIS_CHARSET;
+        return CreateFontIndirectW(&wide);
+    }
+    return CreateFontW(height, 0, 0, 0, 0, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, static_cast<DWORD>(pitch), nullptr);
+}
+
+HFONT CreateProgramFont(int height, int pitch)
+{
+    return CreateUiFont(StoredLogFont(g_privateSettings.programFont), height, pitch);
+}
+
+HFONT CreateFixedFont(int height)
+{
+    return CreateUiFont(StoredLogFont(g_privateSettings.memoFont), height, kFixedPitchFont);
+}
+
+bool CreateSharedGdiObjects()
+{
+    DeleteSharedGdiObjects();
+    SharedGdi& gdi = g_sharedGdi;
+    gdi.buttonFaceBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    gdi.highlightPen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_3DHILIGHT));
+    gdi.shadowPen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+    const int size = UiTextSize();
+    gdi.uiFont = CreateProgramFont(size, kDefaultPitchFont);
+    gdi.uiFixedFont = CreateProgramFont(size, kFixedPitchFont);
+    gdi.largeUiFont = CreateProgramFont(2 * size, kDefaultPitchFont);
+    gdi.smallFixedFont = CreateProgramFont(kSmallFixedFontHeight, kFixedPitchFont);
+    gdi.memoFont = CreateFixedFont(g_settings.memoTextSize);
+    return gdi.buttonFaceBrush && gdi.highlightPen && gdi.shadowPen && gdi.uiFont && gdi.uiFixedFont &&
+           gdi.largeUiFont && gdi.smallFixedFont && gdi.memoFont;
+}
+
+void DeleteSharedGdiObjects()
+{
+    SharedGdi& gdi = g_sharedGdi;
+    DeleteHandle(gdi.buttonFaceBrush);
+    DeleteHandle(gdi.highlightPen);
+    DeleteHandle(gdi.shadowPen);
+    DeleteHandle(gdi.uiFont);
+    DeleteHandle(gdi.uiFixedFont);
+    DeleteHandle(gdi.largeUiFont);
+    DeleteHandle(gdi.smallFixedFont);
+    DeleteHandle(gdi.memoFont);
+}
+
+void MeasureSharedFonts(HWND window)
+{
+    HDC dc = GetDC(window);
+    if (!dc) return;
+    SharedGdi& gdi = g_sharedGdi;
+    ReadMetrics(dc, gdi.uiFont, &gdi.uiMetrics);
+    ReadMetrics(dc, gdi.uiFixedFont, &gdi.uiFixedMetrics);
+    ReadMetrics(dc, gdi.largeUiFont, &gdi.largeUiMetrics);
+    ReadMetrics(dc, gdi.smallFixedFont, &gdi.smallFixedMetrics);
+    ReadMetrics(dc, gdi.memoFont, &gdi.memoMetrics);
+    ReleaseDC(window, dc);
+}
+
+// ---------------------------------------------------------------------------
+// Font dialogs.
+
+void RemoveVerticalFaces(HWND faceCombo)
+{
+    const int count = static_cast<int>(SendMessageW(faceCombo, CB_GETCOUNT, 0, 0));
+    for (int index = count - 1; index >= 0; --index) {
+        const LRESULT length = SendMessageW(faceCombo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+        if (length <= 0) continue;
+        std::wstring face(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(faceCombo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(face.data()));
+        if (face[0] == L'@') SendMessageW(faceCombo, CB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    }
+}
+
+UINT_PTR CALLBACK ChooseFontHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message != WM_INITDIALOG) return 0;
+    RemoveVerticalFaces(GetDlgItem(dialog, cmb1));
+    const CHOOSEFONTW* choose = reinterpret_cast<const CHOOSEFONTW*>(lParam);
+    if (choose && choose->lCustData) {
+        ShowWindow(GetDlgItem(dialog, cmb3), SW_HIDE);
+        ShowWindow(GetDlgItem(dialog, stc3), SW_HIDE);
+    }
+    return TRUE;
+}
+
+int ChooseFontFor(HWND owner, LOGFONTA* font, int pitch, bool hideSize)
+{
+    LOGFONTA start = *font;
+    if (!start.lfFaceName[0]) {
+        start = LOGFONTA{};
+        start.lfPitchAndFamily = static_cast<BYTE>(pitch);
+    }
+    start.lfCharSet = SHIFTJIS_CHARSET;
+    LOGFONTW wide = WideLogFont(start);
+    CHOOSEFONTW choose = {};
+    choose.lStructSize = sizeof choose;
+    choose.hwndOwner = owner;
+    choose.lpLogFont = &wide;
+    choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_FORCEFONTEXIST | CF_ENABLEHOOK;
+    choose.lpfnHook = ChooseFontHook;
+    choose.lCustData = hideSize ? 1 : 0;
+    if (!ChooseFontW(&choose)) return 0;
+    *font = NarrowLogFont(wide);
+    return 1;
+}
+
+bool ChooseProgramFont()
+{
+    LOGFONTA font = StoredLogFont(g_privateSettings.programFont);
+    if (!ChooseFontFor(static_cast<HWND>(GetMainWindowRef()), &font, kDefaultPitchFont, true)) return false;
+    StoreLogFont(font, g_privateSettings.programFont);
+    SavePrivateSettings();
+    return true;
+}
+
+bool ResetProgramFont()
+{
+    if (!StoredLogFont(g_privateSettings.programFont).lfFaceName[0]) return false;
+    memset(g_privateSettings.programFont, 0, sizeof g_privateSettings.programFont);
+    SavePrivateSettings();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing.
+
+void InvalidateWholeWindow(HWND window)
+{
+    RECT rect;
+    if (!GetWindowRect(window, &rect)) return;
+    OffsetRect(&rect, -rect.left, -rect.top);
+    InvalidateRect(window, &rect, FALSE);
+}
+
+void DrawRectOutline(HDC dc, const RECT& rect)
+{
+    TopAndLeftEdges(dc, rect);
+    RightAndBottomEdges(dc, rect);
+}
+
+void InvertFrame(HDC dc, const RECT& rect)
+{
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) return;
+    // Each pixel of the frame is inverted once, corners included.
+    PatBlt(dc, rect.left, rect.top, width, 1, DSTINVERT);
+    if (height > 1) PatBlt(dc, rect.left, rect.bottom - 1, width, 1, DSTINVERT);
+    if (height > 2) {
+        PatBlt(dc, rect.left, rect.top + 1, 1, height - 2, DSTINVERT);
+        if (width > 1) PatBlt(dc, rect.right - 1, rect.top + 1, 1, height - 2, DSTINVERT);
+    }
+}
+
+void CenterRect(const RECT& outer, RECT* inner)
+{
+    const int width = inner->right - inner->left, height = inner->bottom - inner->top;
+    inner->left = outer.left + (outer.right - outer.left - width) / 2;
+    inner->top = outer.top + (outer.bottom - outer.top - height) / 2;
+    inner->right = inner->left + width;
+    inner->bottom = inner->top + height;
+}
+
+void FillButtonFace(HDC dc, const RECT& rect) { FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE)); }
+
+void DrawRaisedPanel(HDC dc, const RECT& rect)
+{
+    FillButtonFace(dc, rect);
+    EdgesWithPen(dc, rect, g_sharedGdi.highlightPen, TopAndLeftEdges);
+    EdgesWithPen(dc, rect, g_sharedGdi.shadowPen, RightAndBottomEdges);
+}
+
+void DrawSunkenFrame(HDC dc, const RECT& rect)
+{
+    EdgesWithPen(dc, rect, g_sharedGdi.shadowPen, TopAndLeftEdges);
+    EdgesWithPen(dc, rect, g_sharedGdi.highlightPen, RightAndBottomEdges);
+}
+
+HRGN PushClipRect(HDC dc, const RECT& rect)
+{
+    HRGN saved = CreateRectRgn(0, 0, 0, 0);
+    if (saved && GetClipRgn(dc, saved) != 1) {
+        DeleteObject(saved);
+        saved = nullptr;
+    }
+    HRGN clip = CreateRectRgnIndirect(&rect);
+    SelectClipRgn(dc, clip);
+    if (clip) DeleteObject(clip);
+    return saved;
+}
+
+void PopClipRect(HDC dc, HRGN saved)
+{
+    SelectClipRgn(dc, saved);
+    if (saved) DeleteObject(saved);
+}
+
+void BlitBitmap(HDC dc, const RECT& rect, HBITMAP bitmap, bool stretch, DWORD rasterOperation)
+{
+    BITMAP info = {};
+    if (!bitmap || !GetObjectW(bitmap, sizeof info, &info)) return;
+    HDC memory = CreateCompatibleDC(dc);
+    if (!memory) return;
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    if (stretch) {
+        StretchBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, memory, 0, 0,
+                   info.bmWidth, info.bmHeight, rasterOperation);
+    } else {
+        RECT placed = {0, 0, info.bmWidth, info.bmHeight};
+        CenterRect(rect, &placed);
+        BitBlt(dc, placed.left, placed.top, info.bmWidth, info.bmHeight, memory, 0, 0, rasterOperation);
+    }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+}
+
+void FillBackground(HDC dc, const RECT& rect)
+{
+    HBRUSH brush = CreateSolidBrush(g_settings.palette[0]);
+    if (!brush) return;
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+}
+
+void DrawContrastText(HDC dc, const char* text, const RECT& rect, UINT format)
+{
+    const uint32_t background = g_settings.palette[0];
+    const COLORREF oldBackground = SetBkColor(dc, background);
+    const COLORREF oldText = SetTextColor(dc, ContrastColor(background));
+    const int oldMode = SetBkMode(dc, OPAQUE);
+    std::wstring wide = WideFromCp932(text);
+    RECT area = rect;
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &area, format);
+    SetBkMode(dc, oldMode);
+    SetTextColor(dc, oldText);
+    SetBkColor(dc, oldBackground);
+}
+
+RECT DrawBoxedNumber(HDC dc, int32_t value, int x, int y, const RECT& rect)
+{
+    char number[kThousandsTextBytes];
+    FormatThousands(value, number);
+    std::wstring wide = WideFromCp932(number);
+    const int length = static_cast<int>(wide.size());
+    RECT text = rect;
+    if (x >= 1) {
+        text.left = x;
+        text.right = x + 1;
+    } else {
+        text.top = y;
+        text.bottom = y + 1;
+    }
+    DrawTextW(dc, wide.c_str(), length, &text, DT_CALCRECT | DT_SINGLELINE | DT_CENTER);
+    if (x >= 1) OffsetRect(&text, -(text.right - text.left) / 2, 0);
+    else OffsetRect(&text, 0, -(text.bottom - text.top) / 2);
+    RECT box = text;
+    InflateRect(&box, 4, 2);
+    if (HBRUSH brush = CreateSolidBrush(GetBkColor(dc))) {
+        FillRect(dc, &box, brush);
+        DeleteObject(brush);
+    }
+    FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    DrawTextW(dc, wide.c_str(), length, &text, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    return box;
+}
+
+int FormatThousandsToFit(HDC dc, int32_t value, char* out, size_t size, int width, const ThousandsUnitWords& words)
+{
+    return FormatThousandsToFit(value, out, size, width, words, MeasureWithDc, dc);
+}

@@ -1,0 +1,91 @@
+// Daily prices from the data service's price lists: the texts (one line per
+// stock and day) packed in the month and day archives that the downloads
+// leave in TMPDOWN, parsed into per-stock slots and merged into every
+// stock's daily series. MergePriceRecord is the one rule by which any new
+// bar enters a daily series: the archive import, the real-time quotes, the
+// broker's daily prices and the past-price thread all go through it.
+#pragma once
+
+#include "stockdb/Codes.h"
+#include "stockdb/Limits.h"
+#include "stockdb/PriceSeries.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// A price list of one month holds at most this many days of one stock.
+constexpr int kMonthSlotDays = 31;
+
+// The bars of one stock read from a price list, in the order of the text.
+struct MonthSlot {
+    int32_t count;                      // 0..31
+    DailyBar bars[kMonthSlotDays];
+};
+static_assert(sizeof(MonthSlot) == 748);
+
+// One slot per stock-table index.
+struct MonthSlots {
+    MonthSlot slots[kMaxStocks];
+};
+static_assert(sizeof(MonthSlots) == 3740000);
+
+// Market numbers of the price lists and the stock master (1..12), 0 = none.
+constexpr int kMarketIndex = 6;         // "i": the indices, whose volume is in thousandths
+
+// The file pattern of the downloaded archives, relative to the data root.
+constexpr char kPriceArchiveFolder[] = "TMPDOWN";
+// Bars of "8303" dated before this are never merged (its files start there).
+constexpr PackedDate kFirst8303Date = PackDate(2004, 2, 19);
+
+// The field readers of the price lists. Each reads the field at *pos (up to
+// ',', TAB or CR) and moves *pos as ReadCsvField does.
+// Eight decimal digits yyyymmdd forming a calendar date, else 0.
+PackedDate ParseDateField(const char* buffer, int64_t len, int64_t* pos);
+// "tp" 1, "ts" 2, "tg" 3, "t" 4, "n" 5, "i" 6, "t1" 7, "t2" 8, "m" 9, "q" 10,
+// "o" 11, "j" 12 ("n", "i", "m", "q", "o" and "j" with any second letter
+// read the same); anything else 0.
+int ParseMarketCode(const char* buffer, int64_t len, int64_t* pos);
+// A four-character code, or "I" and a number for an index ("I1" "1050",
+// "I101".."I148" "1051".."1098", a number written from "010" "1003", from
+// "011" "1004"). Anything else, a code of more than four characters
+// included, gives kInvalidStockCode.
+PackedStockCode ParseStockCodeField(const char* buffer, int64_t len, int64_t* pos);
+constexpr PackedStockCode kInvalidStockCode = 0xffffffff;
+
+// What one parse found; the import reports refused lines.
+struct PriceListCounts {
+    int32_t priceLines;      // lines that begin with a digit
+    int32_t refusedLines;    // of those, lines with a missing, over-long or malformed field
+    int32_t unknownStocks;   // of those, lines of codes the stock table does not hold
+    int32_t slotBars;        // bars held in the slots afterwards
+};
+
+// Fills the slots of every stock in the table from a price-list text (lines
+// ending in CR or CR LF, eight fields: date, code, market, open, high, low,
+// close, volume). Drives the progress window and stops when it is
+// cancelled. counts may be null. Returns 0.
+int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, PriceListCounts* counts = nullptr);
+
+// Merges one bar into a daily series. live is 1 only for real-time and
+// spreadsheet-link quotes; the archive import passes 0, 0. The caller's bar
+// may be changed (prices of a quote in thousands multiplied back, or the
+// stored bar handed back). Returns true when the series changed.
+bool MergePriceRecord(DailyBar* bar, PriceSeries* series, int live, int replaceWithoutVolume);
+
+// Merges every non-empty slot into its stock's series (only the cached
+// stocks while the price cache holds any), updates the records' bar counts
+// and last bars, and raises LastPriceDate with the days of the reference
+// index that reached its series.
+void MergeMonthSlots(const MonthSlots* slots);
+
+// Reads one price file (an archive, or a plain text when it is none),
+// parses it and, unless cancelled, merges it and sets the prices-read flag.
+// A damaged archive or a text with refused lines is reported in a message.
+// Returns 1 while the run may go on, 0 when it was cancelled or the slots
+// could not be made.
+int32_t ReadPriceZipFile(const char* path);
+
+// The import run over every TMPDOWN\*.zip of the data root, in windows of
+// the price cache's size, with the recomputation of the stocks each window
+// holds. all is always 1. Returns the number of files imported.
+int32_t ReadDownloadedPriceZips(int32_t all);

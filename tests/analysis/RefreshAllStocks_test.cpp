@@ -1,0 +1,635 @@
+// The refresh of all stocks over a small demo market: the same stock table
+// whatever the number of workers and whether the cache is full or empty,
+// the update-only mode, cancel, a second run asked for while one runs, the
+// failures of contexts, scratch and threads, the back-tester's restriction,
+// stocks that cannot be computed; the thread count rule; the scenario marks
+// of a stock's last bar.
+#include "analysis/RefreshAllStocks.h"
+
+#include "stockdb/DailyPriceFixture.h"
+
+#include "analysis/AdvanceDecline.h"
+#include "analysis/ChartContext.h"
+#include "analysis/IndicatorParams.h"
+#include "analysis/OperandValues.h"
+#include "analysis/SignalFile.h"
+#include "demodata/DemoMarket.h"
+#include "simulator/BacktestRestriction.h"
+#include "stockdb/PeriodBars.h"
+#include "stockdb/PriceCache.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/SplitTable.h"
+#include "stockdb/StockTable.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ------------------------------------------------------------ thread count
+
+struct ThreadCountCase {
+    const char* name;
+    int processors;
+    bool memoryKnown;
+    uint64_t available;
+    int expected;
+};
+
+constexpr uint64_t kMiB = uint64_t(1) << 20;
+constexpr uint64_t kGiB = uint64_t(1) << 30;
+
+TEST(RefreshThreadCount, ProcessorsLessTwoWithinOneToEightAndTwentyMiBEach)
+{
+    const ThreadCountCase cases[] = {
+        {"4 processors, 8 GiB free", 4, true, 8 * kGiB, 2},
+        {"1 processor", 1, true, 8 * kGiB, 1},
+        {"2 processors", 2, true, 8 * kGiB, 1},
+        {"32 processors", 32, true, 64 * kGiB, 8},
+        {"60 MiB free", 32, true, 60 * kMiB, 3},
+        {"79 MiB free: whole 20 MiB only", 32, true, 79 * kMiB, 3},
+        {"5 MiB free: still one", 32, true, 5 * kMiB, 1},
+        {"memory unknown", 12, false, 0, 8},
+    };
+    for (const ThreadCountCase& c : cases)
+        EXPECT_EQ(RefreshThreadCount(c.processors, c.memoryKnown, c.available), c.expected) << c.name;
+}
+
+// ------------------------------------------------------------ the market
+
+constexpr int kMarketStocks = 24;
+
+// The table's header and its records in use (the rest is never written).
+std::vector<uint8_t> TableBytes()
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(g_stockTable);
+    const size_t used = offsetof(StockTable, records) + sizeof(StockRecord) * g_stockTable->count;
+    return std::vector<uint8_t>(bytes, bytes + used);
+}
+
+std::vector<uint8_t> RecordBytes(const StockRecord& record)
+{
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&record);
+    return std::vector<uint8_t>(bytes, bytes + sizeof(StockRecord));
+}
+
+std::vector<int32_t> RatioValues()
+{
+    std::vector<int32_t> values;
+    for (const IntSeries* ratio : g_advanceDecline.ratio) {
+        values.push_back(ratio->count);
+        values.insert(values.end(), ratio->values, ratio->values + ratio->count);
+    }
+    return values;
+}
+
+struct ContextDeleter {
+    void operator()(ChartContext* ctx) const
+    {
+        FreeChartContextBuffers(ctx);
+        delete ctx;
+    }
+};
+using ContextBuffer = std::unique_ptr<ChartContext, ContextDeleter>;
+
+ContextBuffer NewContext()
+{
+    ContextBuffer ctx(new ChartContext{});
+    EXPECT_TRUE(AllocChartContextBuffers(ctx.get()));
+    return ctx;
+}
+
+// Fails every allocation from the n-th on (counted across threads).
+struct FailingAllocator {
+    std::atomic<int> left;
+    static void* Allocate(size_t bytes, void* context)
+    {
+        FailingAllocator* self = static_cast<FailingAllocator*>(context);
+        if (self->left.fetch_sub(1) <= 0) return nullptr;
+        return calloc(1, bytes);
+    }
+    BufferAllocator Get() { return {Allocate, this}; }
+};
+
+// Serves the first thread that asks and fails every other one.
+struct FirstThreadOnlyAllocator {
+    std::atomic<bool> taken{false};
+    static void* Allocate(size_t bytes, void* context)
+    {
+        static thread_local const FirstThreadOnlyAllocator* servedBy = nullptr;
+        FirstThreadOnlyAllocator* self = static_cast<FirstThreadOnlyAllocator*>(context);
+        if (servedBy != self && self->taken.exchange(true)) return nullptr;
+        servedBy = self;
+        return calloc(1, bytes);
+    }
+    BufferAllocator Get() { return {Allocate, this}; }
+};
+
+// Buffers of one context: per period 2 price series and 2 x (39 + 19)
+// indicator series, then 64 scenario-mark buffers.
+constexpr int kContextAllocations =
+    kChartPeriods * (2 + 2 * (kIntSeriesSlots + kRealSeriesSlots)) + 4 * kScenarioMarkSlots;
+
+// The files of a folder into an existing one, file by file (the Windows
+// library refuses to copy a folder over an existing one).
+void CopyFiles(const fs::path& from, const fs::path& to)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(from))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), to / entry.path().filename(), fs::copy_options::overwrite_existing);
+}
+
+class RefreshMarketTest : public DailyPriceTest {
+protected:
+    // The market is written once; each test gets a copy of its price files
+    // and split list and the table as it loaded.
+    static void SetUpTestSuite()
+    {
+        s_market = MakeTemporaryFolder("velmora-refresh") + "/market";
+        const DemoMarketOptions options{.stocks = kMarketStocks, .years = 3, .seed = 11};
+        s_marketWritten = WriteDemoMarket(s_market.c_str(), options);
+    }
+    static void TearDownTestSuite() { RemoveFolderTree(fs::path(s_market).parent_path().string()); }
+
+    void SetUp() override
+    {
+        DailyPriceTest::SetUp();
+        g_refreshTestHooks = RefreshTestHooks{};
+        ASSERT_TRUE(s_marketWritten);
+        CopyFiles(fs::path(s_market) / "DAY", FullPath("DAY"));
+        CopyFiles(fs::path(s_market) / "BASEDATA", FullPath("BASEDATA"));
+        ASSERT_TRUE(Exists("DAY/1001") && Exists("BASEDATA/ken.dat"));
+        if (s_table.empty()) {
+            fs::copy_file(fs::path(s_market) / "stock.dat", FullPath("stock.dat"));
+            ASSERT_TRUE(LoadStockTable());
+            s_table = TableBytes();
+        }
+        memcpy(g_stockTable, s_table.data(), s_table.size());
+        ResetStockLookupCache();
+        ASSERT_EQ(g_stockTable->count, kMarketStocks);
+        LoadKenDat();
+        ResetIndicatorParams();
+        ClearIndicatorRestriction();
+        ASSERT_EQ(InitAdvanceDecline(), 1);
+        loaded_ = TableBytes();
+    }
+
+    void TearDown() override
+    {
+        g_refreshTestHooks = RefreshTestHooks{};
+        ClearIndicatorRestriction();
+        SetMainChartContext(nullptr);
+        FreeAdvanceDecline();
+        FreeSplitTable();
+        DailyPriceTest::TearDown();
+    }
+
+    void RestoreLoadedTable() { memcpy(g_stockTable, loaded_.data(), loaded_.size()); }
+    const StockRecord& LoadedRecord(int index) const
+    {
+        return reinterpret_cast<const StockTable*>(loaded_.data())->records[index];
+    }
+
+    void EmptyCache()
+    {
+        FreeDailyCache();
+        ASSERT_TRUE(InitDailyCache());
+    }
+
+    // A full recomputation with the advance/decline count, as the recompute
+    // command runs it.
+    void FullRecompute(int threads)
+    {
+        g_refreshTestHooks.forcedThreadCount = threads;
+        BeginAdvanceDeclineCount();
+        ASSERT_TRUE(RefreshAllStocks(0));
+        ASSERT_TRUE(FinishAdvanceDecline());
+        const RefreshRunReport report = LastRefreshRunReport();
+        EXPECT_EQ(report.threads, threads);
+        EXPECT_EQ(report.stocks, kMarketStocks);
+        EXPECT_EQ(report.done, kMarketStocks);
+        EXPECT_EQ(report.computed, kMarketStocks);
+        EXPECT_FALSE(report.cancelled);
+    }
+
+    // Indices whose record differs from the table as loaded.
+    std::vector<int> ChangedRecords() const
+    {
+        std::vector<int> changed;
+        for (int i = 0; i < kMarketStocks; ++i)
+            if (RecordBytes(g_stockTable->records[i]) != RecordBytes(LoadedRecord(i))) changed.push_back(i);
+        return changed;
+    }
+
+    void SetSlotValues(StockRecord& record, int slot, double value)
+    {
+        for (double& item : record.operandValues[slot]) item = value;
+    }
+
+    std::vector<uint8_t> loaded_;
+    static std::string s_market;
+    static bool s_marketWritten;
+    static std::vector<uint8_t> s_table;
+};
+
+std::string RefreshMarketTest::s_market;
+bool RefreshMarketTest::s_marketWritten = false;
+std::vector<uint8_t> RefreshMarketTest::s_table;
+
+TEST_F(RefreshMarketTest, SameTableWithOneTwoFourAndEightWorkersCacheEmptyOrFull)
+{
+    FullRecompute(1);
+    const std::vector<uint8_t> table = TableBytes();
+    const std::vector<int32_t> ratios = RatioValues();
+    ASSERT_EQ(ChangedRecords().size(), size_t{kMarketStocks});
+
+    for (int threads : {2, 4, 8}) {
+        for (bool cacheFull : {false, true}) {
+            SCOPED_TRACE(std::to_string(threads) + (cacheFull ? " workers, cache full" : " workers, cache empty"));
+            RestoreLoadedTable();
+            if (!cacheFull) EmptyCache();
+            FullRecompute(threads);
+            EXPECT_TRUE(TableBytes() == table) << "the stock table differs";
+            EXPECT_TRUE(RatioValues() == ratios) << "the advance/decline ratios differ";
+        }
+    }
+    EXPECT_EQ(CountCachedDailySeries(), kMarketStocks) << "every stock was loaded through the cache";
+}
+
+TEST_F(RefreshMarketTest, RecordsHoldTheirStocksCountsAndLastValues)
+{
+    FullRecompute(4);
+    auto series = NewSeriesBuffer();
+    auto adjusted = NewSeriesBuffer();
+    auto period = NewSeriesBuffer();
+    for (int i = 0; i < kMarketStocks; ++i) {
+        const StockRecord& record = g_stockTable->records[i];
+        SCOPED_TRACE(StockCodeToText(record.info.code));
+        LoadDailySeries(record.info.code, series.get());
+        ApplySplitAdjustment(series.get(), adjusted.get());
+        EXPECT_EQ(record.dailyBarCount, series->count);
+        EXPECT_EQ(record.weeklyBarCount, DailyToWeekly(adjusted.get(), period.get()));
+        EXPECT_EQ(record.monthlyBarCount, DailyToMonthly(adjusted.get(), period.get()));
+        EXPECT_EQ(record.operandValues[kOperandLastMonth][0], period->bars[period->count - 2].close);
+        // The last bar lies after every split: adjusted and raw agree there.
+        EXPECT_EQ(record.operandValues[kOperandToday][0], series->bars[series->count - 1].close);
+        EXPECT_EQ(record.operandValues[kOperandToday][3], series->bars[series->count - 1].volume);
+        EXPECT_EQ(record.operandValues[kOperandThisWeek][0], series->bars[series->count - 1].close);
+        EXPECT_EQ(record.operandValues[kOperandThisMonth][0], series->bars[series->count - 1].close);
+        for (const auto& slot : record.operandValues)
+            for (double value : slot) ASSERT_TRUE(std::isfinite(value));
+    }
+}
+
+TEST_F(RefreshMarketTest, OneStockInTheMainContextMatchesTheWorkers)
+{
+    g_refreshTestHooks.forcedThreadCount = 3;
+    ASSERT_TRUE(RefreshAllStocks(0));
+    const std::vector<uint8_t> byWorkers = RecordBytes(g_stockTable->records[7]);
+
+    RestoreLoadedTable();
+    ContextBuffer main = NewContext();
+    SetMainChartContext(main.get());
+    RefreshOneStock(g_stockTable->records[7].info.code);
+    EXPECT_TRUE(RecordBytes(g_stockTable->records[7]) == byWorkers);
+    EXPECT_EQ(ChangedRecords(), std::vector<int>{7});
+}
+
+TEST_F(RefreshMarketTest, OneStockWithoutAMainContextOrUnknownDoesNothing)
+{
+    RefreshOneStock(g_stockTable->records[7].info.code);
+    ContextBuffer main = NewContext();
+    SetMainChartContext(main.get());
+    RefreshOneStock(PackCode('9', '9', '9', '8'));
+    EXPECT_TRUE(ChangedRecords().empty());
+}
+
+TEST_F(RefreshMarketTest, UpdateOnlyComputesTheCachedStocksAndCountsEveryOne)
+{
+    EmptyCache();   // the advance/decline calendar came through it
+    g_refreshTestHooks.forcedThreadCount = 4;
+    ASSERT_TRUE(RefreshAllStocks(1));
+    RefreshRunReport report = LastRefreshRunReport();
+    EXPECT_EQ(report.done, kMarketStocks);
+    EXPECT_EQ(report.computed, 0);
+    EXPECT_TRUE(ChangedRecords().empty());
+    EXPECT_EQ(CountCachedDailySeries(), 0) << "an update-only run loads no file";
+
+    auto series = NewSeriesBuffer();
+    for (int i : {3, 10, 17}) LoadDailySeries(g_stockTable->records[i].info.code, series.get());
+    ASSERT_TRUE(RefreshAllStocks(1));
+    report = LastRefreshRunReport();
+    EXPECT_EQ(report.done, kMarketStocks);
+    EXPECT_EQ(report.computed, 3);
+    EXPECT_EQ(ChangedRecords(), (std::vector<int>{3, 10, 17}));
+}
+
+TEST_F(RefreshMarketTest, CancelStopsTakingStocksAndLeavesTheRestAsTheyWere)
+{
+    g_refreshTestHooks.cancelAfterDone = 5;
+    g_refreshTestHooks.forcedThreadCount = 1;
+    ASSERT_TRUE(RefreshAllStocks(0));
+    RefreshRunReport report = LastRefreshRunReport();
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(report.done, 5);
+    EXPECT_EQ(ChangedRecords(), (std::vector<int>{0, 1, 2, 3, 4}));
+
+    // Several workers each finish the stock in hand, no more.
+    RestoreLoadedTable();
+    g_refreshTestHooks.forcedThreadCount = 4;
+    ASSERT_TRUE(RefreshAllStocks(0));
+    report = LastRefreshRunReport();
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_GE(report.done, 5);
+    EXPECT_LE(report.done, 5 + 3);
+    EXPECT_EQ(static_cast<int>(ChangedRecords().size()), report.done);
+    EXPECT_FALSE(IsRefreshRunning());
+}
+
+bool AlwaysCancelled() { return true; }
+
+TEST_F(RefreshMarketTest, CancelledBeforeTheStartComputesNothingButUpdateOnlyIgnoresIt)
+{
+    g_refreshTestHooks.cancelQuery = AlwaysCancelled;
+    g_refreshTestHooks.forcedThreadCount = 2;
+    ASSERT_TRUE(RefreshAllStocks(0));
+    EXPECT_TRUE(LastRefreshRunReport().cancelled);
+    EXPECT_EQ(LastRefreshRunReport().done, 0);
+    EXPECT_TRUE(ChangedRecords().empty());
+
+    auto series = NewSeriesBuffer();
+    for (int i = 0; i < kMarketStocks; ++i) LoadDailySeries(g_stockTable->records[i].info.code, series.get());
+    ASSERT_TRUE(RefreshAllStocks(1));
+    EXPECT_FALSE(LastRefreshRunReport().cancelled);
+    EXPECT_EQ(LastRefreshRunReport().computed, kMarketStocks);
+}
+
+// Asked on the waiting thread while the run is active, as a message
+// handler dispatched by its waiting loop would ask.
+std::atomic<int> s_reentryCalls{0};
+std::atomic<bool> s_reentryRefused{true};
+bool RefreshAgainWhileRunning()
+{
+    ++s_reentryCalls;
+    if (!IsRefreshRunning() || RefreshAllStocks(0)) s_reentryRefused = false;
+    RefreshOneStock(g_stockTable->records[0].info.code);
+    return false;
+}
+
+TEST_F(RefreshMarketTest, ASecondRunOrOneStockWhileARunIsActiveIsRefused)
+{
+    ContextBuffer main = NewContext();
+    SetMainChartContext(main.get());
+    g_refreshTestHooks.cancelQuery = RefreshAgainWhileRunning;
+    g_refreshTestHooks.cancelAfterDone = 2;
+    g_refreshTestHooks.forcedThreadCount = 1;
+    s_reentryCalls = 0;
+    s_reentryRefused = true;
+    ASSERT_TRUE(RefreshAllStocks(0));
+    EXPECT_GE(s_reentryCalls.load(), 1);
+    EXPECT_TRUE(s_reentryRefused.load());
+    EXPECT_EQ(ChangedRecords(), (std::vector<int>{0, 1})) << "record 0 only by the run";
+
+    g_refreshTestHooks = RefreshTestHooks{};
+    g_refreshTestHooks.forcedThreadCount = 2;
+    EXPECT_TRUE(RefreshAllStocks(0)) << "the guard was released";
+}
+
+TEST_F(RefreshMarketTest, ContextsThatCannotBeAllocatedRunFewerWorkersOrNone)
+{
+    FailingAllocator none{{0}};
+    g_refreshTestHooks.contextAllocator = none.Get();
+    g_refreshTestHooks.forcedThreadCount = 4;
+    EXPECT_FALSE(RefreshAllStocks(0));
+    EXPECT_TRUE(ChangedRecords().empty());
+
+    FailingAllocator twoContexts{{2 * kContextAllocations + 7}};
+    g_refreshTestHooks.contextAllocator = twoContexts.Get();
+    ASSERT_TRUE(RefreshAllStocks(0));
+    EXPECT_EQ(LastRefreshRunReport().threads, 2);
+    EXPECT_EQ(LastRefreshRunReport().computed, kMarketStocks);
+}
+
+TEST_F(RefreshMarketTest, WorkersThatCannotStartLeaveTheTableToTheOthers)
+{
+    g_refreshTestHooks.forcedThreadCount = 4;
+    g_refreshTestHooks.refusedThreads = 0b0110;
+    ASSERT_TRUE(RefreshAllStocks(0));
+    EXPECT_EQ(LastRefreshRunReport().threads, 2);
+    EXPECT_EQ(LastRefreshRunReport().computed, kMarketStocks);
+
+    // Scratch for one worker only: the others take no stock.
+    RestoreLoadedTable();
+    g_refreshTestHooks.refusedThreads = 0;
+    FirstThreadOnlyAllocator oneScratch;
+    g_refreshTestHooks.scratchAllocator = oneScratch.Get();
+    ASSERT_TRUE(RefreshAllStocks(0));
+    EXPECT_EQ(LastRefreshRunReport().computed, kMarketStocks);
+
+    // No worker at all: the wait ends at once, nothing is computed.
+    RestoreLoadedTable();
+    g_refreshTestHooks.scratchAllocator = {};
+    g_refreshTestHooks.refusedThreads = 0b1111;
+    EXPECT_FALSE(RefreshAllStocks(0));
+    EXPECT_EQ(LastRefreshRunReport().done, 0);
+    EXPECT_TRUE(ChangedRecords().empty());
+}
+
+TEST_F(RefreshMarketTest, EmptyTableEndsAtOnce)
+{
+    g_stockTable->count = 0;
+    g_refreshTestHooks.forcedThreadCount = 8;
+    ASSERT_TRUE(RefreshAllStocks(0));
+    EXPECT_EQ(LastRefreshRunReport().stocks, 0);
+    EXPECT_EQ(LastRefreshRunReport().done, 0);
+}
+
+// A series that fell below two bars must not keep its old values in the
+// rankings; a code outside "0000".."ZZZZ" is passed by.
+TEST_F(RefreshMarketTest, StockBelowTwoBarsBecomesUnavailableForeignCodeIsPassedBy)
+{
+    StockRecord& shrunk = g_stockTable->records[9];
+    const SeriesBuffer oneBar = MakeSeries(shrunk.info.code, 1, PackDate(2026, 11, 30), 500);
+    WriteDayFile(*oneBar);
+    for (int slot = 0; slot < kOperandCategories; ++slot) SetSlotValues(shrunk, slot, 12.5);
+    shrunk.signalEntryBits = 0x5;
+    shrunk.pluginScenarioCodes[2] = 0x9e;
+    shrunk.stateFlags |= kScenarioMarkFlag;
+
+    StockRecord& foreign = g_stockTable->records[kMarketStocks];
+    memset(&foreign, 0, sizeof foreign);
+    foreign.info.code = PackCode('~', '~', '~', '~');   // sorts after "ZZZZ"
+    SetSlotValues(foreign, 0, 12.5);
+    g_stockTable->count = kMarketStocks + 1;
+    loaded_ = TableBytes();
+
+    g_refreshTestHooks.forcedThreadCount = 3;
+    ASSERT_TRUE(RefreshAllStocks(0));
+    EXPECT_EQ(LastRefreshRunReport().done, kMarketStocks + 1);
+    for (int slot = 0; slot < kOperandCategories; ++slot)
+        for (int item = 0; item < kOperandItems; ++item)
+            ASSERT_EQ(shrunk.operandValues[slot][item], kOperandUnavailable) << slot << "/" << item;
+    EXPECT_EQ(shrunk.dailyBarCount, 1);
+    EXPECT_EQ(shrunk.weeklyBarCount, 1);
+    EXPECT_EQ(shrunk.monthlyBarCount, 1);
+    EXPECT_EQ(shrunk.signalEntryBits, 0u);
+    EXPECT_EQ(shrunk.pluginScenarioCodes[2], 0);
+    EXPECT_EQ(shrunk.stateFlags & kScenarioMarkFlag, 0u);
+    EXPECT_TRUE(RecordBytes(foreign) == RecordBytes(LoadedRecord(kMarketStocks)));
+
+    // One stock alone is computed even with a single bar.
+    ContextBuffer main = NewContext();
+    SetMainChartContext(main.get());
+    RefreshOneStock(shrunk.info.code);
+    EXPECT_EQ(shrunk.operandValues[kOperandToday][0], 501.0);
+    EXPECT_EQ(shrunk.operandValues[kOperandYesterday][0], 0.0) << "no previous bar: all zero";
+}
+
+// The back-tester computes only the daily period: the weekly and monthly
+// values, their bar counts, the signal bits and the marks stay.
+TEST_F(RefreshMarketTest, RestrictionToTheDailyPeriodKeepsEverythingElse)
+{
+    for (int i = 0; i < kMarketStocks; ++i) {
+        StockRecord& record = g_stockTable->records[i];
+        for (int slot = 0; slot < kOperandCategories; ++slot) SetSlotValues(record, slot, 12.5);
+        record.weeklyBarCount = 77;
+        record.monthlyBarCount = 88;
+        record.signalEntryBits = 0x3;
+        record.ownScenarioCodes[1] = 0xff;
+    }
+    loaded_ = TableBytes();
+    g_indicatorRestriction.on = 1;
+    g_indicatorRestriction.periodFlags[kPeriodDaily] = 1;
+    for (int flag = 0; flag < kNeedIndicatorFlags; ++flag) g_indicatorRestriction.mask.flags[kPeriodDaily][flag] = 1;
+
+    g_refreshTestHooks.forcedThreadCount = 4;
+    ASSERT_TRUE(RefreshAllStocks(0));
+    ASSERT_EQ(LastRefreshRunReport().computed, kMarketStocks);
+    for (int i = 0; i < kMarketStocks; ++i) {
+        const StockRecord& record = g_stockTable->records[i];
+        SCOPED_TRACE(StockCodeToText(record.info.code));
+        EXPECT_NE(record.operandValues[kOperandToday][0], 12.5);
+        for (int slot = kOperandThisWeek; slot < kOperandCategories; ++slot)
+            for (double value : record.operandValues[slot]) ASSERT_EQ(value, 12.5);
+        EXPECT_EQ(record.weeklyBarCount, 77);
+        EXPECT_EQ(record.monthlyBarCount, 88);
+        EXPECT_EQ(record.signalEntryBits, 0x3u);
+        EXPECT_EQ(record.ownScenarioCodes[1], 0xff);
+    }
+}
+
+// ------------------------------------------------------------ scenario marks
+
+class SignalMarksTest : public DailyPriceTest {
+protected:
+    void SetUp() override
+    {
+        DailyPriceTest::SetUp();
+        FillStockTable({"1301", "1332", "2914", "6758", "7203"});
+        ctx_ = NewContext();
+        ctx_->periods[kPeriodDaily].adjusted->count = kBars;
+        file_ = std::make_unique<SignalSettings>();
+        memset(file_.get(), 0, sizeof(SignalSettings));
+        memset(ownTable_, 0, sizeof ownTable_);
+    }
+
+    // Bar `last` of scenario s: its code, and a date to go with it.
+    void Mark(bool plugin, int s, uint8_t code)
+    {
+        ScenarioMarks& marks = ctx_->marks;
+        (plugin ? marks.pluginCodes : marks.ownCodes)[s]->codes[kBars - 1] = code;
+        (plugin ? marks.pluginValues : marks.ownValues)[s]->values[kBars - 1] = PackDate(2026, 3, s + 1);
+    }
+
+    static void SetValid(uint8_t* table, int s)
+    {
+        const int32_t one = 1;
+        memcpy(table + 4 + 228 * s + 64, &one, sizeof one);
+    }
+    void SetPluginValid(int s) { SetValid(reinterpret_cast<uint8_t*>(file_.get()) + 6204, s); }
+    void SetPluginCount(int32_t count) { memcpy(reinterpret_cast<uint8_t*>(file_.get()) + 6200, &count, sizeof count); }
+
+    StockRecord& Record() { return RecordOf("7203"); }
+    void Update()
+    {
+        UpdateSignalMarksWith(PackCode('7', '2', '0', '3'), ctx_.get(), ScenarioMarkSourcesOf(file_.get(), ownTable_));
+    }
+
+    static constexpr int kBars = 40;
+    ContextBuffer ctx_;
+    std::unique_ptr<SignalSettings> file_;
+    uint8_t ownTable_[4 + 16 * 228];
+};
+
+TEST_F(SignalMarksTest, ValidScenariosBelowTheCountCopyTheLastBar)
+{
+    SetPluginCount(3);
+    SetPluginValid(0);
+    SetPluginValid(2);
+    SetPluginValid(5);                 // beyond the count
+    Mark(true, 0, 0x9e);
+    Mark(true, 1, 0x9d);               // not valid
+    Mark(true, 2, 0);
+    Mark(true, 5, 0xfb);
+    Record().pluginScenarioCodes[1] = 7;
+    Record().pluginScenarioDates[1] = 1234;
+    Update();
+
+    const StockRecord& record = Record();
+    EXPECT_EQ(record.pluginScenarioCodes[0], 0x9e);
+    EXPECT_EQ(record.pluginScenarioDates[0], static_cast<int32_t>(PackDate(2026, 3, 1)));
+    EXPECT_EQ(record.pluginScenarioCodes[1], 0) << "codes are cleared";
+    EXPECT_EQ(record.pluginScenarioDates[1], 1234) << "dates stay";
+    EXPECT_EQ(record.pluginScenarioDates[2], static_cast<int32_t>(PackDate(2026, 3, 3)));
+    EXPECT_EQ(record.pluginScenarioCodes[5], 0);
+    EXPECT_NE(record.stateFlags & kScenarioMarkFlag, 0u);
+}
+
+TEST_F(SignalMarksTest, NoPluginScenariosLeaveTheirCodesClearedOwnMarksStillCount)
+{
+    SetPluginCount(0);
+    SetPluginValid(0);
+    Mark(true, 0, 0x9e);
+    SetValid(ownTable_, 4);
+    Mark(false, 4, 0xfe);
+    Record().pluginScenarioCodes[0] = 9;
+    Update();
+
+    const StockRecord& record = Record();
+    for (uint8_t code : record.pluginScenarioCodes) EXPECT_EQ(code, 0);
+    EXPECT_EQ(record.ownScenarioCodes[4], 0xfe);
+    EXPECT_EQ(record.ownScenarioDates[4], static_cast<int32_t>(PackDate(2026, 3, 5)));
+    EXPECT_NE(record.stateFlags & kScenarioMarkFlag, 0u);
+
+    // Without a mark on the last bar the flag goes.
+    Mark(false, 4, 0);
+    Update();
+    EXPECT_EQ(Record().stateFlags & kScenarioMarkFlag, 0u);
+}
+
+TEST_F(SignalMarksTest, NoDailyBarOnlyClears)
+{
+    SetValid(ownTable_, 0);
+    Mark(false, 0, 0x9e);
+    Record().ownScenarioCodes[0] = 3;
+    Record().ownScenarioDates[0] = 99;
+    Record().stateFlags |= kScenarioMarkFlag;
+    ctx_->periods[kPeriodDaily].adjusted->count = 0;
+    Update();
+    EXPECT_EQ(Record().ownScenarioCodes[0], 0);
+    EXPECT_EQ(Record().ownScenarioDates[0], 99);
+    EXPECT_EQ(Record().stateFlags & kScenarioMarkFlag, 0u);
+}
+
+}  // namespace

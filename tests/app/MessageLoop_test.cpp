@@ -1,0 +1,263 @@
+// The portable part of the message loop and the exit: the five-minute idle
+// write-behind (across the tick count's wrap), the monthly backup, and the
+// saves at exit with their failures reported.
+#include "app/MessageLoop.h"
+
+#include "app/MessageLoopTexts.h"
+#include "app/StockSheets.h"
+#include "stockdb/DailyPriceFixture.h"
+#include "stockdb/PrivateSettings.h"
+#include "stockdb/SettingsImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+TEST(IdleFlush, IsDueOnlyAfterFiveMinutesWithoutInputAcrossTheWrap)
+{
+    struct Case {
+        const char* name;
+        uint32_t lastInput, now;
+        bool due;
+    } cases[] = {
+        {"at once", 1000, 1000, false},
+        {"exactly five minutes", 1000, 301000, false},
+        {"just past five minutes", 1000, 301001, true},
+        {"an hour", 1000, 3601000, true},
+        // Input shortly before the wrap: last + 300000 wraps to a small
+        // number, which a plain comparison would take as long past.
+        {"16 ms after input just before the wrap", 0xFFFFFF00u, 0xFFFFFF10u, false},
+        {"4 minutes later, across the wrap", 0xFFFFFF00u, 240000u - 256u, false},
+        {"6 minutes later, across the wrap", 0xFFFFFF00u, 360000u - 256u, true},
+        // Input more than five minutes before the wrap: a plain comparison
+        // would wait for the count to climb past last + 300000 again.
+        {"7 minutes later, input 5.5 minutes before the wrap", 0xFFFAFA00u, 0x00020000u, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsIdleFlushDue(c.now, c.lastInput), c.due) << c.name;
+}
+
+class IdlePassTest : public DailyPriceTest {
+protected:
+    void SetUp() override
+    {
+        DailyPriceTest::SetUp();
+        FillTenStocksWithFiles();
+        // Three stocks changed in the cache, not yet written.
+        SeriesBuffer scratch = NewSeriesBuffer();
+        for (int i = 0; i < 3; ++i) {
+            LoadDailySeries(CodeAt(i), scratch.get());
+            scratch->bars[0].close += 7;
+            ASSERT_EQ(SaveDailySeries(CodeAt(i), scratch.get()), 0);
+        }
+        ASSERT_EQ(CountDirtyDailySeries(), 3);
+    }
+};
+
+TEST_F(IdlePassTest, WritesOneChangedSeriesPerPassOnceFiveMinutesPassed)
+{
+    NoteUserInput(5000);
+    g_platformTestHooks.sleptMilliseconds = 0;
+    RunIdlePass(5000 + kIdleFlushDelayMs);
+    EXPECT_EQ(CountDirtyDailySeries(), 3);
+    EXPECT_EQ(g_platformTestHooks.sleptMilliseconds, 1u) << "every pass rests 1 ms";
+    for (int left = 2; left >= 0; --left) {
+        RunIdlePass(5001 + kIdleFlushDelayMs);
+        EXPECT_EQ(CountDirtyDailySeries(), left);
+    }
+    EXPECT_EQ(ReadDayFileBytes(CodeAt(0))->bars[0].close, FileSeries(0)->bars[0].close + 7) << "written in table order";
+    RunIdlePass(5002 + kIdleFlushDelayMs);
+    EXPECT_EQ(CountDirtyDailySeries(), 0);
+}
+
+TEST_F(IdlePassTest, InputShortlyBeforeTheTickCountWrapsDoesNotStartTheWrites)
+{
+    NoteUserInput(0xFFFFFF00u);
+    RunIdlePass(0xFFFFFF10u);
+    RunIdlePass(0x00001000u);
+    EXPECT_EQ(CountDirtyDailySeries(), 3);
+    RunIdlePass(0xFFFFFF00u + kIdleFlushDelayMs + 1);
+    EXPECT_EQ(CountDirtyDailySeries(), 2);
+}
+
+TEST_F(IdlePassTest, NewInputPostponesTheWrites)
+{
+    NoteUserInput(0);
+    RunIdlePass(kIdleFlushDelayMs + 1);
+    EXPECT_EQ(CountDirtyDailySeries(), 2);
+    NoteUserInput(kIdleFlushDelayMs + 2);
+    RunIdlePass(kIdleFlushDelayMs + 3);
+    EXPECT_EQ(CountDirtyDailySeries(), 2);
+    EXPECT_EQ(GetLastInputTick(), kIdleFlushDelayMs + 2);
+}
+
+// ---------------------------------------------------------------------------
+
+int s_backupCalls;
+int32_t s_backupResult;
+int32_t CountingBackup(bool silent)
+{
+    EXPECT_TRUE(silent);
+    ++s_backupCalls;
+    return s_backupResult;
+}
+
+class MonthlyBackupTest : public DailyPriceTest {
+protected:
+    void SetUp() override
+    {
+        DailyPriceTest::SetUp();
+        memset(&g_privateSettings, 0, sizeof g_privateSettings);
+        s_backupCalls = 0;
+        s_backupResult = 0;
+        SetToday(PackDate(2026, 12, 15));
+    }
+    void SetToday(PackedDate date)
+    {
+        g_platformTestHooks.clock = LocalTime{DateYear(date), DateMonth(date), DateDay(date), 18, 0, 0, 2};
+        g_platformTestHooks.clockOverride = true;
+    }
+    // The main index "1001" with bars daily bars on file.
+    void GiveMainIndexBars(int bars)
+    {
+        FillStockTable({"1001", "1002", "1003", "1004", "1301"}, bars);
+        WriteDayFile(*MakeSeries(Code("1001"), bars, PackDate(2026, 1, 5), 1000));
+    }
+};
+
+TEST_F(MonthlyBackupTest, RunsOncePerMonthAndOnlyWithTwentyBarsOfTheMainIndex)
+{
+    struct Case {
+        const char* name;
+        PackedDate lastBackup;
+        int bars;
+        int32_t result;
+        int calls;
+        PackedDate storedAfter;
+    } cases[] = {
+        {"no backup yet", 0, 25, 0, 1, PackDate(2026, 12, 15)},
+        {"this month already", PackDate(2026, 12, 1), 25, 0, 0, PackDate(2026, 12, 1)},
+        {"last month", PackDate(2026, 11, 30), 25, 0, 1, PackDate(2026, 12, 15)},
+        {"same month a year ago", PackDate(2025, 12, 20), 25, 0, 1, PackDate(2026, 12, 15)},
+        {"exactly twenty bars", PackDate(2026, 11, 30), 20, 0, 1, PackDate(2026, 12, 15)},
+        {"nineteen bars", PackDate(2026, 11, 30), 19, 0, 0, PackDate(2026, 11, 30)},
+        {"the backup failed: retried at the next exit", PackDate(2026, 11, 30), 25, 5, 1, PackDate(2026, 11, 30)},
+    };
+    for (const Case& c : cases) {
+        GiveMainIndexBars(c.bars);
+        Remove("vlmra_p2.dat");
+        g_privateSettings.lastAutoBackupDate = c.lastBackup;
+        s_backupCalls = 0;
+        s_backupResult = c.result;
+        RunMonthlyAutoBackupWith(CountingBackup);
+        EXPECT_EQ(s_backupCalls, c.calls) << c.name;
+        EXPECT_EQ(g_privateSettings.lastAutoBackupDate, c.storedAfter) << c.name;
+        EXPECT_EQ(Exists("vlmra_p2.dat"), c.storedAfter != c.lastBackup) << c.name << ": saved with the new date";
+    }
+}
+
+TEST_F(MonthlyBackupTest, TwoExitsInAMonthMakeOneBackupAndANewMonthAnother)
+{
+    GiveMainIndexBars(30);
+    RunMonthlyAutoBackupWith(CountingBackup);
+    RunMonthlyAutoBackupWith(CountingBackup);
+    EXPECT_EQ(s_backupCalls, 1);
+    SetToday(PackDate(2027, 1, 4));
+    RunMonthlyAutoBackupWith(CountingBackup);
+    RunMonthlyAutoBackupWith(CountingBackup);
+    EXPECT_EQ(s_backupCalls, 2);
+    EXPECT_EQ(g_privateSettings.lastAutoBackupDate, PackDate(2027, 1, 4));
+}
+
+// ---------------------------------------------------------------------------
+
+class ExitSavesTest : public DailyPriceTest {
+protected:
+    void SetUp() override
+    {
+        DailyPriceTest::SetUp();
+        memset(&g_privateSettings, 0, sizeof g_privateSettings);
+        FillTenStocksWithFiles();
+        ASSERT_EQ(SaveStockTable(true), 0);
+        LoadSettings();
+        LoadPrivateSettings();
+        ResetUiEventLog();
+    }
+};
+
+TEST_F(ExitSavesTest, WritesChangedSeriesTheStockTableAndBothSettingsImages)
+{
+    SeriesBuffer changed = FileSeries(4);
+    changed->bars[3].volume = 424242;
+    LoadDailySeries(CodeAt(4), NewSeriesBuffer().get());   // cached, so the save stays in memory
+    ASSERT_EQ(SaveDailySeries(CodeAt(4), changed.get()), 0);
+    g_stockTable->records[2].lastBar.close = 777;
+
+    EXPECT_EQ(SaveTablesForExit(), 0);
+    EXPECT_EQ(ReadDayFileBytes(CodeAt(4))->bars[3].volume, 424242);
+    std::vector<uint8_t> table = ReadBytes("stock.dat");
+    ASSERT_EQ(table.size(), sizeof(StockTable));
+    EXPECT_EQ(memcmp(table.data(), g_stockTable, sizeof(StockTable)), 0);
+    EXPECT_EQ(ReadBytes("vlmra.dat").size(), sizeof(SettingsImage));
+    EXPECT_EQ(ReadBytes("vlmra_p2.dat").size(), sizeof(PrivateSettingsImage));
+    EXPECT_EQ(g_uiEventLog.messages + g_uiEventLog.errorBoxes, 0) << "tables this build does not keep are no failure";
+}
+
+TEST_F(ExitSavesTest, AFailedStockTableSaveIsReportedAndTheOthersAreStillSaved)
+{
+    std::vector<uint8_t> before = ReadBytes("stock.dat");
+    g_stockTable->records[2].lastBar.close = 777;
+    FileFaultPlan plan;
+    plan.operation = FileOperation::Open;
+    plan.pathPrefix = "stock.dat";
+    plan.error = kErrorAccessDenied;
+    ArmFileFault(&plan);
+    EXPECT_EQ(SaveTablesForExit(), 1);
+    DisarmFileFault();
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_NE(strstr(g_uiEventLog.lastMessage, "stock.dat"), nullptr) << "the message names what was not saved";
+    EXPECT_EQ(g_uiEventLog.lastErrorCode, kErrorAccessDenied);
+    EXPECT_EQ(ReadBytes("stock.dat"), before) << "the old file stays whole";
+    EXPECT_TRUE(Exists("vlmra.dat"));
+    EXPECT_TRUE(Exists("vlmra_p2.dat"));
+}
+
+TEST_F(ExitSavesTest, FailedSeriesWritesAreCountedInOneMessage)
+{
+    SeriesBuffer scratch = NewSeriesBuffer();
+    for (int i = 0; i < 2; ++i) {
+        LoadDailySeries(CodeAt(i), scratch.get());
+        ASSERT_EQ(SaveDailySeries(CodeAt(i), scratch.get()), 0);
+    }
+    FileFaultPlan plan;
+    plan.operation = FileOperation::Open;
+    plan.pathPrefix = "DAY";
+    ArmFileFault(&plan);
+    EXPECT_EQ(SaveTablesForExit(), 1);
+    DisarmFileFault();
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 2) << "each series' write shows its error";
+    char expected[256];
+    char what[64];
+    snprintf(what, sizeof what, kTextPriceSeriesSaveFailed, 2);
+    snprintf(expected, sizeof expected, kTextExitSaveFailed, what);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, expected);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST_F(ExitSavesTest, ClosingForExitWritesTheChangedSeries)
+{
+    SeriesBuffer scratch = NewSeriesBuffer();
+    for (int i = 0; i < 10; ++i) {
+        LoadDailySeries(CodeAt(i), scratch.get());
+        scratch->bars[1].open = 5 + i;
+        ASSERT_EQ(SaveDailySeries(CodeAt(i), scratch.get()), 0);
+    }
+    EXPECT_EQ(CloseSheetsForExit(), 1);
+    EXPECT_EQ(CountDirtyDailySeries(), 0);
+    EXPECT_EQ(ReadDayFileBytes(CodeAt(9))->bars[1].open, 14);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The whole start-up in this process, on data folders made by the tests:
+// the shown main window with every table loaded and the resources read;
+// missing base files that end the start with the notice and change
+// nothing; a second start that raises the first; and a close whose saves
+// are read back unchanged by the next start.
+#include "app/MessageLoop_win.h"
+#include "app/PlainFrame_win.h"
+#include "app/Startup_win.h"
+#include "platform/Ui.h"
+#include "app/StartupTexts.h"
+#include "analysis/AdvanceDecline.h"
+#include "chart/TimeBack.h"
+#include "demodata/DemoMarket.h"
+#include "online/Version_win.h"
+#include "platform/Cp932_win.h"
+#include "stockdb/PriceCache.h"
+#include "stockdb/PrivateSettings.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/SplitTable.h"
+#include "stockdb/StockTable.h"
+#include "stockdb/WholeFile.h"
+#include "support/DataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+std::wstring Wide(const char* cp932) { return WideFromCp932(cp932); }
+
+bool QuitPending()
+{
+    MSG message;
+    return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
+class StartupWinTest : public DataFolderTest {
+protected:
+    void SetUp() override
+    {
+        DataFolderTest::SetUp();
+        memset(&g_privateSettings, 0, sizeof g_privateSettings);
+        DemoMarketOptions options;
+        options.stocks = 12;
+        options.years = 2;
+        ASSERT_TRUE(WriteDemoMarket(root_.c_str(), options));
+        ResetUiEventLog();
+        g_platformTestHooks.sleptMilliseconds = 0;
+    }
+    void TearDown() override
+    {
+        DiscardFrameWindow();
+        ReleaseStartupResources();
+        FreeAdvanceDecline();
+        FreeSplitTable();
+        FreeReferenceSeries();
+        g_firstStartDisplay = false;
+        DataFolderTest::TearDown();
+    }
+
+    BOOL Start(const char* commandLine = "")
+    {
+        return InitInstance(GetModuleHandleW(nullptr), commandLine, SW_SHOWNORMAL);
+    }
+    HWND Frame() const { return static_cast<HWND>(GetMainWindowRef()); }
+
+    // The user closes the main window; the loop ends and the exit runs.
+    void CloseAndExit()
+    {
+        SendMessageW(Frame(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(QuitPending());
+        EXPECT_EQ(RunMessageLoop(), 0);
+        RunExitSequence();
+    }
+
+    // Between two starts in one process: what the process's end would free.
+    void EndProcessState()
+    {
+        ReleaseStartupResources();
+        FreeAdvanceDecline();
+        FreeSplitTable();
+        FreeReferenceSeries();
+        FreeDailyCache();
+        FreeStockTable();
+        memset(&g_settings, 0, sizeof g_settings);
+        memset(&g_privateSettings, 0, sizeof g_privateSettings);
+    }
+
+    std::map<std::string, std::vector<uint8_t>> Snapshot(std::initializer_list<const char*> files) const
+    {
+        std::map<std::string, std::vector<uint8_t>> bytes;
+        for (const char* file : files)
+            if (Exists(file)) bytes[file] = ReadBytes(file);
+        return bytes;
+    }
+};
+
+TEST_F(StartupWinTest, StartsOnTheDataFolderAndShowsTheMainWindow)
+{
+    ASSERT_TRUE(Start());
+    HWND frame = FindWindowW(L"VELMORA", L"Velmora22");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame, Frame());
+    EXPECT_TRUE(IsWindowVisible(frame));
+    EXPECT_EQ(GetSplashWindow(), nullptr) << "the splash is gone once the main window stands";
+    EXPECT_GE(g_platformTestHooks.sleptMilliseconds, 1500u) << "the splash waited out its two seconds";
+    EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(GetDataRoot()), std::filesystem::path(root_)));
+    ASSERT_NE(g_stockTable, nullptr);
+    EXPECT_EQ(g_stockTable->count, 12);
+    ASSERT_NE(g_advanceDecline.calendar[0], nullptr);
+    EXPECT_GT(g_advanceDecline.calendar[0]->count, 400);
+    EXPECT_EQ(g_programVersion, 0x16000000u);
+    EXPECT_EQ(g_uiEventLog.messages + g_uiEventLog.errorBoxes, 0);
+    EXPECT_FALSE(QuitPending());
+}
+
+TEST_F(StartupWinTest, ReadsItsResourcesOnce)
+{
+    ASSERT_TRUE(Start());
+    for (int id : {109, 110, 111, 112}) EXPECT_NE(GetAcceleratorTable(id), nullptr) << "accelerators " << id;
+    for (int id : {253, 255, 285, 287, 169, 283, 301, 302}) EXPECT_NE(GetProgramBitmap(id), nullptr) << "bitmap " << id;
+    for (int id : {236, 237, 239, 240, 238, 269, 271, 273, 159}) EXPECT_NE(GetProgramCursor(id), nullptr) << "cursor " << id;
+    EXPECT_STREQ(GetValueWindowClassName(), L"VMNUMCHILDWINDCLASSNAME");
+    EXPECT_STREQ(GetTimeBackBarClassName(), L"VMTBACKCHILDWINDCLASSNAME");
+    EXPECT_STREQ(GetProgramTitle(), L"Velmora22");
+    EXPECT_EQ(g_specialCodes.codes[kMainIndex], PackCode('1', '0', '0', '1'));
+}
+
+TEST_F(StartupWinTest, TheUiWordTableHoldsTheTextsOfTheStringTable)
+{
+    ASSERT_TRUE(Start());
+    const UiWordTable& w = g_uiWords;
+    const std::pair<const char*, const wchar_t*> words[] = {
+        {w.year, L"年"}, {w.day, L"日"}, {w.month, L"月"}, {w.week, L"週"},
+        {w.dailyBars, L"日足"}, {w.weeklyBars, L"週足"}, {w.monthlyBars, L"月足"},
+        {w.indicatedValue, L"★指示値"}, {w.thousand, L"千"}, {w.million, L"百万"},
+        {w.dailyAverage, L"日平均"}, {w.weeklyAverage, L"週平均"}, {w.monthlyAverage, L"月平均"},
+        {w.baseLine, L"基準線"}, {w.conversionLine, L"転換線"}, {w.leadingSpan1, L"先行スパン１"},
+        {w.leadingSpan2, L"先行スパン２"}, {w.laggingSpan, L"遅行スパン"},
+        {w.period, L"期間"}, {w.change, L"騰落"}, {w.changeRate, L"騰落率"},
+    };
+    for (const auto& [text, expected] : words) EXPECT_EQ(Wide(text), expected);
+    const wchar_t* markets[kMarketNameCount] = {L"不明", L"東証プライム", L"東証スタンダード", L"東証グロース",
+                                                L"東証", L"名証", L"指標", L"東証１部", L"東証２部",
+                                                L"マザーズ", L"JASDAQ", L"大証", L"ヘラクレス"};
+    for (int market = 0; market < kMarketNameCount; ++market) EXPECT_EQ(Wide(w.marketNames[market]), markets[market]);
+}
+
+TEST_F(StartupWinTest, AMissingBaseFileEndsTheStartWithTheNoticeAndChangesNothing)
+{
+    const std::wstring notice = L"Velmoraの実行に必要なファイルが見つかりません。\r再インストールを実行してください。";
+    for (const char* missing : {"BASEDATA/ken.dat", "BASEDATA/stockinf.dat"}) {
+        std::vector<uint8_t> removed = ReadBytes(missing);
+        Remove(missing);
+        auto before = Snapshot({"stock.dat", "vlmra.dat", "BASEDATA/ken.dat", "BASEDATA/stockinf.dat", "DAY/1001"});
+        ResetUiEventLog();
+        EXPECT_FALSE(Start()) << missing;
+        EXPECT_EQ(Wide(g_uiEventLog.lastMessage), notice) << missing;
+        EXPECT_EQ(FindWindowW(L"VELMORA", nullptr), nullptr) << missing;
+        EXPECT_EQ(GetMainWindowRef(), nullptr);
+        EXPECT_EQ(GetSplashWindow(), nullptr);
+        EXPECT_FALSE(QuitPending());
+        EXPECT_EQ(Snapshot({"stock.dat", "vlmra.dat", "BASEDATA/ken.dat", "BASEDATA/stockinf.dat", "DAY/1001"}), before)
+            << missing;
+        EXPECT_FALSE(Exists("vlmra_p2.dat")) << missing;
+        WriteBytes(missing, removed);
+        EndProcessState();
+        ASSERT_TRUE(InitStockTable());
+        ASSERT_TRUE(InitDailyCache());
+    }
+}
+
+TEST_F(StartupWinTest, ASecondStartRaisesTheRunningWindowAndEnds)
+{
+    ASSERT_TRUE(RegisterFrameClasses(GetModuleHandleW(nullptr)));
+    ASSERT_TRUE(CreateFrameWindow());
+    HWND running = Frame();
+    ShowWindow(running, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(running));
+    EXPECT_FALSE(Start());
+    EXPECT_FALSE(IsIconic(running)) << "the running window is restored";
+    EXPECT_TRUE(IsWindowVisible(running));
+    EXPECT_EQ(GetSplashWindow(), nullptr) << "the second start ends before its splash";
+    EXPECT_EQ(g_stockTable->count, 0) << "and before loading anything";
+    EXPECT_EQ(g_uiEventLog.messages, 0) << "without a word";
+    // The start forgot it as its own main window; it is this test's to end.
+    SetMainWindowRef(running);
+}
+
+TEST_F(StartupWinTest, AFirstStartSaysSoAndShowsTheEmptyFolder)
+{
+    Remove("DAY/1001");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), std::string(kTextNoPricesYet));
+    EXPECT_TRUE(g_firstStartDisplay);
+    EXPECT_TRUE(IsWindowVisible(Frame()));
+}
+
+TEST_F(StartupWinTest, TheSavesOfTheExitAreReadBackUnchangedByTheNextStart)
+{
+    std::vector<uint8_t> table = ReadBytes("stock.dat");
+    ASSERT_TRUE(Start());
+    SetWindowPos(Frame(), nullptr, 30, 40, 700, 500, SWP_NOZORDER);
+    CloseAndExit();
+    EXPECT_EQ(ReadBytes("stock.dat"), table) << "nothing changed the stock table";
+    std::vector<uint8_t> settings = ReadBytes("vlmra.dat");
+    std::vector<uint8_t> privateSettings = ReadBytes("vlmra_p2.dat");
+    ASSERT_EQ(settings.size(), sizeof(SettingsImage));
+    ASSERT_EQ(privateSettings.size(), sizeof(PrivateSettingsImage));
+    EXPECT_EQ(g_uiEventLog.messages + g_uiEventLog.errorBoxes, 0);
+
+    EndProcessState();
+    ASSERT_TRUE(InitStockTable());
+    ASSERT_TRUE(InitDailyCache());
+    ASSERT_TRUE(Start());
+    RECT rect;
+    GetWindowRect(Frame(), &rect);
+    EXPECT_EQ(rect.left, 30);
+    EXPECT_EQ(rect.top, 40);
+    EXPECT_EQ(rect.right - rect.left, 700);
+    EXPECT_EQ(rect.bottom - rect.top, 500);
+    CloseAndExit();
+    EXPECT_EQ(ReadBytes("stock.dat"), table);
+    EXPECT_EQ(ReadBytes("vlmra.dat"), settings) << "read back and written again unchanged";
+    EXPECT_EQ(ReadBytes("vlmra_p2.dat"), privateSettings);
+}
+
+TEST(OwnFileVersion, IsReadFromTheVersionResource)
+{
+    EXPECT_EQ(GetOwnFileVersion(), 0x16000000u);
+}
+
+}  // namespace

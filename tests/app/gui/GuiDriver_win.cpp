@@ -1,0 +1,556 @@
+// velmora_gui_driver: drives velmora.exe from outside with real window
+// messages, for the GUI test under Wine, and measures the start-up and the
+// exit in a process of its own.
+//
+//   velmora_gui_driver demodata <folder> [stocks] [years]
+//       writes a demo data folder (the Windows build's own writer)
+//   velmora_gui_driver scenario <velmora.exe> <data folder> <output folder>
+//       start, second instance, close, files saved, restart at the saved
+//       placement, close again; screenshots and result.txt in the output
+//   velmora_gui_driver missing <velmora.exe> <data folder> <output folder>
+//       a data folder without a base file: the notices, the end, and no
+//       file of the folder changed
+//   velmora_gui_driver close
+//       posts WM_CLOSE to a running program's main window and waits for it
+//   velmora_gui_driver bench <data folder> <output folder>
+//       start-up to the shown window and the exit with every stock's
+//       series changed, in this process (velmora's own code)
+//
+// Every command writes its findings, one per line, to <output>\result.txt
+// (demodata to standard output) and ends with the line PASS or FAIL.
+#include "analysis/AdvanceDecline.h"
+#include "app/MessageLoop.h"
+#include "app/MessageLoop_win.h"
+#include "app/Startup_win.h"
+#include "demodata/DemoMarket.h"
+#include "platform/Platform.h"
+#include "platform/Ui.h"
+#include "stockdb/PriceCache.h"
+#include "stockdb/StockTable.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr wchar_t kFrameClass[] = L"VELMORA";
+constexpr wchar_t kFrameTitle[] = L"Velmora22";
+constexpr DWORD kWaitMs = 90000;
+constexpr uint8_t kSettingsXorKey = 0xd3;
+
+// ---------------------------------------------------------------------------
+// Findings.
+
+FILE* s_result = nullptr;
+bool s_failed = false;
+
+void Note(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vfprintf(s_result, format, args);
+    va_end(args);
+    fputc('\n', s_result);
+    fflush(s_result);
+}
+
+void Check(bool ok, const char* what)
+{
+    Note("%s %s", ok ? "ok    " : "FAILED", what);
+    if (!ok) s_failed = true;
+}
+
+int Finish()
+{
+    Note("%s", s_failed ? "FAIL" : "PASS");
+    fclose(s_result);
+    return s_failed ? 1 : 0;
+}
+
+bool OpenResult(const std::string& folder)
+{
+    CreateDirectoryA(folder.c_str(), nullptr);
+    s_result = fopen((folder + "\\result.txt").c_str(), "wb");
+    return s_result != nullptr;
+}
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// ---------------------------------------------------------------------------
+// Files.
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+uint64_t LastWriteTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Every file below the folder with its bytes.
+void CollectFiles(const std::string& folder, const std::string& prefix, std::map<std::string, std::vector<uint8_t>>* out)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string path = folder + "\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            (*out)[prefix + name + "\\"] = {};
+            CollectFiles(path, prefix + name + "\\", out);
+        } else {
+            (*out)[prefix + name] = FileBytes(path);
+        }
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+// The main window's placement as vlmra.dat keeps it.
+bool StoredPlacement(const std::string& data, WINDOWPLACEMENT* placement)
+{
+    std::vector<uint8_t> bytes = FileBytes(data + "\\vlmra.dat");
+    if (bytes.size() < sizeof *placement) return false;
+    for (size_t i = 0; i < sizeof *placement; ++i) bytes[i] ^= kSettingsXorKey;
+    memcpy(placement, bytes.data(), sizeof *placement);
+    return placement->length == sizeof *placement;
+}
+
+// ---------------------------------------------------------------------------
+// Windows of the program.
+
+struct WindowSearch {
+    DWORD process;
+    const wchar_t* className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM context)
+{
+    WindowSearch* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[64];
+    if (search->process && process != search->process) return TRUE;
+    if (!GetClassNameW(window, className, 64) || wcscmp(className, search->className) != 0) return TRUE;
+    search->found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> WindowsOf(DWORD process, const wchar_t* className)
+{
+    WindowSearch search{process, className, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForMainWindow(DWORD process, DWORD timeoutMs)
+{
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) * 1000 < timeoutMs) {
+        HWND frame = FindWindowW(kFrameClass, kFrameTitle);
+        DWORD owner = 0;
+        if (frame) GetWindowThreadProcessId(frame, &owner);
+        if (frame && owner == process && IsWindowVisible(frame)) return frame;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+bool WaitUntil(bool (*condition)(HWND), HWND window, DWORD timeoutMs)
+{
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) * 1000 < timeoutMs) {
+        if (condition(window)) return true;
+        Sleep(20);
+    }
+    return condition(window);
+}
+
+bool Iconic(HWND window) { return IsIconic(window) != 0; }
+bool NotIconic(HWND window) { return IsIconic(window) == 0; }
+
+struct Program {
+    PROCESS_INFORMATION process = {};
+    bool started = false;
+};
+
+Program Launch(const std::string& exe, const std::string& folder)
+{
+    Program program;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    std::string commandLine = "\"" + exe + "\"";
+    program.started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     folder.c_str(), &startup, &program.process) != 0;
+    return program;
+}
+
+// Waits for the end; the exit code, or -1 when it did not end in time.
+int WaitForEnd(Program* program, DWORD timeoutMs)
+{
+    if (!program->started) return -1;
+    if (WaitForSingleObject(program->process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(program->process.hProcess, 99);
+        WaitForSingleObject(program->process.hProcess, 5000);
+        return -1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(program->process.hProcess, &code);
+    CloseHandle(program->process.hProcess);
+    CloseHandle(program->process.hThread);
+    program->started = false;
+    return static_cast<int>(code);
+}
+
+// ---------------------------------------------------------------------------
+// Screenshots of the whole (virtual) desktop as 24-bit BMP files.
+
+void SaveScreenshot(const std::string& path)
+{
+    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+    DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
+    BITMAPFILEHEADER header = {};
+    header.bfType = 0x4D42;
+    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+    header.bfSize = header.bfOffBits + imageBytes;
+    if (FILE* file = fopen(path.c_str(), "wb")) {
+        fwrite(&header, sizeof header, 1, file);
+        fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, file);
+        fwrite(bits, imageBytes, 1, file);
+        fclose(file);
+    }
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+int MakeDemoData(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    DemoMarketOptions options;
+    if (argc > 3) options.stocks = atoi(argv[3]);
+    if (argc > 4) options.years = atoi(argv[4]);
+    DemoMarketSummary summary = {};
+    Clock::time_point start = Clock::now();
+    if (!WriteDemoMarket(argv[2], options, &summary)) {
+        printf("demodata: could not write %s\n", argv[2]);
+        return 1;
+    }
+    printf("demodata: %d stocks, %lld bars in %.1f s\n", summary.stocks, static_cast<long long>(summary.bars),
+           SecondsSince(start));
+    return 0;
+}
+
+// The splash: a dialog of the program shown before its main window.
+bool WaitForSplash(DWORD process, DWORD timeoutMs)
+{
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) * 1000 < timeoutMs) {
+        for (HWND dialog : WindowsOf(process, L"#32770"))
+            if (IsWindowVisible(dialog)) return true;
+        if (FindWindowW(kFrameClass, nullptr)) return false;
+        Sleep(10);
+    }
+    return false;
+}
+
+// Starts the program and waits for its shown main window; the seconds it
+// took. With a splash name, the splash is looked for and photographed.
+HWND StartAndWait(const std::string& exe, const std::string& data, Program* program, double* seconds,
+                  const std::string& splashShot = std::string())
+{
+    Clock::time_point start = Clock::now();
+    *program = Launch(exe, data);
+    Check(program->started, "velmora.exe started");
+    if (!program->started) return nullptr;
+    if (!splashShot.empty()) {
+        bool splash = WaitForSplash(program->process.dwProcessId, kWaitMs);
+        Check(splash, "the splash shows while the tables load");
+        if (splash) {
+            Sleep(300);
+            SaveScreenshot(splashShot);
+        }
+    }
+    HWND frame = WaitForMainWindow(program->process.dwProcessId, kWaitMs);
+    *seconds = SecondsSince(start);
+    Check(frame != nullptr, "the main window \"Velmora22\" of class VELMORA is shown");
+    return frame;
+}
+
+// Posts WM_CLOSE and waits for the program to end; the seconds it took.
+double CloseAndWait(HWND frame, Program* program)
+{
+    Clock::time_point start = Clock::now();
+    Check(PostMessageW(frame, WM_CLOSE, 0, 0) != 0, "WM_CLOSE posted to the main window");
+    int code = WaitForEnd(program, kWaitMs);
+    double seconds = SecondsSince(start);
+    Check(code == 0, "the program ended with exit code 0 after WM_CLOSE");
+    return seconds;
+}
+
+int RunScenario(int argc, char** argv)
+{
+    if (argc < 5 || !OpenResult(argv[4])) return 2;
+    std::string exe = argv[2], data = argv[3], out = argv[4];
+    std::vector<uint8_t> tableBefore = FileBytes(data + "\\stock.dat");
+    uint64_t tableTimeBefore = LastWriteTime(data + "\\stock.dat");
+    Check(tableBefore.size() == sizeof(StockTable), "the fixture holds stock.dat");
+
+    // The first start.
+    Program first;
+    double seconds = 0;
+    HWND frame = StartAndWait(exe, data, &first, &seconds, out + "\\00-splash.bmp");
+    if (!frame) return Finish();
+    Note("startup-seconds %.2f", seconds);
+    Check(seconds >= kSplashMinimumMs / 1000.0, "the splash stayed at least two seconds");
+    Sleep(1500);
+    SaveScreenshot(out + "\\01-main-window.bmp");
+
+    // A second start raises the first and ends.
+    PostMessageW(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    Check(WaitUntil(Iconic, frame, 10000), "the main window is minimised by WM_SYSCOMMAND");
+    Program second = Launch(exe, data);
+    Check(second.started, "a second velmora.exe started");
+    int secondCode = WaitForEnd(&second, kWaitMs);
+    Check(secondCode == 0, "the second instance ended by itself with exit code 0");
+    Check(WaitUntil(NotIconic, frame, 10000), "the first instance's window was restored");
+    Check(IsWindowVisible(frame) != 0, "the first instance's window is shown");
+    Check(WindowsOf(0, kFrameClass).size() == 1, "one main window exists");
+    Note("foreground-is-first %d", GetForegroundWindow() == frame ? 1 : 0);
+    Sleep(500);
+    SaveScreenshot(out + "\\02-after-second-start.bmp");
+
+    // A known place for the window, so that the restart can be checked.
+    SetWindowPos(frame, nullptr, 60, 40, 900, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+    Sleep(300);
+    double closing = CloseAndWait(frame, &first);
+    Note("shutdown-seconds %.2f", closing);
+
+    // What the exit saved.
+    std::vector<uint8_t> tableAfter = FileBytes(data + "\\stock.dat");
+    Check(tableAfter == tableBefore, "stock.dat was written back unchanged");
+    Check(LastWriteTime(data + "\\stock.dat") != tableTimeBefore, "stock.dat was written at the exit");
+    std::vector<uint8_t> settings = FileBytes(data + "\\vlmra.dat");
+    std::vector<uint8_t> privateSettings = FileBytes(data + "\\vlmra_p2.dat");
+    Check(settings.size() == 6812, "vlmra.dat holds the whole settings image");
+    Check(privateSettings.size() == 4072, "vlmra_p2.dat holds the whole private settings image");
+    WINDOWPLACEMENT saved = {};
+    Check(StoredPlacement(data, &saved), "vlmra.dat holds the main window's placement");
+    RECT savedRect = saved.rcNormalPosition;
+    Note("saved-placement %ld %ld %ld %ld", savedRect.left, savedRect.top, savedRect.right, savedRect.bottom);
+
+    // Read back: the restart comes up where the window was, and its own
+    // exit writes the same files again.
+    Program again;
+    frame = StartAndWait(exe, data, &again, &seconds);
+    if (!frame) return Finish();
+    Note("restart-seconds %.2f", seconds);
+    WINDOWPLACEMENT now = {};
+    now.length = sizeof now;
+    GetWindowPlacement(frame, &now);
+    Check(memcmp(&now.rcNormalPosition, &savedRect, sizeof savedRect) == 0,
+          "the restart shows the window at the saved placement");
+    Sleep(1000);
+    SaveScreenshot(out + "\\03-restarted.bmp");
+    CloseAndWait(frame, &again);
+    Check(FileBytes(data + "\\stock.dat") == tableBefore, "stock.dat is unchanged after the second run");
+    // The placement's minimised and maximised positions are the window
+    // system's (the program does not set them), so they are left out.
+    std::vector<uint8_t> settingsAgain = FileBytes(data + "\\vlmra.dat");
+    constexpr size_t kWindowSystemPositions = offsetof(WINDOWPLACEMENT, ptMinPosition);
+    constexpr size_t kWindowSystemPositionsEnd = offsetof(WINDOWPLACEMENT, rcNormalPosition);
+    std::fill(settings.begin() + kWindowSystemPositions, settings.begin() + kWindowSystemPositionsEnd, 0);
+    if (settingsAgain.size() == settings.size())
+        std::fill(settingsAgain.begin() + kWindowSystemPositions, settingsAgain.begin() + kWindowSystemPositionsEnd, 0);
+    Check(settingsAgain == settings, "vlmra.dat was read back and written unchanged (but for the window system's positions)");
+    for (size_t i = 0; i < std::min(settings.size(), settingsAgain.size()); ++i)
+        if (settings[i] != settingsAgain[i]) {
+            Note("vlmra.dat differs first at byte %zu: %02x, then %02x", i, settings[i] ^ kSettingsXorKey,
+                 settingsAgain[i] ^ kSettingsXorKey);
+            break;
+        }
+    Check(FileBytes(data + "\\vlmra_p2.dat") == privateSettings, "vlmra_p2.dat was read back and written unchanged");
+    return Finish();
+}
+
+struct MessageBoxSeen {
+    std::wstring text;
+    HWND window;
+};
+
+std::wstring TextOfMessageBox(HWND box)
+{
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    return text;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), bytes, nullptr, nullptr);
+    if (!out.empty() && out.back() == '\0') out.pop_back();
+    return out;
+}
+
+int RunMissingBaseFile(int argc, char** argv)
+{
+    if (argc < 5 || !OpenResult(argv[4])) return 2;
+    std::string exe = argv[2], data = argv[3], out = argv[4];
+    std::map<std::string, std::vector<uint8_t>> before, after;
+    CollectFiles(data, "", &before);
+
+    Program program = Launch(exe, data);
+    Check(program.started, "velmora.exe started");
+    std::vector<std::wstring> texts;
+    Clock::time_point start = Clock::now();
+    while (program.started && WaitForSingleObject(program.process.hProcess, 50) == WAIT_TIMEOUT &&
+           SecondsSince(start) < kWaitMs / 1000.0) {
+        for (HWND box : WindowsOf(program.process.dwProcessId, L"#32770")) {
+            if (!IsWindowVisible(box) || !GetDlgItem(box, IDOK)) continue;
+            std::wstring text = TextOfMessageBox(box);
+            if (!texts.empty() && texts.back() == text) continue;
+            texts.push_back(text);
+            Note("message %s", Utf8(text).c_str());
+            Sleep(700);
+            SaveScreenshot(out + "\\message-" + std::to_string(texts.size()) + ".bmp");
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+    }
+    int code = WaitForEnd(&program, 10000);
+    Check(code == 0, "the program ended by itself with exit code 0");
+    Check(FindWindowW(kFrameClass, nullptr) == nullptr, "no main window was left");
+    Check(!texts.empty() && texts.back() ==
+                                L"Velmoraの実行に必要なファイルが見つかりません。\r再インストールを実行してください。",
+          "the last message is the notice of missing files");
+    CollectFiles(data, "", &after);
+    Check(after == before, "no file of the data folder was written, added or removed");
+    return Finish();
+}
+
+// Ends a running program the way its user would: WM_CLOSE to its main
+// window, then waits until the window is gone. 0 when it went.
+int CloseRunningProgram()
+{
+    HWND frame = FindWindowW(kFrameClass, kFrameTitle);
+    if (!frame) return 1;
+    PostMessageW(frame, WM_CLOSE, 0, 0);
+    Clock::time_point start = Clock::now();
+    while (IsWindow(frame) && SecondsSince(start) < 60) Sleep(50);
+    return IsWindow(frame) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// The benchmark: velmora's own start-up and exit in this process.
+
+int RunBench(int argc, char** argv)
+{
+    if (argc < 4 || !OpenResult(argv[3])) return 2;
+    g_uiRecordOnly = true;
+    if (!SetCurrentDirectoryA(argv[2])) {
+        Check(false, "the data folder exists");
+        return Finish();
+    }
+    // The splash's minimum is only counted, not waited: what is measured is
+    // the start-up's own work (the real start shows the window at the later
+    // of the two; the process scenario measures that).
+    g_platformTestHooks.skipSleeps = true;
+    Clock::time_point start = Clock::now();
+    BOOL started = InitInstance(GetModuleHandleW(nullptr), "", SW_SHOWNORMAL);
+    double startup = SecondsSince(start);
+    g_platformTestHooks.skipSleeps = false;
+    Check(started != 0, "the start-up ended with the main window shown");
+    if (!started) return Finish();
+    Note("stocks %d", g_stockTable->count);
+    Note("startup-work-seconds %.2f (to the shown window, the splash's %.1f s minimum not waited)", startup,
+         kSplashMinimumMs / 1000.0);
+    RunStepsBeforeLoop(GetTickCount());
+
+    // Every stock's series changed in the cache.
+    PriceSeries* series = static_cast<PriceSeries*>(calloc(1, sizeof(PriceSeries)));
+    Clock::time_point changing = Clock::now();
+    for (int i = 0; i < g_stockTable->count; ++i) {
+        PackedStockCode code = g_stockTable->records[i].info.code;
+        LoadDailySeries(code, series);
+        SaveDailySeries(code, series);
+    }
+    free(series);
+    int dirty = CountDirtyDailySeries();
+    Note("changed-series %d (cached %d, made in %.2f s)", dirty, CountCachedDailySeries(), SecondsSince(changing));
+    Check(dirty == g_stockTable->count, "every series is changed in the cache");
+
+    // The exit writes the series inside the progress window; another thread
+    // photographs it while this one is busy.
+    std::string shot = std::string(argv[3]) + "\\exit-progress.bmp";
+    std::thread photographer([shot] {
+        Sleep(1500);
+        SaveScreenshot(shot);
+    });
+    Clock::time_point closing = Clock::now();
+    SendMessageW(static_cast<HWND>(GetMainWindowRef()), WM_CLOSE, 0, 0);
+    int exitCode = RunMessageLoop();
+    RunExitSequence();
+    double shutdown = SecondsSince(closing);
+    photographer.join();
+    Check(exitCode == 0, "the loop ended on the close");
+    Check(CountDirtyDailySeries() == 0, "every changed series was written");
+    Note("shutdown-seconds %.2f", shutdown);
+    Note("messages-shown %d, error-boxes %d", g_uiEventLog.messages, g_uiEventLog.errorBoxes);
+    return Finish();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && strcmp(argv[1], "demodata") == 0) return MakeDemoData(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "scenario") == 0) return RunScenario(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "missing") == 0) return RunMissingBaseFile(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "bench") == 0) return RunBench(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
+    fprintf(stderr, "usage: velmora_gui_driver demodata|scenario|missing|bench ...\n");
+    return 2;
+}
