@@ -481,6 +481,22 @@ void WriteAdrFileSeeds()
     WriteSeed("adr_file", "one_value_over", variant);
 }
 
+// -------------------------------------------------------------- palette_file
+
+// The inverted preset as the dialog saves it, then a byte short and over.
+void WritePaletteFileSeeds()
+{
+    if (WritePaletteFile("seed.PAL", kPalettePresets[kPresetInverted].entries) != 0)
+        return Fail("WritePaletteFile failed");
+    Bytes valid = ReadDataFile("seed.PAL");
+    if (valid.size() != static_cast<size_t>(kPaletteFileBytes)) return Fail("the palette file has the wrong size");
+    WriteSeed("palette_file", "inverted_preset", valid);
+    WriteSeed("palette_file", "one_byte_short", Bytes(valid.begin(), valid.end() - 1));
+    Bytes variant = valid;
+    variant.push_back(0);
+    WriteSeed("palette_file", "one_byte_over", variant);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -503,6 +519,7 @@ int main(int argc, char** argv)
     WriteSplitTableSeeds();
     WriteSettingsImageSeeds();
     WritePrivateSettingsSeeds();
+    WritePaletteFileSeeds();
 
     FreeDailyCache();
     FreeStockTable();

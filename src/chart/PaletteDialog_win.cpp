@@ -2,6 +2,7 @@
 
 #include "../../resources/ResourceIds.h"
 #include "chart/Palette.h"
+#include "chart/PaletteDialogTexts.h"
 #include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
@@ -18,9 +19,9 @@ namespace {
 // other dialog finds none.
 constexpr wchar_t kStateProperty[] = L"VelmoraPaletteDialogState";
 constexpr char kPaletteFilter[] = "Palette Files (*.PAL)\0*.PAL\0";
-constexpr wchar_t kVesprePresetName[] = L"Vespre式";
-constexpr const wchar_t* kTabNames[kPaletteDialogTabCount] = {L"基本", L"一目/平均線", L"RSI/RCI/乖離線",
-                                                              L"その他の指標", L"シグナル"};
+constexpr const char* kTabNames[kPaletteDialogTabCount] = {kTextTabBasic, kTextTabIchimokuAverages,
+                                                           kTextTabRsiRciDeviation, kTextTabOtherIndicators,
+                                                           kTextTabSignals};
 constexpr int kCellTextChars = 16;
 constexpr int kFocusFrameMargin = 3;
 constexpr int kClassNameChars = 64;
@@ -168,7 +169,8 @@ void FillPresetCombo(HWND dialog, int presetNumber)
         LoadStringW(ResourceInstance(), static_cast<UINT>(id), name, 64);
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     }
-    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kVesprePresetName));
+    const std::wstring vespre = WideFromCp932(kTextPresetVespre);
+    SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(vespre.c_str()));
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(presetNumber), 0);
 }
 
@@ -176,9 +178,10 @@ void FillTabs(HWND dialog)
 {
     HWND tabs = GetDlgItem(dialog, IDC_PALETTE_TABS);
     for (int tab = 0; tab < kPaletteDialogTabCount; ++tab) {
+        std::wstring name = WideFromCp932(kTabNames[tab]);
         TCITEMW item = {};
         item.mask = TCIF_TEXT;
-        item.pszText = const_cast<wchar_t*>(kTabNames[tab]);
+        item.pszText = name.data();
         SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
     }
     if (s_lastTab < 0 || s_lastTab >= kPaletteDialogTabCount) s_lastTab = 0;

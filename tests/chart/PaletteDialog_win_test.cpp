@@ -189,6 +189,13 @@ TEST_F(PaletteDialogTest, CellsCarryTheirNumbersAndTheirLabels)
         wchar_t className[32] = L"";
         GetClassNameW(cell, className, 32);
         EXPECT_EQ(std::wstring(className), L"CUSTOMCOLORCONTROL");
+        // Framed, so that a white cell still shows on a white tab: the
+        // frame lies outside the painted client area.
+        RECT window, client;
+        GetWindowRect(cell, &window);
+        GetClientRect(cell, &client);
+        EXPECT_LT(client.right, window.right - window.left) << entry;
+        EXPECT_LT(client.bottom, window.bottom - window.top) << entry;
         ASSERT_NE(Label(entry), nullptr) << entry;
     }
     for (int entry = kPaletteDialogEntries; entry < kPaletteEntries; ++entry) EXPECT_EQ(Cell(entry), nullptr);
@@ -207,6 +214,21 @@ TEST_F(PaletteDialogTest, CellsCarryTheirNumbersAndTheirLabels)
     EXPECT_EQ(std::wstring(name), L"Vespre式");
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), kPresetStandard);
     EXPECT_EQ(SendDlgItemMessageW(dialog_, IDC_PALETTE_TABS, TCM_GETITEMCOUNT, 0, 0), 5);
+    const wchar_t* const tabNames[kPaletteDialogTabCount] = {L"基本", L"一目/平均線", L"RSI/RCI/乖離線",
+                                                             L"その他の指標", L"シグナル"};
+    for (int tab = 0; tab < kPaletteDialogTabCount; ++tab) {
+        wchar_t tabName[32] = L"";
+        TCITEMW item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = tabName;
+        item.cchTextMax = 32;
+        SendDlgItemMessageW(dialog_, IDC_PALETTE_TABS, TCM_GETITEMW, static_cast<WPARAM>(tab),
+                            reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(std::wstring(tabName), tabNames[tab]) << tab;
+    }
+    wchar_t caption[32] = L"";
+    GetWindowTextW(dialog_, caption, 32);
+    EXPECT_EQ(std::wstring(caption), L"色の変更...");
 }
 
 TEST_F(PaletteDialogTest, EachTabShowsItsCellsInsideItsAreaAndAboveIt)
@@ -282,7 +304,16 @@ TEST_F(PaletteDialogTest, CellsShowTheWorkingColoursAndAPresetReplacesThemAll)
     ChooseTab(1);
     Pump();
     EXPECT_EQ(CellCentre(Cell(18)), RGB(255, 251, 164));
-    if (const char* picture = getenv("VELMORA_PALETTE_PICTURE")) SaveWindowPicture(dialog_, picture);
+    // VELMORA_PALETTE_PICTURE=prefix writes prefix0.bmp .. prefix4.bmp, one
+    // picture of the dialog per tab, for a person to look at.
+    if (const char* prefix = getenv("VELMORA_PALETTE_PICTURE")) {
+        for (int tab = 0; tab < kPaletteDialogTabCount; ++tab) {
+            ChooseTab(tab);
+            RedrawWindow(dialog_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            Pump();
+            SaveWindowPicture(dialog_, (std::string(prefix) + std::to_string(tab) + ".bmp").c_str());
+        }
+    }
     ChooseTab(0);
 }
 
