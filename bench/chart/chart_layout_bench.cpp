@@ -1,10 +1,11 @@
-// The layout of one chart of 12 panes (every pane kind, the price pane with
-// bands and the parabolic SAR) over a full daily series of 5,120 bars, with
-// a full table of 10,000 trend lines (one in ten of them the charted
-// stock's, spread over its panes) and the full trend-line range shown, as
-// every redraw after a change does it. "in view" is the number of bars the
-// chart shows: a screen-wide chart, and one so wide that every bar is shown.
-// Times are per PrepareChartLayout (two passes).
+// The layout of one chart of 12 panes (the candle pane with bands and the
+// parabolic SAR, then the eleven indicator kinds from RSI on) over a full
+// daily series of 5,120 bars, with a full table of 10,000 trend lines (one
+// in ten of them the charted stock's, spread over its panes) and the full
+// trend-line range shown, as every redraw after a change does it. "in view"
+// is the number of bars the chart shows: a screen-wide chart, and one so
+// wide that every bar is shown. Times are per PrepareChartLayout (two
+// passes).
 #include "support/BenchSeries.h"
 
 #include "analysis/ChartContext.h"
