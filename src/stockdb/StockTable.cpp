@@ -77,7 +77,8 @@ bool ReadTableImage(const char* path, StockTable* table, int32_t* error)
 
 // In time-back mode the table of the chosen day lies in stocktb.dat. It is
 // read into a scratch image first, so that a bad file leaves the present
-// table in place.
+// table in place. The program writes it sorted; it is sorted once more all
+// the same, since every lookup bisects and a damaged file could hide stocks.
 void OverlayTimeBackTable()
 {
     int64_t size = 0;
@@ -87,7 +88,7 @@ void OverlayTimeBackTable()
     if (error == 0 && !(scratch = static_cast<StockTable*>(malloc(sizeof(StockTable))))) error = kErrorNotEnoughMemory;
     if (error == 0 && ReadTableImage(kTimeBackStockTableFile, scratch, &error)) memcpy(g_stockTable, scratch, sizeof(StockTable));
     free(scratch);
-    ResetStockLookupCache();
+    SortStockTable();
     if (!error) return;
     ShowErrorCodeBox(GetMainWindowRef(), error);
     // A file of the right size may only be held by another program: the

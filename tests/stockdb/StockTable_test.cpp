@@ -349,8 +349,9 @@ TEST_F(StockTableTest, SaveReturnsTheWriteErrorAndKeepsTheOldFile)
 TEST_F(StockTableTest, TimeBackModeReadsAndWritesTheTimeBackTable)
 {
     WriteTable("stock.dat", *TableOf({Code("1001"), Code("4502"), Code("8306")}));
-    auto past = TableOf({1001, 7203});
-    past->records[1].dailyBarCount = 77;
+    // Numeric codes, out of order as only a damaged file has them.
+    auto past = TableOf({7203, 1001});
+    past->records[0].dailyBarCount = 77;
     WriteTable("stocktb.dat", *past);
     g_settings.timeBackMode = 1;
 
