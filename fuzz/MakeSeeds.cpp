@@ -226,6 +226,7 @@ void WriteStockTableSeeds()
     if (table.size() < used) return;
     WriteSeed("stock_table", "image_10_records", WithSelector(0x01, table));
     WriteSeed("stock_table", "image_time_back_on", WithSelector(0x05, table));
+    WriteSeed("stock_table", "image_time_back_table", WithSelector(0x0d, table));
     WriteSeed("stock_table", "rebuild_from_master", WithSelector(0x00, master));
     WriteSeed("stock_table", "rebuild_and_write", WithSelector(0x70, master));
 

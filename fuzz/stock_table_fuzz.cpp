@@ -4,8 +4,9 @@
 //   bits 0-1 = 0: the rest is stock.dat itself (a wrong size: the table is
 //                 rebuilt) and also the stock master it is rebuilt from;
 //   otherwise:    the rest is the beginning of a full-size image whose
-//                 remainder is zero; bit 2 turns time-back mode on (its
-//                 table file is missing);
+//                 remainder is zero; bit 2 turns time-back mode on, and
+//                 bit 3 then makes the same image its table stocktb.dat
+//                 (otherwise that file is missing);
 //   bits 4-6 = 7: let the rebuilt table be written to stock.dat; otherwise
 //                 every write fails (the rebuild's write error path, and
 //                 no 24 MB write for most inputs).
@@ -51,14 +52,14 @@ void WriteBaselineMaster()
     WriteFuzzFile("BASEDATA/stockinf.dat", master, sizeof(StockInfoFile));
 }
 
-// stock.dat of the full size: zero but for the prefix.
-void WriteImageFile(const uint8_t* prefix, size_t size)
+// A table file of the full size: zero but for the prefix.
+void WriteImageFile(const char* name, const uint8_t* prefix, size_t size)
 {
-    std::string path = EnsureFuzzDataFolder() + "/stock.dat";
+    std::string path = EnsureFuzzDataFolder() + "/" + name;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || ftruncate(fd, static_cast<off_t>(kImageBytes)) != 0) abort();
     close(fd);
-    if (size > 0) PatchFuzzFile("stock.dat", 0, prefix, size);
+    if (size > 0) PatchFuzzFile(name, 0, prefix, size);
 }
 
 // The codes the image holds, as the loader must convert them, sorted.
@@ -167,8 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s_baselineMasterWritten = false;
     } else {
         WriteBaselineMaster();
-        WriteImageFile(body, bodySize);
+        WriteImageFile("stock.dat", body, bodySize);
         g_settings.timeBackMode = (selector & 4) ? 1 : 0;
+        if (g_settings.timeBackMode && (selector & 8)) WriteImageFile("stocktb.dat", body, bodySize);
+        else unlink((EnsureFuzzDataFolder() + "/stocktb.dat").c_str());
     }
 
     bool writesAllowed = (selector & 0x70) == 0x70;

@@ -17,6 +17,7 @@ struct DailyBar {
     int32_t volume;
 };
 static_assert(sizeof(DailyBar) == 24);
+static_assert(offsetof(DailyBar, open) == 4 && offsetof(DailyBar, high) == 8 && offsetof(DailyBar, low) == 12);
 static_assert(offsetof(DailyBar, close) == 16 && offsetof(DailyBar, volume) == 20);
 
 // Bars oldest first behind a header; the file DAY\<code> holds the header
@@ -27,7 +28,7 @@ struct PriceSeries {
     DailyBar bars[kMaxDailyBars];
 };
 static_assert(sizeof(PriceSeries) == 122888);
-static_assert(offsetof(PriceSeries, bars) == 8);
+static_assert(offsetof(PriceSeries, count) == 4 && offsetof(PriceSeries, bars) == 8);
 
 constexpr int64_t kPriceSeriesHeaderBytes = offsetof(PriceSeries, bars);
 

@@ -106,6 +106,21 @@ static_assert(offsetof(SettingsImage, beepOnNotice) == 0x1A6C && offsetof(Settin
 static_assert(offsetof(SettingsImage, autoOrderWords) == 0x1A74 && offsetof(SettingsImage, buyLadderOptions) == 0x1A7C);
 static_assert(offsetof(SettingsImage, shortLadderOptions) == 0x1A84 && offsetof(SettingsImage, thickChartLines) == 0x1A8C);
 static_assert(offsetof(SettingsImage, groupCopyOptions) == 0x1A90 && offsetof(SettingsImage, reserved1A92) == 0x1A92);
+// The remaining fields that other code names by their offset.
+static_assert(offsetof(SettingsImage, windowPlacement) == 0x0000 && offsetof(SettingsImage, valueWindowPlacement) == 0x148C);
+static_assert(offsetof(SettingsImage, groupListShown) == 0x149C && offsetof(SettingsImage, detailListShown) == 0x14A4);
+static_assert(offsetof(SettingsImage, timeBackBarX) == 0x1888 && offsetof(SettingsImage, timeBackBarY) == 0x188C);
+static_assert(offsetof(SettingsImage, timeBackDockRight) == 0x1890 && offsetof(SettingsImage, timeBackDockBottom) == 0x1894);
+static_assert(offsetof(SettingsImage, timeBackRecalculationCopy) == 0x189C && offsetof(SettingsImage, guideLineShown) == 0x18A4);
+static_assert(offsetof(SettingsImage, weekSeparators) == 0x18A8 && offsetof(SettingsImage, chartDisplayFlag) == 0x18AC);
+static_assert(offsetof(SettingsImage, reserved18BC) == 0x18BC && offsetof(SettingsImage, newTrendLineWidth) == 0x18C0);
+static_assert(offsetof(SettingsImage, programFontSize) == 0x18C4 && offsetof(SettingsImage, reserved18CC) == 0x18CC);
+static_assert(offsetof(SettingsImage, onlineUpdateWord) == 0x1A20 && offsetof(SettingsImage, rssMaxGroupStocks) == 0x1A25);
+static_assert(offsetof(SettingsImage, gridAtEveryTick) == 0x1A28 && offsetof(SettingsImage, snapLinesToTicks) == 0x1A29);
+static_assert(offsetof(SettingsImage, rssKind) == 0x1A2A && offsetof(SettingsImage, timeBackScenarioStaleCopy) == 0x1A56);
+static_assert(offsetof(SettingsImage, stockInfoDate) == 0x1A5C && offsetof(SettingsImage, splitListUpdateFlag) == 0x1A64);
+static_assert(offsetof(SettingsImage, stockInfoUpdateFlag) == 0x1A65 && offsetof(SettingsImage, memoLineSpacing) == 0x1A6A);
+static_assert(offsetof(SettingsImage, ladderValuesShown) == 0x1A71 && offsetof(SettingsImage, exitProfitShown) == 0x1A72);
 
 // The live image; zero until the settings are loaded.
 extern SettingsImage g_settings;

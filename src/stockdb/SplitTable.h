@@ -20,6 +20,7 @@ struct SplitRecord {
     int32_t ratio;           // per cent of shares added: a 1:2 split is 100
 };
 static_assert(sizeof(SplitRecord) == 12);
+static_assert(offsetof(SplitRecord, code) == 4 && offsetof(SplitRecord, ratio) == 8);
 
 struct SplitTable {
     uint32_t magic;
@@ -27,7 +28,7 @@ struct SplitTable {
     SplitRecord records[kMaxSplitRecords];
 };
 static_assert(sizeof(SplitTable) == 240008);
-static_assert(offsetof(SplitTable, records) == 8);
+static_assert(offsetof(SplitTable, count) == 4 && offsetof(SplitTable, records) == 8);
 
 // The one table; null when it could not be allocated (the adjustment then
 // only copies).

@@ -32,6 +32,9 @@ std::atomic<uint64_t> s_lookupCache{kEmptyLookup};
 // Set when stock.dat had the right size but could not be read: the table in
 // memory was rebuilt from the master file, and the file on disk is kept.
 int32_t s_stockFileReadError = 0;
+// The same for stocktb.dat in time-back mode: the present table is shown
+// instead, and the time-back table on disk is kept.
+int32_t s_timeBackFileReadError = 0;
 
 uint64_t PackLookup(PackedStockCode code, int index)
 {
@@ -74,23 +77,23 @@ bool ReadTableImage(const char* path, StockTable* table, int32_t* error)
 
 // In time-back mode the table of the chosen day lies in stocktb.dat. It is
 // read into a scratch image first, so that a bad file leaves the present
-// table in place.
+// table in place. The program writes it sorted; it is sorted once more all
+// the same, since every lookup bisects and a damaged file could hide stocks.
 void OverlayTimeBackTable()
 {
-    if (GetFileSizeByName(kTimeBackStockTableFile) != static_cast<int64_t>(sizeof(StockTable))) {
-        ShowErrorCodeBox(GetMainWindowRef(), kErrorFileCorrupt);
-        return;
-    }
-    StockTable* scratch = static_cast<StockTable*>(malloc(sizeof(StockTable)));
-    if (!scratch) {
-        ShowErrorCodeBox(GetMainWindowRef(), kErrorNotEnoughMemory);
-        return;
-    }
-    int32_t error = 0;
-    if (ReadTableImage(kTimeBackStockTableFile, scratch, &error)) memcpy(g_stockTable, scratch, sizeof(StockTable));
-    else ShowErrorCodeBox(GetMainWindowRef(), error);
+    int64_t size = 0;
+    int32_t error = QueryFileSize(kTimeBackStockTableFile, &size);
+    if (error == 0 && size != static_cast<int64_t>(sizeof(StockTable))) error = kErrorFileCorrupt;
+    StockTable* scratch = nullptr;
+    if (error == 0 && !(scratch = static_cast<StockTable*>(malloc(sizeof(StockTable))))) error = kErrorNotEnoughMemory;
+    if (error == 0 && ReadTableImage(kTimeBackStockTableFile, scratch, &error)) memcpy(g_stockTable, scratch, sizeof(StockTable));
     free(scratch);
-    ResetStockLookupCache();
+    SortStockTable();
+    if (!error) return;
+    ShowErrorCodeBox(GetMainWindowRef(), error);
+    // A file of the right size may only be held by another program: the
+    // present table must not be saved over the day it holds.
+    if (error != kErrorFileCorrupt && !IsMissingFileError(error)) s_timeBackFileReadError = error;
 }
 
 bool IsMasterImageUsable(const StockInfoFile* buffer, int64_t bytes)
@@ -264,6 +267,7 @@ bool InitStockTable()
     if (!g_stockSortWork) g_stockSortWork = static_cast<uint32_t*>(calloc(kMaxStocks, sizeof(uint32_t)));
     ResetStockLookupCache();
     s_stockFileReadError = 0;
+    s_timeBackFileReadError = 0;
     return g_stockTable && g_stockSortWork;
 }
 
@@ -316,6 +320,10 @@ int32_t SaveStockTable(bool forceMain)
     MakeDataRootCurrent();
     bool timeBackFile = IsTimeBackModeOn() && !forceMain;
     if (!timeBackFile && s_stockFileReadError) return s_stockFileReadError;
+    if (timeBackFile && s_timeBackFileReadError) return s_timeBackFileReadError;
+    // A forced save starts a new time-back day (entering the mode): the
+    // next time-back table is the one in memory.
+    if (forceMain) s_timeBackFileReadError = 0;
     return WriteWholeFile(timeBackFile ? kTimeBackStockTableFile : kStockTableFile, g_stockTable, sizeof(StockTable));
 }
 

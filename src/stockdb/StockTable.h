@@ -77,7 +77,7 @@ struct StockInfoFile {
     int32_t count;
     StockInfoRecord records[kMaxStocks];
 };
-static_assert(sizeof(StockInfoFile) == 780004);
+static_assert(sizeof(StockInfoFile) == 780004 && offsetof(StockInfoFile, records) == 4);
 constexpr int64_t kOldStockInfoFileBytes = 624004;   // room for 4000 records
 
 constexpr char kStockTableFile[] = "stock.dat";

@@ -8,6 +8,7 @@
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
 #include "support/DataFolder.h"
+#include "SettingsFileFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -348,8 +349,9 @@ TEST_F(StockTableTest, SaveReturnsTheWriteErrorAndKeepsTheOldFile)
 TEST_F(StockTableTest, TimeBackModeReadsAndWritesTheTimeBackTable)
 {
     WriteTable("stock.dat", *TableOf({Code("1001"), Code("4502"), Code("8306")}));
-    auto past = TableOf({1001, 7203});
-    past->records[1].dailyBarCount = 77;
+    // Numeric codes, out of order as only a damaged file has them.
+    auto past = TableOf({7203, 1001});
+    past->records[0].dailyBarCount = 77;
     WriteTable("stocktb.dat", *past);
     g_settings.timeBackMode = 1;
 
@@ -383,6 +385,58 @@ TEST_F(StockTableTest, TimeBackModeEndsWhenTheTableIsRebuilt)
     EXPECT_EQ(GetFileSizeByName("stock.dat"), kTableFileBytes);
     // The rebuilt table went to stock.dat, not over the time-back table.
     EXPECT_EQ(ReadTable("stocktb.dat")->count, 2);
+}
+
+TEST_F(StockTableTest, BadTimeBackTableShowsThePresentAndAHeldOneIsNeverOverwritten)
+{
+    struct Case {
+        const char* name;
+        int64_t size;              // of stocktb.dat; 0 = none
+        int32_t count;             // the count its image claims
+        FileOperation fault;       // Read: every read of it fails; Open: it is fine
+        int32_t expectedError;
+        bool keptAtExit;           // the next save must leave it as it is
+    };
+    const Case cases[] = {
+        {"missing", 0, 2, FileOperation::Open, kErrorFileNotFound, false},
+        {"truncated", kTableFileBytes - 1, 2, FileOperation::Open, 1392, false},
+        {"impossible count", kTableFileBytes, 5001, FileOperation::Open, 1392, false},
+        {"held by another program", kTableFileBytes, 2, FileOperation::Read, kErrorReadFault, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeStockTable();
+        ResetUiEventLog();
+        Remove("stocktb.dat");
+        WriteTable("stock.dat", *TableOf({Code("1001"), Code("4502"), Code("8306")}));
+        if (c.size) {
+            auto past = TableOf({Code("1001"), Code("7203")});
+            past->count = c.count;
+            std::vector<uint8_t> bytes(reinterpret_cast<uint8_t*>(past.get()), reinterpret_cast<uint8_t*>(past.get()) + c.size);
+            WriteBytes("stocktb.dat", bytes);
+        }
+        std::vector<uint8_t> onDisk = ReadFile("stocktb.dat");
+        g_settings.timeBackMode = 1;
+
+        FileFaultPlan plan{"stocktb.dat", c.fault, c.fault == FileOperation::Read ? kErrorReadFault : 0};
+        StartFileFault(&plan);
+        ASSERT_TRUE(LoadStockTable());
+        StopFileFault();
+
+        EXPECT_EQ(g_uiEventLog.errorBoxes, 1);
+        EXPECT_EQ(g_uiEventLog.lastErrorCode, c.expectedError);
+        EXPECT_EQ(TableCodes(), Strings({"1001", "4502", "8306"})) << "the present table is shown";
+        EXPECT_EQ(g_settings.timeBackMode, 1);
+        if (c.keptAtExit) {
+            EXPECT_EQ(SaveStockTable(false), c.expectedError);
+            EXPECT_TRUE(ReadFile("stocktb.dat") == onDisk);
+            // Entering the mode anew saves stock.dat first; the day chosen
+            // then is the table in memory.
+            EXPECT_EQ(SaveStockTable(true), 0);
+        }
+        EXPECT_EQ(SaveStockTable(false), 0);
+        EXPECT_EQ(ReadTable("stocktb.dat")->count, 3);
+    }
 }
 
 // ---- Sorting and lookup --------------------------------------------------------
