@@ -51,6 +51,9 @@ fi
 if [ ! -f "$data/vlmra.dat" ]; then
   # Without vlmra.dat in the current folder Velmora uses its own folder.
   echo "run: warning: $data holds no vlmra.dat, so Velmora will take build/windows as its data folder" >&2
+elif [ -f "$root/build/windows/vlmra.dat" ]; then
+  # Settings beside the program win over those of the current folder.
+  echo "run: warning: build/windows holds a vlmra.dat, so Velmora will take build/windows as its data folder" >&2
 fi
 
 # A prefix of its own, so that ending the program never touches a test run.

@@ -45,8 +45,17 @@ bool CheckExitSave(int32_t result, const char* what)
     return false;
 }
 
-// The savers that show their own error box: only counted here.
-bool CountSelfReportedSave(int32_t result) { return result == 0 || result == kNothingSaved; }
+// The savers of the settings show the error of a failed write themselves,
+// and keep a file that could not be read from being written over; either
+// way the user learns here which file kept its old contents.
+bool CheckSelfReportedSave(int32_t result, const char* what)
+{
+    if (result == 0 || result == kNothingSaved) return true;
+    char text[512];
+    snprintf(text, sizeof text, kTextExitSaveFailed, what);
+    ShowMessageText(nullptr, text, kProgramTitle, kMsgOk | kMsgIconStop);
+    return false;
+}
 
 // The series whose write failed were each shown in the error box already;
 // this says how much of the price data was left unwritten in all.
@@ -157,7 +166,7 @@ int SaveTablesForExit()
     bool timeBack = IsTimeBackModeOn();
     failures += !CheckExitSave(SaveStockTable(false), timeBack ? kTimeBackStockTableFile : kStockTableFile);
     failures += !CheckExitSave(SaveGroups(false), timeBack ? "grptb.dat" : "grp.dat");
-    failures += !CountSelfReportedSave(SaveSettings());
-    failures += !CountSelfReportedSave(SavePrivateSettings());
+    failures += !CheckSelfReportedSave(SaveSettings(), "vlmra.dat");
+    failures += !CheckSelfReportedSave(SavePrivateSettings(), "vlmra_p2.dat");
     return failures;
 }

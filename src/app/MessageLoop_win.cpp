@@ -92,7 +92,7 @@ HWND GetAutoOrderWindow() { return s_autoOrderWindow; }
 
 bool HandleQuitRequest(int (*closeSheets)())
 {
-    if (closeSheets()) {
+    if (TakeFrameClosedForQuit() || closeSheets()) {
         // A quit posted while the frame still stands (a failure elsewhere)
         // ends it the same way as its close would, placement kept.
         if (HWND frame = static_cast<HWND>(GetMainWindowRef())) {

@@ -18,8 +18,9 @@ int RunVelmora(HINSTANCE instance, const char* commandLine, int showCommand);
 // The loop until a quit is accepted; returns the quit's exit code.
 int RunMessageLoop();
 // A quit taken from the queue: the stock sheets are closed (and the links
-// and the cache with them). True when the program may end; false when a
-// save question was cancelled, and then a main window is there again.
+// and the cache with them), unless the main window's close did that just
+// before. True when the program may end; false when a save question was
+// cancelled, and then a main window is there again.
 bool HandleQuitRequest(int (*closeSheets)());
 // Everything after the loop: links, monthly backup, brushes, every save,
 // and the patch program when an update asks for it.

@@ -21,6 +21,8 @@ constexpr int kTextChars = 101;
 wchar_t s_className[kTextChars];
 // Set while a failed start destroys the frame: nothing of it is kept.
 bool s_discarding = false;
+// Set when the frame's own close closed the sheets, until the loop takes it.
+bool s_closedForQuit = false;
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 HWND Frame() { return static_cast<HWND>(GetMainWindowRef()); }
@@ -87,6 +89,7 @@ bool CreateFrameWindow()
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(), nullptr);
     if (!frame) return false;
     SetMainWindowRef(frame);
+    s_closedForQuit = false;
     return true;
 }
 
@@ -114,8 +117,16 @@ HWND FrameSearchBox() { return nullptr; }
 bool HandleFrameCloseRequest(HWND frame, SheetCloser closeSheets)
 {
     if (!closeSheets()) return false;
+    s_closedForQuit = true;
     DestroyWindow(frame);
     return true;
+}
+
+bool TakeFrameClosedForQuit()
+{
+    bool closed = s_closedForQuit;
+    s_closedForQuit = false;
+    return closed;
 }
 
 void EnsureFrameWindow(int showCommand)

@@ -27,6 +27,9 @@ HWND FrameSearchBox();
 // posts the quit. A cancelled close leaves the frame as it was.
 using SheetCloser = int (*)();
 bool HandleFrameCloseRequest(HWND frame, SheetCloser closeSheets);
+// True once after such a close: the quit that it posts has had its sheets
+// closed and its price series written, so the loop need not ask again.
+bool TakeFrameClosedForQuit();
 // After a quit whose closing was cancelled: when no main window is left,
 // a new one is made and shown, so that the program never runs on without a
 // window.

@@ -13,6 +13,10 @@ struct ProgressState {
     WindowRef owner;
     int32_t cancelled;
     int32_t quitRequested;
+    // Escape and Enter reach the window as Cancel and OK even while its
+    // Cancel button is disabled; a step that must not be stopped halfway
+    // disables the button, so they are ignored then.
+    bool cancelDisabled;
     int stageCount;      // at least 1 once opened
     int stage;           // 0 .. stageCount
     int stepCount;       // 0 = none set yet
@@ -72,6 +76,7 @@ void OpenProgressWindow(WindowRef owner, bool showCancel, int titleStringId, int
     }
     s_progress.cancelled = 0;
     s_progress.quitRequested = 0;
+    s_progress.cancelDisabled = false;
     ProgressDisplayShowButton(kProgressCancelButton, showCancel && owner != GetMainWindowRef());
     ProgressDisplayEnableButton(kProgressCancelButton, true);
     ProgressDisplayShowButton(kProgressQuitButton, false);
@@ -138,12 +143,16 @@ void SetProgressDetailText(const char* text) { SetLineText(ProgressLine::Lower, 
 
 void EnableProgressCancel()
 {
-    if (s_progress.open) ProgressDisplayEnableButton(kProgressCancelButton, true);
+    if (!s_progress.open) return;
+    s_progress.cancelDisabled = false;
+    ProgressDisplayEnableButton(kProgressCancelButton, true);
 }
 
 void DisableProgressCancel()
 {
-    if (s_progress.open) ProgressDisplayEnableButton(kProgressCancelButton, false);
+    if (!s_progress.open) return;
+    s_progress.cancelDisabled = true;
+    ProgressDisplayEnableButton(kProgressCancelButton, false);
 }
 
 void ShowProgressQuitButton()
@@ -168,7 +177,9 @@ bool IsProgressQuitRequested() { return s_progress.quitRequested != 0; }
 
 void OnProgressButton(int id)
 {
-    if (id == kProgressOkButton || id == kProgressCancelButton) s_progress.cancelled = 1;
+    if (id == kProgressOkButton || id == kProgressCancelButton) {
+        if (!s_progress.cancelDisabled) s_progress.cancelled = 1;
+    }
     else if (id == kProgressQuitButton) s_progress.quitRequested = 1;
 }
 

@@ -47,8 +47,9 @@ bool IsProgressCancelled();
 // Set by the quit-without-saving button.
 bool IsProgressQuitRequested();
 
-// What a button of the window does: OK and Cancel set the cancel flag, the
-// quit button the quit flag. Nothing closes the window from inside.
+// What a button of the window does: OK and Cancel (Enter and Escape too)
+// set the cancel flag unless Cancel is disabled; the quit button sets the
+// quit flag. Nothing closes the window from inside.
 void OnProgressButton(int id);
 
 // The same disabling and re-enabling of the program's top-level windows,

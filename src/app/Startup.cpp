@@ -3,15 +3,19 @@
 #include "analysis/AdvanceDecline.h"
 #include "analysis/GroupFile.h"
 #include "analysis/SignalFile.h"
+#include "app/DataSourceDialog.h"
+#include "app/FrameHooks.h"
 #include "app/StartupTexts.h"
 #include "chart/Memos.h"
 #include "chart/TimeBack.h"
 #include "chart/TrendLines.h"
 #include "online/BrokerFiles.h"
 #include "online/OnlineLinks.h"
+#include "online/OnlineUpdate.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "simulator/Scenarios.h"
+#include "stockdb/BackupRun.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
@@ -158,13 +162,29 @@ DataFolderState InspectDataFolder()
     return firstStart ? DataFolderState::FirstStart : DataFolderState::Usable;
 }
 
-void RunFirstStartWithoutDownload()
+PackedDate FirstStartPriceDate(PackedDate today) { return PackDate(DateYear(today) - 20, 1, 1); }
+
+bool RunFirstStart()
 {
     g_startFlags.autoUpdate = 0;
-    ShowMessageText(GetMainWindowRef(), kTextNoPricesYet, kProgramTitle, kMsgOk | kMsgIconInformation);
+    if (!RunDataSourceDialog()) return false;
+
+    bool splitNew = false, masterNew = false;
+    UpdateStockInfoFiles(&splitNew, &masterNew, false);
+    SaveSettings();
+    SavePrivateSettings();
+
+    g_settings.lastPriceDate = FirstStartPriceDate(GetTodayPacked());
+    if (ReadPricesFromOldBackup() == 0) ReloadStockMasterAndLastDate();
+    if (g_privateSettings.dataSource != kBrokerDataSource)
+        for (int call = 0; call < kMaxFirstStartDownloads; ++call)
+            if (DownloadAndReadPrices() == 0) break;
+
     ScreenPattern& pattern = g_settings.screenPatterns[g_settings.currentPattern];
     pattern.slots[0].scrollPosition = -1;
+    LoadAllChartSlots();
     g_firstStartDisplay = true;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -213,7 +233,13 @@ void FillUiWordTable(StringLoader load, void* context)
 
 // ---------------------------------------------------------------------------
 
-bool AllocateStartupBuffers() { return AllocateStartupBuffersWith(BufferAllocator{ZeroedBlock, nullptr}); }
+BufferAllocator g_startupBufferAllocator;
+
+bool AllocateStartupBuffers()
+{
+    if (g_startupBufferAllocator.allocate) return AllocateStartupBuffersWith(g_startupBufferAllocator);
+    return AllocateStartupBuffersWith(BufferAllocator{ZeroedBlock, nullptr});
+}
 
 bool AllocateStartupBuffersWith(BufferAllocator allocator)
 {

@@ -49,11 +49,17 @@ enum class DataFolderState {
 // and VM2ROBOT.
 DataFolderState InspectDataFolder();
 
-// The first start: the price download that would fill the folder is not
-// built yet, so the user is told that the folder holds no prices yet; the
-// program then shows its window on the empty folder. The automatic update
-// is off, and the window comes up with the command line's show command.
-void RunFirstStartWithoutDownload();
+// The first start: no automatic update; the data-source dialog; the stock
+// information and both settings images; the price start date twenty years
+// back (January 1); prices from an old backup; the price download (not
+// with the broker as the source); the first chart at its newest bar, and
+// the window shown with the command line's show command. False when the
+// user cancelled the dialog: the program ends, nothing written.
+bool RunFirstStart();
+// January 1 of the year twenty years before today's.
+PackedDate FirstStartPriceDate(PackedDate today);
+constexpr int kBrokerDataSource = 2;
+constexpr int kMaxFirstStartDownloads = 3;
 
 // ---------------------------------------------------------------------------
 // Well-known stock codes, packed once from fixed texts.
@@ -122,6 +128,8 @@ constexpr int DarkGreyLevel(int i) { return 6 * i; }
 // False when any allocation failed (everything made is freed again).
 bool AllocateStartupBuffers();
 bool AllocateStartupBuffersWith(BufferAllocator allocator);
+// Tests: the allocator that AllocateStartupBuffers uses (none: calloc).
+extern BufferAllocator g_startupBufferAllocator;
 void FreeStartupBuffers();
 void FillSmoothingWeights();
 

@@ -236,8 +236,7 @@ int CheckDataFolders()
         ShowResourceMessageBox(GetMainWindowRef(), IDS_NOTICE_CAPTION, IDS_BASE_FILES_MISSING, MB_OK);
         return 0;
     case DataFolderState::FirstStart:
-        RunFirstStartWithoutDownload();
-        return 1;
+        return RunFirstStart() ? 1 : 0;
     case DataFolderState::Usable:
         return 1;
     }
@@ -336,4 +335,5 @@ void ReleaseStartupResources()
     // Cursors loaded from resources are shared and never destroyed.
     for (HCURSOR& cursor : s_cursors) cursor = nullptr;
     FreeStartupBuffers();
+    FreeDownloadBuffers();
 }

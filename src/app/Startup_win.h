@@ -17,8 +17,8 @@ extern int g_showCommand;
 BOOL InitInstance(HINSTANCE instance, const char* commandLine, int showCommand);
 
 // Verifies the data folder: the base files must exist (otherwise the
-// notice and 0, with nothing changed); a first start tells the user that
-// the folder holds no prices yet. 1 when the program may run.
+// notice and 0, with nothing changed); a folder without prices runs the
+// first-start sequence. 1 when the program may run.
 int CheckDataFolders();
 
 // The splash (template IDD_SPLASH), shown from before the loading until the

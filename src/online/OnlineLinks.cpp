@@ -1,10 +1,28 @@
 #include "online/OnlineLinks.h"
 
-// The online links are not built yet. No download code exists that would
-// use the download buffers, so there is nothing to allocate; no mailslot is
-// opened, no feed or fetch thread starts, and the idle tasks find nothing
-// to apply.
-bool AllocateDownloadBuffers() { return true; }
+#include <cstdlib>
+
+DownloadBuffer g_downloadBuffer;
+
+bool AllocateDownloadBuffers()
+{
+    if (!g_downloadBuffer.raw) g_downloadBuffer.raw = static_cast<uint8_t*>(calloc(1, kDownloadBufferBytes));
+    if (!g_downloadBuffer.converted)
+        g_downloadBuffer.converted = static_cast<uint8_t*>(calloc(1, kDownloadBufferBytes));
+    if (g_downloadBuffer.raw && g_downloadBuffer.converted) return true;
+    FreeDownloadBuffers();
+    return false;
+}
+
+void FreeDownloadBuffers()
+{
+    free(g_downloadBuffer.raw);
+    free(g_downloadBuffer.converted);
+    g_downloadBuffer = DownloadBuffer{};
+}
+
+// The online links are not built yet: no mailslot is opened, no feed or
+// fetch thread starts, and the idle tasks find nothing to apply.
 void ClearServicePassText() {}
 void OpenRssMailslot() {}
 void CloseRssMailslot() {}

@@ -14,5 +14,20 @@ void RunOnlineUpdate()
     ShowMessageText(GetMainWindowRef(), kTextOnlineUpdateMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
 }
 
+// Nothing is fetched, so neither file is new.
+void UpdateStockInfoFiles(bool* splitNew, bool* masterNew, bool)
+{
+    *splitNew = false;
+    *masterNew = false;
+}
+
+// The first start would fill the folder here; the user is told that it
+// stays without prices. 0: calling again would fetch nothing either.
+int32_t DownloadAndReadPrices()
+{
+    ShowMessageText(GetMainWindowRef(), kTextNoPricesYet, kProgramTitle, kMsgOk | kMsgIconInformation);
+    return 0;
+}
+
 bool IsPatchLaunchWanted() { return s_patchLaunchWanted; }
 void ClearPatchLaunchFlag() { s_patchLaunchWanted = false; }

@@ -4,5 +4,6 @@
 #include <cstdint>
 
 // major << 24 | minor << 16 | build << 8 of the program file's version
-// resource; 0x01000000 when it has none.
+// resource; 0x01000000 when the resource lacks the fixed version, 0 when
+// the file has no version information.
 uint32_t GetOwnFileVersion();

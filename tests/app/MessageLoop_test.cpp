@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -205,23 +206,34 @@ TEST_F(ExitSavesTest, WritesChangedSeriesTheStockTableAndBothSettingsImages)
     EXPECT_EQ(g_uiEventLog.messages + g_uiEventLog.errorBoxes, 0) << "tables this build does not keep are no failure";
 }
 
-TEST_F(ExitSavesTest, AFailedStockTableSaveIsReportedAndTheOthersAreStillSaved)
+TEST_F(ExitSavesTest, AFailedSaveIsReportedByNameAndTheOthersAreStillSaved)
 {
-    std::vector<uint8_t> before = ReadBytes("stock.dat");
-    g_stockTable->records[2].lastBar.close = 777;
-    FileFaultPlan plan;
-    plan.operation = FileOperation::Open;
-    plan.pathPrefix = "stock.dat";
-    plan.error = kErrorAccessDenied;
-    ArmFileFault(&plan);
-    EXPECT_EQ(SaveTablesForExit(), 1);
-    DisarmFileFault();
-    EXPECT_EQ(g_uiEventLog.messages, 1);
-    EXPECT_NE(strstr(g_uiEventLog.lastMessage, "stock.dat"), nullptr) << "the message names what was not saved";
-    EXPECT_EQ(g_uiEventLog.lastErrorCode, kErrorAccessDenied);
-    EXPECT_EQ(ReadBytes("stock.dat"), before) << "the old file stays whole";
-    EXPECT_TRUE(Exists("vlmra.dat"));
-    EXPECT_TRUE(Exists("vlmra_p2.dat"));
+    const char* files[] = {"stock.dat", "vlmra.dat", "vlmra_p2.dat"};
+    ASSERT_EQ(SaveSettings(), 0);
+    ASSERT_EQ(SavePrivateSettings(), 0);
+    for (const char* failing : files) {
+        std::map<std::string, std::vector<uint8_t>> before;
+        for (const char* file : files) before[file] = ReadBytes(file);
+        g_stockTable->records[2].lastBar.close += 1;
+        g_settings.lastPriceDate += 1;
+        g_privateSettings.lastAutoBackupDate += 1;
+        ResetUiEventLog();
+        FileFaultPlan plan;
+        plan.operation = FileOperation::Open;
+        plan.pathPrefix = failing;
+        plan.error = kErrorAccessDenied;
+        ArmFileFault(&plan);
+        EXPECT_EQ(SaveTablesForExit(), 1) << failing;
+        DisarmFileFault();
+        EXPECT_EQ(g_uiEventLog.messages, 1) << failing;
+        EXPECT_NE(strstr(g_uiEventLog.lastMessage, failing), nullptr) << "the message names what was not saved";
+        EXPECT_EQ(g_uiEventLog.errorBoxes, 1) << failing << ": the system's reason, once";
+        EXPECT_EQ(g_uiEventLog.lastErrorCode, kErrorAccessDenied) << failing;
+        for (const char* file : files) {
+            if (strcmp(file, failing) == 0) EXPECT_EQ(ReadBytes(file), before[file]) << failing << " stays whole";
+            else EXPECT_NE(ReadBytes(file), before[file]) << file << " is saved although " << failing << " failed";
+        }
+    }
 }
 
 TEST_F(ExitSavesTest, FailedSeriesWritesAreCountedInOneMessage)

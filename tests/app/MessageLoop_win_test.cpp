@@ -96,9 +96,32 @@ TEST_F(MessageLoopWinTest, AcceleratorsOfTheMainTableReachTheTopLevelWindow)
     EXPECT_EQ(s_commands, (std::vector<int>{32866, 32877, 32910, 33034, 32801}));
 }
 
-TEST_F(MessageLoopWinTest, EveryAcceleratorTableIsLoaded)
+// The command of a key in a loaded table, 0 when the table lacks it.
+int CommandOfKey(int table, WORD key, BYTE modifiers)
+{
+    ACCEL entries[128];
+    int count = CopyAcceleratorTableW(GetAcceleratorTable(table), entries, 128);
+    for (int i = 0; i < count; ++i)
+        if (entries[i].key == key && (entries[i].fVirt & ~FNOINVERT) == (FVIRTKEY | modifiers)) return entries[i].cmd;
+    return 0;
+}
+
+TEST_F(MessageLoopWinTest, EveryWindowKindHasItsOwnKeys)
 {
     for (int id : {109, 110, 111, 112}) EXPECT_NE(GetAcceleratorTable(id), nullptr) << id;
+    struct Case {
+        int table;
+        WORD key;
+        BYTE modifiers;
+        int command;
+    } cases[] = {
+        {109, 'S', FCONTROL, 33032},  {109, VK_OEM_2, FALT, 104},    {109, VK_SPACE, 0, 32888},
+        {110, 'S', FCONTROL, 32963},  {110, VK_DELETE, 0, 32969},    {110, 'F', FCONTROL, 32994},
+        {112, 'S', FCONTROL, 33038},  {112, VK_DELETE, 0, 33045},    {112, VK_F11, 0, 33064},
+        {112, VK_F12, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommandOfKey(c.table, c.key, c.modifiers), c.command) << "table " << c.table << " key " << c.key;
 }
 
 TEST_F(MessageLoopWinTest, APumpHandlesAtMostAHundredMessages)
@@ -174,6 +197,17 @@ TEST_F(QuitTest, TheCloseMessageAsksTheSheetsAndEndsTheWindow)
     SendMessageW(frame_, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(frame_));
     EXPECT_TRUE(QuitPending());
+}
+
+TEST_F(QuitTest, TheQuitOfTheMainWindowsOwnCloseDoesNotAskTheSheetsAgain)
+{
+    EXPECT_TRUE(HandleFrameCloseRequest(frame_, AgreeingCloser));
+    EXPECT_TRUE(HandleQuitRequest(AgreeingCloser));
+    EXPECT_EQ(s_closerCalls, 1) << "the changed series are written once, and a failure reported once";
+    // Any later quit (one posted by other code) asks them again.
+    EnsureFrameWindow(SW_HIDE);
+    EXPECT_FALSE(HandleQuitRequest(CancellingCloser));
+    EXPECT_EQ(s_closerCalls, 2);
 }
 
 TEST_F(QuitTest, AQuitWhoseCloseWasCancelledNeverLeavesTheProgramWithoutAWindow)

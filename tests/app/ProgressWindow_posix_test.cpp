@@ -134,6 +134,24 @@ TEST_F(ProgressWindowTest, CancelStaysSetAfterTheCloseUntilTheNextOpen)
     EXPECT_TRUE(IsProgressCancelled());
 }
 
+TEST_F(ProgressWindowTest, ADisabledCancelIgnoresOkAndCancelUntilEnabledAgain)
+{
+    // Escape and Enter arrive as Cancel and OK whatever the button's state.
+    OpenProgressWindow(&s_otherWindow, true, 0, 1);
+    DisableProgressCancel();
+    OnProgressButton(kProgressCancelButton);
+    OnProgressButton(kProgressOkButton);
+    EXPECT_FALSE(IsProgressCancelled());
+    EnableProgressCancel();
+    OnProgressButton(kProgressCancelButton);
+    EXPECT_TRUE(IsProgressCancelled());
+    // A new open starts with Cancel enabled.
+    DisableProgressCancel();
+    OpenProgressWindow(&s_otherWindow, true, 0, 1);
+    OnProgressButton(kProgressOkButton);
+    EXPECT_TRUE(IsProgressCancelled());
+}
+
 TEST_F(ProgressWindowTest, QuitButtonSetsItsFlagAndShowingItClearsIt)
 {
     OpenProgressWindow(&s_otherWindow, true, 0, 1);

@@ -139,11 +139,29 @@ TEST_F(ProgressWindowWinTest, OnlyTheProgramsOwnWindowsAreDisabledAndOnlyTheyCom
 
 TEST_F(ProgressWindowWinTest, ThePumpGivesTheProgressWindowItsKeysFirst)
 {
-    OpenProgressWindow(other_, true, 0, 1);
-    SetFocus(Item(IDCANCEL));
-    PostMessageW(Item(IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0);
-    PumpPendingMessages();
-    EXPECT_TRUE(IsProgressCancelled());
+    struct Case {
+        const char* name;
+        bool frameOwner;
+        bool cancelDisabled;
+        UINT key;
+        bool cancelled;
+    } cases[] = {
+        {"Escape", false, false, VK_ESCAPE, true},
+        {"Enter", false, false, VK_RETURN, true},
+        // Cancel is hidden over the main window, and Escape is its stop.
+        {"Escape over the main window", true, false, VK_ESCAPE, true},
+        {"Escape while Cancel is disabled", false, true, VK_ESCAPE, false},
+        {"Enter while Cancel is disabled", true, true, VK_RETURN, false},
+    };
+    for (const Case& c : cases) {
+        OpenProgressWindow(c.frameOwner ? frame_ : other_, true, 0, 1);
+        if (c.cancelDisabled) DisableProgressCancel();
+        SetFocus(Item(1083));
+        PostMessageW(Item(1083), WM_KEYDOWN, c.key, 0);
+        PumpPendingMessages();
+        EXPECT_EQ(IsProgressCancelled(), c.cancelled) << c.name;
+        CloseProgressWindow();
+    }
 }
 
 }  // namespace

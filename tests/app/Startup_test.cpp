@@ -9,6 +9,7 @@
 #include "chart/TimeBack.h"
 #include "chart/TrendLines.h"
 #include "demodata/DemoMarket.h"
+#include "online/OnlineUpdateTexts.h"
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
@@ -395,14 +396,42 @@ TEST_F(StartupFolderTest, AFolderWithoutTheMainIndexOrAPriceDateIsAFirstStart)
     EXPECT_TRUE(Exists("DAY")) << "the price folder is made for the first start";
 }
 
-TEST_F(StartupFolderTest, AFirstStartSaysThatThereAreNoPricesYet)
+TEST_F(StartupFolderTest, AFirstStartSetsThePriceStartTwentyYearsBackAndSavesTheSettings)
 {
-    g_startFlags.autoUpdate = 1;
-    g_firstStartDisplay = false;
-    RunFirstStartWithoutDownload();
-    EXPECT_EQ(g_startFlags.autoUpdate, 0u);
-    EXPECT_TRUE(g_firstStartDisplay);
-    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextNoPricesYet);
+    g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
+    g_platformTestHooks.clockOverride = true;
+    struct Case {
+        const char* name;
+        int32_t dataSource;
+        bool downloadNotice;   // the download is not built: the user is told
+    } cases[] = {
+        {"price service", 0, true},
+        {"second service", 1, true},
+        {"broker: its own fetch brings the prices, no download", kBrokerDataSource, false},
+    };
+    for (const Case& c : cases) {
+        LoadSettings();
+        Remove("vlmra.dat");
+        g_privateSettings.dataSource = c.dataSource;
+        g_settings.screenPatterns[g_settings.currentPattern].slots[0].scrollPosition = 40;
+        g_startFlags.autoUpdate = 1;
+        g_firstStartDisplay = false;
+        ResetUiEventLog();
+
+        EXPECT_TRUE(RunFirstStart()) << c.name;
+        EXPECT_EQ(g_settings.lastPriceDate, PackDate(2006, 1, 1)) << c.name;
+        EXPECT_EQ(g_startFlags.autoUpdate, 0u) << c.name;
+        EXPECT_TRUE(g_firstStartDisplay) << c.name;
+        EXPECT_EQ(g_settings.screenPatterns[g_settings.currentPattern].slots[0].scrollPosition, -1) << c.name;
+        EXPECT_TRUE(Exists("vlmra.dat")) << c.name;
+        EXPECT_TRUE(Exists("vlmra_p2.dat")) << c.name;
+        EXPECT_EQ(g_uiEventLog.messages, c.downloadNotice ? 1 : 0) << c.name;
+        if (c.downloadNotice) {
+            EXPECT_STREQ(g_uiEventLog.lastMessage, kTextNoPricesYet) << c.name;
+        }
+    }
+    g_platformTestHooks.clockOverride = false;
+    EXPECT_EQ(FirstStartPriceDate(PackDate(2000, 2, 29)), PackDate(1980, 1, 1));
 }
 
 TEST(StartupFailures, EachFailureTellsTheUserWhatFailed)

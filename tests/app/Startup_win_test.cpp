@@ -8,6 +8,7 @@
 #include "app/Startup_win.h"
 #include "platform/Ui.h"
 #include "app/StartupTexts.h"
+#include "online/OnlineUpdateTexts.h"
 #include "analysis/AdvanceDecline.h"
 #include "chart/TimeBack.h"
 #include "demodata/DemoMarket.h"
@@ -173,6 +174,26 @@ TEST_F(StartupWinTest, AMissingBaseFileEndsTheStartWithTheNoticeAndChangesNothin
     }
 }
 
+void* NoMemory(size_t, void*) { return nullptr; }
+
+TEST_F(StartupWinTest, AFailedAllocationTellsTheUserWhyAndEndsTheStartWithNothingWritten)
+{
+    auto before = Snapshot({"stock.dat", "vlmra.dat", "BASEDATA/ken.dat", "BASEDATA/stockinf.dat", "DAY/1001"});
+    g_startupBufferAllocator = BufferAllocator{NoMemory, nullptr};
+    BOOL started = Start();
+    g_startupBufferAllocator = BufferAllocator{};
+    EXPECT_FALSE(started);
+    char expected[512];
+    snprintf(expected, sizeof expected, kTextStartupMemory, kTextMemoryBuffers);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, expected);
+    EXPECT_EQ(FindWindowW(L"VELMORA", nullptr), nullptr);
+    EXPECT_EQ(GetSplashWindow(), nullptr);
+    EXPECT_FALSE(QuitPending());
+    EXPECT_EQ(Snapshot({"stock.dat", "vlmra.dat", "BASEDATA/ken.dat", "BASEDATA/stockinf.dat", "DAY/1001"}), before);
+    EXPECT_FALSE(Exists("vlmra_p2.dat"));
+}
+
 TEST_F(StartupWinTest, ASecondStartRaisesTheRunningWindowAndEnds)
 {
     ASSERT_TRUE(RegisterFrameClasses(GetModuleHandleW(nullptr)));
@@ -195,6 +216,7 @@ TEST_F(StartupWinTest, AFirstStartSaysSoAndShowsTheEmptyFolder)
     Remove("DAY/1001");
     ASSERT_TRUE(Start());
     EXPECT_EQ(std::string(g_uiEventLog.lastMessage), std::string(kTextNoPricesYet));
+    EXPECT_EQ(g_settings.lastPriceDate, PackDate(DateYear(GetTodayPacked()) - 20, 1, 1));
     EXPECT_TRUE(g_firstStartDisplay);
     EXPECT_TRUE(IsWindowVisible(Frame()));
 }

@@ -9,7 +9,8 @@
 # first and ends, WM_CLOSE ends the program with its tables saved, and a
 # restart reads them back. Two more folders lack BASEDATA\ken.dat and
 # BASEDATA\stockinf.dat: the program must give its notice, end, and change
-# nothing. The driver's findings are in <output>/<case>/result.txt, its
+# nothing. Last, the progress window is shown over the main window. The
+# driver's findings are in <output>/<case>/result.txt, its
 # screenshots beside them as PNG files.
 set -euo pipefail
 
@@ -79,8 +80,10 @@ run_case no-ken missing "$(windows_path "$program")" "$(windows_path "$out/data-
 run_case no-stockinf missing "$(windows_path "$program")" "$(windows_path "$out/data-no-stockinf")" \
   "$(windows_path "$out/no-stockinf")"
 
+run_case progress-window progress "$(windows_path "$out/data")" "$(windows_path "$out/progress-window")"
+
 status=0
-for name in start-and-close no-ken no-stockinf; do
+for name in start-and-close no-ken no-stockinf progress-window; do
   if [ "$(tail -n 1 "$out/$name/result.txt" 2>/dev/null)" != PASS ]; then
     echo "gui-test: $name failed"
     status=1

@@ -10,6 +10,10 @@
 //   velmora_gui_driver missing <velmora.exe> <data folder> <output folder>
 //       a data folder without a base file: the notices, the end, and no
 //       file of the folder changed
+//   velmora_gui_driver progress <data folder> <output folder>
+//       velmora's start-up in this process, then its progress window over
+//       the main window: bar, texts, Cancel, the disabled main window,
+//       Escape; a screenshot of it
 //   velmora_gui_driver close
 //       posts WM_CLOSE to a running program's main window and waits for it
 //   velmora_gui_driver bench <data folder> <output folder>
@@ -21,14 +25,19 @@
 #include "analysis/AdvanceDecline.h"
 #include "app/MessageLoop.h"
 #include "app/MessageLoop_win.h"
+#include "app/ProgressWindow.h"
+#include "app/ProgressWindow_win.h"
 #include "app/Startup_win.h"
 #include "demodata/DemoMarket.h"
+#include "platform/Cp932_win.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/StockTable.h"
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -484,6 +493,53 @@ int CloseRunningProgram()
 }
 
 // ---------------------------------------------------------------------------
+// The progress window as long operations show it.
+
+int RunProgressWindow(int argc, char** argv)
+{
+    if (argc < 4 || !OpenResult(argv[3])) return 2;
+    if (!SetCurrentDirectoryA(argv[2])) {
+        Check(false, "the data folder exists");
+        return Finish();
+    }
+    BOOL started = InitInstance(GetModuleHandleW(nullptr), "", SW_SHOWNORMAL);
+    Check(started != 0, "the start-up ended with the main window shown");
+    if (!started) return Finish();
+    HWND frame = static_cast<HWND>(GetMainWindowRef());
+
+    // An operation of three stages, half way through the second, that
+    // offers Cancel (its owner is not the main window).
+    OpenProgressWindow(nullptr, true, 0, 3);
+    HWND progress = GetProgressWindowHandle();
+    Check(progress && IsWindowVisible(progress), "the progress window is shown");
+    Check(!IsWindowEnabled(frame), "the main window is disabled while it is open");
+    SetProgressText(Cp932FromWide(L"全銘柄の最新指標を計算中...").c_str());
+    SetProgressDetailText(Cp932FromWide(L"2500／5000銘柄の処理を完了").c_str());
+    NextProgressStage();
+    SetProgressStep(50);
+    int position = static_cast<int>(SendDlgItemMessageW(progress, 1083, PBM_GETPOS, 0, 0));
+    Note("bar-position %d", position);
+    Check(position == 32000 / 3 + 50 * (32000 / 3) / 100, "the bar stands half way through the second of three stages");
+    Check(IsWindowVisible(GetDlgItem(progress, IDCANCEL)) != 0, "Cancel is offered");
+    for (int i = 0; i < 20; ++i) {
+        PumpPendingMessages();
+        Sleep(50);
+    }
+    SaveScreenshot(std::string(argv[3]) + "\\progress.bmp");
+    PostMessageW(GetDlgItem(progress, 1083), WM_KEYDOWN, VK_ESCAPE, 0);
+    PumpPendingMessages();
+    Check(IsProgressCancelled(), "Escape in the progress window asks the operation to stop");
+    Check(IsWindow(progress) != 0, "the window stays until the operation closes it");
+    CloseProgressWindow();
+    Check(IsWindowEnabled(frame) != 0, "the main window is enabled again after the close");
+
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    Check(RunMessageLoop() == 0, "the loop ended on the close");
+    RunExitSequence();
+    return Finish();
+}
+
+// ---------------------------------------------------------------------------
 // The benchmark: velmora's own start-up and exit in this process.
 
 int RunBench(int argc, char** argv)
@@ -550,7 +606,8 @@ int main(int argc, char** argv)
     if (argc >= 2 && strcmp(argv[1], "scenario") == 0) return RunScenario(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "missing") == 0) return RunMissingBaseFile(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "bench") == 0) return RunBench(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "progress") == 0) return RunProgressWindow(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
-    fprintf(stderr, "usage: velmora_gui_driver demodata|scenario|missing|bench ...\n");
+    fprintf(stderr, "usage: velmora_gui_driver demodata|scenario|missing|progress|bench|close ...\n");
     return 2;
 }
