@@ -241,6 +241,13 @@ TEST_F(ChartDrawTest, RisingBodiesAreHollowFallingOnesFilledAndADojiIsOnePixelHi
     // Falling: a filled body.
     const ChartRect filled = {X(29) - halfWidth, Y(1070), X(29) - halfWidth + 5, Y(1010) + 1};
     EXPECT_EQ(Count(filled, falling), RectWidth(filled) * RectHeight(filled));
+
+    // Above a daily price plot, the five rules of the signal strip.
+    const ChartRect& frame = Pane(0).plotFrameRect;
+    for (int rule = 0; rule < 5; ++rule) {
+        const ChartRect row = {frame.left + 1, frame.top + 1 + 5 * rule, frame.right - 2, frame.top + 2 + 5 * rule};
+        EXPECT_EQ(Count(row, TestPaletteColor(1)), RectWidth(row)) << rule;
+    }
 }
 
 TEST_F(ChartDrawTest, TheCloudIsDrawnTwentyFiveBarsToTheRightOfItsBars)
@@ -359,6 +366,10 @@ TEST_F(ChartDrawTest, WeeklyChartsMarkMonthChangesLightlyAndYearsThroughTheDateA
     }
     EXPECT_EQ(majors, 1);
     EXPECT_GE(minors, 14);
+    // No signal strip on a weekly chart: the top row holds only the ticks.
+    const ChartRect& frame = Pane(0).plotFrameRect;
+    const ChartRect row = {frame.left + 1, frame.top + 1, frame.right - 2, frame.top + 2};
+    EXPECT_LT(Count(row, axis), RectWidth(row) / 2);
 }
 
 TEST_F(ChartDrawTest, TheTitleShowsTheStockPeriodMarketUnitAndDate)
