@@ -1,0 +1,206 @@
+#include "chart/ChartDraw_win.h"
+
+#include "analysis/ChartContext.h"
+#include "app/Startup.h"
+#include "chart/ChartDrawSupport_win.h"
+#include "chart/ChartDrawTexts.h"
+#include "chart/ChartHighlights_win.h"
+#include "chart/ChartTitle.h"
+#include "chart/DateAxis_win.h"
+#include "chart/ForecastBars.h"
+#include "chart/IndicatorPanes_win.h"
+#include "chart/MemoDrawing_win.h"
+#include "chart/NumberFormat.h"
+#include "chart/PricePane_win.h"
+#include "chart/PriceScale.h"
+#include "chart/SharedGdi_win.h"
+#include "chart/TrendLineDrawing_win.h"
+#include "chart/TrendLineTable.h"
+#include "platform/Cp932_win.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+bool g_drawingChartPicture = false;
+
+namespace {
+
+constexpr COLORREF kMarginMarkColor = RGB(168, 168, 168);
+constexpr int kTitleTextInset = 8;
+constexpr int kTradeLabelGap = 4;     // between a traded price's line and its label
+constexpr int kMaxTradePenWidth = 16;
+
+RECT WithBottomLower(const ChartRect& rect)
+{
+    RECT area = ToRect(rect);
+    ++area.bottom;
+    return area;
+}
+
+void DrawWideText(HDC dc, const std::wstring& text, RECT area, UINT format)
+{
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
+}
+
+void DrawTitle(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int stockIndex)
+{
+    const RECT title = ToRect(ctx.layout.titleRect);
+    FillButtonFace(dc, title);
+    char text[kChartTitleBytes];
+    FormatChartTitle(slot, stockIndex, SlotShowsForecastBars(ctx), g_uiWords, text);
+    if (text[0]) {
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        RECT area = title;
+        area.left += kTitleTextInset;
+        DrawWideText(dc, WideFromCp932(text), area, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    DrawSunkenFrame(dc, title);
+}
+
+void DrawMarginMark(HDC dc, const ChartLayout& layout)
+{
+    const RECT mark = ToRect(layout.marginMarkRect);
+    FillSolidRect(dc, mark, kMarginMarkColor);
+    if (!IsRectEmpty(&mark)) DrawSunkenFrame(dc, mark);
+}
+
+void DrawPaneBackgrounds(HDC dc, const ChartSlot& slot, const ChartLayout& layout)
+{
+    for (int pane = 0; pane < LayoutPaneCount(slot); ++pane) {
+        const PaneGeometry& geometry = layout.panes[pane];
+        const RECT scale = ToRect(geometry.scaleRect);
+        FillButtonFace(dc, scale);
+        DrawSunkenFrame(dc, scale);
+        FillBackground(dc, ToRect(geometry.plotFrameRect));
+        const RECT frame = WithBottomLower(geometry.plotFrameRect);
+        FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
+}
+
+void DrawPaneContents(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first,
+                      int32_t firstRaw, int32_t last)
+{
+    switch (slot.paneKinds[pane]) {
+    case kPaneCandles:
+    case kPaneIchimoku:
+        if (SlotPeriod(slot) == kPeriodDaily) DrawSignalStrip(dc, slot, ctx, pane, first, last);
+        DrawPricePane(dc, slot, ctx, pane, first, last);
+        break;
+    case kPaneVolume: DrawVolumePane(dc, slot, ctx, pane, first, last); break;
+    default: DrawIndicatorPane(dc, slot, ctx, pane, first, last); break;
+    }
+    DrawPaneTrendLines(dc, slot, ctx, pane, firstRaw, last);
+    DrawMemos(dc, slot, ctx, pane, firstRaw, last);
+}
+
+// The plot frame in the inverse of the background colour: outlined in the
+// background colour, then inverted.
+void DrawPaneFrames(HDC dc, const ChartSlot& slot, const ChartLayout& layout, HPEN backgroundPen)
+{
+    for (int pane = 0; pane < LayoutPaneCount(slot); ++pane) {
+        const PaneGeometry& geometry = layout.panes[pane];
+        DrawSunkenFrame(dc, ToRect(geometry.scaleRect));
+        const RECT frame = WithBottomLower(geometry.plotFrameRect);
+        HGDIOBJ previous = SelectObject(dc, backgroundPen);
+        DrawRectOutline(dc, frame);
+        SelectObject(dc, previous);
+        InvertFrame(dc, frame);
+    }
+}
+
+}  // namespace
+
+void DrawChart(HDC dc, const ChartSlot& slot, const ChartContext& ctx)
+{
+    const ChartLayout& layout = ctx.layout;
+    OwnedPen backgroundPen(PS_SOLID, 1, PaletteColor(0));
+    SavedDc saved(dc);
+    SelectFont(dc, g_sharedGdi.uiFont);
+    ClipTo(dc, layout.chartRect);
+    DrawTitle(dc, slot, ctx, FindStockIndex(slot.code));
+    DrawMarginMark(dc, layout);
+    const RECT dateAxis = ToRect(layout.dateAxisRect);
+    FillButtonFace(dc, dateAxis);
+    DrawSunkenFrame(dc, dateAxis);
+    DrawPaneBackgrounds(dc, slot, layout);
+    const int32_t last = LastShownBar(slot, ctx), first = FirstShownBar(slot, ctx);
+    const int32_t firstRaw = FirstRawShownBar(slot, ctx);
+    DrawDateAxis(dc, slot, ctx, first, last);
+    for (int pane = 0; pane < LayoutPaneCount(slot); ++pane) DrawPaneContents(dc, slot, ctx, pane, first, firstRaw, last);
+    DrawSunkenFrame(dc, dateAxis);
+    DrawPaneFrames(dc, slot, layout, backgroundPen.pen);
+}
+
+void FillSolidRect(HDC dc, const RECT& rect, COLORREF color)
+{
+    OwnedBrush brush(color);
+    if (brush.brush) FillRect(dc, &rect, brush.brush);
+}
+
+void DrawOutlinedText(HDC dc, const char* text, int length, const RECT& rect, UINT format)
+{
+    if (!text) return;
+    const std::wstring wide = WideFromCp932Bytes(text, length < 0 ? static_cast<int>(strlen(text)) : length);
+    const int mode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF color = SetTextColor(dc, PaletteColor(0));
+    constexpr int kOffsets[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    for (const auto& offset : kOffsets) {
+        RECT area = rect;
+        OffsetRect(&area, offset[0], offset[1]);
+        DrawWideText(dc, wide, area, format);
+    }
+    SetTextColor(dc, color);
+    DrawWideText(dc, wide, rect, format);
+    SetBkMode(dc, mode);
+}
+
+void DrawCrossDottedLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    ChartPoint points[kMaxCrossPoints];
+    const int count = CrossDottedLinePoints(x1, y1, x2, y2, points);
+    for (int k = 0; k < count; ++k) {
+        const ChartPoint& p = points[k];
+        MoveToEx(dc, p.x - 1, p.y, nullptr);
+        LineTo(dc, p.x + 2, p.y);
+        MoveToEx(dc, p.x, p.y - 1, nullptr);
+        LineTo(dc, p.x, p.y + 2);
+    }
+}
+
+void DrawTradeMark(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t price, int32_t shares,
+                   const char* text, const TrendLineRecord& line, int32_t xEnd, int32_t xStart)
+{
+    const int width = line.penWidth == 0 ? 2 : std::clamp(line.penWidth, 1, kMaxTradePenWidth);
+    const COLORREF color = PaletteColor(28);
+    OwnedPen pen(CreateGeometricPen(width, color, PS_ENDCAP_SQUARE | PS_JOIN_MITER));
+    SavedDc saved(dc);
+    if (pen.pen) SelectObject(dc, pen.pen);
+    const int32_t y = NearPixel(ValueToY(slot, ctx, pane, price));
+    MoveToEx(dc, xStart, y, nullptr);
+    LineTo(dc, xEnd, y);
+    // The byte is set while the ladder's values are hidden.
+    if (g_settings.ladderValuesShown) return;
+    char priceText[kThousandsTextBytes], sharesText[kThousandsTextBytes], label[128];
+    FormatThousands(price, priceText);
+    FormatThousands(shares, sharesText);
+    snprintf(label, sizeof label, kTextTradeMarkFormat, priceText, text ? text : "", sharesText);
+    const std::wstring wide = WideFromCp932(label);
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    SetTextColor(dc, color);
+    const UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX;
+    const LONG top = y - size.cy / 2;
+    if (line.labelSide == 0 || line.labelSide == 1) {
+        const LONG left = xEnd + kTradeLabelGap + width;
+        DrawOutlinedText(dc, label, -1, RECT{left, top, left + size.cx, top + size.cy}, format);
+    }
+    if (line.labelSide == 0 || line.labelSide == 2) {
+        const LONG right = xStart - kTradeLabelGap;
+        DrawOutlinedText(dc, label, -1, RECT{right - size.cx, top, right, top + size.cy}, format);
+    }
+}

@@ -1,0 +1,24 @@
+// Marks and backgrounds that other parts of the program put on a chart:
+// the signal strip above a daily price pane, the volume-by-price shading
+// behind the candles, the background of forecast bars and the highlight of
+// a back-tested trade.
+#pragma once
+
+#include "app/ScreenPattern.h"
+#include "chart/ChartLayout.h"
+
+#include <cstdint>
+
+#include <windows.h>
+
+struct ChartContext;
+
+void DrawSignalStrip(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last);
+void DrawVolumeByPriceShading(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first,
+                              int32_t last);
+// barRect: the plot the bar's column runs through.
+void DrawForecastBarBackground(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int32_t bar,
+                               const ChartRect& barRect);
+void DrawTradeHighlightBar(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int32_t bar,
+                           const ChartRect& barRect);
+void DrawTradeHighlightLines(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t last);

@@ -1,0 +1,20 @@
+// The text in a chart's title bar: the stock's code and name, the chart's
+// period, the stock's market and trading unit, the date of its latest
+// price, and whether that bar is a forecast, final, or a quote of a time.
+#pragma once
+
+#include "app/ScreenPattern.h"
+
+#include <cstdint>
+
+struct UiWordTable;
+
+constexpr int kChartTitleBytes = 256;
+// The latest-quote time of a stock whose last bar is final.
+constexpr int32_t kNoQuoteTime = 0x7fffffff;
+
+// The title of the slot's stock (stockIndex from FindStockIndex); empty for
+// a stock that is not in the stock table. showsForecastBars: the chart
+// slot shows forecast bars (never for a chart that is no slot's).
+void FormatChartTitle(const ChartSlot& slot, int stockIndex, bool showsForecastBars, const UiWordTable& words,
+                      char out[kChartTitleBytes]);

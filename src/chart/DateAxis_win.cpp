@@ -1,0 +1,96 @@
+#include "chart/DateAxis_win.h"
+
+#include "analysis/ChartContext.h"
+#include "app/Startup.h"
+#include "chart/ChartDrawSupport_win.h"
+#include "chart/DateAxis.h"
+#include "chart/Palette.h"
+#include "chart/PriceScale.h"
+#include "chart/SharedGdi_win.h"
+#include "platform/Cp932_win.h"
+#include "stockdb/SettingsImage.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr int kAxisColor = 1;
+constexpr int kBackgroundColor = 0;
+constexpr int kMinorLightening = 32;   // minor separators: each of red, green and blue this much lighter
+
+COLORREF Lighter(COLORREF color)
+{
+    return Rgb(std::min(RedOf(color) + kMinorLightening, 255), std::min(GreenOf(color) + kMinorLightening, 255),
+               std::min(BlueOf(color) + kMinorLightening, 255));
+}
+
+struct SeparatorPainter {
+    HDC dc;
+    const ChartLayout& layout;
+    OwnedPen major;
+    OwnedPen minor;
+};
+
+void PaintSeparator(const DateSeparator& separator, void* context)
+{
+    SeparatorPainter& painter = *static_cast<SeparatorPainter*>(context);
+    const ChartRect& column = painter.layout.plotColumnRect;
+    const bool major = separator.kind == kMajorDateSeparator;
+    SelectObject(painter.dc, major ? painter.major.pen : painter.minor.pen);
+    MoveToEx(painter.dc, separator.x, column.top + 1, nullptr);
+    LineTo(painter.dc, separator.x, column.bottom - 2);
+    if (!major) return;
+    SelectObject(painter.dc, g_sharedGdi.shadowPen);
+    LineTo(painter.dc, separator.x, painter.layout.dateAxisRect.bottom - 2);
+}
+
+void DrawTicks(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int32_t first, int32_t last)
+{
+    const ChartRect& column = ctx.layout.plotColumnRect;
+    const bool top = !DateAxisSkipsTopTicks(slot);
+    const BarWalk walk = WalkBars(first, last, DisplayedBarCount(slot, ctx));
+    for (int32_t bar = walk.from; bar >= walk.to; --bar) {
+        const int32_t x = SeparatorX(ctx.layout, last, bar);
+        if (top) {
+            MoveToEx(dc, x, column.top + 1, nullptr);
+            LineTo(dc, x, column.top + 1 + kTopTickLength);
+        }
+        MoveToEx(dc, x, column.bottom - kBottomTickLength, nullptr);
+        LineTo(dc, x, column.bottom);
+    }
+}
+
+void DrawLabels(HDC dc, const DateLabels& labels)
+{
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    for (int k = 0; k < labels.count; ++k) {
+        const DateLabel& label = labels.labels[k];
+        const std::wstring text = WideFromCp932(label.text);
+        RECT area = ToRect(label.rect);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
+    }
+}
+
+}  // namespace
+
+void DrawDateAxis(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int32_t first, int32_t last)
+{
+    const ChartLayout& layout = ctx.layout;
+    const COLORREF axis = PaletteColor(kAxisColor);
+    SeparatorPainter painter = {dc, layout, OwnedPen(PS_DOT, 1, axis), OwnedPen(PS_DOT, 1, Lighter(axis))};
+    OwnedPen ticks(PS_SOLID, 1, axis);
+    SavedDc saved(dc);
+    SelectFont(dc, g_sharedGdi.uiFixedFont);
+    ClipTo(dc, ChartRect{layout.scaleColumnRect.right, layout.chartRect.top, layout.chartRect.right, layout.chartRect.bottom});
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, PaletteColor(kBackgroundColor));
+    GdiTextMeasure measure = SharedChartFontsOn(dc);
+    DateLabels labels;
+    ComputeDateAxis(slot, ctx, first, last, g_settings.weekSeparators != 0, DateAxisWords{g_uiWords.year},
+                    GdiTextMeasurer(&measure), DateSeparatorSink{PaintSeparator, &painter}, &labels);
+    SelectObject(dc, ticks.pen);
+    DrawTicks(dc, slot, ctx, first, last);
+    DrawLabels(dc, labels);
+}

@@ -1,0 +1,4 @@
+#include "chart/ForecastBars.h"
+
+// The main window keeps no chart slots yet, so no chart shows forecast bars.
+bool SlotShowsForecastBars(const ChartContext&) { return false; }

@@ -1,0 +1,87 @@
+#include "chart/IndicatorPanes_win.h"
+
+#include "analysis/ChartContext.h"
+#include "chart/ChartDrawSupport_win.h"
+#include "chart/ChartHighlights_win.h"
+#include "chart/IndicatorPanes.h"
+#include "chart/PaneScale_win.h"
+#include "chart/PriceScale.h"
+#include "chart/SharedGdi_win.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kVolumeBarColor = 4;
+
+// The lines of a pane that its options show; the first one drawn brings
+// the bar backgrounds when asked to.
+void DrawPaneLines(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+                   const IndicatorPaneSpec& spec, bool backgroundsWithFirstLine)
+{
+    const ChartPeriodBlock& block = ctx.periods[SlotPeriod(slot)];
+    bool backgrounds = backgroundsWithFirstLine;
+    for (int k = 0; k < spec.lineCount; ++k) {
+        const PaneLineSpec& line = spec.lines[k];
+        if (!IsPaneLineShown(line, slot.paneOptions[pane])) continue;
+        DrawIndicatorLine(dc, slot, ctx, pane, first, last, block.intSeries[line.seriesSlot], line.paletteEntry, 1,
+                          PaneLineWarmUp(line, block.params), 0, backgrounds);
+        backgrounds = false;
+    }
+}
+
+}  // namespace
+
+void DrawIndicatorLine(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+                       const IntSeries* series, int paletteIndex, int width, int32_t warmUp, int, bool withBarBackgrounds)
+{
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
+    if (!geometry) return;
+    OwnedPen pen(PS_SOLID, ChartLineWidth(width), PaletteColor(paletteIndex));
+    SavedDc saved(dc);
+    ClipTo(dc, geometry->plotRect);
+    if (withBarBackgrounds) {
+        const BarWalk walk = WalkBars(std::max(first, warmUp), last, ShownSeriesCount(series, slot, ctx));
+        for (int32_t bar = walk.from; bar >= walk.to; --bar) {
+            DrawForecastBarBackground(dc, slot, ctx, bar, geometry->plotRect);
+            DrawTradeHighlightBar(dc, slot, ctx, bar, geometry->plotRect);
+        }
+    }
+    ChartPoint points[kMaxPlotPoints];
+    const int count = IndicatorLinePoints(slot, ctx, pane, first, last, warmUp, series, points);
+    SelectObject(dc, pen.pen);
+    DrawPolyline(dc, points, count);
+}
+
+void DrawVolumePane(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last)
+{
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
+    if (!geometry) return;
+    OwnedBrush bars(PaletteColor(kVolumeBarColor));
+    SavedDc saved(dc);
+    SelectFont(dc, g_sharedGdi.uiFixedFont);
+    ClipTo(dc, geometry->paneRect);
+    DrawVolumeScale(dc, slot, ctx, pane);
+    ClipTo(dc, geometry->plotRect);
+    const BarWalk walk = WalkBars(first, last, DisplayedBarCount(slot, ctx));
+    for (int32_t bar = walk.from; bar >= walk.to; --bar) {
+        DrawForecastBarBackground(dc, slot, ctx, bar, geometry->plotRect);
+        DrawTradeHighlightBar(dc, slot, ctx, bar, geometry->plotRect);
+        FillChartRect(dc, VolumeBarAt(slot, ctx, pane, last, bar), bars.brush);
+    }
+    DrawPaneLines(dc, slot, ctx, pane, first, last, VolumePaneSpec(), false);
+}
+
+void DrawIndicatorPane(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last)
+{
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
+    const IndicatorPaneSpec* spec = geometry ? FindIndicatorPaneSpec(slot.paneKinds[pane]) : nullptr;
+    if (!spec) return;
+    SavedDc saved(dc);
+    SelectFont(dc, g_sharedGdi.uiFixedFont);
+    ClipTo(dc, geometry->paneRect);
+    if (spec->scaleLabels > 0) DrawPaneScale(dc, slot, ctx, pane, spec->scaleLabels, kIndicatorScaleDivisor);
+    for (int k = 0; k < spec->levelCount; ++k) DrawLevelLine(dc, slot, ctx, pane, spec->levels[k], kIndicatorScaleDivisor);
+    if (spec->levelAtMaxValue) DrawLevelLine(dc, slot, ctx, pane, geometry->maxValue, kIndicatorScaleDivisor);
+    DrawPaneLines(dc, slot, ctx, pane, first, last, *spec, true);
+}

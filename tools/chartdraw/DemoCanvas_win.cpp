@@ -1,0 +1,91 @@
+#include "chartdraw/DemoCanvas_win.h"
+
+#include "app/Startup_win.h"
+#include "chart/SharedGdi_win.h"
+#include "chart/TextMeasure_win.h"
+#include "demodata/DemoChart.h"
+
+#include "stockdb/SettingsImage.h"
+
+#include <cstring>
+
+namespace {
+constexpr int kSmallestProgramFontSize = 12;
+}
+
+bool StartChartDrawing()
+{
+    // Fresh settings hold no program font size; the font dialog's smallest.
+    if (g_settings.programFontSize < kSmallestProgramFontSize) g_settings.programFontSize = kSmallestProgramFontSize;
+    LoadStartupResources(GetModuleHandleW(nullptr));
+    return CreateSharedGdiObjects();
+}
+
+void EndChartDrawing() { DeleteSharedGdiObjects(); }
+
+bool CreateChartCanvas(int width, int height, ChartCanvas* canvas)
+{
+    *canvas = ChartCanvas{};
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;   // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    canvas->dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    canvas->bitmap = canvas->dc ? CreateDIBSection(canvas->dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!canvas->bitmap) {
+        FreeChartCanvas(canvas);
+        return false;
+    }
+    canvas->previous = SelectObject(canvas->dc, canvas->bitmap);
+    canvas->pixels = static_cast<uint32_t*>(bits);
+    canvas->width = width;
+    canvas->height = height;
+    RECT all = {0, 0, width, height};
+    FillRect(canvas->dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+    return true;
+}
+
+void FreeChartCanvas(ChartCanvas* canvas)
+{
+    if (canvas->previous) SelectObject(canvas->dc, canvas->previous);
+    if (canvas->bitmap) DeleteObject(canvas->bitmap);
+    if (canvas->dc) DeleteDC(canvas->dc);
+    *canvas = ChartCanvas{};
+}
+
+bool MakeDemoChartView(PackedStockCode code, int period, int barWidth, std::initializer_list<DemoPane> panes,
+                       const ChartRect& rect, DemoChartView* view)
+{
+    memset(&view->slot, 0, sizeof view->slot);
+    ChartSlot& slot = view->slot;
+    slot.code = code;
+    slot.period = period;
+    slot.scrollPosition = -1;
+    slot.barWidth = barWidth;
+    slot.rightMargin = 32;
+    for (const DemoPane& pane : panes) {
+        if (slot.paneCount == kMaxPanesPerChart) break;
+        slot.paneKinds[slot.paneCount] = pane.kind;
+        slot.paneOptions[slot.paneCount++] = pane.options;
+    }
+    view->rect = rect;
+    view->ctx = std::make_unique<ChartContext>();
+    memset(view->ctx.get(), 0, sizeof(ChartContext));
+    return AllocChartContextBuffers(view->ctx.get()) && LoadDemoChart(code, view->ctx.get());
+}
+
+void FreeDemoChartView(DemoChartView* view)
+{
+    if (view->ctx) FreeChartContextBuffers(view->ctx.get());
+    view->ctx.reset();
+}
+
+bool LayOutDemoChart(const ChartCanvas& canvas, DemoChartView* view)
+{
+    GdiTextMeasure measure = SharedChartFontsOn(canvas.dc);
+    return PrepareChartLayout(view->rect, view->slot, view->ctx.get(),
+                              DefaultChartLayoutSettings(GdiTextMeasurer(&measure))) >= 0;
+}

@@ -1,0 +1,51 @@
+// Charts of the demo market drawn into a memory bitmap as the main window
+// paints them: the program's resources and shared drawing objects, a
+// top-down 32-bit bitmap, and a chart slot laid out and drawn in it.
+#pragma once
+
+#include "analysis/ChartContext.h"
+#include "app/ScreenPattern.h"
+#include "chart/ChartLayout.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+#include <windows.h>
+
+struct ChartCanvas {
+    HDC dc;
+    HBITMAP bitmap;
+    HGDIOBJ previous;
+    uint32_t* pixels;   // 0x00RRGGBB, top row first
+    int width;
+    int height;
+};
+
+// The program's strings (for the chart words) and the shared drawing
+// objects; false when they could not be made.
+bool StartChartDrawing();
+void EndChartDrawing();
+
+bool CreateChartCanvas(int width, int height, ChartCanvas* canvas);
+void FreeChartCanvas(ChartCanvas* canvas);
+
+struct DemoPane {
+    int kind;
+    uint32_t options;
+};
+
+// One chart: its slot, its context (with buffers) and where it is drawn.
+struct DemoChartView {
+    ChartSlot slot;
+    std::unique_ptr<ChartContext> ctx;
+    ChartRect rect;
+};
+
+// A chart of the stock with the given panes, its series loaded; false when
+// the context could not be made or the stock is unknown.
+bool MakeDemoChartView(PackedStockCode code, int period, int barWidth, std::initializer_list<DemoPane> panes,
+                       const ChartRect& rect, DemoChartView* view);
+void FreeDemoChartView(DemoChartView* view);
+// Lays the chart out with its captions measured on the canvas.
+bool LayOutDemoChart(const ChartCanvas& canvas, DemoChartView* view);
