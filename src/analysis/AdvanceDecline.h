@@ -17,7 +17,6 @@
 
 #include <cstdint>
 
-constexpr PackedStockCode kReferenceIndexCode = PackCode('1', '0', '0', '1');
 constexpr char kAdvanceDeclineDailyFile[] = "adr_d.dat";
 constexpr char kAdvanceDeclineWeeklyFile[] = "adr_w.dat";
 constexpr char kAdvanceDeclineMonthlyFile[] = "adr_m.dat";

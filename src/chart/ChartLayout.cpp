@@ -530,7 +530,7 @@ int LayoutPaneCount(const ChartSlot& slot) { return std::clamp(slot.paneCount, 1
 ChartLayoutSettings DefaultChartLayoutSettings(const TextMeasurer& measurer)
 {
     ChartLayoutSettings settings = {};
-    settings.textSize = g_settings.programFontSize;
+    settings.textSize = ProgramFontSize();
     static_assert(sizeof settings.paneHeights == sizeof g_settings.paneHeights);
     memcpy(settings.paneHeights, g_settings.paneHeights, sizeof settings.paneHeights);
     settings.showFullTrendLineRange = true;

@@ -78,7 +78,7 @@ void DrawTickGrid(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pa
 void DrawPaneScale(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int labelCount, int divisor)
 {
     ScaleDrawing drawing(dc);
-    ComputePaneScaleMarks(slot, ctx, pane, labelCount, divisor, g_settings.programFontSize, drawing.Measurer(),
+    ComputePaneScaleMarks(slot, ctx, pane, labelCount, divisor, ProgramFontSize(), drawing.Measurer(),
                           ScaleMarkSink{DrawMark, &drawing});
 }
 

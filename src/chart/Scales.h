@@ -17,7 +17,6 @@ struct ChartContext;
 constexpr int kMaxPriceGridLabels = 50;
 constexpr int kPriceGridFillPercent = 30;   // labels over this share of the scale height: no finer step
 constexpr int kScaleLabelBytes = 32;
-constexpr PackedStockCode kReferenceIndexCode = PackCode('1', '0', '0', '1');
 
 // One row of a scale: a dotted grid line, a label, or both.
 struct ScaleMark {

@@ -18,7 +18,6 @@ static_assert(sizeof(LOGFONTA) == kLogFontBytes, "the settings keep LOGFONTA rec
 
 namespace {
 
-constexpr int kFallbackUiTextSize = 12;
 
 // The LOGFONTs are stored with code page 932 face names; the W functions
 // want UTF-16 ones.
@@ -54,7 +53,7 @@ void StoreLogFont(const LOGFONTA& font, uint8_t (&bytes)[kLogFontBytes]) { memcp
 
 int UiTextSize()
 {
-    return g_settings.programFontSize > 0 ? g_settings.programFontSize : kFallbackUiTextSize;
+    return ProgramFontSize();
 }
 
 template <typename Handle>

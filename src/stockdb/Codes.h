@@ -18,6 +18,8 @@ constexpr PackedStockCode PackCode(char a, char b, char c, char d)
 }
 constexpr PackedStockCode kLowestStockCode = PackCode('0', '0', '0', '0');
 constexpr PackedStockCode kHighestStockCode = PackCode('Z', 'Z', 'Z', 'Z');
+// The main index: the trading calendar of the market and the chart shown for unknown codes.
+constexpr PackedStockCode kReferenceIndexCode = PackCode('1', '0', '0', '1');
 
 constexpr PackedDate PackDate(int year, int month, int day)
 {

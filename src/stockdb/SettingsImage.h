@@ -145,3 +145,7 @@ int32_t SaveSettings();
 int32_t LoadSettingsImageFile(const char* path);
 
 inline bool IsTimeBackModeOn() { return g_settings.timeBackMode != 0; }
+// The program font size that text and chart geometry use: fresh settings hold 0
+// until the font-size dialog sets one.
+constexpr int32_t kDefaultProgramFontSize = 12;
+inline int32_t ProgramFontSize() { return g_settings.programFontSize > 0 ? g_settings.programFontSize : kDefaultProgramFontSize; }

@@ -5,6 +5,7 @@
 #include "LayoutTestSupport.h"
 
 #include "chart/LayoutTestTexts.h"
+#include "stockdb/SettingsImage.h"
 
 #include <string>
 #include <vector>
@@ -86,6 +87,18 @@ TEST_F(ChartLayoutTest, FillsTheFixedRectanglesAndBarPitch)
 }
 
 // --- Pane bands -------------------------------------------------------------
+
+// Fresh settings hold no font size yet; the geometry must not collapse to
+// a chart without scale column, title or date axis.
+TEST_F(ChartLayoutTest, FreshSettingsLayOutWithTheDefaultFontSize)
+{
+    const int32_t saved = g_settings.programFontSize;
+    for (const int32_t stored : {0, -3, 16}) {
+        g_settings.programFontSize = stored;
+        EXPECT_EQ(DefaultChartLayoutSettings(FakeMeasurer()).textSize, stored > 0 ? stored : 12) << stored;
+    }
+    g_settings.programFontSize = saved;
+}
 
 TEST_F(ChartLayoutTest, SplitsThePlotColumnByRelativeHeightsAndGivesTheRestToTheLastPane)
 {

@@ -9,14 +9,8 @@
 
 #include <cstring>
 
-namespace {
-constexpr int kSmallestProgramFontSize = 12;
-}
-
 bool StartChartDrawing()
 {
-    // Fresh settings hold no program font size; the font dialog's smallest.
-    if (g_settings.programFontSize < kSmallestProgramFontSize) g_settings.programFontSize = kSmallestProgramFontSize;
     LoadStartupResources(GetModuleHandleW(nullptr));
     return CreateSharedGdiObjects();
 }
