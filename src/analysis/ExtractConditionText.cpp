@@ -210,6 +210,7 @@ UnitClass UnitClassOf(int code)
 // Whole numbers as "%d" shows them: truncated toward zero, never "-0".
 double Whole(double value) { return std::trunc(value) + 0.0; }
 
+// "%d" of a price: truncated toward zero.
 void WriteWhole(double value, char* text, size_t size) { snprintf(text, size, "%.0f", Whole(value)); }
 void WriteGrouped(double value, char* text, size_t size) { FormatDoubleThousands(Whole(value), text, size); }
 
@@ -268,9 +269,12 @@ const char* WriteValue(int form, UnitClass unitClass, double value, char* text, 
     default: break;
     }
     if (form == kValueFormList) return WriteListValue(unitClass, value, text, size);
+    if (unitClass == UnitClass::Shares || unitClass == UnitClass::TradingValue) {
+        snprintf(text, size, "%.0f", value);   // rounded, unlike the yen of a price
+        return unitClass == UnitClass::Shares ? kTextUnitShares : kTextUnitYen;
+    }
     WriteWhole(value, text, size);
-    const bool shares = unitClass == UnitClass::Shares;
-    return shares ? kTextUnitShares : kTextUnitYen;
+    return kTextUnitYen;
 }
 
 }  // namespace
