@@ -9,6 +9,7 @@
 #include "GroupTestSupport.h"
 
 #include "analysis/ComputeIndicators.h"
+#include "analysis/GroupExtraction.h"
 #include "analysis/SignalFile.h"
 #include "chart/TrendLineTable.h"
 #include "stockdb/MarketCalendar.h"
@@ -421,6 +422,71 @@ TEST_F(BarConditionTest, GroupSignalsUseTheContextsPeriods)
     Group(60).automatic = 0;
     Group(60).conditionCount = 0;
     EXPECT_FALSE(StockMeetsGroupSignal(60, kStock, ctx_.get(), 50, Weeks() - 1, Months() - 1)) << "manual";
+}
+
+TEST_F(BarConditionTest, SignalEntryBitsOfTheLastBars)
+{
+    SetEntry(0, Condition(kAverage1, kCompareGreater, kOperandConstant, 2140));   // 2145 at the last bar
+    SetEntry(1, Condition(kAverage1, kCompareGreater, kOperandConstant, 2150));
+    SetEntry(2, Condition(kClose, kCompareGreater, kOperandConstant, 0), 0x0200);
+    SetEntry(3, Condition(kClose, kCompareEqual, kOperandConstant, 2190));
+    const int index = FindStockIndex(kStock);
+    g_stockTable->records[index].signalEntryBits = 0xFFFFFFFF;
+    EvaluateSignalEntriesWith(file_.get(), index, ctx_.get());
+    EXPECT_EQ(g_stockTable->records[index].signalEntryBits, 0b1001u);
+    EvaluateSignalEntriesWith(file_.get(), index, nullptr);
+    EXPECT_EQ(g_stockTable->records[index].signalEntryBits, 0u) << "no bars, no signal";
+    g_stockTable->records[index].signalEntryBits = 1;
+    EvaluateSignalEntriesForStock(kStock, ctx_.get());
+    EXPECT_EQ(g_stockTable->records[index].signalEntryBits, 0u) << "no signal file is loaded";
+}
+
+TEST_F(BarConditionTest, TheWeekAndMonthOfADay)
+{
+    const PriceSeries* daily = ctx_->periods[kPeriodDaily].adjusted;
+    const PriceSeries* weekly = ctx_->periods[kPeriodWeekly].adjusted;
+    const PriceSeries* monthly = ctx_->periods[kPeriodMonthly].adjusted;
+    for (int day : {0, 4, 5, 50, 118, 119}) {
+        int week = -2, month = -2;
+        FindWeekAndMonthBars(ctx_.get(), day, &week, &month);
+        const PackedDate date = daily->bars[day].date;
+        ASSERT_GE(week, 0);
+        EXPECT_GE(weekly->bars[week].date, date) << day;
+        EXPECT_TRUE(week == 0 || weekly->bars[week - 1].date < date) << day;
+        ASSERT_GE(month, 0);
+        EXPECT_TRUE(month == monthly->count || monthly->bars[month].date >= date) << day;
+        EXPECT_TRUE(month == 0 || monthly->bars[month - 1].date < date) << day;
+    }
+    // A day after every weekly and monthly bar: the last week, one past the last month.
+    ctx_->periods[kPeriodWeekly].adjusted->count -= 2;
+    ctx_->periods[kPeriodMonthly].adjusted->count -= 1;
+    int week = -2, month = -2;
+    FindWeekAndMonthBars(ctx_.get(), kBars - 1, &week, &month);
+    EXPECT_EQ(week, Weeks() - 1);
+    EXPECT_EQ(month, Months());
+    FindWeekAndMonthBars(ctx_.get(), kBars, &week, &month);
+    EXPECT_EQ(week, -1);
+}
+
+TEST_F(BarConditionTest, CountingAndFindingTheSignalsOfAKind)
+{
+    SetConditions(60, 0xFFFF, {Condition(kAverage1, kCompareGreater, kOperandConstant, 1478)});
+    SetConditions(61, 0xFFFF, {Condition(kClose, kCompareGreater, kOperandConstant, 0)});
+    SetConditions(62, 0xFFFF, {Condition(kClose, kCompareGreater, kOperandConstant, 0)});
+    Group(60).signalKind = Group(61).signalKind = 1;
+    Group(62).signalKind = 2;
+    EXPECT_EQ(CountGroupSignalsForStock(kStock, ctx_.get(), 50, 1), 2);
+    EXPECT_EQ(CountGroupSignalsForStock(kStock, ctx_.get(), 48, 1), 1);
+    EXPECT_EQ(CountGroupSignalsForStock(kStock, ctx_.get(), 48, 3), 0);
+    int group = -2, entry = -2;
+    EXPECT_EQ(FindNthSignalForStock(kStock, ctx_.get(), 50, 1, 1, &group, &entry), 1);
+    EXPECT_EQ(group, 61);
+    EXPECT_EQ(entry, -1);
+    EXPECT_EQ(FindNthSignalForStock(kStock, ctx_.get(), 48, 1, 1, &group, &entry), 0) << "one match only";
+    EXPECT_EQ(group, -1);
+    EXPECT_EQ(entry, -1);
+    EXPECT_EQ(FindNthSignalForStock(kStock, ctx_.get(), 48, 2, 0, &group, &entry), 1);
+    EXPECT_EQ(group, 62);
 }
 
 }  // namespace
