@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int64_t kGroupFileBytes = sizeof(GroupTable);
-constexpr int64_t kFileHeaderBytes = offsetof(GroupTable, groups);
 constexpr uint32_t kOldestStride = 50;          // files without a header were written with it
 constexpr int kSmallRecordMembers = 2000;       // u32 members of an 8,440-byte record
 constexpr int kUserGroupCount = kGroupCount - kFirstUserGroup;
