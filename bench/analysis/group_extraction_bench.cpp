@@ -5,31 +5,19 @@
 // whole run: the sort of every group alone, one extraction without its
 // sort, and the sort of one full group with the stable selection sort
 // that scans the members once per place, looking each up every time.
-#include "analysis/AdvanceDecline.h"
+#include "support/BenchMarket.h"
+
 #include "analysis/GroupExtraction.h"
 #include "analysis/Groups.h"
-#include "analysis/IndicatorParams.h"
 #include "analysis/OperandValues.h"
 #include "analysis/RefreshAllStocks.h"
-#include "demodata/DemoMarket.h"
-#include "simulator/BacktestRestriction.h"
-#include "stockdb/PriceCache.h"
-#include "stockdb/SettingsImage.h"
-#include "stockdb/SplitTable.h"
-#include "stockdb/StockTable.h"
-#include "stockdb/WholeFile.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -51,25 +39,8 @@ public:
     }
 
 private:
-    GroupMarket()
+    GroupMarket() : path_(LoadFullDemoMarket("velmora-group-bench-"))
     {
-        std::random_device random;
-        path_ = (fs::temp_directory_path() / ("velmora-group-bench-" + std::to_string(random()))).string();
-        DemoMarketOptions options;
-        options.stocks = kDemoFullStocks;
-        if (!WriteDemoMarket(path_.c_str(), options)) {
-            fprintf(stderr, "could not write the demo market into %s\n", path_.c_str());
-            exit(1);
-        }
-        memset(&g_settings, 0, sizeof g_settings);
-        ResetIndicatorParams();
-        SetDataRoot(path_.c_str());
-        MakeDataRootCurrent();
-        InitDailyCache();
-        if (!LoadStockTable() || g_stockTable->count != kDemoFullStocks) exit(1);
-        LoadKenDat();
-        ClearIndicatorRestriction();
-        if (InitAdvanceDecline() != 1) exit(1);
         BeginAdvanceDeclineCount();
         if (!RefreshAllStocks(0)) exit(1);
         FinishAdvanceDecline();
@@ -79,13 +50,7 @@ private:
     ~GroupMarket()
     {
         FreeGroupTables();
-        FreeAdvanceDecline();
-        FreeDailyCache();
-        FreeSplitTable();
-        FreeStockTable();
-        std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(path_, error);
+        UnloadFullDemoMarket(path_);
     }
 
     // Even groups: close above 1 yen and volume at or above 0 over their

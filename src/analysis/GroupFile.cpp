@@ -215,6 +215,8 @@ int LoadGroupImage(const void* bytes, int64_t size, bool* converted)
     ConvertGroupCodesToPacked();
     CleanAllGroups(g_groupTable);
     RenameOldUserGroups();
+    // The stock records still carry the bits of the table loaded before.
+    SyncAllMembershipBits();
     return 0;
 }
 
@@ -243,7 +245,6 @@ bool InitGroups()
         PurgeUnknownStocksAndReextract();
     }
     if (IsTimeBackModeOn() && LoadGroupFile(kTimeBackGroupFile) != 0) g_settings.timeBackMode = 0;
-    SyncAllMembershipBits();
     return true;
 }
 

@@ -97,9 +97,11 @@ TEST_F(GroupFileTest, TheCurrentFormLoadsAsItStandsAndIsNotRewritten)
     table->groups[30].conditions[0] = Condition(120, kCompareGreater, 200);
     const Bytes image = ImageOf(*table);
 
+    SetMembershipBit(FindStockIndex(Code("2001")), 30);   // a bit of the table loaded before
     ASSERT_EQ(Load(image), 0);
     EXPECT_EQ(memcmp(g_groupTable, table.get(), kTableBytes), 0);
     EXPECT_EQ(ReadBytes("grp.dat"), image);
+    EXPECT_TRUE(MembershipAgrees());
 }
 
 TEST_F(GroupFileTest, AnotherStrideIsConvertedAndTheFileRewritten)
