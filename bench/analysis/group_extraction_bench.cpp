@@ -105,14 +105,14 @@ void BM_SortEveryGroup(benchmark::State& state)
     CountMembers(state);
 }
 
-// The extraction of one broad group without its sort: its members are
-// restored each time so that every iteration scans the same table.
+// The extraction of one broad group with its sort by code, which looks no
+// value up: the scan of the stock table with its conditions.
 void BM_ExtractOneBroadGroup(benchmark::State& state)
 {
     GroupMarket::Get();
     StockGroup& group = g_groupTable->groups[kFirstNumberedGroup];
     const uint16_t key = group.sortKey;
-    group.sortKey = kSortByCode;   // members come in code order: the sort finds them in place
+    group.sortKey = kSortByCode;
     for (auto _ : state) ReextractGroup(g_groupTable, kFirstNumberedGroup);
     state.counters["members"] = group.memberCount;
     group.sortKey = key;
