@@ -5,6 +5,7 @@
 // in a temporary data folder and copied from there.
 #include "chart/Palette.h"
 #include "analysis/AdvanceDecline.h"
+#include "analysis/GroupFile.h"
 #include "platform/Platform.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceSeries.h"
@@ -498,6 +499,72 @@ void WritePaletteFileSeeds()
     WriteSeed("palette_file", "one_byte_over", variant);
 }
 
+// ---------------------------------------------------------------- group_file
+
+// The first byte chooses the size and how the rest fills the image (see
+// group_file_fuzz.cpp): 1 current, 2..6 the older sizes, +8 repeated over
+// the image, +16 through the file.
+constexpr uint8_t kGroupCurrent = 1, kGroupOldest = 2, kGroupShortMembers = 5, kGroupRepeat = 8, kGroupThroughFile = 16;
+
+void PutGroupCondition(Bytes& bytes, size_t record, int k, int16_t left, int16_t comparison, int16_t right, double constant)
+{
+    const size_t at = record + offsetof(StockGroup, conditions) + k * sizeof(ExtractCondition);
+    ExtractCondition condition = {left, comparison, right, 0, constant};
+    memcpy(bytes.data() + at, &condition, sizeof condition);
+}
+
+void WriteGroupFileSeeds()
+{
+    if (!AllocateGroupTables()) return Fail("out of memory");
+    g_groupTable->operandStride = kGroupOperandStride;
+    ResetGroups(g_groupTable, 0, kGroupCount - 1);
+    StockGroup& manual = g_groupTable->groups[24];
+    manual.memberCount = 3;
+    manual.members[0] = TextToStockCode("7203");
+    manual.members[1] = TextToStockCode("1301");
+    manual.members[2] = TextToStockCode("9999");
+    StockGroup& automatic = g_groupTable->groups[1];
+    automatic.conditionCount = 3;
+    automatic.conditions[0] = {0, 0, -2, 0, 100.0};
+    automatic.conditions[1] = {-199 + 24, 6, -2, 0, 0.0};
+    automatic.conditions[2] = {62, 10, -2, 0, 0.0};
+    if (SaveGroups(true) != 0) Fail("SaveGroups failed");
+    FreeGroupTables();
+    const size_t header = offsetof(GroupTable, groups), record = sizeof(StockGroup);
+    const Bytes file = ReadDataFile("grp.dat");
+    if (file.size() != sizeof(GroupTable)) return Fail("grp.dat has the wrong size");
+
+    const Bytes start(file.begin(), file.begin() + header + 2 * record);
+    WriteSeed("group_file", "current_first_groups", WithSelector(kGroupCurrent, start));
+    WriteSeed("group_file", "current_through_file", WithSelector(kGroupCurrent | kGroupThroughFile, start));
+    const Bytes one(file.begin() + header + record, file.begin() + header + 2 * record);
+    WriteSeed("group_file", "one_record_repeated", WithSelector(kGroupCurrent | kGroupRepeat, one));
+
+    Bytes variant = start;
+    PutU32(variant, 4, 50);
+    PutGroupCondition(variant, header + record, 0, 120, 0, 3 * 50 + 17, 0.0);
+    WriteSeed("group_file", "stride_50", WithSelector(kGroupCurrent, variant));
+
+    variant = start;
+    PutU32(variant, header + record + offsetof(StockGroup, memberCount), 9000);
+    const int16_t conditions = 99;
+    memcpy(variant.data() + header + record + offsetof(StockGroup, conditionCount), &conditions, sizeof conditions);
+    PutGroupCondition(variant, header + record, 1, 30000, 40, -77, 0.0);
+    WriteSeed("group_file", "counts_and_codes_out_of_range", WithSelector(kGroupCurrent, variant));
+
+    Bytes oldest(file.begin() + header, file.begin() + header + 8440);
+    WriteSeed("group_file", "headerless_small_records", WithSelector(kGroupOldest, oldest));
+
+    Bytes shorts(8 + 10440);
+    PutU32(shorts, 4, 50);
+    PutU32(shorts, 8 + offsetof(StockGroup, memberCount), 3);
+    const int16_t numbers[] = {1301, -1, 7203};
+    memcpy(shorts.data() + 8 + offsetof(StockGroup, members), numbers, sizeof numbers);
+    WriteSeed("group_file", "short_number_members", WithSelector(kGroupShortMembers, shorts));
+
+    WriteSeed("group_file", "unknown_size", WithSelector(0, Bytes(start.begin(), start.begin() + 100)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -521,6 +588,7 @@ int main(int argc, char** argv)
     WriteSettingsImageSeeds();
     WritePrivateSettingsSeeds();
     WritePaletteFileSeeds();
+    WriteGroupFileSeeds();
 
     FreeDailyCache();
     FreeStockTable();

@@ -1,8 +1,274 @@
 #include "analysis/GroupFile.h"
 
+#include "analysis/GroupsTexts.h"
 #include "app/SaveOutcome.h"
+#include "app/Startup.h"
+#include "stockdb/RotatingBackups.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
+#include "stockdb/WholeFile.h"
 
-// The group table is not kept by this build yet: grp.dat is neither read
-// nor written over.
-void InitGroups() {}
-int32_t SaveGroups(bool) { return kNothingSaved; }
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int64_t kGroupFileBytes = sizeof(GroupTable);
+constexpr uint32_t kOldestStride = 50;          // files without a header were written with it
+constexpr int kSmallRecordMembers = 2000;       // u32 members of an 8,440-byte record
+constexpr int kUserGroupCount = kGroupCount - kFirstUserGroup;
+constexpr int kOldUserGroupNumberBase = 80;     // user group k was numbered group 80 + k
+
+// How members lie in an older record.
+enum class MemberForm { Codes, ShortNumbers };
+
+struct OlderLayout {
+    int64_t size;
+    int64_t headerBytes;        // 0: no header (stride 50)
+    int records;
+    int recordBytes;
+    MemberForm members;
+    bool convertOperands;       // written with another stride than 91
+};
+
+constexpr OlderLayout kOlderLayouts[] = {
+    {472640, 0, 56, 8440, MemberForm::Codes, true},
+    {472648, 8, 56, 8440, MemberForm::Codes, true},
+    {742728, 8, 88, 8440, MemberForm::Codes, true},
+    {918728, 8, 88, 10440, MemberForm::ShortNumbers, false},
+    {1798728, 8, 88, 20440, MemberForm::Codes, false},
+};
+static_assert(kOlderLayouts[0].size == 56 * 8440 && kOlderLayouts[1].size == 8 + 56 * 8440);
+static_assert(kOlderLayouts[2].size == 8 + 88 * 8440 && kOlderLayouts[3].size == 8 + 88 * 10440);
+static_assert(kOlderLayouts[4].size == 8 + 88 * 20440);
+
+const OlderLayout* FindOlderLayout(int64_t size)
+{
+    for (const OlderLayout& layout : kOlderLayouts)
+        if (layout.size == size) return &layout;
+    return nullptr;
+}
+
+uint32_t ReadU32(const uint8_t* bytes)
+{
+    uint32_t value;
+    memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// A converted code that no longer fits its 16 bits becomes a code no
+// operand has, so that its condition never holds.
+int16_t ConvertedCode(int16_t code, uint32_t stride)
+{
+    return static_cast<int16_t>(std::min(ConvertOperandCode(code, stride), static_cast<int>(INT16_MAX)));
+}
+
+void ConvertGroupOperands(StockGroup* group, uint32_t stride)
+{
+    group->sortKey = static_cast<uint16_t>(ConvertedCode(static_cast<int16_t>(group->sortKey), stride));
+    const int count = std::clamp<int>(group->conditionCount, 0, kMaxConditions);
+    for (int k = 0; k < count; ++k) {
+        group->conditions[k].left = ConvertedCode(group->conditions[k].left, stride);
+        group->conditions[k].right = ConvertedCode(group->conditions[k].right, stride);
+    }
+}
+
+void ConvertAllOperands(GroupTable* table, uint32_t stride)
+{
+    for (StockGroup& group : table->groups) ConvertGroupOperands(&group, stride);
+}
+
+// Record r of an older file into the group of the same index.
+void CopyOlderRecord(const OlderLayout& layout, const uint8_t* record, StockGroup* group)
+{
+    memset(group, 0, sizeof *group);
+    if (layout.members == MemberForm::Codes) {
+        memcpy(group, record, static_cast<size_t>(layout.recordBytes));
+        if (layout.recordBytes < static_cast<int>(sizeof(StockGroup)))
+            group->memberCount = std::clamp(group->memberCount, 0, kSmallRecordMembers);
+        return;
+    }
+    memcpy(group, record, offsetof(StockGroup, members));
+    group->memberCount = std::clamp(group->memberCount, 0, kMaxGroupMembers);
+    for (int m = 0; m < group->memberCount; ++m) {
+        int16_t number;
+        memcpy(&number, record + offsetof(StockGroup, members) + sizeof number * m, sizeof number);
+        group->members[m] = static_cast<uint32_t>(static_cast<int32_t>(number));
+    }
+}
+
+void LoadOlderImage(const OlderLayout& layout, const uint8_t* bytes)
+{
+    const uint32_t stride = layout.headerBytes ? ReadU32(bytes + 4) : kOldestStride;
+    const uint8_t* records = bytes + layout.headerBytes;
+    for (int r = 0; r < layout.records; ++r)
+        CopyOlderRecord(layout, records + static_cast<int64_t>(layout.recordBytes) * r, &g_groupTable->groups[r]);
+    if (layout.convertOperands) ConvertAllOperands(g_groupTable, stride);
+    ResetGroups(g_groupTable, layout.records, kGroupCount - 1);
+}
+
+void StampCurrentForm(GroupTable* table)
+{
+    table->version = g_programVersion;
+    table->operandStride = kGroupOperandStride;
+}
+
+// User group k kept the name of the numbered group it used to be.
+void RenameOldUserGroups()
+{
+    for (int k = 1; k <= kUserGroupCount; ++k) {
+        char oldName[kGroupNameBytes];
+        snprintf(oldName, sizeof oldName, kTextOldUserGroupFormat, kOldUserGroupNumberBase + k);
+        StockGroup& group = g_groupTable->groups[kFirstUserGroup + k - 1];
+        if (strcmp(group.name, oldName) == 0) snprintf(group.name, sizeof group.name, kTextUserGroupFormat, k);
+    }
+}
+
+void CleanAllGroups(GroupTable* table)
+{
+    for (StockGroup& group : table->groups) CleanGroupRecord(&group);
+}
+
+// The file's bytes, when its size is one the loader knows; null otherwise.
+uint8_t* ReadKnownGroupFile(const char* path, int64_t* size)
+{
+    *size = GetFileSizeByName(path);
+    if (*size != kGroupFileBytes && !FindOlderLayout(*size)) return nullptr;
+    uint8_t* bytes = static_cast<uint8_t*>(malloc(static_cast<size_t>(*size)));
+    int64_t read = 0;
+    if (bytes && ReadFileInto(path, bytes, *size, &read) == 0 && read == *size) return bytes;
+    free(bytes);
+    return nullptr;
+}
+
+int32_t WriteGroupTable(const char* path)
+{
+    return WriteWholeFile(path, g_groupTable, kGroupFileBytes);
+}
+
+// The live table from a file that loads; grp.dat becomes that file (in
+// its current form) only then.
+bool LoadBackupOverMainFile(const char* backup)
+{
+    int64_t size = 0;
+    uint8_t* bytes = ReadKnownGroupFile(backup, &size);
+    bool converted = false;
+    const bool loaded = bytes && LoadGroupImage(bytes, size, &converted) == 0;
+    if (loaded) {
+        if (converted) WriteGroupTable(kGroupFile);
+        else WriteWholeFile(kGroupFile, bytes, size);
+    }
+    free(bytes);
+    return loaded;
+}
+
+bool LoadMainOrBackupFile()
+{
+    if (LoadGroupFile(kGroupFile) == 0) return true;
+    for (const char* backup : {"BACKUP\\grp01.dat", "BACKUP\\grp02.dat", "BACKUP\\grp03.dat"})
+        if (GetFileSizeByName(backup) > 0 && LoadBackupOverMainFile(backup)) return true;
+    return false;
+}
+
+int32_t SaveMainAndBackups()
+{
+    const int32_t main = WriteGroupTable(kGroupFile);
+    const int32_t backups = RotateTableBackups(kGroupBackupStem, g_groupTable, kGroupFileBytes);
+    return main ? main : backups;
+}
+
+void SyncAllMembershipBits()
+{
+    for (int g = 0; g < kGroupCount; ++g) SyncMembershipBits(g);
+}
+
+}  // namespace
+
+int ConvertOperandCode(int code, uint32_t oldStride)
+{
+    if (code < 0 || oldStride == 0) return code;
+    const int64_t stride = oldStride;
+    const int64_t converted = code / stride * kGroupOperandStride + code % stride;
+    return static_cast<int>(std::min<int64_t>(converted, INT_MAX));
+}
+
+int LoadGroupImage(const void* bytes, int64_t size, bool* converted)
+{
+    *converted = false;
+    const OlderLayout* older = FindOlderLayout(size);
+    if (!g_groupTable || !bytes || (size != kGroupFileBytes && !older)) return -1;
+    const uint8_t* image = static_cast<const uint8_t*>(bytes);
+    if (older) {
+        LoadOlderImage(*older, image);
+        *converted = true;
+    } else {
+        memcpy(g_groupTable, image, static_cast<size_t>(kGroupFileBytes));
+        if (g_groupTable->operandStride != kGroupOperandStride) {
+            ConvertAllOperands(g_groupTable, g_groupTable->operandStride);
+            *converted = true;
+        }
+    }
+    if (*converted) StampCurrentForm(g_groupTable);
+    ConvertGroupCodesToPacked();
+    CleanAllGroups(g_groupTable);
+    RenameOldUserGroups();
+    // The stock records still carry the bits of the table loaded before.
+    SyncAllMembershipBits();
+    return 0;
+}
+
+int LoadGroupFile(const char* path)
+{
+    MakeDataRootCurrent();
+    int64_t size = 0;
+    uint8_t* bytes = ReadKnownGroupFile(path, &size);
+    bool converted = false;
+    const int result = bytes ? LoadGroupImage(bytes, size, &converted) : -1;
+    free(bytes);
+    if (result == 0 && converted) WriteGroupTable(path);
+    return result;
+}
+
+bool InitGroups()
+{
+    if (!AllocateGroupTables()) return false;
+    MakeDataRootCurrent();
+    if (!LoadMainOrBackupFile()) {
+        StampCurrentForm(g_groupTable);
+        ResetGroups(g_groupTable, 0, kGroupCount - 1);
+        PurgeUnknownStocksAndReextract();
+        SaveMainAndBackups();
+    } else if (g_stockTableRebuilt) {
+        PurgeUnknownStocksAndReextract();
+    }
+    if (IsTimeBackModeOn() && LoadGroupFile(kTimeBackGroupFile) != 0) g_settings.timeBackMode = 0;
+    return true;
+}
+
+int32_t SaveGroups(bool forceMain)
+{
+    if (!g_groupTable) return kNothingSaved;
+    MakeDataRootCurrent();
+    if (IsTimeBackModeOn() && !forceMain) return WriteGroupTable(kTimeBackGroupFile);
+    return SaveMainAndBackups();
+}
+
+void ConvertGroupCodesToPacked()
+{
+    if (!g_groupTable) return;
+    const double lowestCode = kLowestStockCode;
+    for (StockGroup& group : g_groupTable->groups) {
+        const int members = GroupMemberCount(group);
+        if (members > 0 && IsOldNumericCode(group.members[0]))
+            for (int m = 0; m < members; ++m) group.members[m] = NumberToStockCode(group.members[m]);
+        for (int k = 0; k < std::clamp<int>(group.conditionCount, 0, kMaxConditions); ++k) {
+            ExtractCondition& condition = group.conditions[k];
+            // Only a number a code can be made of; NaN and negatives stay.
+            if (condition.left == kOperandStockCode && condition.constant >= 0.0 && condition.constant < lowestCode)
+                condition.constant = NumberToStockCode(static_cast<uint32_t>(condition.constant));
+        }
+    }
+}

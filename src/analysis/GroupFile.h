@@ -1,11 +1,36 @@
-// Loading and saving the group table (grp.dat, grptb.dat in time-back
-// mode) at start-up and exit.
+// Loading and saving the group table: grp.dat (grptb.dat in time-back
+// mode) in its current form and the five older sizes it had, the three
+// rotating backups in BACKUP, and the factory defaults.
 #pragma once
+
+#include "analysis/Groups.h"
 
 #include <cstdint>
 
-// Start-up, after the stock table: grp.dat, its backups or the defaults.
-void InitGroups();
-// Writes grp.dat (grptb.dat in time-back mode unless forceMain); 0, the
-// write's error, or kNothingSaved (SaveOutcome.h).
+constexpr char kGroupFile[] = "grp.dat";
+constexpr char kTimeBackGroupFile[] = "grptb.dat";
+constexpr char kGroupBackupStem[] = "grp";   // BACKUP\grp01.dat .. grp03.dat
+
+// Start-up, after the stock table: grp.dat, else the first backup that
+// loads (copied over grp.dat only then), else the defaults, which are
+// written out. False when the tables cannot be allocated: the program then
+// cannot run.
+bool InitGroups();
+// Loads a group file of any known size into the live table, converting an
+// older form to the current one and rewriting the file when it converted
+// anything. 0 loaded; -1 when the file cannot be read or its size is of no
+// known form (the live table is then left as it was).
+int LoadGroupFile(const char* path);
+// The same on bytes already read; *converted tells whether the file must
+// be rewritten in the current form.
+int LoadGroupImage(const void* bytes, int64_t size, bool* converted);
+// Writes grp.dat and rotates the backups, or only grptb.dat in time-back
+// mode unless forceMain. 0, or the Win32 error of the main file's write
+// (else of the backups'), or kNothingSaved without a table.
 int32_t SaveGroups(bool forceMain);
+
+// Old numeric member codes and stock-code constants become packed codes.
+void ConvertGroupCodesToPacked();
+// A non-negative code written with oldStride items per category, in the
+// current stride; negative codes, and every code of a stride 0, unchanged.
+int ConvertOperandCode(int code, uint32_t oldStride);

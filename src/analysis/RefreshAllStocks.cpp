@@ -6,6 +6,7 @@
 
 #include "analysis/AdvanceDecline.h"
 #include "analysis/ComputeIndicators.h"
+#include "analysis/GroupExtraction.h"
 #include "analysis/OperandValues.h"
 #include "analysis/RefreshAllStocksTexts.h"
 #include "analysis/SignalFile.h"
@@ -187,9 +188,10 @@ bool ComputeStock(int index, ChartContext* ctx, const PeriodsWanted& wanted)
         ComputeOperandValuesAt(index, 2 * p, last, ctx, p);
         ComputeOperandValuesAt(index, 2 * p + 1, last - 1, ctx, p);
     }
-    // The signal-entry bits belong to the automatic extraction, which
-    // evaluates them here once it exists.
-    if (!IsIndicatorRestrictionOn()) UpdateSignalMarksAt(index, ctx, CurrentScenarioMarkSources());
+    if (!IsIndicatorRestrictionOn()) {
+        EvaluateSignalEntriesAt(index, ctx);
+        UpdateSignalMarksAt(index, ctx, CurrentScenarioMarkSources());
+    }
     CountAdvanceDeclineOf(record, ctx, wanted);
     return true;
 }

@@ -300,7 +300,7 @@ StartupFailure LoadTablesForStartup()
     LoadTrendLines();
     LoadMemoFile();
     LoadKenDat();
-    InitGroups();
+    if (!InitGroups()) return StartupFailure::GroupTableMemory;
     LoadScenarios();
     SetTrendLineFullRange(true);
 
@@ -320,6 +320,7 @@ void ReportStartupFailure(StartupFailure failure)
     case StartupFailure::DownloadMemory: what = kTextMemoryDownload; break;
     case StartupFailure::BufferMemory: what = kTextMemoryBuffers; break;
     case StartupFailure::StockTableMemory: what = kTextMemoryStockTable; break;
+    case StartupFailure::GroupTableMemory: what = kTextMemoryGroupTable; break;
     case StartupFailure::ReferenceMemory: what = kTextMemoryReference; break;
     case StartupFailure::AdvanceDecline: what = kTextMemoryAdvanceDecline; break;
     }

@@ -143,6 +143,7 @@ enum class StartupFailure {
     DownloadMemory,    // the download buffers
     BufferMemory,      // the fixed buffers
     StockTableMemory,
+    GroupTableMemory,
     ReferenceMemory,   // the time-back reference series
     AdvanceDecline,    // the advance/decline series
 };

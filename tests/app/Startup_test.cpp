@@ -4,6 +4,7 @@
 #include "app/Startup.h"
 
 #include "analysis/AdvanceDecline.h"
+#include "analysis/GroupFile.h"
 #include "app/StartupTestTexts.h"
 #include "app/StartupTexts.h"
 #include "chart/TimeBack.h"
@@ -288,6 +289,14 @@ TEST(Splash, StaysAtLeastTheMinimumWhenLoadingWasFaster)
 
 // ---------------------------------------------------------------------------
 
+// An empty group table in the current form.
+std::vector<uint8_t> GroupFileBytes()
+{
+    std::vector<uint8_t> bytes(sizeof(GroupTable));
+    bytes[offsetof(GroupTable, operandStride)] = kGroupOperandStride;
+    return bytes;
+}
+
 class StartupFolderTest : public DailyPriceTest {
 protected:
     void SetUp() override
@@ -305,6 +314,7 @@ protected:
         FreeAdvanceDecline();
         FreeSplitTable();
         FreeReferenceSeries();
+        FreeGroupTables();
         g_firstStartDisplay = false;
         DailyPriceTest::TearDown();
     }
@@ -347,8 +357,9 @@ TEST_F(StartupFolderTest, TimeBackModeLoadsTheReferenceSeries)
     LoadSettings();
     g_settings.timeBackMode = 1;
     ASSERT_EQ(SaveSettings(), 0);
-    // The time-back copy of the stock table that the mode reads.
+    // The time-back copies of the stock table and the groups that the mode reads.
     WriteBytes("stocktb.dat", ReadBytes("stock.dat"));
+    WriteBytes("grptb.dat", GroupFileBytes());
     EXPECT_EQ(LoadTablesForStartup(), StartupFailure::None);
     ASSERT_NE(g_referenceSeries, nullptr);
     EXPECT_EQ(g_referenceSeries->code, PackCode('1', '0', '0', '1'));
@@ -363,7 +374,9 @@ struct MissingBaseFileCase {
 TEST_F(StartupFolderTest, AMissingBaseFileIsFoundAndNothingIsWritten)
 {
     const MissingBaseFileCase cases[] = {{"BASEDATA/ken.dat", true}, {"BASEDATA/stockinf.dat", false}};
-    const char* kept[] = {"stock.dat", "vlmra.dat", "BASEDATA/ken.dat", "BASEDATA/stockinf.dat", "DAY/1001"};
+    const char* kept[] = {"stock.dat", "vlmra.dat", "grp.dat", "BASEDATA/ken.dat", "BASEDATA/stockinf.dat", "DAY/1001"};
+    // The group file of an earlier run: without one the defaults are written.
+    WriteBytes("grp.dat", GroupFileBytes());
     for (const MissingBaseFileCase& c : cases) {
         std::vector<uint8_t> removed = ReadBytes(c.file);
         Remove(c.file);

@@ -23,6 +23,7 @@
 // Every command writes its findings, one per line, to <output>\result.txt
 // (demodata to standard output) and ends with the line PASS or FAIL.
 #include "analysis/AdvanceDecline.h"
+#include "analysis/GroupFile.h"
 #include "app/MessageLoop.h"
 #include "app/MessageLoop_win.h"
 #include "app/ProgressWindow.h"
@@ -33,6 +34,7 @@
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"
+#include "stockdb/WholeFile.h"
 #include "stockdb/StockTable.h"
 
 #include <windows.h>
@@ -275,6 +277,20 @@ void SaveScreenshot(const std::string& path)
 // ---------------------------------------------------------------------------
 // Commands.
 
+// The folder as the program leaves it after its first run: the groups
+// written, and the stock records' membership bits in step with them, so
+// that a start changes neither.
+bool SettleGroups(const char* folder)
+{
+    SetDataRoot(folder);
+    bool settled = MakeDataRootCurrent() && InitDailyCache() && LoadStockTable() && InitGroups() &&
+                   SaveStockTable(true) == 0;
+    FreeGroupTables();
+    FreeStockTable();
+    FreeDailyCache();
+    return settled;
+}
+
 int MakeDemoData(int argc, char** argv)
 {
     if (argc < 3) return 2;
@@ -283,7 +299,7 @@ int MakeDemoData(int argc, char** argv)
     if (argc > 4) options.years = atoi(argv[4]);
     DemoMarketSummary summary = {};
     Clock::time_point start = Clock::now();
-    if (!WriteDemoMarket(argv[2], options, &summary)) {
+    if (!WriteDemoMarket(argv[2], options, &summary) || !SettleGroups(argv[2])) {
         printf("demodata: could not write %s\n", argv[2]);
         return 1;
     }

@@ -1,0 +1,435 @@
+#include "analysis/ExtractConditions.h"
+
+#include "analysis/GroupExtraction.h"
+#include "analysis/Groups.h"
+#include "analysis/OperandValues.h"
+#include "analysis/SignalFile.h"
+#include "chart/TrendLineTable.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+static_assert(kSignalEntriesOffset + kMaxSignalEntries * sizeof(SignalEntry) == 6192);
+static_assert(kSignalEntriesOffset == offsetof(SignalSettings, entriesAndScenarios));
+
+namespace {
+
+const TrendLineTable* s_monitorLines = nullptr;
+
+const StockRecord* RecordAt(int index)
+{
+    if (!g_stockTable || index < 0 || index >= std::clamp(g_stockTable->count, 0, kMaxStocks)) return nullptr;
+    return &g_stockTable->records[index];
+}
+
+int32_t BarCountOf(const StockRecord& record, int period)
+{
+    if (period == kPeriodWeekly) return record.weeklyBarCount;
+    if (period == kPeriodMonthly) return record.monthlyBarCount;
+    return record.dailyBarCount;
+}
+
+bool IsPreviousBarCategory(int category) { return category % 2 == 1; }
+
+int MaxOf(std::initializer_list<int> values) { return std::max(values); }
+
+bool PassesMarketMask(uint16_t mask, const StockRecord& record)
+{
+    return (mask & GetMarketFlag(record.info.market)) != 0;
+}
+
+int ClampedConditionCount(int16_t count) { return std::clamp<int>(count, 0, kMaxConditions); }
+
+// ------------------------------------------------------------ monitor lines
+
+// The alert kind a monitor code asks for; 0 = any.
+int32_t AlertKindOf(int code)
+{
+    switch (code) {
+    case kOperandDateMonitorLine: return 3;
+    case kOperandUpperLimitLine: return 2;
+    case kOperandLowerLimitLine: return 1;
+    default: return 0;
+    }
+}
+
+bool LineSatisfies(const TrendLineRecord& line, int comparison)
+{
+    switch (comparison) {
+    case kCompareLineExists: return true;
+    case kCompareLineReached: return line.hit != 0;
+    case kCompareLineNotReached: return line.hit == 0;
+    default: return false;
+    }
+}
+
+bool MonitorConditionHolds(const ExtractCondition& condition, PackedStockCode code)
+{
+    const TrendLineTable* lines = s_monitorLines;
+    if (!lines) return false;
+    const int32_t kind = AlertKindOf(condition.left);
+    const int count = std::clamp(lines->count, 0, kMaxTrendLines);
+    for (int i = 0; i < count; ++i) {
+        const TrendLineRecord& line = lines->records[i];
+        if (line.code != code || !line.inRange || (kind != 0 && line.alertKind != kind)) continue;
+        if (LineSatisfies(line, condition.comparison)) return true;
+    }
+    return false;
+}
+
+// ------------------------------------------------------------ latest values
+
+// The latest value of an available numeric code: the stock code or its
+// OperandValues entry; false when there is none to compare.
+bool LatestValue(int stockIndex, const StockRecord& record, int code, double* value)
+{
+    if (code == kOperandStockCode) {
+        *value = record.info.code;
+        return true;
+    }
+    if (!IsItemOperand(code) || IsOperandUnavailable(stockIndex, code)) return false;
+    *value = record.operandValues[OperandCategory(code)][OperandItem(code)];
+    return !IsOperandValueUnavailable(*value);
+}
+
+bool IsKnownComparison(int comparison) { return comparison >= 0 && comparison < kComparisonCount; }
+
+bool ParabolicConditionHolds(int stockIndex, const StockRecord& record, const ExtractCondition& condition)
+{
+    const double value = record.operandValues[OperandCategory(condition.left)][OperandItem(condition.left)];
+    if (!IsKnownComparison(condition.comparison) || IsOperandValueUnavailable(value)) return false;
+    if (condition.comparison == kCompareBuy) return !IsOperandUnavailable(stockIndex, condition.left) && value == 0.0;
+    return value != 0.0;
+}
+
+bool NumericConditionHolds(int stockIndex, const StockRecord& record, const ExtractCondition& condition)
+{
+    double left = 0.0, right = condition.constant;
+    if (!LatestValue(stockIndex, record, condition.left, &left)) return false;
+    if (condition.right != kOperandConstant && !LatestValue(stockIndex, record, condition.right, &right)) return false;
+    if (!IsKnownComparison(condition.comparison)) return false;
+    // Comparisons that belong to other operand kinds hold without a test.
+    if (condition.comparison > kCompareEqual) return true;
+    return CompareOperandValues(left, condition.comparison, right);
+}
+
+bool ScenarioMarkIsCurrent(const StockRecord& record)
+{
+    return g_settings.recalculationNeeded == 0 && g_settings.scenarioStale == 0 &&
+           (record.stateFlags & kScenarioMarkFlag) != 0;
+}
+
+bool GroupConditionHolds(const ExtractCondition& condition, PackedStockCode code)
+{
+    if (!IsKnownComparison(condition.comparison)) return false;
+    const bool member = IndexOfStockInGroup(g_groupTable, GroupOfOperand(condition.left), code) >= 0;
+    return condition.comparison == kCompareMember ? member : !member;
+}
+
+bool ConditionHolds(int stockIndex, const StockRecord& record, const ExtractCondition& condition)
+{
+    const int left = condition.left;
+    if (IsMonitorOperand(left)) return MonitorConditionHolds(condition, record.info.code);
+    if (IsGroupOperand(left)) return GroupConditionHolds(condition, record.info.code);
+    if (IsSignalOperand(left)) return StockHasGroupSignal(stockIndex, left) != 0;
+    if (left == kOperandScenarioMatch) return ScenarioMarkIsCurrent(record);
+    if (IsItemOperand(left) && OperandItem(left) == kItemParabolicPosition)
+        return ParabolicConditionHolds(stockIndex, record, condition);
+    return NumericConditionHolds(stockIndex, record, condition);
+}
+
+// ------------------------------------------------------------ values at a bar
+
+// Where the per-bar evaluation reads: a context, its stock, the bar of
+// each period and the periods that decide the lookbacks. The items of a
+// category are computed once, when first asked for.
+struct BarSource {
+    int mode;
+    const ChartContext* ctx;
+    int stockIndex;
+    int bars[kChartPeriods];
+    const IndicatorParams* params[kChartPeriods];
+    bool filled[kOperandCategories];
+    double items[kOperandCategories][kOperandItems];
+};
+
+BarSource MakeBarSource(int mode, const ChartContext* ctx, const SignalSettings* file, int stockIndex, int dayBar,
+                        int weekBar, int monthBar)
+{
+    BarSource source;
+    source.mode = mode;
+    source.ctx = ctx;
+    source.stockIndex = stockIndex;
+    source.bars[kPeriodDaily] = dayBar;
+    source.bars[kPeriodWeekly] = weekBar;
+    source.bars[kPeriodMonthly] = monthBar;
+    for (int p = 0; p < kChartPeriods; ++p) {
+        const bool fileParams = mode == kOperandModeSignalFile && file;
+        source.params[p] = fileParams ? &file->params[p] : (ctx ? &ctx->periods[p].params : nullptr);
+    }
+    std::fill(std::begin(source.filled), std::end(source.filled), false);
+    return source;
+}
+
+int BarOfCategory(const BarSource& source, int category)
+{
+    return source.bars[category / 2] - (IsPreviousBarCategory(category) ? 1 : 0);
+}
+
+bool IsBarInSeries(const BarSource& source, int category)
+{
+    const PriceSeries* series = source.ctx->periods[category / 2].adjusted;
+    const int bar = BarOfCategory(source, category);
+    return series && bar >= 0 && bar < std::clamp(series->count, 0, kMaxDailyBars);
+}
+
+int UnavailableAt(const BarSource& source, int code)
+{
+    if (code == kOperandStockCode || code == kOperandConstant) return 0;
+    if (!IsItemOperand(code) || !source.ctx) return 1;
+    const int category = OperandCategory(code);
+    if (!IsBarInSeries(source, category)) return 1;
+    return IsItemShortOfBars(OperandItem(code), BarOfCategory(source, category), *source.params[category / 2]);
+}
+
+const double* ItemsOf(BarSource& source, int category)
+{
+    if (!source.filled[category]) {
+        const int period = category / 2;
+        ChartPeriodBlock block = source.ctx->periods[period];
+        if (source.mode == kOperandModeSignalFile) {
+            std::copy(std::begin(block.intSeries2), std::end(block.intSeries2), block.intSeries);
+            std::copy(std::begin(block.realSeries2), std::end(block.realSeries2), block.realSeries);
+        }
+        block.params = *source.params[period];
+        const StockRecord* record = RecordAt(source.stockIndex);
+        FillOperandItems(block, BarOfCategory(source, category), record ? record->info.tradingUnit : 0,
+                         source.items[category]);
+        source.filled[category] = true;
+    }
+    return source.items[category];
+}
+
+double ValueAt(BarSource& source, int code, double constant)
+{
+    if (code == kOperandConstant) return constant;
+    if (code == kOperandStockCode) {
+        const StockRecord* record = RecordAt(source.stockIndex);
+        return record ? record->info.code : 0.0;
+    }
+    if (!IsItemOperand(code) || !source.ctx) return 0.0;
+    return ItemsOf(source, OperandCategory(code))[OperandItem(code)];
+}
+
+// Every condition of a group or an entry at the bars of the source.
+bool ConditionsHoldAt(BarSource& source, const ExtractCondition* conditions, int16_t count)
+{
+    for (int k = 0; k < ClampedConditionCount(count); ++k) {
+        const ExtractCondition& condition = conditions[k];
+        if (UnavailableAt(source, condition.left) || UnavailableAt(source, condition.right)) return false;
+        const bool againstZero = condition.comparison == kCompareBuy || condition.comparison == kCompareSell;
+        const double left = ValueAt(source, condition.left, condition.constant);
+        const double right = againstZero ? 0.0 : ValueAt(source, condition.right, condition.constant);
+        if (IsOperandValueUnavailable(left) || IsOperandValueUnavailable(right)) return false;
+        if (!CompareOperandValues(left, condition.comparison, right)) return false;
+    }
+    return true;
+}
+
+bool HasContextSeries(const ChartContext* ctx)
+{
+    return ctx && ctx->periods[kPeriodDaily].adjusted && ctx->periods[kPeriodWeekly].adjusted &&
+           ctx->periods[kPeriodMonthly].adjusted;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ codes
+
+bool IsItemOperand(int code) { return code >= 0 && code < kItemOperandCodes; }
+int OperandCategory(int code) { return code / kOperandItems; }
+int OperandItem(int code) { return code % kOperandItems; }
+int OperandPeriod(int code) { return OperandCategory(code) / 2; }
+bool IsGroupOperand(int code) { return code >= kOperandFirstGroup && code < kOperandFirstGroup + kGroupCount; }
+int GroupOfOperand(int code) { return code - kOperandFirstGroup; }
+bool IsMonitorOperand(int code) { return code <= kOperandAnyMonitorLine && code >= kOperandLowerLimitLine; }
+bool IsSignalOperand(int code) { return code <= kOperandAnySignal && code >= kOperandLastSignalKind; }
+
+bool IsMarkOperand(int code)
+{
+    return IsGroupOperand(code) || IsMonitorOperand(code) || IsSignalOperand(code) || code == kOperandScenarioMatch;
+}
+
+bool IsKnownLeftOperand(int code) { return IsItemOperand(code) || code == kOperandStockCode || IsMarkOperand(code); }
+
+bool IsKnownRightOperand(int code)
+{
+    return IsItemOperand(code) || code == kOperandStockCode || code == kOperandConstant;
+}
+
+bool IsKnownSortKey(uint16_t key) { return key == kSortByCode || IsItemOperand(key); }
+
+void SetMonitorLineTable(const TrendLineTable* table) { s_monitorLines = table; }
+const TrendLineTable* GetMonitorLineTable() { return s_monitorLines; }
+
+// ------------------------------------------------------------ values
+
+bool CompareOperandValues(double left, int comparison, double right)
+{
+    switch (comparison) {
+    case kCompareGreater: return left > right;
+    case kCompareLess: return left < right;
+    case kCompareGreaterEqual: return left >= right;
+    case kCompareLessEqual: return left <= right;
+    case kCompareEqual: return left == right;
+    case kCompareBuy: return left == 0.0;
+    case kCompareSell: return left != 0.0;
+    default: return IsKnownComparison(comparison);
+    }
+}
+
+int ItemLookback(int item, const IndicatorParams& params)
+{
+    auto p = [&](int entry) { return static_cast<int>(params.entries[entry]); };
+    // A second deviation average counts only when it is set.
+    auto deviation = [&](int k) {
+        const int second = p(kParamDeviationSecond + k);
+        return std::max(p(kParamDeviationAverage + k) - 1, second != 0 ? second - 1 : -1);
+    };
+    if (item >= kItemPriceAverage && item < kItemVolumeAverage) return p(kParamPriceAverage + item - kItemPriceAverage) - 1;
+    if (item >= kItemVolumeAverage && item < kItemRsi) return p(kParamVolumeAverage + item - kItemVolumeAverage) - 1;
+    if (item >= kItemRsi && item < kItemRci) return p(kParamRsi + item - kItemRsi) - 1;
+    if (item >= kItemRci && item < kItemDeviation) return p(kParamRci + item - kItemRci) - 1;
+    if (item >= kItemDeviation && item < kItemStochastics) return deviation(item - kItemDeviation);
+    if (item >= kItemStochastics && item < kItemMacd)
+        return MaxOf({p(kParamStochasticsK), p(kParamStochasticsD), p(kParamStochasticsSD)}) - 1;
+    if (item >= kItemMacd && item < kItemDmi)
+        return MaxOf({p(kParamMacdShort), p(kParamMacdLong), p(kParamMacdSignal)}) - 1;
+    if (item >= kItemDmi && item < kItemSroc) return MaxOf({p(kParamDmiPlus), p(kParamDmiMinus), p(kParamAdx)}) - 1;
+    if (item == kItemSroc) return std::max(p(kParamSrocAverage), p(kParamSrocSpan)) - 1;
+    if (item >= kItemPsychological && item < kItemObv)
+        return p(kParamPsychological + item - kItemPsychological) - 1;
+    if (item >= kItemObv && item < kItemIchimokuBase) return p(kParamObvAverage) - 1;
+    if (item >= kItemIchimokuBase && item < kItemCloudTop52BarsAgo) return kCloudShift;
+    if (item >= kItemCloudTop52BarsAgo && item < kItemBollinger) return kLongCloudShift;
+    if (item >= kItemBollinger && item <= kItemVolatility) return p(kParamBollinger);
+    if (item == kItemParabolicSar || item == kItemParabolicPosition) return 4;
+    if (item == kItemVolumeRatio) return p(kParamVolumeRatio) - 1;
+    if (item == kItemAdvanceDecline) return p(kParamAdvanceDecline) - 1;
+    switch (item) {
+    case kItemCloseChange: return 1;
+    case kItemTradingValueAverage5: return 4;
+    case kItemTradingValueAverage10: return 9;
+    case kItemDailySwingAverage: return 19;
+    default: return 0;   // the bar's own prices, ranges and average changes
+    }
+}
+
+int IsItemShortOfBars(int item, int bar, const IndicatorParams& params)
+{
+    return bar < ItemLookback(item, params) ? 1 : 0;
+}
+
+int IsOperandUnavailable(int stockIndex, int code)
+{
+    if (code == kOperandStockCode || code == kOperandConstant) return 0;
+    const StockRecord* record = RecordAt(stockIndex);
+    if (!IsItemOperand(code) || !record) return 1;
+    const int category = OperandCategory(code);
+    const int period = category / 2;
+    const int bar = BarCountOf(*record, period) - 1 - (IsPreviousBarCategory(category) ? 1 : 0);
+    if (bar < 0) return 1;
+    return IsItemShortOfBars(OperandItem(code), bar, g_settings.indicatorParams[period]);
+}
+
+int IsOperandUnavailableAtBar(int mode, const ChartContext* ctx, int stockIndex, int dayBar, int weekBar, int monthBar,
+                              int code)
+{
+    if (code == kOperandStockCode || code == kOperandConstant) return 0;
+    if (!HasContextSeries(ctx)) return 1;
+    const BarSource source =
+        MakeBarSource(mode, ctx, GetLoadedSignalSettings(), stockIndex, dayBar, weekBar, monthBar);
+    return UnavailableAt(source, code);
+}
+
+double GetOperandValueAtBar(int mode, const ChartContext* ctx, int stockIndex, int dayBar, int weekBar, int monthBar,
+                            int code, double constant)
+{
+    if (code != kOperandConstant && code != kOperandStockCode && !HasContextSeries(ctx)) return 0.0;
+    BarSource source = MakeBarSource(mode, ctx, GetLoadedSignalSettings(), stockIndex, dayBar, weekBar, monthBar);
+    return ValueAt(source, code, constant);
+}
+
+// ------------------------------------------------------------ stocks
+
+bool StockMeetsGroupConditions(const GroupTable* table, int g, int stockIndex)
+{
+    const StockRecord* record = RecordAt(stockIndex);
+    if (!table || !IsGroupIndex(g) || !record) return false;
+    const StockGroup& group = table->groups[g];
+    if (!PassesMarketMask(group.marketMask, *record)) return false;
+    for (int k = 0; k < ClampedConditionCount(group.conditionCount); ++k)
+        if (!ConditionHolds(stockIndex, *record, group.conditions[k])) return false;
+    return true;
+}
+
+int SignalEntryCount(const SignalSettings* file)
+{
+    return file ? std::clamp(file->entryCount, 0, kMaxSignalEntries) : 0;
+}
+
+bool ReadSignalEntry(const SignalSettings* file, int e, SignalEntry* out)
+{
+    if (e < 0 || e >= SignalEntryCount(file)) return false;
+    // Copied out: the image's entries need not lie on an 8-byte boundary.
+    memcpy(out, file->entriesAndScenarios + e * sizeof(SignalEntry), sizeof(SignalEntry));
+    return true;
+}
+
+bool StockMeetsSignalEntryOf(const SignalSettings* file, int e, PackedStockCode code, const ChartContext* ctx,
+                             int dayBar, int weekBar, int monthBar)
+{
+    SignalEntry entry;
+    const int index = FindStockIndex(code);
+    const StockRecord* record = RecordAt(index);
+    if (!ReadSignalEntry(file, e, &entry) || !record || !PassesMarketMask(entry.marketMask, *record)) return false;
+    if (ClampedConditionCount(entry.conditionCount) == 0) return true;
+    if (!HasContextSeries(ctx)) return false;
+    BarSource source = MakeBarSource(kOperandModeSignalFile, ctx, file, index, dayBar, weekBar, monthBar);
+    return ConditionsHoldAt(source, entry.conditions, entry.conditionCount);
+}
+
+bool StockMeetsSignalEntry(int e, PackedStockCode code, const ChartContext* ctx, int dayBar, int weekBar,
+                           int monthBar)
+{
+    return StockMeetsSignalEntryOf(GetLoadedSignalSettings(), e, code, ctx, dayBar, weekBar, monthBar);
+}
+
+bool StockMeetsGroupSignal(int g, PackedStockCode code, const ChartContext* ctx, int dayBar, int weekBar,
+                           int monthBar)
+{
+    const int index = FindStockIndex(code);
+    const StockRecord* record = RecordAt(index);
+    if (!g_groupTable || !IsGroupIndex(g) || !record) return false;
+    const StockGroup& group = g_groupTable->groups[g];
+    if (!PassesMarketMask(group.marketMask, *record)) return false;
+    if (!group.automatic || GroupUsesMarkOperands(group)) return false;
+    for (int flag = 0; flag < 3; ++flag)
+        if (group.markOperandFlags[flag]) return false;
+    if (ClampedConditionCount(group.conditionCount) == 0) return true;
+    if (!HasContextSeries(ctx)) return false;
+    BarSource source = MakeBarSource(kOperandModeContext, ctx, nullptr, index, dayBar, weekBar, monthBar);
+    return ConditionsHoldAt(source, group.conditions, group.conditionCount);
+}
+
+bool GroupUsesMarkOperands(const StockGroup& group)
+{
+    for (int k = 0; k < ClampedConditionCount(group.conditionCount); ++k) {
+        const int left = group.conditions[k].left;
+        if (left == kOperandScenarioMatch || IsSignalOperand(left) || IsMonitorOperand(left)) return true;
+    }
+    return false;
+}

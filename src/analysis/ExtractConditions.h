@@ -1,0 +1,167 @@
+// Extraction conditions: rows of left operand, comparison, right operand or
+// constant, as automatic groups and plug-in signal entries hold them, and
+// the two ways of testing a stock against them: on its latest values
+// (OperandValues in its record) to rebuild groups, and at any bar of a
+// chart context for the signal counting and the back-tester.
+//
+// An operand is an OperandCode: item i of bar position (category) c as
+// c x 91 + i, or one of the negative special codes below.
+#pragma once
+
+#include "analysis/ChartContext.h"
+#include "analysis/IndicatorParams.h"
+#include "stockdb/Codes.h"
+#include "stockdb/Limits.h"
+
+#include <cstddef>
+#include <cstdint>
+
+struct GroupTable;
+struct StockGroup;
+struct SignalSettings;
+struct TrendLineTable;
+
+constexpr int kMaxConditions = 20;        // condition slots of a group or a signal entry
+constexpr int kMaxSignalEntries = 12;     // signal entries of a plug-in file
+constexpr int kItemOperandCodes = kOperandCategories * kOperandItems;   // codes 0..545
+
+// Special operand codes.
+constexpr int kOperandStockCode = -1;           // the stock's own code as a number
+constexpr int kOperandConstant = -2;            // right side only: the condition's constant
+constexpr int kOperandFirstGroup = -199;        // -199 + g: membership of group g (g 0..123)
+constexpr int kOperandAnyMonitorLine = -200;
+constexpr int kOperandDateMonitorLine = -201;   // alert kind 3
+constexpr int kOperandUpperLimitLine = -202;    // alert kind 2
+constexpr int kOperandLowerLimitLine = -203;    // alert kind 1
+constexpr int kOperandAnySignal = -300;         // a signal of kind 1..4
+constexpr int kOperandFirstSignalKind = -301;   // -300 - k: a signal of kind k (1..9)
+constexpr int kOperandLastSignalKind = -309;
+constexpr int kOperandScenarioMatch = -400;     // the stock's scenario entry mark at its last bar
+
+enum ComparisonCode : int {
+    kCompareGreater = 0,
+    kCompareLess = 1,
+    kCompareGreaterEqual = 2,
+    kCompareLessEqual = 3,
+    kCompareEqual = 4,
+    kCompareMember = 5,          // group operands
+    kCompareNotMember = 6,
+    kCompareLineExists = 7,      // monitor-line operands
+    kCompareLineReached = 8,
+    kCompareLineNotReached = 9,
+    kCompareBuy = 10,            // the parabolic position
+    kCompareSell = 11,
+    kComparisonCount = 12,
+};
+
+struct ExtractCondition {
+    int16_t left;          // OperandCode
+    int16_t comparison;    // ComparisonCode
+    int16_t right;         // OperandCode; kOperandConstant = the constant
+    int16_t reserved;
+    double constant;
+};
+static_assert(sizeof(ExtractCondition) == 16);
+static_assert(offsetof(ExtractCondition, right) == 4 && offsetof(ExtractCondition, constant) == 8);
+
+// One signal definition of a plug-in signal file.
+struct SignalEntry {
+    char name[64];                               // zero-terminated
+    uint16_t marketMask;                         // as a group's
+    int16_t conditionCount;                      // 0..20
+    uint32_t zero68;
+    ExtractCondition conditions[kMaxConditions];
+    uint32_t signalKind;                         // as a group's
+    uint32_t zero396;
+};
+static_assert(sizeof(SignalEntry) == 400);
+static_assert(offsetof(SignalEntry, conditions) == 72 && offsetof(SignalEntry, signalKind) == 392);
+constexpr size_t kSignalEntriesOffset = 1392;    // inside a signal file image
+
+// ------------------------------------------------------------ codes
+
+bool IsItemOperand(int code);             // 0..545
+int OperandCategory(int code);            // of an item code: 0..5
+int OperandItem(int code);                // of an item code: 0..90
+int OperandPeriod(int code);              // of an item code: daily, weekly or monthly
+bool IsGroupOperand(int code);            // -199..-76
+int GroupOfOperand(int code);
+bool IsMonitorOperand(int code);          // -203..-200
+bool IsSignalOperand(int code);           // -309..-300
+// Group, monitor, signal and scenario codes: decided on marks, not numbers.
+bool IsMarkOperand(int code);
+// A code a condition may hold on its left side (the constant never).
+bool IsKnownLeftOperand(int code);
+// A code a numeric comparison may hold on its right side: items, the
+// stock code and the constant.
+bool IsKnownRightOperand(int code);
+// The sort key of a group: an item code, the stock code, or by code.
+bool IsKnownSortKey(uint16_t key);
+
+// The trend-line table that the monitor-line operands look at; null (the
+// start) counts as a table without lines.
+void SetMonitorLineTable(const TrendLineTable* table);
+const TrendLineTable* GetMonitorLineTable();
+
+// ------------------------------------------------------------ values
+
+// Comparisons 0..4, 10 and 11 on two numbers (= is false when either is
+// NaN; 11 counts NaN as not 0); 5..9 count as met. A code outside 0..11
+// does not count as met.
+bool CompareOperandValues(double left, int comparison, double right);
+
+// The smallest bar index at which the item has a value, for the periods
+// given (p - 1 for an indicator of period p, more for those that need
+// several periods).
+int ItemLookback(int item, const IndicatorParams& params);
+// 1 when bar lies below the item's lookback.
+int IsItemShortOfBars(int item, int bar, const IndicatorParams& params);
+
+// 1 when the code cannot be evaluated on the stock's latest values: the
+// stock's bar count of the category's period (minus one more for the
+// previous-bar categories) is negative or below the lookback of the
+// program's current periods. -1 and -2 are always available, the other
+// special codes never (they are decided separately).
+int IsOperandUnavailable(int stockIndex, int code);
+
+// The evaluation modes at a bar: the context's first series set with its
+// own periods, or the second set computed with the plug-in file's periods.
+enum OperandMode : int { kOperandModeContext = 0, kOperandModeSignalFile = 1 };
+
+// The same at given bars of a context: the bar of the category's period
+// (minus 1 for the previous-bar categories) must lie within that period's
+// adjusted series, and at or beyond the lookback of the context's periods
+// (mode 0) or the loaded plug-in file's (mode 1).
+int IsOperandUnavailableAtBar(int mode, const ChartContext* ctx, int stockIndex, int dayBar, int weekBar,
+                              int monthBar, int code);
+// -2: the constant; -1: the stock's code; an item code: its value at the
+// bar, from the context's series of the category's period (first set in
+// mode 0, second set in mode 1); anything else 0.
+double GetOperandValueAtBar(int mode, const ChartContext* ctx, int stockIndex, int dayBar, int weekBar, int monthBar,
+                            int code, double constant);
+
+// ------------------------------------------------------------ stocks
+
+// The stock at a stock-table index meets group g of the table on its latest
+// values: its market is in the group's mask and every condition holds. A
+// condition whose codes are unknown does not hold.
+bool StockMeetsGroupConditions(const GroupTable* table, int g, int stockIndex);
+
+// The signal entries of a file (null: none): how many are in use (0..12)
+// and a copy of entry e; false when e is not in use.
+int SignalEntryCount(const SignalSettings* file);
+bool ReadSignalEntry(const SignalSettings* file, int e, SignalEntry* out);
+
+// The stock meets signal entry e of the file at the given bars of its
+// context (mode 1).
+bool StockMeetsSignalEntryOf(const SignalSettings* file, int e, PackedStockCode code, const ChartContext* ctx,
+                             int dayBar, int weekBar, int monthBar);
+// The same with the loaded plug-in file.
+bool StockMeetsSignalEntry(int e, PackedStockCode code, const ChartContext* ctx, int dayBar, int weekBar,
+                           int monthBar);
+// The stock meets automatic group g of the live table at the given bars
+// (mode 0); groups with monitor, signal or scenario operands never do.
+bool StockMeetsGroupSignal(int g, PackedStockCode code, const ChartContext* ctx, int dayBar, int weekBar,
+                           int monthBar);
+// A condition's left code is a monitor, signal or scenario code.
+bool GroupUsesMarkOperands(const StockGroup& group);

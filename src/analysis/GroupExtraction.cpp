@@ -1,0 +1,500 @@
+#include "analysis/GroupExtraction.h"
+
+#include "analysis/AdvanceDecline.h"
+#include "analysis/ExtractConditionText.h"
+#include "analysis/ExtractConditions.h"
+#include "analysis/GroupExtractionTexts.h"
+#include "analysis/OperandValues.h"
+#include "analysis/SignalFile.h"
+#include "app/ProgressWindow.h"
+#include "chart/TrendLineTable.h"
+#include "stockdb/MarketCalendar.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
+#include "stockdb/WholeFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+GroupListHooks s_listHooks;
+
+constexpr int kSignalFileSizes[] = {kSignalSettingsBytes, 6192, 6200};
+constexpr int kMonitorFlags = 3;   // markOperandFlags 0..2: date, upper, lower watch
+constexpr int32_t kAlertKindOfFlag[kMonitorFlags] = {3, 2, 1};
+
+int StockCount() { return g_stockTable ? std::clamp(g_stockTable->count, 0, kMaxStocks) : 0; }
+
+StockRecord* RecordAt(int index) { return index >= 0 && index < StockCount() ? &g_stockTable->records[index] : nullptr; }
+
+StockGroup* LiveGroup(int g) { return g_groupTable && IsGroupIndex(g) ? &g_groupTable->groups[g] : nullptr; }
+
+bool IsSignalGroup(const StockGroup& group) { return group.signalKind != 0; }
+
+// Signal groups first: the signal operands of the others read their bits.
+template <typename Visit>
+void ForEachGroupSignalsFirst(Visit visit)
+{
+    for (bool signalPass : {true, false})
+        for (int g = 0; g < kGroupCount; ++g)
+            if (IsSignalGroup(g_groupTable->groups[g]) == signalPass && !visit(g)) return;
+}
+
+void SetBit(int stockIndex, int g, bool member)
+{
+    if (member) SetMembershipBit(stockIndex, g);
+    else ClearMembershipBit(stockIndex, g);
+}
+
+void TellPlaced(int g, int from, int to, PackedStockCode code)
+{
+    if (s_listHooks.memberPlaced) s_listHooks.memberPlaced(g, from, to, code);
+}
+
+void TellRemoved(int g, int from, PackedStockCode code)
+{
+    if (s_listHooks.memberRemoved) s_listHooks.memberRemoved(g, from, code);
+}
+
+void TellChanged(int g)
+{
+    if (s_listHooks.groupChanged) s_listHooks.groupChanged(g);
+}
+
+void RemoveMemberAt(StockGroup& group, int position)
+{
+    const int count = GroupMemberCount(group);
+    std::copy(group.members + position + 1, group.members + count, group.members + position);
+    group.memberCount = count - 1;
+}
+
+// ------------------------------------------------------------ sort values
+
+// The number a member sorts by: its code, or its latest value of the key
+// (0 for a code the stock table does not know).
+double SortValue(const StockGroup& group, PackedStockCode code)
+{
+    if (!IsItemOperand(group.sortKey)) return static_cast<int32_t>(code);
+    const StockRecord* record = RecordAt(FindStockIndex(code));
+    if (!record) return 0.0;
+    const double value = record->operandValues[OperandCategory(group.sortKey)][OperandItem(group.sortKey)];
+    // A damaged stock.dat may hold any bytes: NaN would make the order arbitrary.
+    return std::isnan(value) ? kOperandUnavailable : value;
+}
+
+bool IsDescending(const StockGroup& group) { return group.sortOrder != 0; }
+
+// The members' places by value, for the sort: each looked up once.
+struct SortEntry {
+    double value;
+    int position;
+    PackedStockCode code;
+};
+SortEntry s_sortEntries[kMaxGroupMembers];
+
+// ------------------------------------------------------------ monitor lines
+
+struct ReachedCount {
+    int lines, reached;
+};
+
+ReachedCount CountWatchedLines(const StockGroup& group, PackedStockCode code)
+{
+    ReachedCount count = {0, 0};
+    const TrendLineTable* lines = GetMonitorLineTable();
+    if (!lines) return count;
+    const int records = std::clamp(lines->count, 0, kMaxTrendLines);
+    for (int i = 0; i < records; ++i) {
+        const TrendLineRecord& line = lines->records[i];
+        if (line.code != code || !line.inRange) continue;
+        for (int flag = 0; flag < kMonitorFlags; ++flag)
+            if (group.markOperandFlags[flag] && line.alertKind == kAlertKindOfFlag[flag]) {
+                ++count.lines;
+                count.reached += line.hit != 0;
+                break;
+            }
+    }
+    return count;
+}
+
+bool WatchesMonitorLines(const StockGroup& group)
+{
+    for (int flag = 0; flag < kMonitorFlags; ++flag)
+        if (group.markOperandFlags[flag]) return true;
+    return false;
+}
+
+const char* MemberLineFormat(const StockGroup& group, PackedStockCode code)
+{
+    if (!WatchesMonitorLines(group)) return kTextMemberLine;
+    const ReachedCount count = CountWatchedLines(group, code);
+    if (count.reached == count.lines) return kTextMemberAllReached;
+    return count.reached > 0 ? kTextMemberSomeReached : kTextMemberNoneReached;
+}
+
+// ------------------------------------------------------------ signals
+
+const SignalSettings* LoadedFile() { return GetLoadedSignalSettings(); }
+
+// Whether a signal kind answers a signal operand.
+bool KindAnswers(uint32_t kind, int code)
+{
+    if (code == kOperandAnySignal) return kind >= 1 && kind <= 4;
+    return static_cast<int64_t>(kind) == kOperandAnySignal - code;
+}
+
+int LastBarOf(const ChartContext* ctx, int period)
+{
+    const PriceSeries* series = ctx->periods[period].adjusted;
+    return series ? std::clamp(series->count, 0, kMaxDailyBars) - 1 : -1;
+}
+
+bool HasSeries(const ChartContext* ctx)
+{
+    if (!ctx) return false;
+    for (const ChartPeriodBlock& block : ctx->periods)
+        if (!block.adjusted) return false;
+    return true;
+}
+
+// The first bar of the series dated on or after the date, or count.
+int FirstBarFrom(const PriceSeries* series, PackedDate date)
+{
+    const int count = std::clamp(series->count, 0, kMaxDailyBars);
+    const DailyBar* end = series->bars + count;
+    const DailyBar* found =
+        std::find_if(series->bars, end, [date](const DailyBar& bar) { return bar.date >= date; });
+    return static_cast<int>(found - series->bars);
+}
+
+// Walks the signals of a kind that the stock meets at a daily bar: groups
+// by index, then entries; visit(group, entry) returns false to stop.
+template <typename Visit>
+void WalkSignals(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, Visit visit)
+{
+    int week = -1, month = -1;
+    FindWeekAndMonthBars(ctx, dayBar, &week, &month);
+    if (g_groupTable)
+        for (int g = 0; g < kGroupCount; ++g)
+            if (g_groupTable->groups[g].signalKind == static_cast<uint32_t>(kind) &&
+                StockMeetsGroupSignal(g, code, ctx, dayBar, week, month) && !visit(g, -1))
+                return;
+    const SignalSettings* file = LoadedFile();
+    SignalEntry entry;
+    for (int e = 0; e < SignalEntryCount(file); ++e)
+        if (ReadSignalEntry(file, e, &entry) && entry.signalKind == static_cast<uint32_t>(kind) &&
+            StockMeetsSignalEntryOf(file, e, code, ctx, dayBar, week, month) && !visit(-1, e))
+            return;
+}
+
+bool IsCancelled() { return IsProgressWindowOpen() && IsProgressCancelled(); }
+
+}  // namespace
+
+// ------------------------------------------------------------ the lists
+
+void SetGroupListHooks(const GroupListHooks& hooks) { s_listHooks = hooks; }
+
+void FormatMemberLine(const StockGroup& group, int stockIndex, char* out, size_t size)
+{
+    const StockRecord* record = RecordAt(stockIndex);
+    if (!record || size == 0) {
+        if (size > 0) out[0] = 0;
+        return;
+    }
+    char code[5];
+    StockCodeToBuffer(record->info.code, code);
+    snprintf(out, size, MemberLineFormat(group, record->info.code), code, GetStockNameByIndex(stockIndex));
+}
+
+bool FormatGroupListLine(const GroupTable* table, int g, int position, char* out, size_t size)
+{
+    if (!table || !IsGroupIndex(g) || size == 0) return false;
+    const StockGroup& group = table->groups[g];
+    if (position < 0 || position >= GroupMemberCount(group)) return false;
+    const PackedStockCode code = group.members[position];
+    const int index = FindStockIndex(code);
+    if (index < 0) {
+        char text[5];
+        StockCodeToBuffer(code, text);
+        snprintf(out, size, kTextUnknownMember, text);
+        return true;
+    }
+    FormatMemberLine(group, index, out, size);
+    if (table != g_groupTable || !IsItemOperand(group.sortKey)) return true;
+    char value[kOperandValueBytes], unit[kOperandUnitBytes];
+    FormatOperandValue(kValueFormList, group.sortKey, SortValue(group, code), value, sizeof value, unit, sizeof unit);
+    const size_t used = strlen(out);
+    snprintf(out + used, size - used, "\t%s%s", value, unit);
+    return true;
+}
+
+// ------------------------------------------------------------ members
+
+void ReextractGroup(GroupTable* table, int g)
+{
+    if (!table || !IsGroupIndex(g) || !table->groups[g].automatic) return;
+    StockGroup& group = table->groups[g];
+    const bool live = table == g_groupTable;
+    group.memberCount = 0;
+    for (int i = 0; i < StockCount(); ++i) {
+        const bool member = group.memberCount < kMaxGroupMembers && StockMeetsGroupConditions(table, g, i);
+        if (member) group.members[group.memberCount++] = g_stockTable->records[i].info.code;
+        if (live) SetBit(i, g, member);
+    }
+    SortGroup(table, g);
+}
+
+void SortGroup(GroupTable* table, int g)
+{
+    if (!table || !IsGroupIndex(g)) return;
+    StockGroup& group = table->groups[g];
+    const int count = GroupMemberCount(group);
+    for (int i = 0; i < count; ++i) s_sortEntries[i] = {SortValue(group, group.members[i]), i, group.members[i]};
+    // The order a stable selection sort gives: by value, ties in their old order.
+    const bool descending = IsDescending(group);
+    std::sort(s_sortEntries, s_sortEntries + count, [descending](const SortEntry& a, const SortEntry& b) {
+        if (a.value != b.value) return descending ? a.value > b.value : a.value < b.value;
+        return a.position < b.position;
+    });
+    for (int i = 0; i < count; ++i) group.members[i] = s_sortEntries[i].code;
+    group.memberCount = count;
+}
+
+int InsertStockSorted(GroupTable* table, int g, PackedStockCode code)
+{
+    if (!table || !IsGroupIndex(g)) return -1;
+    StockGroup& group = table->groups[g];
+    const int count = GroupMemberCount(group);
+    if (count >= kMaxGroupMembers) return -1;
+    const double value = SortValue(group, code);
+    const bool descending = IsDescending(group);
+    int position = 0;
+    while (position < count) {
+        const double other = SortValue(group, group.members[position]);
+        if (descending ? other < value : other > value) break;
+        ++position;
+    }
+    std::copy_backward(group.members + position, group.members + count, group.members + count + 1);
+    group.members[position] = code;
+    group.memberCount = count + 1;
+    return position;
+}
+
+int PlaceStockInGroup(PackedStockCode code, int g)
+{
+    StockGroup* group = LiveGroup(g);
+    if (!group) return -1;
+    const int from = IndexOfStockInGroup(g_groupTable, g, code);
+    if (from >= 0) RemoveMemberAt(*group, from);
+    const int to = InsertStockSorted(g_groupTable, g, code);
+    SetBit(FindStockIndex(code), g, to >= 0);
+    if (to >= 0) TellPlaced(g, from, to, code);
+    else if (from >= 0) TellRemoved(g, from, code);
+    return to;
+}
+
+bool AddStockToGroup(PackedStockCode code, int g)
+{
+    StockGroup* group = LiveGroup(g);
+    if (!group || IndexOfStockInGroup(g_groupTable, g, code) >= 0) return false;
+    const int count = GroupMemberCount(*group);
+    if (count >= kMaxGroupMembers) return false;
+    group->members[count] = code;
+    group->memberCount = count + 1;
+    SetMembershipBit(FindStockIndex(code), g);
+    SortGroup(g_groupTable, g);
+    TellChanged(g);
+    return true;
+}
+
+void RemoveStockFromGroup(PackedStockCode code, int g)
+{
+    StockGroup* group = LiveGroup(g);
+    const int from = IndexOfStockInGroup(g_groupTable, g, code);
+    if (!group || from < 0) return;
+    RemoveMemberAt(*group, from);
+    ClearMembershipBit(FindStockIndex(code), g);
+    TellRemoved(g, from, code);
+}
+
+void ClearGroupMembers(int g)
+{
+    StockGroup* group = LiveGroup(g);
+    if (!group) return;
+    group->memberCount = 0;
+    SyncMembershipBits(g);
+    TellChanged(g);
+}
+
+void ReextractAllGroups()
+{
+    if (!g_groupTable) return;
+    SetProgressDetailText(kTextExtractingGroups);
+    SetProgressStepCount(kGroupCount);
+    for (int i = 0; i < StockCount(); ++i) std::fill(std::begin(g_stockTable->records[i].groupBits),
+                                                     std::end(g_stockTable->records[i].groupBits), 0u);
+    bool extracted[kGroupCount] = {};
+    bool cancelled = false;
+    ForEachGroupSignalsFirst([&](int g) {
+        if ((cancelled = IsCancelled())) return false;
+        ReextractGroup(g_groupTable, g);
+        extracted[g] = g_groupTable->groups[g].automatic != 0;
+        AdvanceProgressStep(1);
+        return true;
+    });
+    // Manual groups, and those a cancel left with their old members, keep
+    // bits that say what their lists say.
+    for (int g = 0; g < kGroupCount; ++g)
+        if (!extracted[g]) SyncMembershipBits(g);
+    NextProgressStage();
+    if (cancelled) return;
+    g_settings.recalculationNeeded = 0;
+    if (IsTimeBackModeOn()) {
+        const StockRecord* index = RecordAt(FindStockIndex(kReferenceIndexCode));
+        if (index) g_settings.timeBackEntryDate = index->lastBarDate;
+    }
+}
+
+void UpdateStockInGroups(PackedStockCode code)
+{
+    const int index = FindStockIndex(code);
+    if (!g_groupTable || index < 0) return;
+    for (int g = 0; g < kGroupCount; ++g) {
+        if (g_groupTable->groups[g].automatic) continue;
+        if (IndexOfStockInGroup(g_groupTable, g, code) >= 0) PlaceStockInGroup(code, g);
+        else ClearMembershipBit(index, g);
+    }
+    ForEachGroupSignalsFirst([&](int g) {
+        if (!g_groupTable->groups[g].automatic) return true;
+        if (StockMeetsGroupConditions(g_groupTable, g, index)) {
+            PlaceStockInGroup(code, g);
+        } else {
+            RemoveStockFromGroup(code, g);
+            ClearMembershipBit(index, g);
+        }
+        return true;
+    });
+}
+
+void PurgeUnknownStocksAndReextract()
+{
+    if (!g_groupTable) return;
+    for (int g = 0; g < kGroupCount; ++g) {
+        StockGroup& group = g_groupTable->groups[g];
+        if (group.automatic) continue;
+        const int count = GroupMemberCount(group);
+        int kept = 0;
+        for (int m = 0; m < count; ++m)
+            if (FindStockIndex(group.members[m]) >= 0) group.members[kept++] = group.members[m];
+        group.memberCount = kept;
+        // Records may have moved or been made anew by the merge.
+        SyncMembershipBits(g);
+    }
+    ForEachGroupSignalsFirst([](int g) {
+        ReextractGroup(g_groupTable, g);
+        return true;
+    });
+}
+
+// ------------------------------------------------------------ signals
+
+void EvaluateSignalEntriesWith(const SignalSettings* file, int stockIndex, const ChartContext* ctx)
+{
+    StockRecord* record = RecordAt(stockIndex);
+    if (!record) return;
+    record->signalEntryBits = 0;
+    if (!HasSeries(ctx)) return;
+    const int day = LastBarOf(ctx, kPeriodDaily);
+    if (day < 0) return;
+    const int week = LastBarOf(ctx, kPeriodWeekly), month = LastBarOf(ctx, kPeriodMonthly);
+    for (int e = 0; e < SignalEntryCount(file); ++e)
+        if (StockMeetsSignalEntryOf(file, e, record->info.code, ctx, day, week, month))
+            record->signalEntryBits |= 1u << e;
+}
+
+void EvaluateSignalEntriesAt(int stockIndex, const ChartContext* ctx)
+{
+    EvaluateSignalEntriesWith(LoadedFile(), stockIndex, ctx);
+}
+
+void EvaluateSignalEntriesForStock(PackedStockCode code, const ChartContext* ctx)
+{
+    EvaluateSignalEntriesAt(FindStockIndex(code), ctx);
+}
+
+void FindWeekAndMonthBars(const ChartContext* ctx, int dayBar, int* week, int* month)
+{
+    *week = *month = -1;
+    if (!HasSeries(ctx) || dayBar < 0 || dayBar > LastBarOf(ctx, kPeriodDaily)) return;
+    const PackedDate date = ctx->periods[kPeriodDaily].adjusted->bars[dayBar].date;
+    const PriceSeries* weekly = ctx->periods[kPeriodWeekly].adjusted;
+    const int weekBar = FirstBarFrom(weekly, date);
+    *week = weekBar < std::clamp(weekly->count, 0, kMaxDailyBars) ? weekBar : LastBarOf(ctx, kPeriodWeekly);
+    *month = FirstBarFrom(ctx->periods[kPeriodMonthly].adjusted, date);
+}
+
+int CountGroupSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind)
+{
+    int count = 0;
+    WalkSignals(code, ctx, dayBar, kind, [&](int, int) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+int FindNthSignalForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, int n, int* group,
+                          int* entry)
+{
+    *group = *entry = -1;
+    int seen = 0;
+    bool found = false;
+    WalkSignals(code, ctx, dayBar, kind, [&](int g, int e) {
+        if (seen++ < n) return true;
+        *group = g;
+        *entry = e;
+        found = true;
+        return false;
+    });
+    return found ? 1 : 0;
+}
+
+int StockHasGroupSignal(int stockIndex, int code)
+{
+    const StockRecord* record = RecordAt(stockIndex);
+    if (!record || !IsSignalOperand(code)) return 0;
+    if (g_groupTable)
+        for (int g = 0; g < kGroupCount; ++g) {
+            const StockGroup& group = g_groupTable->groups[g];
+            if (group.automatic && HasMembershipBit(stockIndex, g) && KindAnswers(group.signalKind, code)) return 1;
+        }
+    const SignalSettings* file = LoadedFile();
+    SignalEntry entry;
+    for (int e = 0; e < SignalEntryCount(file); ++e)
+        if ((record->signalEntryBits >> e & 1u) && ReadSignalEntry(file, e, &entry) &&
+            KindAnswers(entry.signalKind, code))
+            return 1;
+    return 0;
+}
+
+int IsNewMonth(PackedDate a, PackedDate b) { return DateMonth(a) != DateMonth(b) ? 1 : 0; }
+
+int IsNewWeek(PackedDate previous, PackedDate date)
+{
+    const int64_t days = DayNumberOfDate(date) - DayNumberOfDate(previous);
+    return days >= 7 || days <= -7 || GetWeekday(date) <= GetWeekday(previous) ? 1 : 0;
+}
+
+int IsValidSignalFile(const char* path)
+{
+    if (!path || !path[0]) return 0;
+    const int64_t size = GetFileSizeByName(path);
+    const bool knownSize = std::find(std::begin(kSignalFileSizes), std::end(kSignalFileSizes), size) !=
+                           std::end(kSignalFileSizes);
+    return knownSize && ReadFileFirstDword(path) == kSignalSettingsMagic ? 1 : 0;
+}

@@ -1,0 +1,107 @@
+// Keeping the groups' member lists true: automatic groups rebuilt from
+// their conditions, every group in its sort order, the membership bits of
+// the stock records in step with the member lists, the plug-in signal
+// entries each stock meets, and the signal questions that the charts and
+// the back-tester ask about a stock at a bar.
+//
+// Every routine that changes a member list or a membership bit is here:
+// after any of them, bit g of a stock is set exactly when group g of the
+// live table lists the stock's code.
+#pragma once
+
+#include "analysis/ChartContext.h"
+#include "analysis/Groups.h"
+#include "stockdb/Codes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// ------------------------------------------------------------ the lists
+
+// The stock lists of the frame window that show groups. The frame installs
+// these once its lists exist; until then nothing is told. Positions are
+// member indices of the live table.
+struct GroupListHooks {
+    // The code now stands at position to; it stood at from (-1: it was
+    // not a member).
+    void (*memberPlaced)(int g, int from, int to, PackedStockCode code) = nullptr;
+    // The member at from was removed.
+    void (*memberRemoved)(int g, int from, PackedStockCode code) = nullptr;
+    // The whole group changed: its list is filled again.
+    void (*groupChanged)(int g) = nullptr;
+};
+void SetGroupListHooks(const GroupListHooks& hooks);
+
+// Room for one list line: code, mark, name, TAB, value and unit.
+constexpr size_t kGroupListLineBytes = 640;
+
+// The line of a member as the lists show it, in member order: "%s:%s" of
+// code and name (with "●", "○" or "・" in place of ":" in groups that watch
+// monitor lines, by how many of the stock's watched lines were reached),
+// "%s:???" for a code the stock table does not know; in the live table
+// followed by TAB, the sort key's value and its unit when the group has a
+// sort key. False when there is no such member.
+bool FormatGroupListLine(const GroupTable* table, int g, int position, char* out, size_t size);
+// The member line alone, for a stock-table index.
+void FormatMemberLine(const StockGroup& group, int stockIndex, char* out, size_t size);
+
+// ------------------------------------------------------------ members
+
+// Rebuilds automatic group g of the table from its conditions, in stock
+// table order, then sorts it; in the live table the bits follow. Nothing
+// for a manual group.
+void ReextractGroup(GroupTable* table, int g);
+// Orders group g by its sort key and order; members of equal value keep
+// their order.
+void SortGroup(GroupTable* table, int g);
+// Inserts a code that the group does not hold at its sorted place (after
+// the members of equal value); the position, or -1 when the group is full.
+int InsertStockSorted(GroupTable* table, int g, PackedStockCode code);
+// Moves the code to its sorted place in live group g (inserting it when
+// absent) and tells the lists; its bit follows. The position, or -1 when
+// the group is full (the code is then not a member).
+int PlaceStockInGroup(PackedStockCode code, int g);
+// Appends a code to live group g unless present or full, sorts the group
+// and tells the lists. False when nothing was added.
+bool AddStockToGroup(PackedStockCode code, int g);
+// Removes a code from live group g (nothing when absent) and tells the lists.
+void RemoveStockFromGroup(PackedStockCode code, int g);
+// Empties live group g and tells the lists.
+void ClearGroupMembers(int g);
+
+// After one stock's values or trend lines changed: re-places it in the
+// manual groups that hold it and tests it against every automatic group
+// (signal groups first).
+void UpdateStockInGroups(PackedStockCode code);
+
+// ------------------------------------------------------------ signals
+
+// The signal-entry bits of a stock at its last bars, from the loaded
+// plug-in file (cleared when none is loaded or the stock has no bar).
+void EvaluateSignalEntriesForStock(PackedStockCode code, const ChartContext* ctx);
+// The same by stock-table index (the refresh workers own their index).
+void EvaluateSignalEntriesAt(int stockIndex, const ChartContext* ctx);
+void EvaluateSignalEntriesWith(const SignalSettings* file, int stockIndex, const ChartContext* ctx);
+
+// The weekly and monthly bar of a daily bar: the first dated on or after
+// it; else the last weekly bar, and one past the last monthly bar (the
+// current month's operands are then unavailable).
+void FindWeekAndMonthBars(const ChartContext* ctx, int dayBar, int* week, int* month);
+// The automatic groups of that signal kind whose conditions the stock meets
+// at the daily bar, plus the plug-in signal entries of that kind it meets.
+int CountGroupSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind);
+// The n-th of those (from 0), groups by index first: 1 with *group or
+// *entry set (the other -1); 0 with both -1 when there are fewer.
+int FindNthSignalForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, int n, int* group,
+                          int* entry);
+// The stock holds a signal of the code's kind (-301..-309: kind 1..9;
+// -300: any of kinds 1..4) through an automatic group whose bit it has or
+// a signal entry whose bit it has. 0/1.
+int StockHasGroupSignal(int stockIndex, int code);
+
+// Date tests of the back-tester's walk: the month byte differs; the dates
+// lie 7 or more days apart or the weekday did not move on.
+int IsNewMonth(PackedDate a, PackedDate b);
+int IsNewWeek(PackedDate previous, PackedDate date);
+// A plug-in signal file of a known size with the signal file's magic.
+int IsValidSignalFile(const char* path);

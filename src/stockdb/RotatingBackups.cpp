@@ -1,0 +1,39 @@
+#include "stockdb/RotatingBackups.h"
+
+#include "platform/Platform.h"
+#include "stockdb/Limits.h"
+#include "stockdb/WholeFile.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kBackupFolder[] = "BACKUP";
+constexpr int kBackupCount = 3;
+
+void BackupPath(const char* stem, int number, char (&out)[kMaxPathBytes])
+{
+    snprintf(out, sizeof out, "%s\\%s%02d.dat", kBackupFolder, stem, number);
+}
+
+int32_t FirstError(int32_t first, int32_t next) { return first ? first : next; }
+
+}  // namespace
+
+int32_t RotateTableBackups(const char* stem, const void* image, int64_t size)
+{
+    if (!PlatformFolderExists(kBackupFolder)) PlatformCreateFolder(kBackupFolder);
+    char older[kMaxPathBytes], newer[kMaxPathBytes];
+    BackupPath(stem, kBackupCount, older);
+    PlatformDeleteFile(older);
+    int32_t error = 0;
+    // 02 becomes 03, then 01 becomes 02; a missing one is made from the image.
+    for (int number = kBackupCount - 1; number >= 1; --number) {
+        BackupPath(stem, number, newer);
+        BackupPath(stem, number + 1, older);
+        if (GetFileSizeByName(newer) >= 1 && PlatformReplaceFile(newer, older) == 0) continue;
+        error = FirstError(error, WriteWholeFile(older, image, size));
+    }
+    BackupPath(stem, 1, newer);
+    return FirstError(error, WriteWholeFile(newer, image, size));
+}
