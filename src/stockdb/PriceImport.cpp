@@ -360,8 +360,6 @@ bool SeriesHoldsDate(const PriceSeries* series, PackedDate date)
     return i < series->count && series->bars[i].date == date;
 }
 
-bool IsCachedIndex(int index) { return g_priceCache && g_priceCache->block[index]; }
-
 // LastPriceDate rises only with days of the reference index that reached
 // its series, so that the next download never skips a day that was
 // dropped or never merged.
@@ -566,7 +564,10 @@ bool ImportIntoCachedWindow(const PriceArchiveList& list)
         ArchivePath(list, i, path);
         if (!ReadPriceFile(path, false, nullptr)) return false;
     }
-    RefreshAllStocks(1);
+    // Only the window's stocks need computing; a cache that could take no
+    // block at all merged every stock straight into its file, and then
+    // every stock is computed from its file.
+    RefreshAllStocks(CountCachedDailySeries() > 0 ? 1 : 0);
     return !IsProgressCancelled();
 }
 
@@ -695,7 +696,7 @@ void MergeMonthSlots(const MonthSlots* slots)
     bool windowed = CountCachedDailySeries() > 0;
     for (int i = 0; i < stocks && !IsProgressCancelled(); ++i) {
         int count = std::clamp(slots->slots[i].count, 0, kMonthSlotDays);
-        if (count > 0 && (!windowed || IsCachedIndex(i))) MergeSlotIntoStock(i, slots->slots[i], count, work);
+        if (count > 0 && (!windowed || IsDailySeriesCached(i))) MergeSlotIntoStock(i, slots->slots[i], count, work);
         SetProgressStep(i + 1);
     }
     free(work);
@@ -706,6 +707,8 @@ int32_t ReadPriceZipFile(const char* path) { return ReadPriceFile(path, true, nu
 
 int32_t ReadDownloadedPriceZips(int32_t)
 {
+    // A Cancel left over from an earlier operation must not stop this one.
+    ClearProgressCancel();
     MakeDataRootCurrent();
     PriceArchiveList* list = ListPriceArchives();
     if (!list) {
