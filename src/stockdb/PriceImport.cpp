@@ -371,11 +371,24 @@ void RaiseLastPriceDate(const MonthSlot& slot, int count, const PriceSeries* ser
     }
 }
 
+// No bars came, yet the stock's file holds some: it could not be read
+// (held by another program, damaged). Saving the new bars alone would
+// replace its history.
+bool HistoryUnreadable(PackedStockCode code, const PriceSeries* loaded)
+{
+    if (loaded->count > 0) return false;
+    char path[kMaxPathBytes];
+    MakeDailyFilePath(code, path, sizeof path);
+    int64_t size = -1;
+    return QueryFileSize(path, &size) == 0 && size > SeriesFileBytes(0);
+}
+
 void MergeSlotIntoStock(int index, const MonthSlot& slot, int count, PriceSeries* work)
 {
     StockRecord& record = g_stockTable->records[index];
     PackedStockCode code = record.info.code;
     LoadDailySeries(code, work);
+    if (HistoryUnreadable(code, work)) return;
     work->code = code;
     bool changed = false;
     PackedDate newest = 0;

@@ -550,6 +550,28 @@ TEST_F(PriceImportTest, WhileTheCacheHoldsStocksOnlyTheyAreMerged)
     EXPECT_EQ(DayBars("1301").back().date, Jan(5));
 }
 
+// A file that cannot be read must not be replaced by the new days alone.
+TEST_F(PriceImportTest, AStockWhoseFileCannotBeReadKeepsItsFile)
+{
+    WriteHistory();
+    const Bytes history = ReadBytes("DAY/1301");
+    const int32_t barCount = RecordOf("1301").dailyBarCount;
+    Parse(PriceLine(Bar(Jan(5), 3200, 3250, 3150, 3210, 500), "1301", "tp") +
+          PriceLine(Bar(Jan(5), 700, 710, 690, 705, 50), "9984", "t1"));
+    FileFaultPlan unreadable;
+    unreadable.operation = FileOperation::Read;
+    ArmFileFault(&unreadable);
+    MergeMonthSlots(slots_.get());
+    DisarmFileFault();
+    FlushDailyCache();
+
+    EXPECT_GE(unreadable.matchingCalls.load(), 1);
+    EXPECT_EQ(ReadBytes("DAY/1301"), history);
+    EXPECT_EQ(RecordOf("1301").dailyBarCount, barCount);
+    // A stock without a file still gets its first days.
+    EXPECT_EQ(ReadBytes("DAY/9984"), DayFileImage(Code("9984"), {Bar(Jan(5), 700, 710, 690, 705, 50)}));
+}
+
 TEST_F(PriceImportTest, SlotCountsOutOfRangeAreBounded)
 {
     WriteHistory();
