@@ -568,8 +568,10 @@ int ReadArchivesOnce(PriceArchiveList* list)
 }
 
 // One window of the cache: every imported file merged into the stocks it
-// holds, then those stocks recomputed. False when the run was stopped.
-bool ImportIntoCachedWindow(const PriceArchiveList& list)
+// holds, then those stocks recomputed. False when the run was stopped;
+// *computed turns false when the stocks could not be recomputed (the
+// merge goes on all the same: the prices must not be lost).
+bool ImportIntoCachedWindow(const PriceArchiveList& list, bool* computed)
 {
     for (int i = 0; i < list.count; ++i) {
         if (!list.imported[i]) continue;
@@ -580,7 +582,7 @@ bool ImportIntoCachedWindow(const PriceArchiveList& list)
     // Only the window's stocks need computing; a cache that could take no
     // block at all merged every stock straight into its file, and then
     // every stock is computed from its file.
-    RefreshAllStocks(CountCachedDailySeries() > 0 ? 1 : 0);
+    if (!RefreshAllStocks(CountCachedDailySeries() > 0 ? 1 : 0)) *computed = false;
     return !IsProgressCancelled();
 }
 
@@ -591,15 +593,16 @@ void ImportInBatches(const PriceArchiveList& list, int files)
     OpenProgressWindow(owner, true, kProgramTitleStringId, 2);
     int batches = std::max(PreloadDailySeries(), 1);
     OpenProgressWindow(owner, true, kProgramTitleStringId, 2 * batches * (files + 1) + 1);
-    bool completed = true;
+    bool completed = true, computed = true;
     for (int batch = 0; batch < batches && completed; ++batch) {
-        completed = ImportIntoCachedWindow(list);
+        completed = ImportIntoCachedWindow(list, &computed);
         if (completed) AdvanceDailyCacheWindow();
     }
     FreeDailyCacheIfLowMemory();
-    // A stopped run counted only part of the stocks: its ratio must not be
-    // written, and the groups keep their members.
-    if (completed) {
+    // A stopped run, or one whose stocks could not all be computed, counted
+    // only part of the stocks: its ratio must not be written, the marks
+    // that ask for a recalculation stay, and the groups keep their members.
+    if (completed && computed) {
         FinishAdvanceDecline();
         ReextractAllGroups();
         if (owner) RefreshChartGroupLists();

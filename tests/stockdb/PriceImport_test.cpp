@@ -1,6 +1,7 @@
 #include "DailyPriceFixture.h"
 
 #include "analysis/AdvanceDecline.h"
+#include "analysis/RefreshAllStocks.h"
 #include "app/ProgressWindow.h"
 #include "stockdb/PriceImport.h"
 #include "stockdb/SettingsImage.h"
@@ -771,6 +772,7 @@ protected:
     }
     void TearDown() override
     {
+        g_refreshTestHooks = RefreshTestHooks{};
         CloseProgressWindow();
         PriceImportTest::TearDown();
     }
@@ -819,6 +821,19 @@ TEST_F(CancelledImportTest, CancelInTheBatchesAbandonsTheCountAndKeepsWhatWasMer
     EXPECT_TRUE(SameBarList(DayBars("1001"), index));
     EXPECT_EQ(g_settings.lastPriceDate, Jan(6));
     EXPECT_TRUE(SameBarList(DayBars("1301"), History("1301")));
+    ExpectCountAbandoned();
+}
+
+// The prices are merged even when no worker can compute the stocks; the
+// recalculation is then left to be offered.
+TEST_F(CancelledImportTest, WithoutWorkersThePricesStillArriveAndTheMarkStays)
+{
+    g_refreshTestHooks.forcedThreadCount = 2;
+    g_refreshTestHooks.refusedThreads = 0b11;
+    EXPECT_EQ(ReadDownloadedPriceZips(1), 2);
+    FlushDailyCache();
+    EXPECT_EQ(DayBars("1301").back().date, Jan(5));
+    EXPECT_EQ(DayBars("1001").back().date, Jan(6));
     ExpectCountAbandoned();
 }
 
