@@ -573,6 +573,21 @@ TEST_F(PriceImportTest, AStockWhoseFileCannotBeReadKeepsItsFile)
     EXPECT_EQ(ReadBytes("DAY/9984"), DayFileImage(Code("9984"), {Bar(Jan(5), 700, 710, 690, 705, 50)}));
 }
 
+// In time-back mode the series come cut at the time-back day: saving
+// them after a merge would cut their files.
+TEST_F(PriceImportTest, InTimeBackModeNothingIsMerged)
+{
+    WriteHistory();
+    const std::vector<Bytes> before = AllDayFiles();
+    Parse(PriceLine(Bar(Jan(5), 3200, 3250, 3150, 3210, 500), "1301", "tp"));
+    g_settings.timeBackMode = 1;
+    MergeMonthSlots(slots_.get());
+    g_settings.timeBackMode = 0;
+    FlushDailyCache();
+    EXPECT_EQ(AllDayFiles(), before);
+    EXPECT_EQ(g_uiEventLog.beeps, 1);
+}
+
 TEST_F(PriceImportTest, SlotCountsOutOfRangeAreBounded)
 {
     WriteHistory();
