@@ -15,6 +15,9 @@
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
 
+#include <zip.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -319,6 +322,54 @@ void WritePriceListSeeds()
     WriteSeed("price_list", "lf_only", Text("20260105,1301,tp,100,110,90,105,10\n20260106,1301,tp,101,111,91,106,11\n"));
 }
 
+// --------------------------------------------------------------- zip_archive
+
+struct ZipMember {
+    const char* name;
+    std::string bytes;
+};
+
+// An archive made with the zip half of minizip in the data folder.
+Bytes ZipImage(const std::vector<ZipMember>& members, int method = Z_DEFLATED)
+{
+    const std::string path = (g_dataFolder / "seed.zip").string();
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (!zip) {
+        Fail("cannot create " + path);
+        return {};
+    }
+    for (const ZipMember& member : members) {
+        zip_fileinfo info = {};
+        if (zipOpenNewFileInZip64(zip, member.name, &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                  Z_DEFAULT_COMPRESSION, 0) != ZIP_OK ||
+            zipWriteInFileInZip(zip, member.bytes.data(), static_cast<unsigned>(member.bytes.size())) != ZIP_OK ||
+            zipCloseFileInZip(zip) != ZIP_OK)
+            Fail("cannot write a member of " + path);
+    }
+    if (zipClose(zip, nullptr) != ZIP_OK) Fail("cannot close " + path);
+    return ReadDataFile("seed.zip");
+}
+
+void WriteZipArchiveSeeds()
+{
+    const std::string list = PriceListLines(3);
+    const Bytes deflated = ZipImage({{"n2601.txt", list}});
+    WriteSeed("zip_archive", "deflated_price_list", deflated);
+    const Bytes stored = ZipImage({{"d260105.txt", list}}, 0);
+    WriteSeed("zip_archive", "stored_price_list", stored);
+    WriteSeed("zip_archive", "two_members", ZipImage({{"a.txt", "first"}, {"b.txt", list}}));
+    WriteSeed("zip_archive", "empty_member", ZipImage({{"empty.txt", ""}}));
+    WriteSeed("zip_archive", "no_member", ZipImage({}));
+    WriteSeed("zip_archive", "cut", Bytes(deflated.begin(), deflated.begin() + deflated.size() / 2));
+    // One byte of the stored text changed: the CRC no longer holds.
+    Bytes variant = stored;
+    auto at = std::search(variant.begin(), variant.end(), list.begin(), list.end());
+    if (at != variant.end()) {
+        *(at + 3) ^= 0x01;
+        WriteSeed("zip_archive", "bad_crc", variant);
+    }
+}
+
 // --------------------------------------------------------------- split_table
 
 Bytes KenImage(uint32_t magic, int32_t count, const std::vector<SplitRecord>& records)
@@ -583,6 +634,7 @@ int main(int argc, char** argv)
     WriteStockTableSeeds();
     WriteCsvTextSeeds();
     WritePriceListSeeds();
+    WriteZipArchiveSeeds();
     WriteAdrFileSeeds();
     WriteSplitTableSeeds();
     WriteSettingsImageSeeds();

@@ -47,7 +47,7 @@ def encode_like_windows(text: str) -> bytes:
 
 
 def unescape(text: str) -> str:
-    return text.replace('\\n', '\n').replace('\\t', '\t')
+    return text.replace('\\n', '\n').replace('\\r', '\r').replace('\\t', '\t')
 
 
 def main(source: str, target: str) -> int:

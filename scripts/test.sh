@@ -102,9 +102,10 @@ run_ctest native
 # The tests that start threads, run again under ThreadSanitizer: those of the
 # stock database and the analysis whose names say so (Concurrent, Thread,
 # Worker), the kernel scratch sets, the uncached read racing a save, and the
-# refresh of all stocks. A race fails its executable (the sanitizer's exit
-# status), which counts as a failure of its own.
-tsan_filter='*Concurrent*:*Thread*:*Worker*:KernelScratchSet.*:PriceCacheTest.SaveWhile*:RefreshMarketTest.*'
+# refresh of all stocks and the price import that drives it. A race fails
+# its executable (the sanitizer's exit status), which counts as a failure of
+# its own.
+tsan_filter='*Concurrent*:*Thread*:*Worker*:KernelScratchSet.*:PriceCacheTest.SaveWhile*:RefreshMarketTest.*:*PriceImportRunTest.*'
 run_tsan_tests() {
   local build="$root/build/native-tsan" step_started=$SECONDS
   if [ -z "${built[native-tsan]:-}" ]; then

@@ -238,18 +238,12 @@ BufferAllocator OrDefault(BufferAllocator allocator)
     return allocator.allocate ? allocator : DefaultBufferAllocator();
 }
 
-// The cache's block pointer of an index changes only on the thread that
-// loads that index (each index belongs to one worker) or on the
-// user-interface thread, which is waiting, so it may be looked at here
-// without the cache's lock.
-bool IsCachedIndex(int index) { return g_priceCache && g_priceCache->block[index]; }
-
 // Loads the daily series into the context; false when the stock is
 // skipped (update-only and not cached).
 bool LoadForRefresh(int index, PackedStockCode code, ChartContext* ctx, RefreshRun& run)
 {
     PriceSeries* raw = ctx->periods[kPeriodDaily].raw;
-    if (IsCachedIndex(index)) {
+    if (IsDailySeriesCached(index)) {
         LoadDailySeries(code, raw);
         return true;
     }

@@ -173,6 +173,7 @@ void HideProgressQuitButton()
 }
 
 bool IsProgressCancelled() { return s_progress.cancelled != 0; }
+void ClearProgressCancel() { s_progress.cancelled = 0; }
 bool IsProgressQuitRequested() { return s_progress.quitRequested != 0; }
 
 void OnProgressButton(int id)

@@ -44,6 +44,8 @@ void HideProgressQuitButton();
 // Set by Cancel (or OK) until the next open, so that the operation can
 // still test it after the window has closed.
 bool IsProgressCancelled();
+// Forgets a Cancel of an earlier operation (the price import starts so).
+void ClearProgressCancel();
 // Set by the quit-without-saving button.
 bool IsProgressQuitRequested();
 

@@ -288,6 +288,8 @@ void FreeDailyCache()
 
 int CountCachedDailySeries() { return s_blockCount.load(); }
 
+bool IsDailySeriesCached(int index) { return index >= 0 && index < kMaxStocks && HasBlock(index); }
+
 void LoadDailySeries(PackedStockCode code, PriceSeries* out)
 {
     int index = FindStockIndex(code);

@@ -21,6 +21,9 @@ bool InitDailyCache();
 // Frees every block without writing (exit after the flush, tests).
 void FreeDailyCache();
 int CountCachedDailySeries();
+// True when the stock at that table index has a block; asked under the
+// cache's lock, so any thread may ask.
+bool IsDailySeriesCached(int index);
 
 // Fills out (room for 5120 bars) with the stock's series from the cache or
 // its file, caching it while memory allows. Unknown code: count 0.

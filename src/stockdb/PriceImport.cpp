@@ -360,8 +360,6 @@ bool SeriesHoldsDate(const PriceSeries* series, PackedDate date)
     return i < series->count && series->bars[i].date == date;
 }
 
-bool IsCachedIndex(int index) { return g_priceCache && g_priceCache->block[index]; }
-
 // LastPriceDate rises only with days of the reference index that reached
 // its series, so that the next download never skips a day that was
 // dropped or never merged.
@@ -373,11 +371,24 @@ void RaiseLastPriceDate(const MonthSlot& slot, int count, const PriceSeries* ser
     }
 }
 
+// No bars came, yet the stock's file holds some: it could not be read
+// (held by another program, damaged). Saving the new bars alone would
+// replace its history.
+bool HistoryUnreadable(PackedStockCode code, const PriceSeries* loaded)
+{
+    if (loaded->count > 0) return false;
+    char path[kMaxPathBytes];
+    MakeDailyFilePath(code, path, sizeof path);
+    int64_t size = -1;
+    return QueryFileSize(path, &size) == 0 && size > SeriesFileBytes(0);
+}
+
 void MergeSlotIntoStock(int index, const MonthSlot& slot, int count, PriceSeries* work)
 {
     StockRecord& record = g_stockTable->records[index];
     PackedStockCode code = record.info.code;
     LoadDailySeries(code, work);
+    if (HistoryUnreadable(code, work)) return;
     work->code = code;
     bool changed = false;
     PackedDate newest = 0;
@@ -557,8 +568,10 @@ int ReadArchivesOnce(PriceArchiveList* list)
 }
 
 // One window of the cache: every imported file merged into the stocks it
-// holds, then those stocks recomputed. False when the run was stopped.
-bool ImportIntoCachedWindow(const PriceArchiveList& list)
+// holds, then those stocks recomputed. False when the run was stopped;
+// *computed turns false when the stocks could not be recomputed (the
+// merge goes on all the same: the prices must not be lost).
+bool ImportIntoCachedWindow(const PriceArchiveList& list, bool* computed)
 {
     for (int i = 0; i < list.count; ++i) {
         if (!list.imported[i]) continue;
@@ -566,7 +579,10 @@ bool ImportIntoCachedWindow(const PriceArchiveList& list)
         ArchivePath(list, i, path);
         if (!ReadPriceFile(path, false, nullptr)) return false;
     }
-    RefreshAllStocks(1);
+    // Only the window's stocks need computing; a cache that could take no
+    // block at all merged every stock straight into its file, and then
+    // every stock is computed from its file.
+    if (!RefreshAllStocks(CountCachedDailySeries() > 0 ? 1 : 0)) *computed = false;
     return !IsProgressCancelled();
 }
 
@@ -577,15 +593,16 @@ void ImportInBatches(const PriceArchiveList& list, int files)
     OpenProgressWindow(owner, true, kProgramTitleStringId, 2);
     int batches = std::max(PreloadDailySeries(), 1);
     OpenProgressWindow(owner, true, kProgramTitleStringId, 2 * batches * (files + 1) + 1);
-    bool completed = true;
+    bool completed = true, computed = true;
     for (int batch = 0; batch < batches && completed; ++batch) {
-        completed = ImportIntoCachedWindow(list);
+        completed = ImportIntoCachedWindow(list, &computed);
         if (completed) AdvanceDailyCacheWindow();
     }
     FreeDailyCacheIfLowMemory();
-    // A stopped run counted only part of the stocks: its ratio must not be
-    // written, and the groups keep their members.
-    if (completed) {
+    // A stopped run, or one whose stocks could not all be computed, counted
+    // only part of the stocks: its ratio must not be written, the marks
+    // that ask for a recalculation stay, and the groups keep their members.
+    if (completed && computed) {
         FinishAdvanceDecline();
         ReextractAllGroups();
         if (owner) RefreshChartGroupLists();
@@ -695,7 +712,7 @@ void MergeMonthSlots(const MonthSlots* slots)
     bool windowed = CountCachedDailySeries() > 0;
     for (int i = 0; i < stocks && !IsProgressCancelled(); ++i) {
         int count = std::clamp(slots->slots[i].count, 0, kMonthSlotDays);
-        if (count > 0 && (!windowed || IsCachedIndex(i))) MergeSlotIntoStock(i, slots->slots[i], count, work);
+        if (count > 0 && (!windowed || IsDailySeriesCached(i))) MergeSlotIntoStock(i, slots->slots[i], count, work);
         SetProgressStep(i + 1);
     }
     free(work);
@@ -706,6 +723,8 @@ int32_t ReadPriceZipFile(const char* path) { return ReadPriceFile(path, true, nu
 
 int32_t ReadDownloadedPriceZips(int32_t)
 {
+    // A Cancel left over from an earlier operation must not stop this one.
+    ClearProgressCancel();
     MakeDataRootCurrent();
     PriceArchiveList* list = ListPriceArchives();
     if (!list) {

@@ -8,10 +8,14 @@
 
 #include "stockdb/DailyPriceFixture.h"
 
+#include "app/ProgressWindow.h"
+#include "platform/Ui.h"
+
 #include "analysis/AdvanceDecline.h"
 #include "analysis/ChartContext.h"
 #include "analysis/IndicatorParams.h"
 #include "analysis/OperandValues.h"
+#include "analysis/Recalculation.h"
 #include "analysis/SignalFile.h"
 #include "demodata/DemoMarket.h"
 #include "simulator/BacktestRestriction.h"
@@ -527,6 +531,83 @@ TEST_F(RefreshMarketTest, RestrictionToTheDailyPeriodKeepsEverythingElse)
         EXPECT_EQ(record.signalEntryBits, 0x3u);
         EXPECT_EQ(record.ownScenarioCodes[1], 0xff);
     }
+}
+
+// ------------------------------------------------------------ the full recalculation
+
+// The offer at start-up: asked only while the mark is set; OK recomputes
+// every stock, finishes the ratio and clears the marks, Cancel changes
+// nothing.
+TEST_F(RefreshMarketTest, TheOfferAsksOnlyWhileTheMarkIsSetAndRecomputesOnOk)
+{
+    g_refreshTestHooks.forcedThreadCount = 2;
+    ResetUiEventLog();
+    g_settings.recalculationNeeded = 0;
+    AskAndRecalculateAll();
+    EXPECT_EQ(g_uiEventLog.messages, 0);
+
+    g_settings.recalculationNeeded = 1;
+    g_settings.scenarioStale = 1;
+    g_uiEventLog.nextAnswer = kAnswerCancel;
+    AskAndRecalculateAll();
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_TRUE(ChangedRecords().empty());
+    EXPECT_EQ(g_settings.recalculationNeeded, 1);
+
+    AskAndRecalculateAll();
+    EXPECT_EQ(g_uiEventLog.messages, 2);
+    EXPECT_EQ(ChangedRecords().size(), size_t{kMarketStocks});
+    EXPECT_EQ(g_settings.recalculationNeeded, 0);
+    EXPECT_EQ(g_settings.scenarioStale, 0);
+    EXPECT_FALSE(IsAdvanceDeclineCounting());
+    EXPECT_TRUE(Exists(kAdvanceDeclineDailyFile));
+    EXPECT_FALSE(IsProgressWindowOpen());
+}
+
+// A cancelled, refused or failed recalculation leaves the ratio files
+// and the marks as they were: the next start offers it again.
+TEST_F(RefreshMarketTest, ARecalculationThatDidNotCompleteKeepsTheMarks)
+{
+    struct Case {
+        const char* name;
+        int cancelAfterDone;
+        uint32_t refusedThreads;
+    };
+    for (const Case& c : {Case{"cancelled", 3, 0}, Case{"no worker started", 0, 0b11}}) {
+        SCOPED_TRACE(c.name);
+        g_refreshTestHooks.forcedThreadCount = 2;
+        g_refreshTestHooks.cancelAfterDone = c.cancelAfterDone;
+        g_refreshTestHooks.refusedThreads = c.refusedThreads;
+        g_settings.recalculationNeeded = 1;
+        EXPECT_FALSE(RecalculateAllAndReextract());
+        EXPECT_EQ(g_settings.recalculationNeeded, 1);
+        EXPECT_FALSE(IsAdvanceDeclineCounting());
+        EXPECT_FALSE(Exists(kAdvanceDeclineDailyFile));
+        EXPECT_FALSE(IsProgressWindowOpen());
+    }
+}
+
+// A recalculation asked for by a message that the waiting loop of a run
+// dispatches is refused before it touches the running count.
+std::atomic<bool> s_nestedRecalculationRan{false};
+bool RecalculateWhileRunning()
+{
+    if (RecalculateAllAndReextract()) s_nestedRecalculationRan = true;
+    return false;
+}
+
+TEST_F(RefreshMarketTest, ARecalculationWhileARunIsActiveIsRefused)
+{
+    g_refreshTestHooks.forcedThreadCount = 1;
+    g_refreshTestHooks.cancelQuery = RecalculateWhileRunning;
+    s_nestedRecalculationRan = false;
+    g_settings.recalculationNeeded = 1;
+    ResetUiEventLog();
+    EXPECT_TRUE(RecalculateAllAndReextract());
+    EXPECT_FALSE(s_nestedRecalculationRan.load());
+    EXPECT_GE(g_uiEventLog.beeps, 1);
+    EXPECT_EQ(g_settings.recalculationNeeded, 0);
+    EXPECT_EQ(ChangedRecords().size(), size_t{kMarketStocks});
 }
 
 // ------------------------------------------------------------ scenario marks

@@ -1,6 +1,7 @@
 #include "DailyPriceFixture.h"
 
 #include "analysis/AdvanceDecline.h"
+#include "analysis/RefreshAllStocks.h"
 #include "app/ProgressWindow.h"
 #include "stockdb/PriceImport.h"
 #include "stockdb/SettingsImage.h"
@@ -550,6 +551,43 @@ TEST_F(PriceImportTest, WhileTheCacheHoldsStocksOnlyTheyAreMerged)
     EXPECT_EQ(DayBars("1301").back().date, Jan(5));
 }
 
+// A file that cannot be read must not be replaced by the new days alone.
+TEST_F(PriceImportTest, AStockWhoseFileCannotBeReadKeepsItsFile)
+{
+    WriteHistory();
+    const Bytes history = ReadBytes("DAY/1301");
+    const int32_t barCount = RecordOf("1301").dailyBarCount;
+    Parse(PriceLine(Bar(Jan(5), 3200, 3250, 3150, 3210, 500), "1301", "tp") +
+          PriceLine(Bar(Jan(5), 700, 710, 690, 705, 50), "9984", "t1"));
+    FileFaultPlan unreadable;
+    unreadable.operation = FileOperation::Read;
+    ArmFileFault(&unreadable);
+    MergeMonthSlots(slots_.get());
+    DisarmFileFault();
+    FlushDailyCache();
+
+    EXPECT_GE(unreadable.matchingCalls.load(), 1);
+    EXPECT_EQ(ReadBytes("DAY/1301"), history);
+    EXPECT_EQ(RecordOf("1301").dailyBarCount, barCount);
+    // A stock without a file still gets its first days.
+    EXPECT_EQ(ReadBytes("DAY/9984"), DayFileImage(Code("9984"), {Bar(Jan(5), 700, 710, 690, 705, 50)}));
+}
+
+// In time-back mode the series come cut at the time-back day: saving
+// them after a merge would cut their files.
+TEST_F(PriceImportTest, InTimeBackModeNothingIsMerged)
+{
+    WriteHistory();
+    const std::vector<Bytes> before = AllDayFiles();
+    Parse(PriceLine(Bar(Jan(5), 3200, 3250, 3150, 3210, 500), "1301", "tp"));
+    g_settings.timeBackMode = 1;
+    MergeMonthSlots(slots_.get());
+    g_settings.timeBackMode = 0;
+    FlushDailyCache();
+    EXPECT_EQ(AllDayFiles(), before);
+    EXPECT_EQ(g_uiEventLog.beeps, 1);
+}
+
 TEST_F(PriceImportTest, SlotCountsOutOfRangeAreBounded)
 {
     WriteHistory();
@@ -624,13 +662,15 @@ protected:
     }
 
     // Parameter: the number of cache blocks the machine allows (0: as many
-    // as there are stocks, so one batch).
+    // as there are stocks, so one batch; -1: none at all, so every stock is
+    // merged straight into its file).
     void SetMachine()
     {
         if (GetParam() == 0) return SetMemoryLoad(10);
         // Memory load high: nothing is cached on the way, only the preload's
         // budget of blocks; a small machine also drops the cache at the end.
-        g_platformTestHooks.memory = MemoryStatus{95, uint64_t(2) * GetParam() * sizeof(PriceSeries), uint64_t(1) << 40};
+        const uint64_t blocks = static_cast<uint64_t>(std::max(GetParam(), 0));
+        g_platformTestHooks.memory = MemoryStatus{95, 2 * blocks * sizeof(PriceSeries), uint64_t(1) << 40};
         g_platformTestHooks.memoryOverride = true;
     }
 };
@@ -650,6 +690,8 @@ TEST_P(PriceImportRunTest, MonthAndDayArchivesReachEveryDayFileByteForByte)
         EXPECT_EQ(ReadBytes(std::string("DAY/") + code), DayFileImage(Code(code), Expected(code)));
         EXPECT_EQ(RecordOf(code).dailyBarCount, static_cast<int32_t>(Expected(code).size()));
         EXPECT_TRUE(SameBar(RecordOf(code).lastBar, Expected(code).back()));
+        // The stock was computed again from its new bars.
+        EXPECT_EQ(RecordOf(code).operandValues[0][0], Expected(code).back().close);
     }
     for (const char* code : {"1002", "1003", "1004", "8303"}) EXPECT_FALSE(Exists(std::string("DAY/") + code)) << code;
     EXPECT_EQ(g_settings.lastPriceDate, PackDate(2026, 2, 2));
@@ -671,8 +713,9 @@ TEST_P(PriceImportRunTest, MonthAndDayArchivesReachEveryDayFileByteForByte)
     EXPECT_EQ(AllDayFiles(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(CacheSizes, PriceImportRunTest, ::testing::Values(0, 3, 1),
+INSTANTIATE_TEST_SUITE_P(CacheSizes, PriceImportRunTest, ::testing::Values(0, 3, 1, -1),
                          [](const ::testing::TestParamInfo<int>& info) {
+                             if (info.param < 0) return std::string("NoBlock");
                              return info.param == 0 ? std::string("WholeTableCached")
                                                     : std::to_string(info.param) + "Blocks";
                          });
@@ -687,6 +730,20 @@ TEST_F(PriceImportTest, WithoutArchivesTheRunDoesNothing)
     EXPECT_EQ(AllDayFiles(), before);
     EXPECT_EQ(g_settings.pricesRead, 0);
     EXPECT_EQ(g_uiEventLog.messages, 0);
+}
+
+TEST_F(PriceImportTest, ACancelOfAnEarlierOperationDoesNotStopTheImport)
+{
+    WriteHistory();
+    OpenProgressWindow(nullptr, true, 0, 1);
+    OnProgressButton(kProgressCancelButton);
+    CloseProgressWindow();   // the flag stays set until the next open
+    ASSERT_TRUE(IsProgressCancelled());
+    WriteZipFile(FullPath("TMPDOWN/d260105.zip"),
+                 {{"d260105.txt", PriceLine(Bar(Jan(5), 3200, 3250, 3150, 3210, 500), "1301", "tp")}});
+
+    EXPECT_EQ(ReadDownloadedPriceZips(1), 1);
+    EXPECT_EQ(DayBars("1301").back().date, Jan(5));
 }
 
 // The user presses Cancel when the import opens a given file (seen through
@@ -730,6 +787,7 @@ protected:
     }
     void TearDown() override
     {
+        g_refreshTestHooks = RefreshTestHooks{};
         CloseProgressWindow();
         PriceImportTest::TearDown();
     }
@@ -778,6 +836,19 @@ TEST_F(CancelledImportTest, CancelInTheBatchesAbandonsTheCountAndKeepsWhatWasMer
     EXPECT_TRUE(SameBarList(DayBars("1001"), index));
     EXPECT_EQ(g_settings.lastPriceDate, Jan(6));
     EXPECT_TRUE(SameBarList(DayBars("1301"), History("1301")));
+    ExpectCountAbandoned();
+}
+
+// The prices are merged even when no worker can compute the stocks; the
+// recalculation is then left to be offered.
+TEST_F(CancelledImportTest, WithoutWorkersThePricesStillArriveAndTheMarkStays)
+{
+    g_refreshTestHooks.forcedThreadCount = 2;
+    g_refreshTestHooks.refusedThreads = 0b11;
+    EXPECT_EQ(ReadDownloadedPriceZips(1), 2);
+    FlushDailyCache();
+    EXPECT_EQ(DayBars("1301").back().date, Jan(5));
+    EXPECT_EQ(DayBars("1001").back().date, Jan(6));
     ExpectCountAbandoned();
 }
 
