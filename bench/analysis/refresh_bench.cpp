@@ -5,16 +5,8 @@
 // they are in the page cache after the first pass). "items_per_second" is
 // stocks per second; "speedup" is that rate over the one-worker rate of the
 // same cache state, measured in the same process.
-#include "analysis/AdvanceDecline.h"
-#include "analysis/IndicatorParams.h"
 #include "analysis/RefreshAllStocks.h"
-#include "demodata/DemoMarket.h"
-#include "simulator/BacktestRestriction.h"
-#include "stockdb/PriceCache.h"
-#include "stockdb/SettingsImage.h"
-#include "stockdb/SplitTable.h"
-#include "stockdb/StockTable.h"
-#include "stockdb/WholeFile.h"
+#include "support/BenchMarket.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,12 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -57,42 +45,8 @@ public:
     double oneWorkerRate[2] = {0.0, 0.0};
 
 private:
-    RefreshMarket()
-    {
-        std::random_device random;
-        path_ = (fs::temp_directory_path() / ("velmora-refresh-bench-" + std::to_string(random()))).string();
-        DemoMarketOptions options;
-        options.stocks = kDemoFullStocks;
-        DemoMarketSummary summary = {};
-        if (!WriteDemoMarket(path_.c_str(), options, &summary)) {
-            fprintf(stderr, "could not write the demo market into %s\n", path_.c_str());
-            exit(1);
-        }
-        fprintf(stderr, "demo market: %d stocks, %lld bars, %d splits\n", summary.stocks,
-                static_cast<long long>(summary.bars), summary.splits);
-        memset(&g_settings, 0, sizeof g_settings);
-        ResetIndicatorParams();
-        SetDataRoot(path_.c_str());
-        MakeDataRootCurrent();
-        InitDailyCache();
-        if (!LoadStockTable() || g_stockTable->count != kDemoFullStocks) {
-            fprintf(stderr, "the demo stock table did not load\n");
-            exit(1);
-        }
-        LoadKenDat();
-        ClearIndicatorRestriction();
-        if (InitAdvanceDecline() != 1) exit(1);
-    }
-    ~RefreshMarket()
-    {
-        FreeAdvanceDecline();
-        FreeDailyCache();
-        FreeSplitTable();
-        FreeStockTable();
-        std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(path_, error);
-    }
+    RefreshMarket() : path_(LoadFullDemoMarket("velmora-refresh-bench-")) {}
+    ~RefreshMarket() { UnloadFullDemoMarket(path_); }
 
     std::string path_;
 };
