@@ -15,7 +15,7 @@
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
 
-#include <zip.h>
+#include "fixtures/ZipWriter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -324,29 +324,11 @@ void WritePriceListSeeds()
 
 // --------------------------------------------------------------- zip_archive
 
-struct ZipMember {
-    const char* name;
-    std::string bytes;
-};
-
 // An archive made with the zip half of minizip in the data folder.
-Bytes ZipImage(const std::vector<ZipMember>& members, int method = Z_DEFLATED)
+Bytes ZipImage(const std::vector<ZipWriterMember>& members, int method = Z_DEFLATED)
 {
     const std::string path = (g_dataFolder / "seed.zip").string();
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) {
-        Fail("cannot create " + path);
-        return {};
-    }
-    for (const ZipMember& member : members) {
-        zip_fileinfo info = {};
-        if (zipOpenNewFileInZip64(zip, member.name, &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                  Z_DEFAULT_COMPRESSION, 0) != ZIP_OK ||
-            zipWriteInFileInZip(zip, member.bytes.data(), static_cast<unsigned>(member.bytes.size())) != ZIP_OK ||
-            zipCloseFileInZip(zip) != ZIP_OK)
-            Fail("cannot write a member of " + path);
-    }
-    if (zipClose(zip, nullptr) != ZIP_OK) Fail("cannot close " + path);
+    if (!WriteZipArchive(path, members, method)) Fail("cannot write " + path);
     return ReadDataFile("seed.zip");
 }
 

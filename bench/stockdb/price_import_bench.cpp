@@ -22,7 +22,7 @@
 #include "stockdb/WholeFile.h"
 
 #include <benchmark/benchmark.h>
-#include <zip.h>
+#include "fixtures/ZipWriter.h"
 
 #include <chrono>
 #include <cstdio>
@@ -170,15 +170,8 @@ private:
     void WriteArchive(const PriceList& list, const char* name)
     {
         std::string path = NativePath(list.name);
-        zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-        zip_fileinfo info = {};
         std::string member = std::string(name, strlen(name) - 4) + ".txt";
-        if (!zip ||
-            zipOpenNewFileInZip64(zip, member.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION, 0) != ZIP_OK ||
-            zipWriteInFileInZip(zip, list.text.data(), static_cast<unsigned>(list.text.size())) != ZIP_OK ||
-            zipCloseFileInZip(zip) != ZIP_OK || zipClose(zip, nullptr) != ZIP_OK)
-            Fail("could not write an archive");
+        if (!WriteZipArchive(path, {{member, list.text}})) Fail("could not write an archive");
     }
 
     void MakePriceLists()

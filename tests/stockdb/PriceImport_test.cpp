@@ -8,7 +8,7 @@
 #include "stockdb/WholeFile.h"
 #include "stockdb/ZipArchive.h"
 
-#include <zip.h>
+#include "fixtures/ZipWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -72,26 +72,9 @@ std::string PriceLine(const DailyBar& bar, const char* code, const char* market,
     return text;
 }
 
-struct Member {
-    std::string name;
-    std::string bytes;
-};
-
-// An archive written with the zip half of minizip; no members gives an
-// empty archive.
-void WriteZipFile(const std::string& fullPath, const std::vector<Member>& members, int method = Z_DEFLATED)
+void WriteZipFile(const std::string& fullPath, const std::vector<ZipWriterMember>& members, int method = Z_DEFLATED)
 {
-    zipFile zip = zipOpen64(fullPath.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const Member& member : members) {
-        zip_fileinfo info = {};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                        Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zip, member.bytes.data(), static_cast<unsigned>(member.bytes.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    ASSERT_TRUE(WriteZipArchive(fullPath, members, method)) << fullPath;
 }
 
 // The stocks of every test: the four indices, three stocks with history

@@ -2,7 +2,7 @@
 
 #include "stockdb/ZipArchive.h"
 
-#include <zip.h>
+#include "fixtures/ZipWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,24 +11,9 @@
 
 namespace {
 
-struct Member {
-    std::string name;
-    std::string bytes;
-};
-
-void WriteZip(const std::string& path, const std::vector<Member>& members, int method = Z_DEFLATED)
+void WriteZip(const std::string& path, const std::vector<ZipWriterMember>& members, int method = Z_DEFLATED)
 {
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (const Member& member : members) {
-        zip_fileinfo info = {};
-        ASSERT_EQ(zipOpenNewFileInZip64(zip, member.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                        Z_DEFAULT_COMPRESSION, 0),
-                  ZIP_OK);
-        ASSERT_EQ(zipWriteInFileInZip(zip, member.bytes.data(), static_cast<unsigned>(member.bytes.size())), ZIP_OK);
-        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-    }
-    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    ASSERT_TRUE(WriteZipArchive(path, members, method)) << path;
 }
 
 uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t at)
