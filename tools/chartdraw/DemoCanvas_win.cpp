@@ -57,7 +57,7 @@ bool MakeDemoChartView(PackedStockCode code, int period, int barWidth, std::init
     ChartSlot& slot = view->slot;
     slot.code = code;
     slot.period = period;
-    slot.scrollPosition = -1;
+    slot.scrollPos = -1;
     slot.barWidth = barWidth;
     slot.rightMargin = 32;
     for (const DemoPane& pane : panes) {

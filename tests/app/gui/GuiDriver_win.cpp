@@ -57,7 +57,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr wchar_t kFrameClass[] = L"VELMORA";
-constexpr wchar_t kFrameTitle[] = L"Velmora22";
+// The main window's title is the program's, then the shown pattern's name.
+constexpr wchar_t kFrameTitle[] = L"Velmora22\u3000\uFF0D\u3000";
 constexpr DWORD kWaitMs = 90000;
 constexpr uint8_t kSettingsXorKey = 0xd3;
 
@@ -176,11 +177,20 @@ std::vector<HWND> WindowsOf(DWORD process, const wchar_t* className)
     return search.found;
 }
 
+// The frame window of class VELMORA whose title begins with the program's.
+HWND FindFrameWindow()
+{
+    HWND frame = FindWindowW(kFrameClass, nullptr);
+    wchar_t title[128] = {};
+    if (frame) GetWindowTextW(frame, title, 128);
+    return frame && wcsncmp(title, kFrameTitle, wcslen(kFrameTitle)) == 0 ? frame : nullptr;
+}
+
 HWND WaitForMainWindow(DWORD process, DWORD timeoutMs)
 {
     Clock::time_point start = Clock::now();
     while (SecondsSince(start) * 1000 < timeoutMs) {
-        HWND frame = FindWindowW(kFrameClass, kFrameTitle);
+        HWND frame = FindFrameWindow();
         DWORD owner = 0;
         if (frame) GetWindowThreadProcessId(frame, &owner);
         if (frame && owner == process && IsWindowVisible(frame)) return frame;
@@ -484,7 +494,7 @@ int RunMissingBaseFile(int argc, char** argv)
 // window, then waits until the window is gone. 0 when it went.
 int CloseRunningProgram()
 {
-    HWND frame = FindWindowW(kFrameClass, kFrameTitle);
+    HWND frame = FindFrameWindow();
     if (!frame) return 1;
     PostMessageW(frame, WM_CLOSE, 0, 0);
     Clock::time_point start = Clock::now();
