@@ -151,6 +151,11 @@ void LoadSlot(int slot, bool keepCopies, int discardForecast)
 
 bool AllocChartSlotContexts()
 {
+    // A new frame's charts start without a layout.
+    for (ChartContext& ctx : s_contexts) {
+        FreeChartContextBuffers(&ctx);
+        memset(&ctx, 0, sizeof ctx);
+    }
     for (ChartContext& ctx : s_contexts) {
         if (AllocChartContextBuffers(&ctx)) continue;
         FreeChartSlotContexts();

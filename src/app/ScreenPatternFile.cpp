@@ -3,6 +3,7 @@
 #include "app/ScreenPatternFileTexts.h"
 #include "chart/ChartLayoutTexts.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/WholeFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -90,6 +91,16 @@ PatternFileCheck ParseScreenPatternFile(const uint8_t* bytes, int64_t size, Scre
     return check;
 }
 
+PatternFileRead ReadScreenPatternFile(const char* path, ScreenPatternFileImage* out)
+{
+    uint8_t bytes[kScreenPatternFileBytes];
+    int64_t size = 0;
+    const int32_t error = ReadFileInto(path, bytes, sizeof bytes, &size);
+    if (error == kFileTooLarge) return PatternFileRead{0, Refused(PatternFileStatus::NotPatternFile)};
+    if (error) return PatternFileRead{error, Refused(PatternFileStatus::NotPatternFile)};
+    return PatternFileRead{0, ParseScreenPatternFile(bytes, size, out)};
+}
+
 void BuildScreenPatternFile(const ScreenPattern (&patterns)[kScreenPatternCount],
                             const int16_t (&paneHeights)[kPaneHeightSlots], uint8_t* out)
 {
@@ -97,6 +108,13 @@ void BuildScreenPatternFile(const ScreenPattern (&patterns)[kScreenPatternCount]
     memcpy(out, header, sizeof header);
     memcpy(out + kPatternsOffset, patterns, sizeof patterns);
     memcpy(out + kHeightsOffset, paneHeights, sizeof paneHeights);
+}
+
+int32_t WriteScreenPatternFile(const char* path, const SettingsImage& settings)
+{
+    uint8_t bytes[kScreenPatternFileBytes];
+    BuildScreenPatternFile(settings.screenPatterns, settings.paneHeights, bytes);
+    return WriteWholeFile(path, bytes, kScreenPatternFileBytes);
 }
 
 void ApplyScreenPatternFile(const ScreenPatternFileImage& image, SettingsImage* settings)

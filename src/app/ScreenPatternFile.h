@@ -45,9 +45,19 @@ struct PatternFileCheck {
 // chart slot is checked, also those beyond the chart count: adding a chart
 // shows them.
 PatternFileCheck ParseScreenPatternFile(const uint8_t* bytes, int64_t size, ScreenPatternFileImage* out);
+// Reads a file chosen by the user and parses it; error is the read's Win32
+// error (0 when the file was read; a file too large is no pattern file).
+struct PatternFileRead {
+    int32_t error;
+    PatternFileCheck check;
+};
+PatternFileRead ReadScreenPatternFile(const char* path, ScreenPatternFileImage* out);
 // The current form, kScreenPatternFileBytes bytes.
 void BuildScreenPatternFile(const ScreenPattern (&patterns)[kScreenPatternCount],
                             const int16_t (&paneHeights)[kPaneHeightSlots], uint8_t* out);
+// Writes the settings' patterns and pane heights as the whole file: 0 or
+// the write's Win32 error (the file is then as it was).
+int32_t WriteScreenPatternFile(const char* path, const SettingsImage& settings);
 // Copies the twelve patterns and the file's pane heights (the others keep
 // their values) into the settings; the current pattern index is not in the
 // file and is left to the caller.

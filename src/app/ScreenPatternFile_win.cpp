@@ -6,11 +6,9 @@
 #include "platform/Ui.h"
 #include "stockdb/FileDialogs_win.h"
 #include "stockdb/SettingsImage.h"
-#include "stockdb/WholeFile.h"
 
 #include "../../resources/ResourceIds.h"
 
-#include <cstdint>
 
 namespace {
 
@@ -31,9 +29,7 @@ void SaveScreenPatternFile()
 {
     char path[kMaxPathBytes] = {};
     if (!ChooseSaveFile(Instance(), g_frameWindows.frame, IDS_SAVE_PATTERN_TITLE, path, kPatternFileFilter)) return;
-    static uint8_t bytes[kScreenPatternFileBytes];
-    BuildScreenPatternFile(g_settings.screenPatterns, g_settings.paneHeights, bytes);
-    const int32_t error = WriteWholeFile(path, bytes, kScreenPatternFileBytes);
+    const int32_t error = WriteScreenPatternFile(path, g_settings);
     if (error) ShowErrorCodeBox(g_frameWindows.frame, error);
 }
 
@@ -41,19 +37,13 @@ void LoadScreenPatternFile()
 {
     char path[kMaxPathBytes] = {};
     if (!ChooseOpenFile(Instance(), g_frameWindows.frame, IDS_LOAD_PATTERN_TITLE, path, kPatternFileFilter)) return;
-    static uint8_t bytes[kScreenPatternFileBytes];
-    int64_t size = 0;
-    const int32_t error = ReadFileInto(path, bytes, sizeof bytes, &size);
-    if (error == kFileTooLarge) {
-        ShowNotPatternFile();
-        return;
-    }
-    if (error) {
-        ShowErrorCodeBox(g_frameWindows.frame, error);
-        return;
-    }
     static ScreenPatternFileImage image;
-    const PatternFileCheck check = ParseScreenPatternFile(bytes, size, &image);
+    const PatternFileRead read = ReadScreenPatternFile(path, &image);
+    if (read.error) {
+        ShowErrorCodeBox(g_frameWindows.frame, read.error);
+        return;
+    }
+    const PatternFileCheck& check = read.check;
     if (check.status == PatternFileStatus::NotPatternFile) {
         ShowNotPatternFile();
         return;
