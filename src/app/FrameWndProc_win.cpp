@@ -59,11 +59,6 @@ bool IsInputMessage(UINT message)
 // the progress window.
 bool IsBlockedWhileBusy(UINT message) { return IsInputMessage(message) && message != WM_NCMOUSEMOVE && message != WM_MOVE; }
 
-bool IsButtonDown()
-{
-    return GetAsyncKeyState(VK_LBUTTON) < 0 || GetAsyncKeyState(VK_RBUTTON) < 0;
-}
-
 void OnTimer(HWND window)
 {
     g_frame.blinkPhase = g_frame.blinkPhase ? 0 : 1;
@@ -76,7 +71,7 @@ void OnTimer(HWND window)
     }
     const int slot = g_frame.selectedSlot;
     HWND combo = slot >= 0 && slot < kChartSlots ? g_frameWindows.groupCombos[slot] : nullptr;
-    if (IsButtonDown() || (combo && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0))) return;
+    if (IsLeftButtonDown() || IsRightButtonDown() || (combo && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0))) return;
     const RECT area = ToRect(g_frame.chartArea);
     InvalidateRect(window, &area, FALSE);
 }
@@ -147,7 +142,7 @@ void SendScrollToSelected(HWND window, int code)
 void OnKeyDown(HWND window, WPARAM key)
 {
     HideSearchBox();
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool shift = IsShiftDown();
     switch (key) {
     case VK_ESCAPE: EraseForecastCandle(); break;
     case VK_LEFT: SendScrollToSelected(window, shift ? SB_PAGELEFT : SB_LINELEFT); break;
@@ -161,7 +156,7 @@ void OnKeyDown(HWND window, WPARAM key)
 void OnMouseWheel(HWND window, WPARAM wParam)
 {
     if (!IsShownSlot(g_frame.selectedSlot)) return;
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool shift = IsShiftDown();
     const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
     if (delta <= 0) {
         SendScrollToSelected(window, shift ? SB_PAGELEFT : SB_LINELEFT);

@@ -27,6 +27,7 @@ static_assert(sizeof(WINDOWPLACEMENT) == kPlacementBytes);
 static_assert(sizeof(SettingsImage::windowPlacement) == kPlacementBytes);
 
 FrameWindows g_frameWindows;
+int g_frameCreationFaultAt = 0;
 
 LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -46,6 +47,19 @@ bool s_discarding = false;
 bool s_closedForQuit = false;
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// Counts the parts of a creation; the one a test chose fails.
+int s_partsMade = 0;
+bool PartMade(bool made)
+{
+    ++s_partsMade;
+    if (g_frameCreationFaultAt != 0 && s_partsMade == g_frameCreationFaultAt) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return made;
+}
+
 HWND Frame() { return static_cast<HWND>(GetMainWindowRef()); }
 
 // A part of the frame that could not be made: the user is told which, with
@@ -134,19 +148,19 @@ bool CreateSlotChildren(HWND frame, const char** failedPart)
     for (int slot = 0; slot < kChartSlots; ++slot) {
         w.scrollBars[slot] =
             CreateChild(L"SCROLLBAR", WS_CHILD | WS_CLIPSIBLINGS | SBS_HORZ, IDC_FRAME_SCROLL_BAR + 4 * slot, frame);
-        if (!w.scrollBars[slot]) return *failedPart = kTextPartScrollBar, false;
+        if (!PartMade(w.scrollBars[slot] != nullptr)) return *failedPart = kTextPartScrollBar, false;
     }
     for (int slot = 0; slot < kChartSlots; ++slot) {
         w.groupCombos[slot] = CreateChild(
             L"COMBOBOX", WS_CHILD | WS_CLIPSIBLINGS | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
             IDC_FRAME_GROUP_COMBO + 4 * slot, frame);
-        if (!w.groupCombos[slot]) return *failedPart = kTextPartGroupCombo, false;
+        if (!PartMade(w.groupCombos[slot] != nullptr)) return *failedPart = kTextPartGroupCombo, false;
         SendMessageW(w.groupCombos[slot], WM_SETFONT, reinterpret_cast<WPARAM>(g_sharedGdi.uiFont), FALSE);
         w.stockLists[slot] = CreateChild(L"LISTBOX",
                                          WS_CHILD | WS_CLIPSIBLINGS | WS_VSCROLL | WS_BORDER | LBS_DISABLENOSCROLL |
                                              LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY,
                                          IDC_FRAME_STOCK_LIST + 4 * slot, frame);
-        if (!w.stockLists[slot]) return *failedPart = kTextPartStockList, false;
+        if (!PartMade(w.stockLists[slot] != nullptr)) return *failedPart = kTextPartStockList, false;
         SendMessageW(w.stockLists[slot], WM_SETFONT, reinterpret_cast<WPARAM>(g_sharedGdi.uiFont), FALSE);
         SubclassStockList(slot);
         FillGroupNameCombo(w.groupCombos[slot], CurrentSlot(slot).group);
@@ -218,17 +232,17 @@ bool AbandonFrame(HWND frame, const char* failedPart)
 bool CreateFrameChildren(HWND frame, const char** failedPart)
 {
     FrameWindows& w = g_frameWindows;
-    if (!CreateListItemDc(frame)) return *failedPart = kTextPartListDc, false;
+    if (!PartMade(CreateListItemDc(frame))) return *failedPart = kTextPartListDc, false;
     AppendSystemSizeItems(frame);
     w.statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, L"", frame, IDC_FRAME_STATUS_BAR);
-    if (!w.statusBar) return *failedPart = kTextPartStatusBar, false;
+    if (!PartMade(w.statusBar != nullptr)) return *failedPart = kTextPartStatusBar, false;
     LayoutStatusBarParts();
     MeasureSharedFonts(frame);
     if (!CreateSlotChildren(frame, failedPart)) return false;
-    if (!CreateFrameToolbar(frame)) return *failedPart = kTextPartToolbar, false;
+    if (!PartMade(CreateFrameToolbar(frame))) return *failedPart = kTextPartToolbar, false;
     AutoSizeToolbar();
     UpdateToolbarButtons();
-    if (!CreateSearchBox()) return *failedPart = kTextPartSearchBox, false;
+    if (!PartMade(CreateSearchBox())) return *failedPart = kTextPartSearchBox, false;
     return true;
 }
 
@@ -264,10 +278,11 @@ bool CreateFrameWindow()
     ResetFrameState();
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
-    if (!CreateSharedGdiObjects()) return AbandonFrame(nullptr, kTextPartDrawingObjects);
-    if (!AllocChartSlotContexts()) return AbandonFrame(nullptr, kTextPartChartBuffers);
+    s_partsMade = 0;
+    if (!PartMade(CreateSharedGdiObjects())) return AbandonFrame(nullptr, kTextPartDrawingObjects);
+    if (!PartMade(AllocChartSlotContexts())) return AbandonFrame(nullptr, kTextPartChartBuffers);
     LoadAllChartSlots();
-    if (!LoadPopupMenus()) {
+    if (!PartMade(LoadPopupMenus())) {
         DestroyPopupMenus();
         return AbandonFrame(nullptr, kTextPartPopupMenu);
     }
@@ -492,6 +507,28 @@ void ResizeFrame(int width, int height)
     if (IsIconic(frame) || IsZoomed(frame)) ShowWindow(frame, SW_RESTORE);
     SetWindowPos(frame, HWND_TOP, 0, 0, width, height, SWP_NOMOVE | SWP_SHOWWINDOW);
     SetForegroundWindow(frame);
+}
+
+bool IsCtrlDown() { return GetKeyState(VK_CONTROL) < 0; }
+bool IsShiftDown() { return GetKeyState(VK_SHIFT) < 0; }
+
+bool IsLeftButtonDown()
+{
+    return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0;
+}
+
+bool IsRightButtonDown()
+{
+    return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_LBUTTON : VK_RBUTTON) < 0;
+}
+
+void PutClipboardText(HGLOBAL textBlock)
+{
+    HWND owner = g_frameWindows.frame;
+    if (!OpenClipboard(owner)) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
+    if (!EmptyClipboard()) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
+    if (!SetClipboardData(CF_TEXT, textBlock)) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
+    if (!CloseClipboard()) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
 }
 
 int SlotOfScrollBar(HWND window)

@@ -86,6 +86,22 @@ void ApplyFontSizes(int uiSize, int chartTextSize, int lineSpacing, int force);
 // brought to the top.
 void ResizeFrame(int width, int height);
 
+// The keys' current state and the buttons' asynchronous state (the
+// primary and secondary button, honouring swapped buttons).
+bool IsCtrlDown();
+bool IsShiftDown();
+bool IsLeftButtonDown();
+bool IsRightButtonDown();
+
+// The frame owns the clipboard for a moment and hands it the movable
+// global block as CF_TEXT; each failing step is reported with the error
+// box and the next one is tried all the same.
+void PutClipboardText(HGLOBAL textBlock);
+
+// Tests: the part of the frame's creation (counted from 1) that is made to
+// fail; 0 for none. The product never sets it.
+extern int g_frameCreationFaultAt;
+
 // The slot of a child window (scroll bar, combo, list), -1 for another.
 int SlotOfScrollBar(HWND window);
 int SlotOfGroupCombo(HWND window);

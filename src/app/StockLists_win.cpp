@@ -256,13 +256,15 @@ void HideSearchBox()
     if (g_frame.searchBoxShown) ShowWindow(box, SW_HIDE);
     g_frame.searchBoxShown = 0;
     SendMessageW(box, EM_SETSEL, 0, 9999);
+    // Keys typed next go to the frame, which opens the box again.
+    if (GetFocus() == box && Windows().frame) SetFocus(Windows().frame);
 }
 
 void OnFrameChar(WPARAM character)
 {
     if (character == 8 || character == 10 || character == 13) return;
     if (character == 9) {
-        StepPaneSelection(GetKeyState(VK_SHIFT) < 0);
+        StepPaneSelection(IsShiftDown());
         if (g_settings.detailListShown) {
             const RECT area = ToRect(g_frame.detailListArea);
             InvalidateRect(Windows().frame, &area, FALSE);
