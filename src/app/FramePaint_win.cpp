@@ -49,8 +49,10 @@ void DrawLinkButtons(HDC dc)
     DrawPlainCap(dc, views[0].linkCapRects[kStockCapTop]);
     for (int slot = 0; slot + 1 < count; ++slot) {
         const ChartSlot& chart = CurrentSlot(slot);
-        const RECT scroll = ToRect(UnionRect(views[slot].linkCapRects[kScrollCapBottom], views[slot + 1].linkCapRects[kScrollCapTop]));
-        const RECT stock = ToRect(UnionRect(views[slot].linkCapRects[kStockCapBottom], views[slot + 1].linkCapRects[kStockCapTop]));
+        const ChartRect(&upper)[kLinkCapCount] = views[slot].linkCapRects;
+        const ChartRect(&lower)[kLinkCapCount] = views[slot + 1].linkCapRects;
+        const RECT scroll = ToRect(UnionRect(upper[kScrollCapBottom], lower[kScrollCapTop]));
+        const RECT stock = ToRect(UnionRect(upper[kStockCapBottom], lower[kStockCapTop]));
         DrawButton(dc, scroll, chart.scrollLinkNext != 0, IDB_SCROLL_LINKED, IDB_SCROLL_UNLINKED);
         DrawButton(dc, stock, chart.stockLinkNext != 0, IDB_STOCK_LINKED, IDB_STOCK_UNLINKED);
     }

@@ -182,7 +182,8 @@ bool CreateFrameToolbar(HWND frame)
     };
     set(0, kCommandDownload, TBSTYLE_BUTTON);
     set(1, 0, TBSTYLE_SEP);
-    for (int pattern = 0; pattern < kScreenPatterns; ++pattern) set(2 + pattern, kCommandFirstPattern + pattern, TBSTYLE_CHECKGROUP);
+    for (int pattern = 0; pattern < kScreenPatterns; ++pattern)
+        set(2 + pattern, kCommandFirstPattern + pattern, TBSTYLE_CHECKGROUP);
     set(14, 0, TBSTYLE_SEP);
     set(15, kCommandAddChart, TBSTYLE_BUTTON);
     set(16, kCommandDeleteChart, TBSTYLE_BUTTON);

@@ -57,16 +57,31 @@ void AlignLinkedPairs()
     if (aligned) LayoutFrame();
 }
 
-void RepaintChartArea()
+void RepaintFrame()
 {
-    FrameDisplayInvalidate(g_frame.chartArea);
+    FrameDisplayInvalidateAll();
     FrameDisplayPaintNow();
+}
+
+void RelayOutAndRepaint()
+{
+    LayoutFrame();
+    RepaintFrame();
 }
 
 template <typename Flag>
 void Flip(Flag* flag)
 {
     *flag = *flag ? 0 : 1;
+}
+
+// A switch that only changes what the charts draw.
+template <typename Flag>
+void FlipAndRepaintCharts(Flag* flag)
+{
+    Flip(flag);
+    FrameDisplayInvalidate(g_frame.chartArea);
+    FrameDisplayPaintNow();
 }
 
 }  // namespace
@@ -96,8 +111,7 @@ void SwitchScreenPattern(int index, int force)
         g_frame.selectedPane = -1;
         g_frame.cursorBar = -1;
     }
-    FrameDisplayInvalidateAll();
-    FrameDisplayPaintNow();
+    RepaintFrame();
     FrameDisplaySetTitle();
 }
 
@@ -126,9 +140,7 @@ void RecomputeAllChartIndicators()
 void ToggleGroupList()
 {
     Flip(&g_settings.groupListShown);
-    LayoutFrame();
-    FrameDisplayInvalidateAll();
-    FrameDisplayPaintNow();
+    RelayOutAndRepaint();
 }
 
 void ToggleGuideLines()
@@ -142,55 +154,26 @@ void ToggleSplitAdjusted()
 {
     Flip(&g_settings.splitAdjusted);
     LoadAllChartSlots();
-    LayoutFrame();
-    FrameDisplayInvalidateAll();
-    FrameDisplayPaintNow();
-}
-
-void ToggleWeekSeparators()
-{
-    Flip(&g_settings.weekSeparators);
-    RepaintChartArea();
-}
-
-void ToggleTickGrid()
-{
-    Flip(&g_settings.gridAtEveryTick);
-    RepaintChartArea();
+    RelayOutAndRepaint();
 }
 
 void ToggleFullLineRange()
 {
     SetTrendLineFullRange(!IsTrendLineFullRange());
-    LayoutFrame();
-    FrameDisplayInvalidateAll();
-    FrameDisplayPaintNow();
+    RelayOutAndRepaint();
 }
 
 void ToggleShortNames()
 {
     Flip(&g_settings.showShortNames);
-    FrameDisplayInvalidateAll();
-    FrameDisplayPaintNow();
+    RepaintFrame();
 }
 
-void ToggleAverageLines()
-{
-    Flip(&g_settings.ladderAverageShown);
-    RepaintChartArea();
-}
-
-void ToggleAverageValues()
-{
-    Flip(&g_settings.ladderValuesShown);
-    RepaintChartArea();
-}
-
-void ToggleExitProfit()
-{
-    Flip(&g_settings.exitProfitShown);
-    RepaintChartArea();
-}
+void ToggleWeekSeparators() { FlipAndRepaintCharts(&g_settings.weekSeparators); }
+void ToggleTickGrid() { FlipAndRepaintCharts(&g_settings.gridAtEveryTick); }
+void ToggleAverageLines() { FlipAndRepaintCharts(&g_settings.ladderAverageShown); }
+void ToggleAverageValues() { FlipAndRepaintCharts(&g_settings.ladderValuesShown); }
+void ToggleExitProfit() { FlipAndRepaintCharts(&g_settings.exitProfitShown); }
 
 void FormatFrameTitle(char* out, size_t size)
 {

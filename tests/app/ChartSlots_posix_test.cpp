@@ -301,7 +301,8 @@ TEST_F(ChartSlotsTest, ForecastCandlesStandAgainAfterTheNewestRealBar)
                 series->bars[series->count++] = bar;
             }
         }
-        g_forecast[0] = ForecastState{kForecastShown, static_cast<int32_t>(dates.size()), real + static_cast<int32_t>(dates.size()) - 1};
+        const int32_t candles = static_cast<int32_t>(dates.size());
+        g_forecast[0] = ForecastState{kForecastShown, candles, real + candles - 1};
     };
     const PackedDate later1 = PackDate(2026, 12, 1), later2 = PackDate(2026, 12, 2), later3 = PackDate(2026, 12, 3);
 

@@ -14,6 +14,7 @@
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"
 #include "chartdraw/DemoCanvas_win.h"
+#include "chartdraw/PaintTiming.h"
 #include "demodata/DemoChart.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
@@ -30,45 +31,19 @@ constexpr int kWidth = 1920, kHeight = 1080;
 constexpr uint32_t kEveryCandleOverlay = 0x3f | (1u << 7) | kOptionBollingerCentre | kOptionBand1 | kOptionBand2 |
                                          kOptionBand3 | kOptionParabolic;
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-struct Timing {
-    double mean;
-    double median;
-    double fastest;
-};
-
-Timing Summarise(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    double sum = 0;
-    for (double time : times) sum += time;
-    return Timing{sum / times.size(), times[times.size() / 2], times.front()};
-}
+using Clock = PaintClock;
 
 void SetUpPattern(int barWidth)
 {
-    static const int kKinds[12] = {kPaneCandles, kPaneVolume, kPaneRsi, kPaneRci, kPaneDeviation, kPaneStochastics,
-                                   kPaneMacd, kPaneDmi, kPaneSroc, kPanePsychological, kPaneObv, kPaneVolumeRatio};
-    static const uint32_t kOptions[12] = {kEveryCandleOverlay, 0x3, 0x7, 0x7, 0x7, 0, 0, 0, 0, 0x7, 0, 0};
     g_settings.currentPattern = 0;
     ScreenPattern& pattern = g_settings.screenPatterns[0];
     pattern.chartCount = 3;
-    for (int chart = 0; chart < 3; ++chart) {
-        ChartSlot& slot = pattern.slots[chart];
-        slot = ChartSlot{};
-        slot.code = g_stockTable->records[4 + chart].info.code;
-        slot.scrollPos = -1;
-        slot.barWidth = barWidth;
-        slot.rightMargin = 32;
-        slot.paneCount = 12;
-        for (int pane = 0; pane < 12; ++pane) {
-            slot.paneKinds[pane] = kKinds[pane];
-            slot.paneOptions[pane] = kOptions[pane];
-        }
-    }
+    for (int chart = 0; chart < 3; ++chart)
+        pattern.slots[chart] = DemoChartSlot(g_stockTable->records[4 + chart].info.code, kPeriodDaily, barWidth,
+                                             {{kPaneCandles, kEveryCandleOverlay}, {kPaneVolume, 0x3}, {kPaneRsi, 0x7},
+                                              {kPaneRci, 0x7}, {kPaneDeviation, 0x7}, {kPaneStochastics, 0}, {kPaneMacd, 0},
+                                              {kPaneDmi, 0}, {kPaneSroc, 0}, {kPanePsychological, 0x7}, {kPaneObv, 0},
+                                              {kPaneVolumeRatio, 0}});
 }
 
 std::vector<double> TimeDrawing(int paints, int width, int height)

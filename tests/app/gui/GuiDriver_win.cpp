@@ -42,6 +42,7 @@
 #include "chart/PriceScale.h"
 #include "stockdb/SettingsImage.h"
 #include "app/Startup_win.h"
+#include "demodata/DemoChart.h"
 #include "demodata/DemoMarket.h"
 #include "platform/Cp932_win.h"
 #include "platform/Platform.h"
@@ -654,37 +655,24 @@ struct DriverGroups {
     }
 };
 
-ChartSlot Chart(PackedStockCode code, int period, int barWidth, std::initializer_list<std::pair<int, uint32_t>> panes)
-{
-    ChartSlot slot = {};
-    slot.code = code;
-    slot.period = period;
-    slot.scrollPos = -1;
-    slot.barWidth = barWidth;
-    slot.rightMargin = 32;
-    for (const auto& pane : panes) {
-        slot.paneKinds[slot.paneCount] = pane.first;
-        slot.paneOptions[slot.paneCount++] = pane.second;
-    }
-    return slot;
-}
-
 // Patterns 1 to 3 of the test: one, two and three charts with most pane kinds.
 void SetUpPatterns(PackedStockCode stock)
 {
     ScreenPattern* patterns = g_settings.screenPatterns;
     constexpr uint32_t kAverages = 0x3, kBands = (1u << 10) | (1u << 12);
     patterns[0].chartCount = 1;
-    patterns[0].slots[0] = Chart(stock, 0, 5, {{kPaneCandles, kAverages | kBands}, {kPaneVolume, 0x3}, {kPaneMacd, 0}, {kPaneRsi, 0x1}});
+    patterns[0].slots[0] =
+        DemoChartSlot(stock, 0, 5, {{kPaneCandles, kAverages | kBands}, {kPaneVolume, 0x3}, {kPaneMacd, 0}, {kPaneRsi, 0x1}});
     patterns[1].chartCount = 2;
-    patterns[1].slots[0] = Chart(stock, 0, 5, {{kPaneCandles, kAverages}, {kPaneVolume, 0x1}, {kPaneRci, 0x3}, {kPaneStochastics, 0}});
-    patterns[1].slots[1] = Chart(stock, 1, 5, {{kPaneIchimoku, 0}, {kPaneDmi, 0}, {kPanePsychological, 0x1}});
+    patterns[1].slots[0] =
+        DemoChartSlot(stock, 0, 5, {{kPaneCandles, kAverages}, {kPaneVolume, 0x1}, {kPaneRci, 0x3}, {kPaneStochastics, 0}});
+    patterns[1].slots[1] = DemoChartSlot(stock, 1, 5, {{kPaneIchimoku, 0}, {kPaneDmi, 0}, {kPanePsychological, 0x1}});
     patterns[1].slots[0].scrollLinkNext = 1;
     patterns[1].slots[0].stockLinkNext = 1;
     patterns[2].chartCount = 3;
-    patterns[2].slots[0] = Chart(stock, 0, 3, {{kPaneCandles, 0x1 | (1u << 17)}, {kPaneDeviation, 0x3}, {kPaneSroc, 0}});
-    patterns[2].slots[1] = Chart(stock, 0, 3, {{kPaneObv, 0}, {kPaneVolumeRatio, 0}, {kPaneAdvanceDecline, 0}});
-    patterns[2].slots[2] = Chart(kReferenceIndexCode, 2, 7, {{kPaneCandles, 0x7 | (1u << 15)}, {kPaneVolume, 0}});
+    patterns[2].slots[0] = DemoChartSlot(stock, 0, 3, {{kPaneCandles, 0x1 | (1u << 17)}, {kPaneDeviation, 0x3}, {kPaneSroc, 0}});
+    patterns[2].slots[1] = DemoChartSlot(stock, 0, 3, {{kPaneObv, 0}, {kPaneVolumeRatio, 0}, {kPaneAdvanceDecline, 0}});
+    patterns[2].slots[2] = DemoChartSlot(kReferenceIndexCode, 2, 7, {{kPaneCandles, 0x7 | (1u << 15)}, {kPaneVolume, 0}});
     patterns[2].slots[0].stockLinkNext = 1;
     patterns[2].slots[2].stockFixed = 1;
     for (int index = 0; index < 3; ++index)
