@@ -272,9 +272,11 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_ERASEBKGND:
         // The flat toolbar has its background drawn by the frame; the
         // frame's own paint covers everything without erasing.
+        // (Its DC is shifted to the frame's coordinates: the clip box is
+        // what it shows.)
         if (HWND child = WindowFromDC(reinterpret_cast<HDC>(wParam)); child && child != window) {
             RECT area;
-            GetClientRect(child, &area);
+            GetClipBox(reinterpret_cast<HDC>(wParam), &area);
             FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
         }
         return 1;
