@@ -594,10 +594,22 @@ void TypeText(const char* text)
     for (const char* c = text; *c; ++c) PressKey(static_cast<WORD>(*c >= 'a' && *c <= 'z' ? *c - 32 : *c));
 }
 
+// The pointer moved there through the input queue, so that the press that
+// follows is sure to come from that place.
+void MovePointerTo(POINT screen)
+{
+    INPUT move = {};
+    move.type = INPUT_MOUSE;
+    move.mi.dx = static_cast<LONG>((screen.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
+    move.mi.dy = static_cast<LONG>((screen.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
+    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &move, sizeof(INPUT));
+    RunProgramFor(100);
+}
+
 void ClickAt(POINT screen, bool right = false)
 {
-    SetCursorPos(screen.x, screen.y);
-    RunProgramFor(60);
+    MovePointerTo(screen);
     INPUT input[2] = {};
     input[0].type = input[1].type = INPUT_MOUSE;
     input[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
@@ -608,7 +620,7 @@ void ClickAt(POINT screen, bool right = false)
 
 void Wheel(POINT screen, int notches)
 {
-    SetCursorPos(screen.x, screen.y);
+    MovePointerTo(screen);
     INPUT input = {};
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = MOUSEEVENTF_WHEEL;
