@@ -10,7 +10,7 @@
 # restart reads them back. Two more folders lack BASEDATA\ken.dat and
 # BASEDATA\stockinf.dat: the program must give its notice, end, and change
 # nothing. Then the progress window is shown over the main window. Last,
-# the frame is driven with real keyboard and mouse input (search box,
+# the frame is driven with keyboard input and mouse messages (search box,
 # stock list, scrolling, pattern switches) on a copy of the folder. The
 # driver's findings are in <output>/<case>/result.txt, its
 # screenshots beside them as PNG files.

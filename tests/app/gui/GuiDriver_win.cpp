@@ -16,7 +16,7 @@
 //       Escape; a screenshot of it
 //   velmora_gui_driver frame <data folder> <output folder>
 //       velmora's start-up in this process with fixed groups in its lists,
-//       then the frame driven with real keyboard and mouse input: a code
+//       then the frame driven with keyboard input and mouse messages: a code
 //       typed into the search box, a list row clicked, scrolling with the
 //       keys and the wheel, the patterns switched with F-keys and the
 //       toolbar; screenshots of a one-, two- and three-chart pattern
@@ -594,38 +594,25 @@ void TypeText(const char* text)
     for (const char* c = text; *c; ++c) PressKey(static_cast<WORD>(*c >= 'a' && *c <= 'z' ? *c - 32 : *c));
 }
 
-// The pointer moved there through the input queue, so that the press that
-// follows is sure to come from that place.
-void MovePointerTo(POINT screen)
-{
-    INPUT move = {};
-    move.type = INPUT_MOUSE;
-    move.mi.dx = static_cast<LONG>((screen.x * 65535 + GetSystemMetrics(SM_CXSCREEN) / 2) / (GetSystemMetrics(SM_CXSCREEN) - 1));
-    move.mi.dy = static_cast<LONG>((screen.y * 65535 + GetSystemMetrics(SM_CYSCREEN) / 2) / (GetSystemMetrics(SM_CYSCREEN) - 1));
-    move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &move, sizeof(INPUT));
-    RunProgramFor(100);
-}
-
+// A press and release of the window under a point of the screen, posted
+// as its mouse messages. (The pointer moved by injected input can lag
+// behind under a loaded X server, so a click injected after it may come
+// from the old place; the keys are injected as input.)
 void ClickAt(POINT screen, bool right = false)
 {
-    MovePointerTo(screen);
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
-    SendInput(2, input, sizeof(INPUT));
+    HWND target = WindowFromPoint(screen);
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    const LPARAM where = MAKELPARAM(client.x, client.y);
+    PostMessageW(target, WM_MOUSEMOVE, 0, where);
+    PostMessageW(target, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, where);
+    PostMessageW(target, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, where);
     RunProgramFor(300);
 }
 
-void Wheel(POINT screen, int notches)
+void Wheel(HWND frame, POINT screen, int notches)
 {
-    MovePointerTo(screen);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
-    input.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
-    SendInput(1, &input, sizeof(INPUT));
+    PostMessageW(frame, WM_MOUSEWHEEL, MAKEWPARAM(0, notches * WHEEL_DELTA), MAKELPARAM(screen.x, screen.y));
     RunProgramFor(300);
 }
 
@@ -786,10 +773,10 @@ int RunFrame(int argc, char** argv)
     for (int i = 0; i < 5; ++i) PressKey(VK_LEFT);
     Note("scroll %d -> %d", newest, CurrentSlot(0).scrollPos);
     Check(CurrentSlot(0).scrollPos == newest - 5, "Left scrolls the selected chart a bar at a time");
-    Wheel(CentreOf(frame, g_frame.slots[0].chartRect), -3);
+    Wheel(frame, CentreOf(frame, g_frame.slots[0].chartRect), -3);
     Check(CurrentSlot(0).scrollPos < newest - 5, "the wheel scrolls it further back");
     const int32_t wheeled = CurrentSlot(0).scrollPos;
-    Wheel(CentreOf(frame, g_frame.slots[0].chartRect), 2);
+    Wheel(frame, CentreOf(frame, g_frame.slots[0].chartRect), 2);
     Check(CurrentSlot(0).scrollPos > wheeled, "and forward again");
     Check(g_frameWindows.scrollBars[0] && GetScrollPos(g_frameWindows.scrollBars[0], SB_CTL) == CurrentSlot(0).scrollPos,
           "the scroll bar follows");
