@@ -3,6 +3,7 @@
 // valid example made with the program's own save functions where they
 // exist, and a few broken variants of it. The program's files are written
 // in a temporary data folder and copied from there.
+#include "app/ScreenPatternFile.h"
 #include "chart/Palette.h"
 #include "analysis/AdvanceDecline.h"
 #include "analysis/GroupFile.h"
@@ -598,6 +599,34 @@ void WriteGroupFileSeeds()
     WriteSeed("group_file", "unknown_size", WithSelector(0, Bytes(start.begin(), start.begin() + 100)));
 }
 
+// --------------------------------------------------------- screen_pattern_file
+
+// The default patterns (one of three charts) as the pattern menu saves
+// them, the older form, and refused variants: another magic, a second word,
+// a chart count of 4.
+void WriteScreenPatternFileSeeds()
+{
+    static SettingsImage settings;
+    memset(&settings, 0, sizeof settings);
+    InitDefaultScreenSettings(&settings);
+    settings.screenPatterns[1].chartCount = 3;
+    settings.screenPatterns[1].slots[0].stockLinkNext = 1;
+    if (WriteScreenPatternFile("seed.dat", settings) != 0) return Fail("WriteScreenPatternFile failed");
+    Bytes valid = ReadDataFile("seed.dat");
+    if (valid.size() != static_cast<size_t>(kScreenPatternFileBytes)) return Fail("the pattern file has the wrong size");
+    WriteSeed("screen_pattern_file", "defaults", valid);
+    WriteSeed("screen_pattern_file", "older_form", Bytes(valid.begin(), valid.begin() + kOldScreenPatternFileBytes));
+    Bytes variant = valid;
+    variant[0] = 0x04;
+    WriteSeed("screen_pattern_file", "other_magic", variant);
+    variant = valid;
+    variant[4] = 1;
+    WriteSeed("screen_pattern_file", "second_word", variant);
+    variant = valid;
+    variant[8] = 4;
+    WriteSeed("screen_pattern_file", "four_charts", variant);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -623,6 +652,7 @@ int main(int argc, char** argv)
     WritePrivateSettingsSeeds();
     WritePaletteFileSeeds();
     WriteGroupFileSeeds();
+    WriteScreenPatternFileSeeds();
 
     FreeDailyCache();
     FreeStockTable();

@@ -56,13 +56,39 @@
 // Bitmaps and cursors loaded once at start-up for the frame, the value
 // window, the time-back bar and the simulator windows. The windows that
 // draw with them give their roles; known ones are named by it. Bitmaps
-// 253, 255, 285, 287, 169, 283, 301 and 302 have no role named yet.
+// 301 and 302 have no role named yet.
+#define IDB_SCROLL_LINKED 253            // the link buttons between two charts
+#define IDB_SCROLL_UNLINKED 255
+#define IDB_STOCK_LINKED 285
+#define IDB_STOCK_UNLINKED 287
+#define IDB_FIX_PRESSED 169              // a chart's fixed button
+#define IDB_FIX_RELEASED 283
 #define IDC_CURSOR_HAND_OPEN 236         // over the value window
 #define IDC_CURSOR_HAND_GRAB 237         // dragging the value window
 #define IDC_CURSOR_COLUMN_BORDER 269     // stock sheet column border
 #define IDC_CURSOR_COLUMN_HEADER 273     // stock sheet header cell
 #define IDC_CURSOR_COLUMN_HEADER_CTRL 159
 // Further cursors without a role named yet: 238, 239, 240, 271.
+
+// The frame window: its menus, toolbar, children and texts.
+#define IDM_MAIN_MENU 241
+#define IDM_CHART_POPUP 247
+#define IDM_GROUP_POPUP 163
+#define IDM_MOVE_POPUP 168
+#define IDM_STOCK_POPUP 296
+#define IDM_PATTERN_POPUP 190
+#define IDB_TOOLBAR 165                  // 32 images of 16 x 16, one per button
+#define IDC_FRAME_SCROLL_BAR 100         // + 4 x the chart slot
+#define IDC_FRAME_GROUP_COMBO 500        // + 4 x the chart slot
+#define IDC_FRAME_STOCK_LIST 600         // + 4 x the chart slot
+#define IDC_FRAME_SEARCH_BOX 700
+#define IDC_FRAME_TOOLBAR 800
+#define IDC_FRAME_STATUS_BAR 810
+#define IDS_NOT_PATTERN_FILE 193
+#define IDS_SAVE_PATTERN_TITLE 1116
+#define IDS_LOAD_PATTERN_TITLE 1117
+#define IDD_CHOOSE_STOCK 270
+#define IDC_CHOOSE_STOCK_LIST 990
 
 // ---------------------------------------------------------------------------
 // Chart view: palette, shared drawing objects.

@@ -48,7 +48,7 @@ struct Workspace {
 
         slot.code = kBenchStock;
         slot.period = kPeriodDaily;
-        slot.scrollPosition = -1;
+        slot.scrollPos = -1;
         slot.barWidth = 5;
         slot.paneCount = kMaxPanesPerChart;
         for (int pane = 0; pane < kMaxPanesPerChart; ++pane) slot.paneKinds[pane] = pane + 2 < kPaneKindCount ? pane + 2 : 0;

@@ -2,7 +2,7 @@
 
 #include "app/MessageLoop.h"
 #include "app/MessageLoopTexts.h"
-#include "app/PlainFrame_win.h"
+#include "app/Frame_win.h"
 #include "app/ProgressWindow_win.h"
 #include "app/Startup_win.h"
 #include "app/StockSheets.h"

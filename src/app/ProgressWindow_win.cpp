@@ -4,7 +4,7 @@
 #include "app/ProgressWindow_win.h"
 
 #include "app/MessageLoop_win.h"
-#include "app/PlainFrame_win.h"
+#include "app/Frame_win.h"
 #include "app/ProgressWindow.h"
 #include "app/ProgressWindowDisplay.h"
 #include "app/StockSheets.h"

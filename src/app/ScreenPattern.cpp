@@ -2,6 +2,7 @@
 
 #include "analysis/AnalysisLimits.h"
 #include "app/ScreenPatternTexts.h"
+#include "stockdb/SettingsImage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,7 @@ void InitDefaultSlot(ChartSlot* slot)
     memset(slot, 0, sizeof *slot);
     slot->code = PackCode('1', '0', '0', '1');
     slot->period = 0;
-    slot->scrollPosition = -1;
+    slot->scrollPos = -1;
     slot->barWidth = kDefaultBarWidth;
     slot->paneCount = 3;
     slot->paneKinds[0] = kPaneCandles;
@@ -30,15 +31,19 @@ void InitDefaultSlot(ChartSlot* slot)
     slot->rightMargin = kDefaultRightMargin;
 }
 
-bool IsSlotValid(const ChartSlot& slot)
+PatternFault FindSlotShapeFault(const ChartSlot& slot)
 {
-    if (slot.period < 0 || slot.period > 2) return false;
-    if (slot.barWidth < 1 || slot.barWidth > kMaxBarWidth || slot.barWidth % 2 == 0) return false;
-    if (slot.paneCount < 1 || slot.paneCount > kMaxPanesPerChart) return false;
+    if (slot.period < 0 || slot.period > 2) return PatternFault::Period;
+    if (slot.barWidth < 1 || slot.barWidth > kMaxBarWidth || slot.barWidth % 2 == 0) return PatternFault::BarWidth;
+    if (slot.paneCount < 1 || slot.paneCount > kMaxPanesPerChart) return PatternFault::PaneCount;
     for (int pane = 0; pane < slot.paneCount; ++pane)
-        if (slot.paneKinds[pane] < 0 || slot.paneKinds[pane] >= kPaneKindCount) return false;
-    return true;
+        if (slot.paneKinds[pane] < 0 || slot.paneKinds[pane] >= kPaneKindCount) return PatternFault::PaneKind;
+    return PatternFault::None;
 }
+
+bool IsSlotValid(const ChartSlot& slot) { return FindSlotShapeFault(slot) == PatternFault::None; }
+
+bool IsGroupInRange(int16_t group) { return group >= 0 && group < kGroupCount; }
 
 }  // namespace
 
@@ -53,6 +58,38 @@ void InitDefaultScreenPattern(ScreenPattern* pattern, int index)
 void InitDefaultScreenPatterns(ScreenPattern patterns[12])
 {
     for (int index = 0; index < 12; ++index) InitDefaultScreenPattern(&patterns[index], index);
+}
+
+void InitDefaultScreenSettings(SettingsImage* settings)
+{
+    constexpr int32_t kDefaultListWidth = 100;
+    constexpr int32_t kValueWindowUnplaced = 32767;
+    settings->currentPattern = 0;
+    InitDefaultScreenPatterns(settings->screenPatterns);
+    for (int kind = 0; kind < kPaneKindHeightSlots; ++kind) settings->paneHeights[kind] = DefaultPaneHeight(kind);
+    settings->groupListShown = 1;
+    settings->detailListShown = 1;
+    settings->groupListWidth = kDefaultListWidth;
+    settings->detailListWidth = kDefaultListWidth;
+    settings->guideLineShown = 1;
+    settings->weekSeparators = 1;
+    settings->splitAdjusted = 1;
+    settings->gridAtEveryTick = 0;
+    settings->snapLinesToTicks = 0;
+    settings->showShortNames = 0;
+    settings->rssReceiveOn = 0;
+    settings->rssMaxGroupStocks = 0;
+    settings->rssGroupChoice = 65535;   // the top chart's group
+    settings->rssKind = 0;
+    settings->programFontSize = 12;
+    settings->timeBackMode = 0;
+    settings->timeBackPosition = -1;
+    settings->signalFilePath[0] = 0;
+    settings->lastPriceDate = 0;
+    settings->recalculationNeeded = 1;
+    settings->valueWindowShown = 0;
+    settings->valueWindowPlacement[0] = kValueWindowUnplaced;
+    settings->valueWindowPlacement[1] = 0;
 }
 
 bool IsScreenPatternValid(const ScreenPattern& pattern)
@@ -78,11 +115,18 @@ bool RepairScreenPattern(ScreenPattern* pattern, int index)
     }
     // The group of a slot's list indexes the group table.
     for (ChartSlot& slot : pattern->slots) {
-        if (slot.group >= 0 && slot.group < kGroupCount) continue;
+        if (IsGroupInRange(slot.group)) continue;
         slot.group = 0;
         changed = true;
     }
     return changed;
+}
+
+PatternFault FindChartSlotFault(const ChartSlot& slot)
+{
+    const PatternFault fault = FindSlotShapeFault(slot);
+    if (fault != PatternFault::None) return fault;
+    return IsGroupInRange(slot.group) ? PatternFault::None : PatternFault::Group;
 }
 
 int16_t DefaultPaneHeight(int kind)

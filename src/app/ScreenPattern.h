@@ -21,10 +21,10 @@ enum PaneKind : int32_t {
 struct ChartSlot {
     PackedStockCode code;
     int32_t period;              // 0 daily, 1 weekly, 2 monthly
-    int32_t scrollPosition;      // last shown bar, -1 = the last bar of the series
+    int32_t scrollPos;           // last shown bar, -1 = the last bar of the series
     int32_t barWidth;            // odd, 1..19
-    int32_t scrollLink;          // scroll linked to the next slot
-    int32_t stockLink;           // stock linked to the next slot
+    int32_t scrollLinkNext;      // scroll linked to the chart below (same newest date)
+    int32_t stockLinkNext;       // stock linked to the chart below (same stock and group)
     int32_t stockFixed;          // a pattern switch does not carry the stock into it
     int32_t paneCount;           // 1..12
     int32_t paneKinds[kMaxPanesPerChart];
@@ -49,8 +49,20 @@ static_assert(offsetof(ScreenPattern, slots) == 36);
 // named "パターン1" to "パターン12".
 void InitDefaultScreenPattern(ScreenPattern* pattern, int index);
 void InitDefaultScreenPatterns(ScreenPattern patterns[12]);
+// Fresh settings: pattern 1 current, the default patterns and pane
+// heights, the group list and the detail list shown 100 pixels wide, guide
+// lines, week separators and split adjustment on, the UI font size 12, no
+// time-back position, the indicators marked stale, the value window closed
+// with its position unset. Every other field is left as it is (zero).
+struct SettingsImage;
+void InitDefaultScreenSettings(SettingsImage* settings);
 // Every count, kind, period and width of the charts shown within its range.
 bool IsScreenPatternValid(const ScreenPattern& pattern);
+
+// The first value of a chart slot that no chart can show, in this order:
+// period, bar width, pane count, the kind of a pane in use, the group.
+enum class PatternFault { None, ChartCount, Period, BarWidth, PaneCount, PaneKind, Group, PaneHeight };
+PatternFault FindChartSlotFault(const ChartSlot& slot);
 // A pattern read from a file: an impossible chart gives the pattern its
 // defaults, an impossible unused slot gets the default slot, and the name is
 // terminated. Returns true when anything was changed.

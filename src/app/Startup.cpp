@@ -181,7 +181,7 @@ bool RunFirstStart()
             if (DownloadAndReadPrices() == 0) break;
 
     ScreenPattern& pattern = g_settings.screenPatterns[g_settings.currentPattern];
-    pattern.slots[0].scrollPosition = -1;
+    pattern.slots[0].scrollPos = -1;
     LoadAllChartSlots();
     g_firstStartDisplay = true;
     return true;

@@ -1,7 +1,7 @@
 #include "app/Startup_win.h"
 
 #include "app/MessageLoop_win.h"
-#include "app/PlainFrame_win.h"
+#include "app/Frame_win.h"
 #include "app/ProgressWindow.h"
 #include "app/ProgressWindow_win.h"
 #include "app/StockSheets.h"

@@ -110,8 +110,8 @@ int32_t DisplayedBarCount(const ChartSlot& slot, const ChartContext& ctx)
 int32_t LastShownBar(const ChartSlot& slot, const ChartContext& ctx)
 {
     const int32_t count = DisplayedBarCount(slot, ctx);
-    if (slot.scrollPosition < 0) return count - 1;
-    return std::min(slot.scrollPosition, count - 1 + kMaxDailyBars);
+    if (slot.scrollPos < 0) return count - 1;
+    return std::min(slot.scrollPos, count - 1 + kMaxDailyBars);
 }
 
 int32_t FirstRawShownBar(const ChartSlot& slot, const ChartContext& ctx)

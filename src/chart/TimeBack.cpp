@@ -11,6 +11,7 @@ PriceSeries* g_referenceSeries = nullptr;
 // Time-back mode is not built yet, so no past day can be chosen and no
 // series is cut.
 PackedDate GetTimeBackDate() { return 0; }
+bool IsTimeBackOneStep() { return false; }
 
 bool AllocReferenceSeries()
 {

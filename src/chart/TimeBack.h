@@ -7,6 +7,9 @@
 // The date of the reference series' bar at the time-back position; 0 when
 // time-back mode is off or no date is known. Daily series are cut after it.
 PackedDate GetTimeBackDate();
+// Set while a time-back step forward reloads the charts, so that a chart
+// carries its first forecast candle over to the new day.
+bool IsTimeBackOneStep();
 
 // The main index's daily bars as stored in DAY\1001: the trading days that
 // time-back steps through. Null until AllocReferenceSeries.

@@ -620,7 +620,7 @@ void ShowNewestBarsInCharts()
     if (g_settings.currentPattern >= 0 && g_settings.currentPattern < kScreenPatterns) {
         ScreenPattern& pattern = g_settings.screenPatterns[g_settings.currentPattern];
         int charts = std::clamp(pattern.chartCount, 0, kMaxChartsPerPattern);
-        for (int slot = 0; slot < charts; ++slot) pattern.slots[slot].scrollPosition = GetChartScrollRange(slot);
+        for (int slot = 0; slot < charts; ++slot) pattern.slots[slot].scrollPos = GetChartScrollRange(slot);
     }
     LayoutFrame();
     RedrawAllCharts();

@@ -22,7 +22,6 @@ constexpr uint32_t kFormatVersion300 = 0x03000000;
 constexpr PackedDate kEarliestInfoDate = PackDate(2007, 7, 1);
 constexpr int16_t kMinPaneHeight = 5, kMaxPaneHeight = 200;
 constexpr int kPalettePresets = 3;
-constexpr int32_t kDefaultDetailListWidth = 100;
 
 // Set when vlmra.dat exists but could not be read: the program then runs on
 // defaults, but must not write them over the user's file.
@@ -82,11 +81,10 @@ void MigrateFormat(SettingsImage* image)
 void ApplyFreshDefaults()
 {
     memset(&g_settings, 0, sizeof g_settings);
-    InitDefaultScreenPatterns(g_settings.screenPatterns);
+    InitDefaultScreenSettings(&g_settings);
     LoadDefaultPalette();
     ResetIndicatorParams();
     ResetAutoOrderOptionDefaults();
-    g_settings.detailListWidth = kDefaultDetailListWidth;
     MakeDataRootCurrent();
     if (GetFileSizeByName(kDefaultSettingsFile) == static_cast<int64_t>(sizeof(SettingsImage)))
         LoadSettingsImageFile(kDefaultSettingsFile);

@@ -2,7 +2,7 @@
 // and quitting: a cancelled close keeps the main window, an accepted one
 // ends the loop with the window's placement kept.
 #include "app/MessageLoop_win.h"
-#include "app/PlainFrame_win.h"
+#include "app/Frame_win.h"
 #include "app/Startup_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"

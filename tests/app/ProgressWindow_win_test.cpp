@@ -2,7 +2,7 @@
 // the code page 932 texts, the disabling of the program's own windows and
 // its keyboard messages taken first by the pump.
 #include "app/MessageLoop_win.h"
-#include "app/PlainFrame_win.h"
+#include "app/Frame_win.h"
 #include "app/ProgressWindow.h"
 #include "app/ProgressWindow_win.h"
 #include "stockdb/PriceCacheTexts.h"

@@ -426,7 +426,7 @@ TEST_F(StartupFolderTest, AFirstStartSetsThePriceStartTwentyYearsBackAndSavesThe
         LoadSettings();
         Remove("vlmra.dat");
         g_privateSettings.dataSource = c.dataSource;
-        g_settings.screenPatterns[g_settings.currentPattern].slots[0].scrollPosition = 40;
+        g_settings.screenPatterns[g_settings.currentPattern].slots[0].scrollPos = 40;
         g_startFlags.autoUpdate = 1;
         g_firstStartDisplay = false;
         ResetUiEventLog();
@@ -435,7 +435,7 @@ TEST_F(StartupFolderTest, AFirstStartSetsThePriceStartTwentyYearsBackAndSavesThe
         EXPECT_EQ(g_settings.lastPriceDate, PackDate(2006, 1, 1)) << c.name;
         EXPECT_EQ(g_startFlags.autoUpdate, 0u) << c.name;
         EXPECT_TRUE(g_firstStartDisplay) << c.name;
-        EXPECT_EQ(g_settings.screenPatterns[g_settings.currentPattern].slots[0].scrollPosition, -1) << c.name;
+        EXPECT_EQ(g_settings.screenPatterns[g_settings.currentPattern].slots[0].scrollPos, -1) << c.name;
         EXPECT_TRUE(Exists("vlmra.dat")) << c.name;
         EXPECT_TRUE(Exists("vlmra_p2.dat")) << c.name;
         EXPECT_EQ(g_uiEventLog.messages, c.downloadNotice ? 1 : 0) << c.name;

@@ -4,7 +4,7 @@
 // nothing; a second start that raises the first; and a close whose saves
 // are read back unchanged by the next start.
 #include "app/MessageLoop_win.h"
-#include "app/PlainFrame_win.h"
+#include "app/Frame_win.h"
 #include "app/Startup_win.h"
 #include "platform/Ui.h"
 #include "app/StartupTexts.h"
@@ -102,8 +102,11 @@ protected:
 TEST_F(StartupWinTest, StartsOnTheDataFolderAndShowsTheMainWindow)
 {
     ASSERT_TRUE(Start());
-    HWND frame = FindWindowW(L"VELMORA", L"Velmora22");
+    HWND frame = FindWindowW(L"VELMORA", nullptr);
     ASSERT_NE(frame, nullptr);
+    wchar_t title[64] = {};
+    GetWindowTextW(frame, title, 64);
+    EXPECT_STREQ(title, L"Velmora22\u3000\uFF0D\u3000\u30D1\u30BF\u30FC\u30F31") << "the title names the pattern shown";
     EXPECT_EQ(frame, Frame());
     EXPECT_TRUE(IsWindowVisible(frame));
     EXPECT_EQ(GetSplashWindow(), nullptr) << "the splash is gone once the main window stands";

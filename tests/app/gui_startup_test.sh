@@ -9,7 +9,9 @@
 # first and ends, WM_CLOSE ends the program with its tables saved, and a
 # restart reads them back. Two more folders lack BASEDATA\ken.dat and
 # BASEDATA\stockinf.dat: the program must give its notice, end, and change
-# nothing. Last, the progress window is shown over the main window. The
+# nothing. Then the progress window is shown over the main window. Last,
+# the frame is driven with keyboard input and mouse messages (search box,
+# stock list, scrolling, pattern switches) on a copy of the folder. The
 # driver's findings are in <output>/<case>/result.txt, its
 # screenshots beside them as PNG files.
 set -euo pipefail
@@ -43,6 +45,7 @@ start_virtual_display
 
 # --- Fixtures, written by the Windows build's own demo market writer -----------
 "$scripts/wine-run.sh" "$driver" demodata "$(windows_path "$out/data")" 40 3
+cp -r "$out/data" "$out/data-frame"
 for missing in ken stockinf; do
   cp -r "$out/data" "$out/data-no-$missing"
   rm "$out/data-no-$missing/BASEDATA/$missing.dat"
@@ -81,9 +84,10 @@ run_case no-stockinf missing "$(windows_path "$program")" "$(windows_path "$out/
   "$(windows_path "$out/no-stockinf")"
 
 run_case progress-window progress "$(windows_path "$out/data")" "$(windows_path "$out/progress-window")"
+run_case frame frame "$(windows_path "$out/data-frame")" "$(windows_path "$out/frame")"
 
 status=0
-for name in start-and-close no-ken no-stockinf progress-window; do
+for name in start-and-close no-ken no-stockinf progress-window frame; do
   if [ "$(tail -n 1 "$out/$name/result.txt" 2>/dev/null)" != PASS ]; then
     echo "gui-test: $name failed"
     status=1

@@ -487,7 +487,7 @@ TEST_F(ChartDrawTest, ExtremesDrawNothingOutsideTheChart)
             for (int slot = 0; slot < kRealSeriesSlots; ++slot) FillReal(slot, c.bars, 1050, period);
             for (int slot = 0; slot < kIntSeriesSlots; ++slot) SetIntSeries(slot, c.bars, 5000, period);
         }
-        slot_.scrollPosition = c.scroll;
+        slot_.scrollPos = c.scroll;
         slot_.barWidth = c.barWidth;
         slot_.paneCount = kMaxPanesPerChart;
         for (int offset : {0, 2}) {

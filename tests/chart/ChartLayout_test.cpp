@@ -390,7 +390,7 @@ TEST_F(ChartLayoutTest, NarrowChartAtTheEndScalesOverTheLastTwentyBars)
     EXPECT_EQ(Pane(0).minValue, 450);
     EXPECT_EQ(Pane(0).maxValue, 1125);
     // Not at the end: only the bars in view count.
-    slot_.scrollPosition = 98;
+    slot_.scrollPos = 98;
     ASSERT_EQ(Layout(ChartWithPlot(70, 300)), 0);
     EXPECT_EQ(Pane(0).minValue, 1000);
     EXPECT_EQ(Pane(0).maxValue, 1125);
@@ -604,7 +604,7 @@ TEST_F(ChartLayoutTest, ExtremesStillGiveUsableGeometry)
     for (const ExtremeCase& c : cases) {
         SCOPED_TRACE(c.id);
         FillBars(c.bars, 1000, 1100);
-        slot_.scrollPosition = c.scroll;
+        slot_.scrollPos = c.scroll;
         slot_.paneCount = c.paneCount;
         for (int pane = 0; pane < kMaxPanesPerChart; ++pane) slot_.paneKinds[pane] = pane % kPaneKindCount;
         slot_.paneOptions[0] = kOptionLogScale;
@@ -642,7 +642,7 @@ TEST_F(ChartLayoutTest, ScrollPositionsResolveToTheLastShownBar)
     };
     const Case cases[] = {{-1, 49}, {-7, 49}, {0, 0}, {60, 60}, {INT32_MAX, 49 + kMaxDailyBars}};
     for (const Case& c : cases) {
-        slot_.scrollPosition = c.scroll;
+        slot_.scrollPos = c.scroll;
         EXPECT_EQ(LastShownBar(slot_, *ctx_), c.last) << c.scroll;
     }
 }

@@ -135,7 +135,7 @@ TEST_F(DateAxisTest, MonthLabelsSitBetweenSeparatorsAndTheLeadingMonthOnlyWhenEn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        slot_.scrollPosition = march - c.leadingBars + 100;   // 100 bars in view: first = scroll - 100
+        slot_.scrollPos = march - c.leadingBars + 100;   // 100 bars in view: first = scroll - 100
         ASSERT_EQ(Layout(ChartWithPlot(700, 300)), 0);
         ASSERT_EQ(FirstShownBar(slot_, *ctx_), march - c.leadingBars);
         const Axis axis = Compute(false);

@@ -47,7 +47,7 @@ protected:
         memset(&slot_, 0, sizeof slot_);
         slot_.code = kChartStock;
         slot_.period = kPeriodDaily;
-        slot_.scrollPosition = -1;
+        slot_.scrollPos = -1;
         slot_.barWidth = 5;
         slot_.paneCount = 1;
         slot_.paneKinds[0] = kPaneCandles;

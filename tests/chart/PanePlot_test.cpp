@@ -142,7 +142,7 @@ TEST_F(PanePlotTest, IchimokuLinesAreShiftedByTheirSpanAndStartWhereTheirValuesD
 {
     FillBars(300, 1000, 1100);
     for (int slot : {kRealIchimokuSpan1, kRealIchimokuLagging}) FillReal(slot, 300, 1050);
-    slot_.scrollPosition = 250;
+    slot_.scrollPos = 250;
     ASSERT_EQ(Layout(ChartWithPlot(700, 300)), 0);
     const int32_t first = FirstShownBar(slot_, *ctx_), last = LastShownBar(slot_, *ctx_);
     ASSERT_GT(first, 100);
@@ -173,7 +173,7 @@ TEST_F(PanePlotTest, TheCloudLiesTwentyFiveBarsAheadAndNeverStartsBeforeBar25)
     FillReal(kRealIchimokuSpan1, 60, 1080);
     FillReal(kRealIchimokuSpan2, 60, 1020);
     for (int bar = 40; bar < 60; ++bar) Real(kRealIchimokuSpan1)->values[bar] = 1010;   // span 1 falls below
-    slot_.scrollPosition = 40;
+    slot_.scrollPos = 40;
     ASSERT_EQ(Layout(ChartWithPlot(700, 300)), 0);
     ASSERT_EQ(FirstShownBar(slot_, *ctx_), 0);
     const std::vector<CloudQuad> quads = Cloud();
@@ -191,7 +191,7 @@ TEST_F(PanePlotTest, TheCloudLiesTwentyFiveBarsAheadAndNeverStartsBeforeBar25)
     }
     // Bar 40, the first drawn, only starts the cloud; the piece up to it
     // takes the colour of bar 39. Scrolled on, span 1 lies below.
-    slot_.scrollPosition = 59;
+    slot_.scrollPos = 59;
     const std::vector<CloudQuad> later = Cloud();
     ASSERT_FALSE(later.empty());
     EXPECT_FALSE(later.front().span1Above);
@@ -280,7 +280,7 @@ TEST_F(PanePlotTest, ExtremesReadNothingOutsideTheSeries)
         FillBars(c.bars, 1000, 1100);
         for (int slot = 0; slot < kRealSeriesSlots; ++slot) FillReal(slot, c.bars, 1050);
         for (int slot = 0; slot < kIntSeriesSlots; ++slot) SetIntSeries(slot, c.bars, 5000);
-        slot_.scrollPosition = c.scroll;
+        slot_.scrollPos = c.scroll;
         slot_.barWidth = c.barWidth;
         slot_.paneCount = 2;
         slot_.paneKinds[1] = kPaneMacd;

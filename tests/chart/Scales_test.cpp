@@ -120,7 +120,7 @@ TEST_F(ScalesTest, BarAtPointInPlotHitsBodiesAndTheirLeftGapOnly)
 TEST_F(ScalesTest, BarAtPointInPlotReachesForecastBarsBeyondTheData)
 {
     LayOutHundredBars();
-    slot_.scrollPosition = 105;
+    slot_.scrollPos = 105;
     int32_t x = 794, y = 250, bar = -1, value = 0;
     EXPECT_EQ(BarAtPointInPlot(&slot_, ctx_.get(), 0, &x, &y, &bar, &value, nullptr), 1);
     EXPECT_EQ(bar, 105);

@@ -125,10 +125,10 @@ protected:
         ChartSlot& first = pattern.slots[0];
         first.code = PackCode('7', '2', '0', '3');
         first.period = 1;
-        first.scrollPosition = 250;
+        first.scrollPos = 250;
         first.barWidth = 19;
-        first.scrollLink = 1;
-        first.stockLink = 1;
+        first.scrollLinkNext = 1;
+        first.stockLinkNext = 1;
         first.paneCount = kMaxPanesPerChart;
         for (int pane = 0; pane < kMaxPanesPerChart; ++pane) {
             first.paneKinds[pane] = pane;
@@ -253,7 +253,7 @@ TEST_F(SettingsImageTest, MissingFileGivesTheFactoryDefaults)
         for (const ChartSlot& slot : pattern.slots) {
             EXPECT_EQ(slot.code, PackCode('1', '0', '0', '1'));
             EXPECT_EQ(slot.period, 0);
-            EXPECT_EQ(slot.scrollPosition, -1);
+            EXPECT_EQ(slot.scrollPos, -1);
             EXPECT_EQ(slot.barWidth, 5);
             EXPECT_EQ(slot.paneCount, 3);
             EXPECT_EQ(slot.paneKinds[0], kPaneCandles);
@@ -305,6 +305,26 @@ TEST_F(SettingsImageTest, MissingFileGivesTheFactoryDefaults)
     // The detail list starts at its documented width.
     EXPECT_EQ(g_settings.detailListWidth, 100);
     rest.detailListWidth = 0;
+
+    // The frame's display defaults: both lists shown, guide lines, week
+    // separators and split adjustment on, font size 12, no time-back
+    // position, indicators stale, the value window's position unset, the
+    // spreadsheet link watching the top chart's group.
+    int32_t SettingsImage::*const kOnes[] = {&SettingsImage::groupListShown, &SettingsImage::detailListShown,
+                                              &SettingsImage::guideLineShown, &SettingsImage::weekSeparators,
+                                              &SettingsImage::splitAdjusted, &SettingsImage::recalculationNeeded};
+    for (const auto field : kOnes) {
+        EXPECT_EQ(g_settings.*field, 1);
+        rest.*field = 0;
+    }
+    EXPECT_EQ(g_settings.groupListWidth, 100);
+    EXPECT_EQ(g_settings.programFontSize, 12);
+    EXPECT_EQ(g_settings.timeBackPosition, -1);
+    EXPECT_EQ(g_settings.valueWindowPlacement[0], 32767);
+    EXPECT_EQ(g_settings.rssGroupChoice, 65535);
+    EXPECT_EQ(g_settings.memoTextSize, 12) << "the memo size follows the font size";
+    rest.groupListWidth = rest.programFontSize = rest.timeBackPosition = rest.valueWindowPlacement[0] = 0;
+    rest.rssGroupChoice = rest.memoTextSize = 0;
 
     SettingsImage zero;
     memset(&zero, 0, sizeof zero);

@@ -8,6 +8,7 @@
 // out only when what they show changes. Not a test: nothing is asserted.
 #include "chart/ChartDraw_win.h"
 #include "chartdraw/DemoCanvas_win.h"
+#include "chartdraw/PaintTiming.h"
 #include "demodata/DemoChart.h"
 #include "stockdb/StockTable.h"
 
@@ -24,23 +25,7 @@ constexpr int kCharts = 3;
 constexpr uint32_t kEveryCandleOverlay = 0x3f | (1u << 7) | kOptionBollingerCentre | kOptionBand1 | kOptionBand2 |
                                          kOptionBand3 | kOptionParabolic;
 
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
-
-struct Timing {
-    double mean;
-    double median;
-    double fastest;
-};
-
-Timing Summarise(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    double sum = 0;
-    for (double time : times) sum += time;
-    return Timing{sum / times.size(), times[times.size() / 2], times.front()};
-}
+using Clock = PaintClock;
 
 bool MakeCharts(int barWidth, DemoChartView (&views)[kCharts])
 {

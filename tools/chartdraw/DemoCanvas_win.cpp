@@ -53,18 +53,7 @@ void FreeChartCanvas(ChartCanvas* canvas)
 bool MakeDemoChartView(PackedStockCode code, int period, int barWidth, std::initializer_list<DemoPane> panes,
                        const ChartRect& rect, DemoChartView* view)
 {
-    memset(&view->slot, 0, sizeof view->slot);
-    ChartSlot& slot = view->slot;
-    slot.code = code;
-    slot.period = period;
-    slot.scrollPosition = -1;
-    slot.barWidth = barWidth;
-    slot.rightMargin = 32;
-    for (const DemoPane& pane : panes) {
-        if (slot.paneCount == kMaxPanesPerChart) break;
-        slot.paneKinds[slot.paneCount] = pane.kind;
-        slot.paneOptions[slot.paneCount++] = pane.options;
-    }
+    view->slot = DemoChartSlot(code, period, barWidth, panes);
     view->rect = rect;
     view->ctx = std::make_unique<ChartContext>();
     memset(view->ctx.get(), 0, sizeof(ChartContext));

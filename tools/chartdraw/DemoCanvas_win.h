@@ -6,6 +6,7 @@
 #include "analysis/ChartContext.h"
 #include "app/ScreenPattern.h"
 #include "chart/ChartLayout.h"
+#include "demodata/DemoChart.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -29,11 +30,6 @@ void EndChartDrawing();
 
 bool CreateChartCanvas(int width, int height, ChartCanvas* canvas);
 void FreeChartCanvas(ChartCanvas* canvas);
-
-struct DemoPane {
-    int kind;
-    uint32_t options;
-};
 
 // One chart: its slot, its context (with buffers) and where it is drawn.
 struct DemoChartView {

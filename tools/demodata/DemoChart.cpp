@@ -65,3 +65,19 @@ bool LoadDemoChart(PackedStockCode code, ChartContext* ctx)
     SetMainChartContext(previous);
     return true;
 }
+
+ChartSlot DemoChartSlot(PackedStockCode code, int period, int barWidth, std::initializer_list<DemoPane> panes)
+{
+    ChartSlot slot = {};
+    slot.code = code;
+    slot.period = period;
+    slot.scrollPos = -1;
+    slot.barWidth = barWidth;
+    slot.rightMargin = 32;
+    for (const DemoPane& pane : panes) {
+        if (slot.paneCount == kMaxPanesPerChart) break;
+        slot.paneKinds[slot.paneCount] = pane.kind;
+        slot.paneOptions[slot.paneCount++] = pane.options;
+    }
+    return slot;
+}

@@ -4,11 +4,22 @@
 // benchmark draw.
 #pragma once
 
+#include "app/ScreenPattern.h"
 #include "demodata/DemoMarket.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 struct ChartContext;
+
+struct DemoPane {
+    int kind;
+    uint32_t options;
+};
+// A chart of the stock: the period, the bar width, the panes (at most
+// twelve), the newest bar in view and 32 pixels of right margin; group 0.
+ChartSlot DemoChartSlot(PackedStockCode code, int period, int barWidth, std::initializer_list<DemoPane> panes);
 
 // Writes the demo market into a new folder under the system's temporary
 // folder, loads its settings, stock table and split table, and recomputes

@@ -14,6 +14,12 @@
 //       velmora's start-up in this process, then its progress window over
 //       the main window: bar, texts, Cancel, the disabled main window,
 //       Escape; a screenshot of it
+//   velmora_gui_driver frame <data folder> <output folder>
+//       velmora's start-up in this process with fixed groups in its lists,
+//       then the frame driven with keyboard input and mouse messages: a code
+//       typed into the search box, a list row clicked, scrolling with the
+//       keys and the wheel, the patterns switched with F-keys and the
+//       toolbar; screenshots of a one-, two- and three-chart pattern
 //   velmora_gui_driver close
 //       posts WM_CLOSE to a running program's main window and waits for it
 //   velmora_gui_driver bench <data folder> <output folder>
@@ -28,7 +34,16 @@
 #include "app/MessageLoop_win.h"
 #include "app/ProgressWindow.h"
 #include "app/ProgressWindow_win.h"
+#include "app/ChartSlots.h"
+#include "app/FrameGroups.h"
+#include "app/PatternCommands.h"
+#include "app/StockLists.h"
+#include "app/StockLists_win.h"
+#include "app/Frame_win.h"
+#include "chart/PriceScale.h"
+#include "stockdb/SettingsImage.h"
 #include "app/Startup_win.h"
+#include "demodata/DemoChart.h"
 #include "demodata/DemoMarket.h"
 #include "platform/Cp932_win.h"
 #include "platform/Platform.h"
@@ -59,7 +74,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr wchar_t kFrameClass[] = L"VELMORA";
-constexpr wchar_t kFrameTitle[] = L"Velmora22";
+// The main window's title is the program's, then the shown pattern's name.
+constexpr wchar_t kFrameTitle[] = L"Velmora22\u3000\uFF0D\u3000";
 constexpr DWORD kWaitMs = 90000;
 constexpr uint8_t kSettingsXorKey = 0xd3;
 
@@ -178,11 +194,20 @@ std::vector<HWND> WindowsOf(DWORD process, const wchar_t* className)
     return search.found;
 }
 
+// The frame window of class VELMORA whose title begins with the program's.
+HWND FindFrameWindow()
+{
+    HWND frame = FindWindowW(kFrameClass, nullptr);
+    wchar_t title[128] = {};
+    if (frame) GetWindowTextW(frame, title, 128);
+    return frame && wcsncmp(title, kFrameTitle, wcslen(kFrameTitle)) == 0 ? frame : nullptr;
+}
+
 HWND WaitForMainWindow(DWORD process, DWORD timeoutMs)
 {
     Clock::time_point start = Clock::now();
     while (SecondsSince(start) * 1000 < timeoutMs) {
-        HWND frame = FindWindowW(kFrameClass, kFrameTitle);
+        HWND frame = FindFrameWindow();
         DWORD owner = 0;
         if (frame) GetWindowThreadProcessId(frame, &owner);
         if (frame && owner == process && IsWindowVisible(frame)) return frame;
@@ -500,7 +525,7 @@ int RunMissingBaseFile(int argc, char** argv)
 // window, then waits until the window is gone. 0 when it went.
 int CloseRunningProgram()
 {
-    HWND frame = FindWindowW(kFrameClass, kFrameTitle);
+    HWND frame = FindFrameWindow();
     if (!frame) return 1;
     PostMessageW(frame, WM_CLOSE, 0, 0);
     Clock::time_point start = Clock::now();
@@ -549,6 +574,257 @@ int RunProgressWindow(int argc, char** argv)
     CloseProgressWindow();
     Check(IsWindowEnabled(frame) != 0, "the main window is enabled again after the close");
 
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    Check(RunMessageLoop() == 0, "the loop ended on the close");
+    RunExitSequence();
+    return Finish();
+}
+
+
+// ---------------------------------------------------------------------------
+// The frame driven with real input, in this process.
+
+// Lets the program handle what the input put into its queue, through its
+// own pump (accelerators included), for a while.
+void RunProgramFor(DWORD milliseconds)
+{
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) * 1000 < milliseconds) {
+        PumpMessagesFor(nullptr);
+        Sleep(5);
+    }
+}
+
+void PressKey(WORD key)
+{
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    RunProgramFor(120);
+}
+
+void TypeText(const char* text)
+{
+    for (const char* c = text; *c; ++c) PressKey(static_cast<WORD>(*c >= 'a' && *c <= 'z' ? *c - 32 : *c));
+}
+
+// A press and release of the window under a point of the screen, posted
+// as its mouse messages. (The pointer moved by injected input can lag
+// behind under a loaded X server, so a click injected after it may come
+// from the old place; the keys are injected as input.)
+void ClickAt(POINT screen, bool right = false)
+{
+    HWND target = WindowFromPoint(screen);
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    const LPARAM where = MAKELPARAM(client.x, client.y);
+    PostMessageW(target, WM_MOUSEMOVE, 0, where);
+    PostMessageW(target, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, where);
+    PostMessageW(target, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, where);
+    RunProgramFor(300);
+}
+
+void Wheel(HWND frame, POINT screen, int notches)
+{
+    PostMessageW(frame, WM_MOUSEWHEEL, MAKEWPARAM(0, notches * WHEEL_DELTA), MAKELPARAM(screen.x, screen.y));
+    RunProgramFor(300);
+}
+
+POINT ClientPoint(HWND window, int x, int y)
+{
+    POINT point = {x, y};
+    ClientToScreen(window, &point);
+    return point;
+}
+
+POINT CentreOf(HWND window, const ChartRect& rect)
+{
+    return ClientPoint(window, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+std::string CodeText(PackedStockCode code) { return StockCodeToText(code); }
+
+// Fixed groups for the lists (the group table comes with its own part of
+// the program): every stock, and every third one in red.
+struct DriverGroups {
+    std::vector<PackedStockCode> all, thirds;
+    const char* names[2] = {"\x91\x53\x96\xc1\x95\xbf", "\x82\x52\x82\xc2\x82\xb8\x82\xc2"};   // 全銘柄, ３つずつ
+    uint32_t colors[2] = {0x000000, 0x0000C0};
+    int counts[2] = {};
+    const PackedStockCode* members[2] = {};
+    FrameGroupSource source = {};
+
+    void Fill()
+    {
+        for (int i = 0; i < g_stockTable->count; ++i) {
+            all.push_back(g_stockTable->records[i].info.code);
+            if (i % 3 == 1) thirds.push_back(g_stockTable->records[i].info.code);
+        }
+        counts[0] = static_cast<int>(all.size());
+        counts[1] = static_cast<int>(thirds.size());
+        members[0] = all.data();
+        members[1] = thirds.data();
+        source = FrameGroupSource{2, names, colors, counts, members};
+    }
+};
+
+// Patterns 1 to 3 of the test: one, two and three charts with most pane kinds.
+void SetUpPatterns(PackedStockCode stock)
+{
+    ScreenPattern* patterns = g_settings.screenPatterns;
+    constexpr uint32_t kAverages = 0x3, kBands = (1u << 10) | (1u << 12);
+    patterns[0].chartCount = 1;
+    patterns[0].slots[0] =
+        DemoChartSlot(stock, 0, 5, {{kPaneCandles, kAverages | kBands}, {kPaneVolume, 0x3}, {kPaneMacd, 0}, {kPaneRsi, 0x1}});
+    patterns[1].chartCount = 2;
+    patterns[1].slots[0] =
+        DemoChartSlot(stock, 0, 5, {{kPaneCandles, kAverages}, {kPaneVolume, 0x1}, {kPaneRci, 0x3}, {kPaneStochastics, 0}});
+    patterns[1].slots[1] = DemoChartSlot(stock, 1, 5, {{kPaneIchimoku, 0}, {kPaneDmi, 0}, {kPanePsychological, 0x1}});
+    patterns[1].slots[0].scrollLinkNext = 1;
+    patterns[1].slots[0].stockLinkNext = 1;
+    patterns[2].chartCount = 3;
+    patterns[2].slots[0] = DemoChartSlot(stock, 0, 3, {{kPaneCandles, 0x1 | (1u << 17)}, {kPaneDeviation, 0x3}, {kPaneSroc, 0}});
+    patterns[2].slots[1] = DemoChartSlot(stock, 0, 3, {{kPaneObv, 0}, {kPaneVolumeRatio, 0}, {kPaneAdvanceDecline, 0}});
+    patterns[2].slots[2] = DemoChartSlot(kReferenceIndexCode, 2, 7, {{kPaneCandles, 0x7 | (1u << 15)}, {kPaneVolume, 0}});
+    patterns[2].slots[0].stockLinkNext = 1;
+    patterns[2].slots[2].stockFixed = 1;
+    for (int index = 0; index < 3; ++index)
+        for (ChartSlot& slot : patterns[index].slots) slot.group = 0;
+}
+
+HWND ToolbarOf(HWND frame) { return GetDlgItem(frame, 800); }
+
+POINT ToolbarButton(HWND frame, int command)
+{
+    HWND toolbar = ToolbarOf(frame);
+    RECT rect = {};
+    SendMessageW(toolbar, TB_GETRECT, command, reinterpret_cast<LPARAM>(&rect));
+    POINT point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(toolbar, &point);
+    return point;
+}
+
+int RunFrame(int argc, char** argv)
+{
+    if (argc < 4 || !OpenResult(argv[3])) return 2;
+    const std::string out = argv[3];
+    if (!SetCurrentDirectoryA(argv[2])) {
+        Check(false, "the data folder exists");
+        return Finish();
+    }
+    g_platformTestHooks.skipSleeps = true;   // the splash's minimum is not waited
+    static DriverGroups groups;
+    // The groups are filled once the stock table is loaded; the frame reads
+    // them when it fills its lists.
+    BOOL started = InitInstance(GetModuleHandleW(nullptr), "", SW_SHOWNORMAL);
+    g_platformTestHooks.skipSleeps = false;
+    Check(started != 0, "the start-up ended with the main window shown");
+    if (!started) return Finish();
+    HWND frame = static_cast<HWND>(GetMainWindowRef());
+    groups.Fill();
+    SetFrameGroupSource(&groups.source);
+    for (int slot = 0; slot < kChartSlots; ++slot) FillGroupNameCombo(g_frameWindows.groupCombos[slot], 0);
+    const PackedStockCode first = g_stockTable->records[5].info.code;
+    SetUpPatterns(first);
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
+    SetForegroundWindow(frame);
+    // The first pattern shown afresh, its lists filled from the groups.
+    SwitchScreenPattern(0, 1);
+    RefreshChartGroupLists();
+    RunProgramFor(1500);
+    wchar_t title[128] = {};
+    GetWindowTextW(frame, title, 128);
+    Note("title %s", Utf8(title).c_str());
+    Check(wcsncmp(title, kFrameTitle, wcslen(kFrameTitle)) == 0, "the title names the program and the pattern");
+    Check(CurrentSlot(0).code == first, "pattern 1 shows its stock");
+    Check(IsWindowVisible(g_frameWindows.stockLists[0]) && IsWindowVisible(g_frameWindows.groupCombos[0]),
+          "the group combo and stock list of the chart are shown");
+    Check(SendMessageW(g_frameWindows.stockLists[0], LB_GETCOUNT, 0, 0) == g_stockTable->count,
+          "the list holds every member of the group");
+    Check(IsWindowVisible(g_frameWindows.scrollBars[0]) != 0, "the chart's scroll bar is shown");
+    SaveScreenshot(out + "\\01-one-chart.bmp");
+
+    // A code typed anywhere opens the search box over the selected chart.
+    const PackedStockCode typed = g_stockTable->records[9].info.code;
+    ClickAt(CentreOf(frame, SlotContext(0)->layout.panes[0].plotRect));
+    Check(g_frame.selectedSlot == 0 && g_frame.selectedPane == 0, "a click selects the chart and its pane");
+    TypeText(CodeText(typed).c_str());
+    Check(g_frame.searchBoxShown == 1 && IsWindowVisible(g_frameWindows.searchBox), "typing opened the search box");
+    wchar_t boxText[32] = {};
+    GetWindowTextW(g_frameWindows.searchBox, boxText, 32);
+    Note("search-box %s", Utf8(boxText).c_str());
+    SaveScreenshot(out + "\\02-search-box.bmp");
+    PressKey(VK_RETURN);
+    Check(!IsWindowVisible(g_frameWindows.searchBox), "Enter closed the search box");
+    Check(CurrentSlot(0).code == typed, "the typed code is shown in the chart");
+    Check(SlotContext(0)->periods[0].raw->code == typed, "the chart holds that stock's prices");
+    Check(SendMessageW(g_frameWindows.stockLists[0], LB_GETCURSEL, 0, 0) == 9, "its row is selected in the list");
+
+    // An unknown code is answered and changes nothing.
+    g_uiRecordOnly = true;
+    ResetUiEventLog();
+    TypeText("0998");
+    PressKey(VK_RETURN);
+    Note("message %s", Utf8(WideFromCp932(g_uiEventLog.lastMessage)).c_str());
+    Check(g_uiEventLog.messages == 1 && CurrentSlot(0).code == typed, "an unknown code is answered and the chart stays");
+    g_uiRecordOnly = false;
+
+    // A row of the stock list clicked.
+    RECT row = {};
+    HWND list = g_frameWindows.stockLists[0];
+    SendMessageW(list, LB_SETTOPINDEX, 0, 0);
+    RunProgramFor(200);
+    SendMessageW(list, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&row));
+    POINT rowPoint = {row.left + 20, (row.top + row.bottom) / 2};
+    ClientToScreen(list, &rowPoint);
+    ClickAt(rowPoint);
+    Note("list-click row %d, chart %s", static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0)),
+         CodeText(CurrentSlot(0).code).c_str());
+    Check(CurrentSlot(0).code == g_stockTable->records[3].info.code, "the clicked row's stock is shown");
+
+    // Scrolling: Left five times, Shift+Left a page, the wheel.
+    const int32_t newest = CurrentSlot(0).scrollPos;
+    for (int i = 0; i < 5; ++i) PressKey(VK_LEFT);
+    Note("scroll %d -> %d", newest, CurrentSlot(0).scrollPos);
+    Check(CurrentSlot(0).scrollPos == newest - 5, "Left scrolls the selected chart a bar at a time");
+    Wheel(frame, CentreOf(frame, g_frame.slots[0].chartRect), -3);
+    Check(CurrentSlot(0).scrollPos < newest - 5, "the wheel scrolls it further back");
+    const int32_t wheeled = CurrentSlot(0).scrollPos;
+    Wheel(frame, CentreOf(frame, g_frame.slots[0].chartRect), 2);
+    Check(CurrentSlot(0).scrollPos > wheeled, "and forward again");
+    Check(g_frameWindows.scrollBars[0] && GetScrollPos(g_frameWindows.scrollBars[0], SB_CTL) == CurrentSlot(0).scrollPos,
+          "the scroll bar follows");
+
+    // F2: two charts, stock- and scroll-linked; the stock comes along.
+    const PackedStockCode shown = CurrentSlot(0).code;
+    PressKey(VK_F2);
+    RunProgramFor(1500);
+    Check(g_settings.currentPattern == 1, "F2 switched to pattern 2");
+    Check(CurrentSlot(0).code == shown && CurrentSlot(1).code == shown, "the stock came along into both linked charts");
+    Check(IsWindowVisible(g_frameWindows.stockLists[0]) && !IsWindowVisible(g_frameWindows.stockLists[1]),
+          "the linked charts share one list");
+    SaveScreenshot(out + "\\03-two-charts.bmp");
+
+    // Down in the list shows the next stock in both linked charts.
+    PressKey(VK_DOWN);
+    Check(CurrentSlot(0).code == CurrentSlot(1).code && CurrentSlot(0).code != shown, "Down steps both linked charts");
+
+    // The toolbar's third pattern button: three charts, the third fixed.
+    ClickAt(ToolbarButton(frame, 32868));
+    RunProgramFor(1500);
+    Check(g_settings.currentPattern == 2, "the toolbar switched to pattern 3");
+    Check(CurrentSlot(2).code == kReferenceIndexCode, "the fixed chart kept its stock");
+    Check(SendMessageW(ToolbarOf(frame), TB_ISBUTTONCHECKED, 32868, 0) != 0, "its button is shown pressed");
+    Note("charts %d, panes %d %d %d", CurrentChartCount(), CurrentSlot(0).paneCount, CurrentSlot(1).paneCount,
+         CurrentSlot(2).paneCount);
+    SaveScreenshot(out + "\\04-three-charts.bmp");
+
+    // Back to pattern 1 with F1 and close as the user would.
+    PressKey(VK_F1);
+    RunProgramFor(800);
+    Check(g_settings.currentPattern == 0, "F1 switched back to pattern 1");
     SendMessageW(frame, WM_CLOSE, 0, 0);
     Check(RunMessageLoop() == 0, "the loop ended on the close");
     RunExitSequence();
@@ -623,7 +899,8 @@ int main(int argc, char** argv)
     if (argc >= 2 && strcmp(argv[1], "missing") == 0) return RunMissingBaseFile(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "bench") == 0) return RunBench(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "progress") == 0) return RunProgressWindow(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "frame") == 0) return RunFrame(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
-    fprintf(stderr, "usage: velmora_gui_driver demodata|scenario|missing|progress|bench|close ...\n");
+    fprintf(stderr, "usage: velmora_gui_driver demodata|scenario|missing|progress|frame|bench|close ...\n");
     return 2;
 }

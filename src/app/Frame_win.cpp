@@ -1,0 +1,554 @@
+#include "app/Frame_win.h"
+
+#include "app/ChartSlots.h"
+#include "app/FrameCommands.h"
+#include "app/FrameLayout.h"
+#include "app/FrameWindowTexts.h"
+#include "app/MessageLoop.h"
+#include "app/PatternCommands.h"
+#include "app/Startup.h"
+#include "app/Startup_win.h"
+#include "app/StockLists_win.h"
+#include "chart/SharedGdi_win.h"
+#include "chart/TimeBack.h"
+#include "platform/Cp932_win.h"
+#include "platform/Ui.h"
+#include "stockdb/SettingsImage.h"
+
+#include "../../resources/ResourceIds.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+static_assert(sizeof(WINDOWPLACEMENT) == kPlacementBytes);
+static_assert(sizeof(SettingsImage::windowPlacement) == kPlacementBytes);
+
+FrameWindows g_frameWindows;
+int g_frameCreationFaultAt = 0;
+
+LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+namespace {
+
+constexpr int kTextChars = 101;
+constexpr int kListItemWidth = 512, kListItemHeight = 48;
+constexpr int kToolbarButtons = 32;
+constexpr int kToolbarImageSize = 16;
+constexpr int kIndicatorMenuPosition = 4;
+constexpr int kPatternMenuPosition = 2;
+
+wchar_t s_className[kTextChars];
+// Set while a failed start destroys the frame: nothing of it is kept.
+bool s_discarding = false;
+// Set when the frame's own close closed the sheets, until the loop takes it.
+bool s_closedForQuit = false;
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// Counts the parts of a creation; the one a test chose fails.
+int s_partsMade = 0;
+bool PartMade(bool made)
+{
+    ++s_partsMade;
+    if (g_frameCreationFaultAt != 0 && s_partsMade == g_frameCreationFaultAt) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
+    return made;
+}
+
+HWND Frame() { return static_cast<HWND>(GetMainWindowRef()); }
+
+// A part of the frame that could not be made: the user is told which, with
+// the system's error code; the caller gives up the whole frame.
+bool ReportMissingPart(const char* part)
+{
+    const unsigned long error = GetLastError();
+    char text[256];
+    snprintf(text, sizeof text, kTextFramePartFailed, part, error);
+    ShowMessageText(nullptr, text, kProgramTitle, kMsgOk | kMsgIconStop);
+    return false;
+}
+
+void KeepWindowPlacement(HWND window)
+{
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(window, &placement)) memcpy(g_settings.windowPlacement, &placement, sizeof placement);
+}
+
+bool IsMinimisingShowCommand(UINT command)
+{
+    return command == SW_SHOWMINIMIZED || command == SW_MINIMIZE || command == SW_SHOWMINNOACTIVE;
+}
+
+HMENU LoadPopup(int id)
+{
+    HMENU menu = LoadMenuW(Instance(), MAKEINTRESOURCEW(id));
+    return menu ? GetSubMenu(menu, 0) : nullptr;
+}
+
+bool LoadPopupMenus()
+{
+    FrameWindows& w = g_frameWindows;
+    w.chartPopup = LoadPopup(IDM_CHART_POPUP);
+    w.groupPopup = LoadPopup(IDM_GROUP_POPUP);
+    w.movePopup = LoadPopup(IDM_MOVE_POPUP);
+    w.stockPopup = LoadPopup(IDM_STOCK_POPUP);
+    w.patternPopup = LoadPopup(IDM_PATTERN_POPUP);
+    return w.chartPopup && w.groupPopup && w.movePopup && w.stockPopup && w.patternPopup;
+}
+
+bool CreateListItemDc(HWND frame)
+{
+    FrameWindows& w = g_frameWindows;
+    HDC windowDc = GetDC(frame);
+    w.listItemDc = CreateCompatibleDC(windowDc);
+    w.listItemBitmap = w.listItemDc ? CreateCompatibleBitmap(windowDc, kListItemWidth, kListItemHeight) : nullptr;
+    ReleaseDC(frame, windowDc);
+    if (!w.listItemBitmap) return false;
+    w.listItemPrevious = SelectObject(w.listItemDc, w.listItemBitmap);
+    SelectObject(w.listItemDc, g_sharedGdi.uiFont);
+    return true;
+}
+
+void DeleteListItemDc()
+{
+    FrameWindows& w = g_frameWindows;
+    if (w.listItemDc && w.listItemPrevious) SelectObject(w.listItemDc, w.listItemPrevious);
+    if (w.listItemBitmap) DeleteObject(w.listItemBitmap);
+    if (w.listItemDc) DeleteDC(w.listItemDc);
+    w.listItemDc = nullptr;
+    w.listItemBitmap = nullptr;
+    w.listItemPrevious = nullptr;
+}
+
+void AppendSystemSizeItems(HWND frame)
+{
+    HMENU system = GetSystemMenu(frame, FALSE);
+    if (!system) return;
+    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(system, MF_STRING, kCommandSize1600, WideFromCp932(kTextSystemSize1).c_str());
+    AppendMenuW(system, MF_STRING, kCommandSize1024, WideFromCp932(kTextSystemSize2).c_str());
+    AppendMenuW(system, MF_STRING, kCommandSize800, WideFromCp932(kTextSystemSize3).c_str());
+}
+
+HWND CreateChild(const wchar_t* className, DWORD style, int id, HWND frame)
+{
+    return CreateWindowExW(0, className, nullptr, style, 0, 0, 100, id < IDC_FRAME_GROUP_COMBO ? 20 : 100, frame,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+}
+
+bool CreateSlotChildren(HWND frame, const char** failedPart)
+{
+    FrameWindows& w = g_frameWindows;
+    for (int slot = 0; slot < kChartSlots; ++slot) {
+        w.scrollBars[slot] =
+            CreateChild(L"SCROLLBAR", WS_CHILD | WS_CLIPSIBLINGS | SBS_HORZ, IDC_FRAME_SCROLL_BAR + 4 * slot, frame);
+        if (!PartMade(w.scrollBars[slot] != nullptr)) return *failedPart = kTextPartScrollBar, false;
+    }
+    for (int slot = 0; slot < kChartSlots; ++slot) {
+        w.groupCombos[slot] = CreateChild(
+            L"COMBOBOX", WS_CHILD | WS_CLIPSIBLINGS | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED,
+            IDC_FRAME_GROUP_COMBO + 4 * slot, frame);
+        if (!PartMade(w.groupCombos[slot] != nullptr)) return *failedPart = kTextPartGroupCombo, false;
+        SendMessageW(w.groupCombos[slot], WM_SETFONT, reinterpret_cast<WPARAM>(g_sharedGdi.uiFont), FALSE);
+        w.stockLists[slot] = CreateChild(L"LISTBOX",
+                                         WS_CHILD | WS_CLIPSIBLINGS | WS_VSCROLL | WS_BORDER | LBS_DISABLENOSCROLL |
+                                             LBS_HASSTRINGS | LBS_OWNERDRAWFIXED | LBS_NOTIFY,
+                                         IDC_FRAME_STOCK_LIST + 4 * slot, frame);
+        if (!PartMade(w.stockLists[slot] != nullptr)) return *failedPart = kTextPartStockList, false;
+        SendMessageW(w.stockLists[slot], WM_SETFONT, reinterpret_cast<WPARAM>(g_sharedGdi.uiFont), FALSE);
+        SubclassStockList(slot);
+        FillGroupNameCombo(w.groupCombos[slot], CurrentSlot(slot).group);
+        FillGroupMemberList(CurrentSlot(slot).group, w.stockLists[slot], CurrentSlot(slot).code);
+    }
+    return true;
+}
+
+// The buttons: download, the twelve patterns, add and delete a chart, and
+// one per pane kind; button i shows image i.
+bool CreateFrameToolbar(HWND frame)
+{
+    TBBUTTON buttons[kToolbarButtons] = {};
+    auto set = [&buttons](int index, int command, BYTE style) {
+        buttons[index].iBitmap = index;
+        buttons[index].idCommand = command;
+        buttons[index].fsState = TBSTATE_ENABLED;
+        buttons[index].fsStyle = style;
+    };
+    set(0, kCommandDownload, TBSTYLE_BUTTON);
+    set(1, 0, TBSTYLE_SEP);
+    for (int pattern = 0; pattern < kScreenPatterns; ++pattern)
+        set(2 + pattern, kCommandFirstPattern + pattern, TBSTYLE_CHECKGROUP);
+    set(14, 0, TBSTYLE_SEP);
+    set(15, kCommandAddChart, TBSTYLE_BUTTON);
+    set(16, kCommandDeleteChart, TBSTYLE_BUTTON);
+    set(17, 0, TBSTYLE_SEP);
+    for (int kind = 0; kind < kPaneKindCount; ++kind) set(18 + kind, kPaneKindCommands[kind], TBSTYLE_CHECK);
+    g_frameWindows.toolbar = CreateToolbarEx(
+        frame, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT, IDC_FRAME_TOOLBAR,
+        kToolbarButtons, Instance(), IDB_TOOLBAR, buttons, kToolbarButtons, kToolbarImageSize, kToolbarImageSize,
+        kToolbarImageSize, kToolbarImageSize, sizeof(TBBUTTON));
+    return g_frameWindows.toolbar != nullptr;
+}
+
+// The broker's fetch of every past price of a stock; greyed until it is
+// part of the program.
+void InsertPastPriceItem(HMENU popup)
+{
+    InsertMenuW(popup, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    InsertMenuW(popup, 2, MF_BYPOSITION | MF_STRING | MF_GRAYED, kCommandFetchPastPrices,
+                WideFromCp932(kTextFetchPastPrices).c_str());
+}
+
+void DestroyPopupMenus()
+{
+    FrameWindows& w = g_frameWindows;
+    for (HMENU popup : {w.chartPopup, w.groupPopup, w.movePopup, w.stockPopup, w.patternPopup})
+        if (popup) DestroyMenu(popup);
+}
+
+// What a failed creation made is undone, the frame destroyed without a
+// trace in the settings.
+bool AbandonFrame(HWND frame, const char* failedPart)
+{
+    ReportMissingPart(failedPart);
+    if (frame) {
+        s_discarding = true;
+        DestroyWindow(frame);
+        s_discarding = false;
+        MSG quit;
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    } else {
+        FreeChartSlotContexts();
+        DeleteSharedGdiObjects();
+    }
+    return false;
+}
+
+bool CreateFrameChildren(HWND frame, const char** failedPart)
+{
+    FrameWindows& w = g_frameWindows;
+    if (!PartMade(CreateListItemDc(frame))) return *failedPart = kTextPartListDc, false;
+    AppendSystemSizeItems(frame);
+    w.statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, L"", frame, IDC_FRAME_STATUS_BAR);
+    if (!PartMade(w.statusBar != nullptr)) return *failedPart = kTextPartStatusBar, false;
+    LayoutStatusBarParts();
+    MeasureSharedFonts(frame);
+    if (!CreateSlotChildren(frame, failedPart)) return false;
+    if (!PartMade(CreateFrameToolbar(frame))) return *failedPart = kTextPartToolbar, false;
+    AutoSizeToolbar();
+    UpdateToolbarButtons();
+    if (!PartMade(CreateSearchBox())) return *failedPart = kTextPartSearchBox, false;
+    return true;
+}
+
+}  // namespace
+
+const wchar_t* FrameClassName()
+{
+    if (!s_className[0] && LoadStringW(Instance(), IDS_FRAME_CLASS, s_className, kTextChars) <= 0) s_className[0] = 0;
+    return s_className;
+}
+
+bool RegisterFrameClasses(HINSTANCE instance)
+{
+    WNDCLASSEXW frameClass = {};
+    frameClass.cbSize = sizeof frameClass;
+    frameClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    frameClass.lpfnWndProc = FrameWndProc;
+    frameClass.hInstance = instance;
+    frameClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_PROGRAM_LARGE));
+    frameClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM_SMALL), IMAGE_ICON,
+                                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    frameClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    frameClass.lpszMenuName = MAKEINTRESOURCEW(IDM_MAIN_MENU);
+    frameClass.lpszClassName = FrameClassName();
+    if (RegisterClassExW(&frameClass)) return true;
+    return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+bool CreateFrameWindow()
+{
+    g_frameWindows = FrameWindows{};
+    g_frame = FrameState{};
+    ResetFrameState();
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    s_partsMade = 0;
+    if (!PartMade(CreateSharedGdiObjects())) return AbandonFrame(nullptr, kTextPartDrawingObjects);
+    if (!PartMade(AllocChartSlotContexts())) return AbandonFrame(nullptr, kTextPartChartBuffers);
+    LoadAllChartSlots();
+    if (!PartMade(LoadPopupMenus())) {
+        DestroyPopupMenus();
+        return AbandonFrame(nullptr, kTextPartPopupMenu);
+    }
+
+    HWND frame = CreateWindowExW(0, FrameClassName(), GetProgramTitle(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                 Instance(), nullptr);
+    if (!frame) {
+        DestroyPopupMenus();
+        FreeChartSlotContexts();
+        DeleteSharedGdiObjects();
+        return false;
+    }
+    g_frameWindows.frame = frame;
+    const char* failedPart = nullptr;
+    if (!CreateFrameChildren(frame, &failedPart)) return AbandonFrame(frame, failedPart);
+
+    ResetFrameState();
+    HMENU mainMenu = GetMenu(frame);
+    g_frameWindows.indicatorMenu = mainMenu ? GetSubMenu(mainMenu, kIndicatorMenuPosition) : nullptr;
+    g_frameWindows.chartIndicatorMenu = GetSubMenu(g_frameWindows.chartPopup, kIndicatorMenuPosition);
+    InsertPastPriceItem(g_frameWindows.chartPopup);
+    InsertPastPriceItem(g_frameWindows.stockPopup);
+    SetMainWindowRef(frame);
+    s_closedForQuit = false;
+    UpdateMenus();
+    UpdatePatternMenuNames();
+    SetFrameTitle();
+    return true;
+}
+
+void ShowFrameWindow(int showCommand)
+{
+    HWND frame = Frame();
+    if (!frame) return;
+    if (g_firstStartDisplay || !IsStoredPlacementUsable(g_settings.windowPlacement)) {
+        ShowWindow(frame, showCommand);
+    } else {
+        WINDOWPLACEMENT placement;
+        memcpy(&placement, g_settings.windowPlacement, sizeof placement);
+        // A window closed while minimised comes back as it was before.
+        bool maximisedBefore = (placement.flags & WPF_RESTORETOMAXIMIZED) != 0;
+        if (IsMinimisingShowCommand(placement.showCmd)) placement.showCmd = maximisedBefore ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+        placement.flags = 0;
+        SetWindowPlacement(frame, &placement);
+    }
+    InvalidateRect(frame, nullptr, FALSE);
+    UpdateWindow(frame);
+}
+
+HWND FrameSearchBox() { return Frame() ? g_frameWindows.searchBox : nullptr; }
+
+bool HandleFrameCloseRequest(HWND frame, SheetCloser closeSheets)
+{
+    if (!closeSheets()) return false;
+    s_closedForQuit = true;
+    DestroyWindow(frame);
+    return true;
+}
+
+bool TakeFrameClosedForQuit()
+{
+    bool closed = s_closedForQuit;
+    s_closedForQuit = false;
+    return closed;
+}
+
+void EnsureFrameWindow(int showCommand)
+{
+    if (Frame() && IsWindow(Frame())) return;
+    if (CreateFrameWindow()) ShowFrameWindow(showCommand);
+}
+
+void DiscardFrameWindow()
+{
+    if (HWND frame = Frame()) {
+        s_discarding = true;
+        DestroyWindow(frame);
+        s_discarding = false;
+    }
+    MSG quit;
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+void DestroyFrameState(HWND window)
+{
+    g_frame.exiting = true;
+    KillTimer(window, 1);
+    KillTimer(window, 2);
+    FreeChartSlotContexts();
+    DeleteListItemDc();
+    DestroyPopupMenus();
+    DeleteSharedGdiObjects();
+    if (!s_discarding) KeepWindowPlacement(window);
+    if (Frame() == window) SetMainWindowRef(nullptr);
+    g_frameWindows = FrameWindows{};
+    PostQuitMessage(0);
+}
+
+// ---------------------------------------------------------------------------
+
+void SetFrameTitle()
+{
+    if (!g_frameWindows.frame) return;
+    char title[128];
+    FormatFrameTitle(title, sizeof title);
+    SetWindowTextW(g_frameWindows.frame, WideFromCp932(title).c_str());
+}
+
+void UpdatePatternMenuNames()
+{
+    HMENU mainMenu = g_frameWindows.frame ? GetMenu(g_frameWindows.frame) : nullptr;
+    HMENU patterns = mainMenu ? GetSubMenu(mainMenu, kPatternMenuPosition) : nullptr;
+    if (!patterns) return;
+    for (int index = 0; index < kScreenPatterns; ++index) {
+        char name[kPatternNameBytes], text[64];
+        snprintf(name, sizeof name, "%s", g_settings.screenPatterns[index].name);
+        snprintf(text, sizeof text, kTextPatternMenuName, name, index + 1);
+        ModifyMenuW(patterns, kCommandFirstPattern + index, MF_BYCOMMAND | MF_STRING, kCommandFirstPattern + index,
+                    WideFromCp932(text).c_str());
+    }
+}
+
+void UpdateToolbarButtons()
+{
+    HWND toolbar = g_frameWindows.toolbar;
+    if (!toolbar) return;
+    const ScreenPattern& pattern = CurrentScreenPattern();
+    auto apply = [&](int command) {
+        const ToolbarButtonState state =
+            ToolbarStateOf(command, pattern, g_settings.currentPattern, g_frame.selectedSlot, IsTimeBackModeOn());
+        SendMessageW(toolbar, TB_ENABLEBUTTON, command, MAKELONG(state.enabled, 0));
+        SendMessageW(toolbar, TB_CHECKBUTTON, command, MAKELONG(state.checked, 0));
+    };
+    for (int command = kCommandFirstPattern; command <= kCommandLastPattern; ++command) apply(command);
+    for (int command : {kCommandDownload, kCommandAddChart, kCommandDeleteChart}) apply(command);
+    for (int command : kPaneKindCommands) apply(command);
+}
+
+void UpdateMenus()
+{
+    HMENU mainMenu = g_frameWindows.frame ? GetMenu(g_frameWindows.frame) : nullptr;
+    if (mainMenu) {
+        for (int index = 0; index < kScreenPatterns; ++index)
+            CheckMenuItem(mainMenu, kCommandFirstPattern + index,
+                          MF_BYCOMMAND | (index == g_settings.currentPattern ? MF_CHECKED : MF_UNCHECKED));
+    }
+    UpdateToolbarButtons();
+}
+
+void LayoutStatusBarParts()
+{
+    HWND status = g_frameWindows.statusBar;
+    if (!status) return;
+    HDC dc = GetDC(status);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SIZE longest = {};
+    const wchar_t kLongestStatus[] = L"TS受信中(600秒)：999999／API：999999回";
+    GetTextExtentPoint32W(dc, kLongestStatus, static_cast<int>(std::size(kLongestStatus) - 1), &longest);
+    SelectObject(dc, previous);
+    ReleaseDC(status, dc);
+    RECT client = {};
+    GetClientRect(g_frameWindows.frame, &client);
+    int32_t edges[4];
+    // The past-price fetch is not part of the program yet, so it never runs.
+    StatusBarPartEdges(8 * metrics.tmMaxCharWidth, longest.cx, client.right, false, edges);
+    int parts[4] = {edges[0], edges[1], edges[2], edges[3]};
+    SendMessageW(status, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
+}
+
+void AutoSizeToolbar()
+{
+    if (g_frameWindows.toolbar) SendMessageW(g_frameWindows.toolbar, TB_AUTOSIZE, 0, 0);
+}
+
+void ApplyFontSizes(int uiSize, int chartTextSize, int lineSpacing, int force)
+{
+    const bool changes = (uiSize >= 0 && uiSize != g_settings.programFontSize) ||
+                         (chartTextSize >= 0 && chartTextSize != g_settings.memoTextSize) ||
+                         (lineSpacing >= 0 && lineSpacing != g_settings.memoLineSpacing);
+    if (!changes && !force) return;
+    if (uiSize >= 0) g_settings.programFontSize = uiSize;
+    if (chartTextSize >= 0) g_settings.memoTextSize = static_cast<uint16_t>(chartTextSize);
+    if (lineSpacing >= 0) g_settings.memoLineSpacing = static_cast<uint16_t>(lineSpacing);
+    FrameWindows& w = g_frameWindows;
+    // The children let go of the fonts before they are deleted.
+    for (int slot = 0; slot < kChartSlots; ++slot) {
+        if (w.groupCombos[slot]) SendMessageW(w.groupCombos[slot], WM_SETFONT, 0, FALSE);
+        if (w.stockLists[slot]) SendMessageW(w.stockLists[slot], WM_SETFONT, 0, FALSE);
+    }
+    if (w.listItemDc) SelectObject(w.listItemDc, GetStockObject(SYSTEM_FONT));
+    DestroySearchBox();
+    CreateSharedGdiObjects();
+    if (w.frame) MeasureSharedFonts(w.frame);
+    LayoutFrame();
+    if (w.listItemDc) SelectObject(w.listItemDc, g_sharedGdi.uiFont);
+    CreateSearchBox();
+    const int itemHeight = g_sharedGdi.uiMetrics.tmHeight;
+    for (int slot = 0; slot < kChartSlots; ++slot) {
+        if (!w.groupCombos[slot] || !w.stockLists[slot]) continue;
+        SendMessageW(w.groupCombos[slot], WM_SETFONT, reinterpret_cast<WPARAM>(g_sharedGdi.uiFont), FALSE);
+        SendMessageW(w.stockLists[slot], WM_SETFONT, reinterpret_cast<WPARAM>(g_sharedGdi.uiFont), FALSE);
+        SendMessageW(w.groupCombos[slot], CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight);
+        SendMessageW(w.groupCombos[slot], CB_SETITEMHEIGHT, 0, itemHeight);
+        SendMessageW(w.stockLists[slot], LB_SETITEMHEIGHT, 0, itemHeight);
+    }
+    LayoutFrame();
+    if (w.statusBar) SendMessageW(w.statusBar, WM_SIZE, 0, 0);
+    LayoutStatusBarParts();
+    if (w.frame) {
+        InvalidateRect(w.frame, nullptr, FALSE);
+        UpdateWindow(w.frame);
+    }
+}
+
+void ResizeFrame(int width, int height)
+{
+    HWND frame = g_frameWindows.frame;
+    if (!frame) return;
+    if (IsIconic(frame) || IsZoomed(frame)) ShowWindow(frame, SW_RESTORE);
+    SetWindowPos(frame, HWND_TOP, 0, 0, width, height, SWP_NOMOVE | SWP_SHOWWINDOW);
+    SetForegroundWindow(frame);
+}
+
+bool IsCtrlDown() { return GetKeyState(VK_CONTROL) < 0; }
+bool IsShiftDown() { return GetKeyState(VK_SHIFT) < 0; }
+
+bool IsLeftButtonDown()
+{
+    return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0;
+}
+
+bool IsRightButtonDown()
+{
+    return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_LBUTTON : VK_RBUTTON) < 0;
+}
+
+void PutClipboardText(HGLOBAL textBlock)
+{
+    HWND owner = g_frameWindows.frame;
+    if (!OpenClipboard(owner)) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
+    if (!EmptyClipboard()) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
+    if (!SetClipboardData(CF_TEXT, textBlock)) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
+    if (!CloseClipboard()) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
+}
+
+int SlotOfScrollBar(HWND window)
+{
+    for (int slot = 0; slot < kChartSlots; ++slot)
+        if (window && g_frameWindows.scrollBars[slot] == window) return slot;
+    return -1;
+}
+
+int SlotOfGroupCombo(HWND window)
+{
+    for (int slot = 0; slot < kChartSlots; ++slot)
+        if (window && g_frameWindows.groupCombos[slot] == window) return slot;
+    return -1;
+}
+
+int SlotOfStockList(HWND window)
+{
+    for (int slot = 0; slot < kChartSlots; ++slot)
+        if (window && g_frameWindows.stockLists[slot] == window) return slot;
+    return -1;
+}
