@@ -42,7 +42,7 @@ struct StockGroup {
     uint16_t sortKey;                            // an OperandCode, or kSortByCode
     uint16_t sortOrder;                          // 0 ascending, 1 descending
     uint32_t markOperandFlags[kMarkOperandFlags];
-    uint32_t reserved428;                        // copied unchanged by the settings dialog
+    uint32_t color;                              // the name's colour in the group combos (COLORREF), 0 after a reset
     int32_t memberCount;                         // 0..5000
     PackedStockCode members[kMaxGroupMembers];   // in the group's order
     uint32_t reserved20436;
@@ -52,7 +52,7 @@ static_assert(offsetof(StockGroup, automatic) == 64 && offsetof(StockGroup, mark
 static_assert(offsetof(StockGroup, conditionCount) == 68 && offsetof(StockGroup, conditions) == 72);
 static_assert(offsetof(StockGroup, signalKind) == 392 && offsetof(StockGroup, sortKey) == 396);
 static_assert(offsetof(StockGroup, sortOrder) == 398 && offsetof(StockGroup, markOperandFlags) == 400);
-static_assert(offsetof(StockGroup, reserved428) == 428 && offsetof(StockGroup, memberCount) == 432);
+static_assert(offsetof(StockGroup, color) == 428 && offsetof(StockGroup, memberCount) == 432);
 static_assert(offsetof(StockGroup, members) == 436 && offsetof(StockGroup, reserved20436) == 20436);
 
 struct GroupTable {

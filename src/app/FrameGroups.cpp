@@ -1,48 +1,57 @@
 #include "app/FrameGroups.h"
 
-#include "stockdb/StockTable.h"
+#include "analysis/GroupExtraction.h"
+#include "analysis/Groups.h"
 
-#include <cstdio>
-
-// The group table is not part of the program yet: without a source set by
-// a test there is no group, so the combos and lists stay empty.
 namespace {
 
-const FrameGroupSource* s_source = nullptr;
-
-bool IsGroup(int group) { return s_source && group >= 0 && group < s_source->count; }
+const StockGroup* LiveGroup(int group)
+{
+    return GroupTableExists() && IsGroupIndex(group) ? &g_groupTable->groups[group] : nullptr;
+}
 
 }  // namespace
 
-void SetFrameGroupSource(const FrameGroupSource* source) { s_source = source; }
+int FrameGroupCount() { return GroupTableExists() ? kGroupCount : 0; }
 
-int FrameGroupCount() { return s_source ? s_source->count : 0; }
+const char* FrameGroupName(int group)
+{
+    const StockGroup* record = LiveGroup(group);
+    return record ? record->name : "";
+}
 
-const char* FrameGroupName(int group) { return IsGroup(group) ? s_source->names[group] : ""; }
+uint32_t FrameGroupColor(int group)
+{
+    const StockGroup* record = LiveGroup(group);
+    return record ? record->color : 0;
+}
 
-uint32_t FrameGroupColor(int group) { return IsGroup(group) && s_source->colors ? s_source->colors[group] : 0; }
+bool FrameGroupIsAutomatic(int group)
+{
+    const StockGroup* record = LiveGroup(group);
+    return record && record->automatic == 1;
+}
 
-// The fixed groups of a source are lists the user put together.
-bool FrameGroupIsAutomatic(int) { return false; }
-
-int FrameGroupMemberCount(int group) { return IsGroup(group) ? s_source->memberCounts[group] : 0; }
+int FrameGroupMemberCount(int group)
+{
+    const StockGroup* record = LiveGroup(group);
+    return record ? GroupMemberCount(*record) : 0;
+}
 
 PackedStockCode FrameGroupMember(int group, int index)
 {
     if (index < 0 || index >= FrameGroupMemberCount(group)) return 0;
-    return s_source->members[group][index];
+    return g_groupTable->groups[group].members[index];
 }
 
 int FrameGroupRowOf(int group, PackedStockCode code)
 {
-    const int count = FrameGroupMemberCount(group);
-    for (int row = 0; row < count; ++row)
-        if (FrameGroupMember(group, row) == code) return row;
-    return -1;
+    return LiveGroup(group) ? IndexOfStockInGroup(g_groupTable, group, code) : -1;
 }
 
 void FormatGroupMemberRow(int group, int index, char* out, size_t size)
 {
-    const PackedStockCode code = FrameGroupMember(group, index);
-    snprintf(out, size, "%s %s", StockCodeToText(code), GetStockNameByCode(code));
+    if (size == 0) return;
+    out[0] = '\0';
+    if (LiveGroup(group)) FormatGroupListLine(g_groupTable, group, index, out, size);
 }

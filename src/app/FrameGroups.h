@@ -1,6 +1,7 @@
 // The groups as the frame's combos and stock lists show them: the number
 // of groups, a group's name, colour and kind, and its members in list
 // order (row i of a chart's stock list is member i of the chart's group).
+// They read the live group table; before it exists there is no group.
 #pragma once
 
 #include "stockdb/Codes.h"
@@ -20,16 +21,5 @@ PackedStockCode FrameGroupMember(int group, int index);
 // The member's row: -1 when the group does not hold the code.
 int FrameGroupRowOf(int group, PackedStockCode code);
 // The text of a list row: the code and the stock's name, optionally a TAB
-// and a second part drawn right-aligned.
+// and a second part drawn right-aligned; "" when there is no such row.
 void FormatGroupMemberRow(int group, int index, char* out, size_t size);
-
-// Where the groups come from until the group table is part of the
-// program: a source of fixed groups (tests), or none (no group at all).
-struct FrameGroupSource {
-    int count;
-    const char* const* names;
-    const uint32_t* colors;
-    const int* memberCounts;
-    const PackedStockCode* const* members;
-};
-void SetFrameGroupSource(const FrameGroupSource* source);

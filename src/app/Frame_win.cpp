@@ -166,6 +166,7 @@ bool CreateSlotChildren(HWND frame, const char** failedPart)
         FillGroupNameCombo(w.groupCombos[slot], CurrentSlot(slot).group);
         FillGroupMemberList(CurrentSlot(slot).group, w.stockLists[slot], CurrentSlot(slot).code);
     }
+    InstallGroupListHooks();
     return true;
 }
 
@@ -371,6 +372,7 @@ void DiscardFrameWindow()
 void DestroyFrameState(HWND window)
 {
     g_frame.exiting = true;
+    RemoveGroupListHooks();
     KillTimer(window, 1);
     KillTimer(window, 2);
     FreeChartSlotContexts();

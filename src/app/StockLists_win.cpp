@@ -1,5 +1,6 @@
 #include "app/StockLists_win.h"
 
+#include "analysis/GroupExtraction.h"
 #include "app/ChartSlots.h"
 #include "app/ChooseStockDialog_win.h"
 #include "app/FrameGroups.h"
@@ -142,7 +143,7 @@ void FillGroupMemberList(int group, HWND list, PackedStockCode code)
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     const int count = FrameGroupMemberCount(group);
     for (int row = 0; row < count; ++row) {
-        char text[256];
+        char text[kGroupListLineBytes];
         FormatGroupMemberRow(group, row, text, sizeof text);
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromCp932(text).c_str()));
     }
@@ -151,6 +152,70 @@ void FillGroupMemberList(int group, HWND list, PackedStockCode code)
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
 }
+
+// --- Line updates while the groups change ---------------------------------------
+
+namespace {
+
+// The list of a shown chart whose group is g, or null.
+HWND ListShowingGroup(int slot, int g)
+{
+    return IsShownSlot(slot) && CurrentSlot(slot).group == g ? Windows().stockLists[slot] : nullptr;
+}
+
+// One line changed in place: the top row and the chart's own stock stay
+// where the user had them.
+template <typename Change>
+void ChangeListLines(int g, Change change)
+{
+    for (int slot = 0; slot < kChartSlots; ++slot) {
+        HWND list = ListShowingGroup(slot, g);
+        if (!list) continue;
+        const LRESULT top = SendMessageW(list, LB_GETTOPINDEX, 0, 0);
+        SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+        change(list);
+        const int row = FrameGroupRowOf(g, CurrentSlot(slot).code);
+        if (row >= 0) SendMessageW(list, LB_SETCURSEL, row, 0);
+        SendMessageW(list, LB_SETTOPINDEX, top, 0);
+        SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(list, nullptr, TRUE);
+    }
+}
+
+void OnMemberPlaced(int g, int from, int to, PackedStockCode)
+{
+    char text[kGroupListLineBytes];
+    FormatGroupMemberRow(g, to, text, sizeof text);
+    const std::wstring line = WideFromCp932(text);
+    ChangeListLines(g, [&](HWND list) {
+        if (from >= 0) SendMessageW(list, LB_DELETESTRING, from, 0);
+        SendMessageW(list, LB_INSERTSTRING, to, reinterpret_cast<LPARAM>(line.c_str()));
+    });
+}
+
+void OnMemberRemoved(int g, int from, PackedStockCode)
+{
+    ChangeListLines(g, [&](HWND list) { SendMessageW(list, LB_DELETESTRING, from, 0); });
+}
+
+void OnGroupChanged(int g)
+{
+    for (int slot = 0; slot < kChartSlots; ++slot)
+        if (HWND list = ListShowingGroup(slot, g)) FillGroupMemberList(g, list, CurrentSlot(slot).code);
+}
+
+}  // namespace
+
+void InstallGroupListHooks()
+{
+    GroupListHooks hooks;
+    hooks.memberPlaced = OnMemberPlaced;
+    hooks.memberRemoved = OnMemberRemoved;
+    hooks.groupChanged = OnGroupChanged;
+    SetGroupListHooks(hooks);
+}
+
+void RemoveGroupListHooks() { SetGroupListHooks(GroupListHooks{}); }
 
 void SelectStockInListWindows(int slot, PackedStockCode code)
 {

@@ -15,6 +15,10 @@ void FillGroupMemberList(int group, HWND list, PackedStockCode code);
 // The code's row selected in the chart's list and, along the stock links
 // in both directions, in the linked charts' lists whose group holds it.
 void SelectStockInListWindows(int slot, PackedStockCode code);
+// The lists follow the groups line by line while members are placed and
+// removed, and are filled again when a whole group changed.
+void InstallGroupListHooks();
+void RemoveGroupListHooks();
 // The chart's stock list subclassed with ChartStockListProc.
 void SubclassStockList(int slot);
 LRESULT CALLBACK ChartStockListProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

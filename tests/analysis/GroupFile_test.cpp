@@ -504,7 +504,7 @@ TEST(GroupDefaults, EveryKindOfGroup)
         EXPECT_EQ(FlagBits(group), c.flags);
         EXPECT_EQ(group.signalKind, 0u);
         EXPECT_EQ(group.memberCount, 0);
-        EXPECT_EQ(group.reserved428, 0u);
+        EXPECT_EQ(group.color, 0u);
     }
 }
 

@@ -3,9 +3,9 @@
 // buttons, the stock lists, the pattern switch, forecast candles and the
 // date ranges that mirror a cursor bar. The windows are the native
 // display's record.
+#include "analysis/Groups.h"
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
-#include "app/FrameGroups.h"
 #include "app/PatternCommands.h"
 #include "app/StockLists.h"
 #include "chart/ForecastBars.h"
@@ -44,7 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        SetFrameGroupSource(nullptr);
+        FreeGroupTables();
         FreeChartSlotContexts();
         FreeSplitTable();
         DataFolderTest::TearDown();
@@ -233,12 +233,11 @@ TEST_F(ChartSlotsTest, LinkButtonsFlipTheLinksFromEitherHalf)
 TEST_F(ChartSlotsTest, ARowOfAStockListShowsItsStockInTheLinkedChartsToo)
 {
     const PackedStockCode unknown = PackCode('9', '9', '9', '8');
+    ASSERT_TRUE(AllocateGroupTables());
+    StockGroup& group = g_groupTable->groups[0];
     const PackedStockCode members[] = {Stock(2), Stock(3), Stock(4), unknown};
-    const char* const names[] = {"one"};
-    const int counts[] = {4};
-    const PackedStockCode* lists[] = {members};
-    const FrameGroupSource source = {1, names, nullptr, counts, lists};
-    SetFrameGroupSource(&source);
+    memcpy(group.members, members, sizeof members);
+    group.memberCount = 4;
     ShowCharts({Stock(0), Stock(1)});
     Pattern().slots[0].stockLinkNext = 1;
 

@@ -35,7 +35,7 @@
 #include "app/ProgressWindow.h"
 #include "app/ProgressWindow_win.h"
 #include "app/ChartSlots.h"
-#include "app/FrameGroups.h"
+#include "analysis/Groups.h"
 #include "app/PatternCommands.h"
 #include "app/StockLists.h"
 #include "app/StockLists_win.h"
@@ -646,29 +646,21 @@ POINT CentreOf(HWND window, const ChartRect& rect)
 
 std::string CodeText(PackedStockCode code) { return StockCodeToText(code); }
 
-// Fixed groups for the lists (the group table comes with its own part of
-// the program): every stock, and every third one in red.
-struct DriverGroups {
-    std::vector<PackedStockCode> all, thirds;
-    const char* names[2] = {"\x91\x53\x96\xc1\x95\xbf", "\x82\x52\x82\xc2\x82\xb8\x82\xc2"};   // 全銘柄, ３つずつ
-    uint32_t colors[2] = {0x000000, 0x0000C0};
-    int counts[2] = {};
-    const PackedStockCode* members[2] = {};
-    FrameGroupSource source = {};
-
-    void Fill()
-    {
-        for (int i = 0; i < g_stockTable->count; ++i) {
-            all.push_back(g_stockTable->records[i].info.code);
-            if (i % 3 == 1) thirds.push_back(g_stockTable->records[i].info.code);
-        }
-        counts[0] = static_cast<int>(all.size());
-        counts[1] = static_cast<int>(thirds.size());
-        members[0] = all.data();
-        members[1] = thirds.data();
-        source = FrameGroupSource{2, names, colors, counts, members};
+// The groups the lists show: every stock in the first group, every third
+// one in the first numbered group, named in red.
+void FillDriverGroups()
+{
+    StockGroup& all = g_groupTable->groups[0];
+    StockGroup& thirds = g_groupTable->groups[kFirstNumberedGroup];
+    all.memberCount = thirds.memberCount = 0;
+    for (int i = 0; i < g_stockTable->count; ++i) {
+        all.members[all.memberCount++] = g_stockTable->records[i].info.code;
+        if (i % 3 == 1) thirds.members[thirds.memberCount++] = g_stockTable->records[i].info.code;
     }
-};
+    thirds.color = 0x0000C0;
+    SyncMembershipBits(0);
+    SyncMembershipBits(kFirstNumberedGroup);
+}
 
 // Patterns 1 to 3 of the test: one, two and three charts with most pane kinds.
 void SetUpPatterns(PackedStockCode stock)
@@ -715,16 +707,12 @@ int RunFrame(int argc, char** argv)
         return Finish();
     }
     g_platformTestHooks.skipSleeps = true;   // the splash's minimum is not waited
-    static DriverGroups groups;
-    // The groups are filled once the stock table is loaded; the frame reads
-    // them when it fills its lists.
     BOOL started = InitInstance(GetModuleHandleW(nullptr), "", SW_SHOWNORMAL);
     g_platformTestHooks.skipSleeps = false;
     Check(started != 0, "the start-up ended with the main window shown");
     if (!started) return Finish();
     HWND frame = static_cast<HWND>(GetMainWindowRef());
-    groups.Fill();
-    SetFrameGroupSource(&groups.source);
+    FillDriverGroups();
     for (int slot = 0; slot < kChartSlots; ++slot) FillGroupNameCombo(g_frameWindows.groupCombos[slot], 0);
     const PackedStockCode first = g_stockTable->records[5].info.code;
     SetUpPatterns(first);
