@@ -13,10 +13,10 @@
 #include "chart/PanePlot.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
+#include "fixtures/PixelCanvas_win.h"
 #include "platform/Cp932_win.h"
 #include "stockdb/SettingsImage.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -48,19 +48,8 @@ protected:
         for (int entry = 0; entry < kPaletteFormatEntry; ++entry) g_settings.palette[entry] = TestPaletteColor(entry);
         LoadStartupResources(GetModuleHandleW(nullptr));
         ASSERT_TRUE(CreateSharedGdiObjects());
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = kCanvasWidth;
-        info.bmiHeader.biHeight = -kCanvasHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        dc_ = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_TRUE(dc_ && bitmap_);
-        pixels_ = static_cast<const uint32_t*>(bits);
-        previous_ = SelectObject(dc_, bitmap_);
-        measure_ = SharedChartFontsOn(dc_);
+        ASSERT_TRUE(CreatePixelCanvas(kCanvasWidth, kCanvasHeight, Rgb(0, 0, 0), &canvas_));
+        measure_ = SharedChartFontsOn(canvas_.dc);
         settings_.measurer = GdiTextMeasurer(&measure_);
         StockRecord& record = g_stockTable->records[0];
         strcpy(record.info.name, kTestStockName);
@@ -70,29 +59,18 @@ protected:
 
     void TearDown() override
     {
-        SelectObject(dc_, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
+        FreePixelCanvas(&canvas_);
         DeleteSharedGdiObjects();
         g_settings = savedSettings_;
         ChartTest::TearDown();
-    }
-
-    void Clear(COLORREF color)
-    {
-        GdiFlush();
-        HBRUSH brush = CreateSolidBrush(color);
-        RECT all = {0, 0, kCanvasWidth, kCanvasHeight};
-        FillRect(dc_, &all, brush);
-        DeleteObject(brush);
     }
 
     // Lays the slot out in the chart rectangle and draws it on a clear canvas.
     void Draw(const ChartRect& chart = kChart)
     {
         ASSERT_EQ(Layout(chart), 0);
-        Clear(kOutside);
-        DrawChart(dc_, slot_, *ctx_);
+        FillPixelCanvas(canvas_, kOutside);
+        DrawChart(canvas_.dc, slot_, *ctx_);
         GdiFlush();
         SavePictureWhenAsked();
     }
@@ -106,31 +84,14 @@ protected:
         const std::string path = std::string(folder) + "/" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
                                  std::to_string(pictures_++) + ".bmp";
-        BITMAPINFOHEADER header = {};
-        header.biSize = sizeof header;
-        header.biWidth = kCanvasWidth;
-        header.biHeight = -kCanvasHeight;
-        header.biPlanes = 1;
-        header.biBitCount = 32;
-        const DWORD bits = kCanvasWidth * kCanvasHeight * 4;
-        BITMAPFILEHEADER file = {};
-        file.bfType = 0x4d42;
-        file.bfOffBits = sizeof file + sizeof header;
-        file.bfSize = file.bfOffBits + bits;
-        // 32-bit pixels whose fourth byte is no alpha: convert with -alpha off.
-        if (FILE* out = fopen(path.c_str(), "wb")) {
-            fwrite(&file, sizeof file, 1, out);
-            fwrite(&header, sizeof header, 1, out);
-            fwrite(pixels_, 1, bits, out);
-            fclose(out);
-        }
+        WriteCanvasBmp(canvas_, path.c_str());
     }
 
     // The colour at a pixel as a COLORREF; the outside colour off the canvas.
     COLORREF At(int32_t x, int32_t y) const
     {
         if (x < 0 || y < 0 || x >= kCanvasWidth || y >= kCanvasHeight) return kOutside;
-        const uint32_t pixel = pixels_[y * kCanvasWidth + x];
+        const uint32_t pixel = canvas_.pixels[y * kCanvasWidth + x];
         return Rgb(pixel >> 16 & 0xff, pixel >> 8 & 0xff, pixel & 0xff);
     }
 
@@ -151,7 +112,8 @@ protected:
     {
         int count = 0;
         for (int32_t y = rect.top; y < rect.bottom; ++y)
-            for (int32_t x = rect.left; x < rect.right; ++x) count += pixels_[y * kCanvasWidth + x] != before[y * kCanvasWidth + x];
+            for (int32_t x = rect.left; x < rect.right; ++x)
+                count += canvas_.pixels[y * kCanvasWidth + x] != before[y * kCanvasWidth + x];
         return count;
     }
 
@@ -168,7 +130,10 @@ protected:
         return count;
     }
 
-    std::vector<uint32_t> Snapshot() const { return std::vector<uint32_t>(pixels_, pixels_ + kCanvasWidth * kCanvasHeight); }
+    std::vector<uint32_t> Snapshot() const
+    {
+        return std::vector<uint32_t>(canvas_.pixels, canvas_.pixels + kCanvasWidth * kCanvasHeight);
+    }
 
     // The bounding box of the pixels that differ from a snapshot.
     ChartRect ChangedArea(const std::vector<uint32_t>& before) const
@@ -176,7 +141,7 @@ protected:
         ChartRect box = {kCanvasWidth, kCanvasHeight, -1, -1};
         for (int y = 0; y < kCanvasHeight; ++y) {
             for (int x = 0; x < kCanvasWidth; ++x) {
-                if (pixels_[y * kCanvasWidth + x] == before[y * kCanvasWidth + x]) continue;
+                if (canvas_.pixels[y * kCanvasWidth + x] == before[y * kCanvasWidth + x]) continue;
                 box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
             }
         }
@@ -203,10 +168,7 @@ protected:
     int32_t Y(double price, int pane = 0) { return PriceToY(slot_, *ctx_, pane, price); }
 
     SettingsImage savedSettings_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-    const uint32_t* pixels_ = nullptr;
+    PixelCanvas canvas_ = {};
     GdiTextMeasure measure_ = {};
     int pictures_ = 0;
 };
@@ -388,15 +350,15 @@ TEST_F(ChartDrawTest, TheTitleShowsTheStockPeriodMarketUnitAndDate)
 
     // The same text drawn by hand in the chart font, 8 pixels in and
     // vertically centred on the button face, gives the same pixels.
-    FillButtonFace(dc_, ToRect(titleRect));
-    HGDIOBJ font = SelectObject(dc_, g_sharedGdi.uiFont);
-    SetBkMode(dc_, TRANSPARENT);
-    SetTextColor(dc_, GetSysColor(COLOR_BTNTEXT));
+    FillButtonFace(canvas_.dc, ToRect(titleRect));
+    HGDIOBJ font = SelectObject(canvas_.dc, g_sharedGdi.uiFont);
+    SetBkMode(canvas_.dc, TRANSPARENT);
+    SetTextColor(canvas_.dc, GetSysColor(COLOR_BTNTEXT));
     const std::wstring expected = WideFromCp932(kTitleFinished);
     RECT area = ToRect(titleRect);
     area.left += 8;
-    DrawTextW(dc_, expected.c_str(), static_cast<int>(expected.size()), &area, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc_, font);
+    DrawTextW(canvas_.dc, expected.c_str(), static_cast<int>(expected.size()), &area, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(canvas_.dc, font);
     GdiFlush();
     EXPECT_EQ(CountChanged(drawn, inside), 0) << "the title differs from the expected text";
     EXPECT_GT(Count(inside, GetSysColor(COLOR_BTNTEXT)), 100);
@@ -424,9 +386,9 @@ TEST_F(ChartDrawTest, TradeMarksLabelTheSidesTheirLineAsksFor)
         line.penWidth = 0;   // read as 2
         line.labelSide = c.labelSide;
         g_settings.ladderValuesShown = c.valuesHidden;
-        Clear(Rgb(128, 128, 128));
-        SelectObject(dc_, g_sharedGdi.uiFixedFont);
-        DrawTradeMark(dc_, slot_, *ctx_, 0, 1050, 300, "avg", line, xEnd, xStart);
+        FillPixelCanvas(canvas_, Rgb(128, 128, 128));
+        SelectObject(canvas_.dc, g_sharedGdi.uiFixedFont);
+        DrawTradeMark(canvas_.dc, slot_, *ctx_, 0, 1050, 300, "avg", line, xEnd, xStart);
         GdiFlush();
         EXPECT_EQ(At(400, y), mark);
         EXPECT_EQ(At(400, y - 2), Rgb(128, 128, 128));   // two pixels wide
@@ -450,12 +412,12 @@ TEST_F(ChartDrawTest, JapaneseHasGlyphsInEveryFaceTheProgramAsksFor)
         HFONT font = CreateFontW(16, 0, 0, 0, 0, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
                                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH, face);
         ASSERT_NE(font, nullptr);
-        HGDIOBJ previous = SelectObject(dc_, font);
+        HGDIOBJ previous = SelectObject(canvas_.dc, font);
         std::vector<WORD> glyphs(length);
-        ASSERT_EQ(GetGlyphIndicesW(dc_, text, length, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS),
+        ASSERT_EQ(GetGlyphIndicesW(canvas_.dc, text, length, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS),
                   static_cast<DWORD>(length));
         for (int k = 0; k < length; ++k) EXPECT_NE(glyphs[k], 0xffff) << k;
-        SelectObject(dc_, previous);
+        SelectObject(canvas_.dc, previous);
         DeleteObject(font);
     }
 }

@@ -7,6 +7,7 @@
 #include "chart/Palette.h"
 #include "chart/PaletteDialog_win.h"
 #include "chart/SharedGdi_win.h"
+#include "fixtures/PixelCanvas_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
@@ -16,7 +17,6 @@
 
 #include <commctrl.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -47,16 +47,11 @@ COLORREF CapturedPixel(HWND window, int x, int y)
 {
     RECT client;
     GetClientRect(window, &client);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
-    COLORREF pixel = GetPixel(memory, x, y);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    PixelCanvas capture;
+    if (!CreatePixelCanvas(client.right, client.bottom, RGB(0, 0, 0), &capture)) return CLR_INVALID;
+    SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(capture.dc), PRF_CLIENT | PRF_ERASEBKGND);
+    COLORREF pixel = GetPixel(capture.dc, x, y);
+    FreePixelCanvas(&capture);
     return pixel;
 }
 
@@ -83,35 +78,10 @@ void SaveWindowPicture(HWND window, const char* path)
 {
     RECT frame;
     GetWindowRect(window, &frame);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
-    ReleaseDC(nullptr, screen);
-    GdiFlush();
-    const int stride = (width * 3 + 3) & ~3;
-    BITMAPFILEHEADER header = {};
-    header.bfType = 0x4D42;
-    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-    header.bfSize = header.bfOffBits + static_cast<DWORD>(stride * height);
-    if (FILE* file = fopen(path, "wb")) {
-        fwrite(&header, sizeof header, 1, file);
-        fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, file);
-        fwrite(bits, static_cast<size_t>(stride), static_cast<size_t>(height), file);
-        fclose(file);
-    }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    PixelCanvas picture;
+    if (!CaptureScreenRect(frame, &picture)) return;
+    WriteCanvasBmp(picture, path);
+    FreePixelCanvas(&picture);
 }
 
 // Shown as far as the control itself goes (its dialog may be hidden).
@@ -464,15 +434,12 @@ TEST(NamedColorCombo, ListsTheNamesInOrderAndDrawsSwatches)
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 6);
     DestroyWindow(combo);
 
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 16);
-    ReleaseDC(nullptr, screen);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    RECT all = {0, 0, 120, 16};
-    HBRUSH grey = CreateSolidBrush(RGB(50, 50, 50));
+    PixelCanvas itemCanvas;
+    CreatePixelCanvas(120, 16, RGB(50, 50, 50), &itemCanvas);
+    const HDC dc = itemCanvas.dc;
+    const RECT all = {0, 0, 120, 16};
     auto draw = [&](UINT item, UINT action, UINT itemState) {
-        FillRect(dc, &all, grey);
+        FillPixelCanvas(itemCanvas, RGB(50, 50, 50));
         DRAWITEMSTRUCT drawItem = {};
         drawItem.CtlType = ODT_COMBOBOX;
         drawItem.itemID = item;
@@ -497,10 +464,7 @@ TEST(NamedColorCombo, ListsTheNamesInOrderAndDrawsSwatches)
     EXPECT_EQ(GetPixel(dc, 10, 8), RGB(50, 50, 50));
     draw(99, ODA_DRAWENTIRE, 0);
     EXPECT_EQ(GetPixel(dc, 10, 8), RGB(255, 255, 255));   // out of range: only the white item
-    DeleteObject(grey);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    FreePixelCanvas(&itemCanvas);
     DeleteNamedColorBrushes();
 }
 

@@ -8,6 +8,7 @@
 #include "chart/Scales.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
+#include "fixtures/PixelCanvas_win.h"
 #include "stockdb/SettingsImage.h"
 
 #include <vector>
@@ -32,27 +33,13 @@ protected:
         g_settings.palette[0] = kBackground;
         g_settings.palette[1] = kGridColor;
         ASSERT_TRUE(CreateSharedGdiObjects());
-        dc_ = CreateCompatibleDC(nullptr);
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = 800;
-        info.bmiHeader.biHeight = -440;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_TRUE(dc_ && bitmap_);
-        previous_ = SelectObject(dc_, bitmap_);
-        RECT all = {0, 0, 800, 440};
-        FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        ASSERT_TRUE(CreatePixelCanvas(800, 440, kUntouched, &canvas_));
         FillBars(60, 1000, 1100);
     }
 
     void TearDown() override
     {
-        SelectObject(dc_, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
+        FreePixelCanvas(&canvas_);
         DeleteSharedGdiObjects();
         g_settings = savedSettings_;
         ChartTest::TearDown();
@@ -62,20 +49,18 @@ protected:
     {
         int count = 0;
         for (int32_t y = rect.top; y < rect.bottom; ++y) {
-            for (int32_t x = rect.left; x < rect.right; ++x) count += GetPixel(dc_, x, y) == color ? 1 : 0;
+            for (int32_t x = rect.left; x < rect.right; ++x) count += GetPixel(canvas_.dc, x, y) == color ? 1 : 0;
         }
         return count;
     }
 
     SettingsImage savedSettings_;
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
+    PixelCanvas canvas_ = {};
 };
 
 TEST_F(ScaleDrawingTest, MeasuresInTheSharedChartFonts)
 {
-    GdiTextMeasure state = SharedChartFontsOn(dc_);
+    GdiTextMeasure state = SharedChartFontsOn(canvas_.dc);
     const TextMeasurer measurer = GdiTextMeasurer(&state);
     const int32_t height = ChartLineHeight(measurer, kChartFixedFont);
     EXPECT_GT(height, 0);
@@ -101,13 +86,13 @@ TEST_F(ScaleDrawingTest, LaysOutWithCaptionsMeasuredOnTheScreen)
 TEST_F(ScaleDrawingTest, DrawsLabelsAndDottedGridLinesOfAnIndicatorScale)
 {
     slot_.paneKinds[0] = kPaneRsi;
-    GdiTextMeasure state = SharedChartFontsOn(dc_);
+    GdiTextMeasure state = SharedChartFontsOn(canvas_.dc);
     settings_.measurer = GdiTextMeasurer(&state);
     ASSERT_EQ(Layout(ChartRect{0, 0, 800, 440}), 0);
     std::vector<ScaleMark> marks;
     ComputePaneScaleMarks(slot_, *ctx_, 0, 5, 100, 12, settings_.measurer, ScaleMarkSink{Collect, &marks});
     ASSERT_EQ(marks.size(), 5u);
-    DrawPaneScale(dc_, slot_, *ctx_, 0, 5, 100);
+    DrawPaneScale(canvas_.dc, slot_, *ctx_, 0, 5, 100);
     // Labels on the button face in the scale column.
     EXPECT_GT(CountPixels(Pane(0).scaleRect, GetSysColor(COLOR_BTNFACE)), 0);
     // A dotted line: grid and background pixels alternate along the row.
@@ -127,15 +112,15 @@ TEST_F(ScaleDrawingTest, LevelLinesStayInsideTheirPane)
     slot_.paneCount = 2;
     slot_.paneKinds[0] = kPaneStochastics;
     slot_.paneKinds[1] = kPaneVolume;
-    GdiTextMeasure state = SharedChartFontsOn(dc_);
+    GdiTextMeasure state = SharedChartFontsOn(canvas_.dc);
     settings_.measurer = GdiTextMeasurer(&state);
     ASSERT_EQ(Layout(ChartRect{0, 0, 800, 440}), 0);
     const ChartRect below = {0, Pane(0).paneRect.bottom, 800, 440};
-    DrawLevelLine(dc_, slot_, *ctx_, 0, -3000, 100);   // a value below the pane's range
+    DrawLevelLine(canvas_.dc, slot_, *ctx_, 0, -3000, 100);   // a value below the pane's range
     EXPECT_EQ(CountPixels(below, kUntouched), RectWidth(below) * RectHeight(below));
-    DrawLevelLine(dc_, slot_, *ctx_, 0, 3000, 100);
+    DrawLevelLine(canvas_.dc, slot_, *ctx_, 0, 3000, 100);
     EXPECT_GT(CountPixels(Pane(0).plotRect, kGridColor), 100);
-    DrawVolumeScale(dc_, slot_, *ctx_, 1);
+    DrawVolumeScale(canvas_.dc, slot_, *ctx_, 1);
     EXPECT_GT(CountPixels(Pane(1).scaleRect, GetSysColor(COLOR_BTNFACE)), 0);
 }
 

@@ -4,6 +4,7 @@
 // the font dialog and the measured shortening of numbers.
 #include "chart/Palette.h"
 #include "chart/SharedGdi_win.h"
+#include "fixtures/PixelCanvas_win.h"
 #include "platform/Cp932_win.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
@@ -22,46 +23,19 @@ namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 
-// A memory DC on a white 24-bit bitmap.
+// A memory DC on a white 32-bit bitmap, for the length of a test.
 class Canvas {
 public:
-    Canvas(int width, int height) : width_(width), height_(height)
-    {
-        HDC screen = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen);
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ReleaseDC(nullptr, screen);
-        old_ = SelectObject(dc_, bitmap_);
-        Fill(kWhite);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    void Fill(COLORREF color)
-    {
-        RECT all = {0, 0, width_, height_};
-        HBRUSH brush = CreateSolidBrush(color);
-        FillRect(dc_, &all, brush);
-        DeleteObject(brush);
-    }
-    COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
-    HDC dc() const { return dc_; }
+    Canvas(int width, int height) { CreatePixelCanvas(width, height, kWhite, &canvas_); }
+    ~Canvas() { FreePixelCanvas(&canvas_); }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    void Fill(COLORREF color) { FillPixelCanvas(canvas_, color); }
+    COLORREF At(int x, int y) const { return GetPixel(canvas_.dc, x, y); }
+    HDC dc() const { return canvas_.dc; }
 
 private:
-    int width_, height_;
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
+    PixelCanvas canvas_;
 };
 
 TEST(ClipPushAndPop, LeaveAnUnclippedDcUnclipped)

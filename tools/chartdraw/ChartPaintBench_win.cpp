@@ -46,7 +46,7 @@ bool MakeCharts(int barWidth, DemoChartView (&views)[kCharts])
     return true;
 }
 
-bool Measure(const ChartCanvas& canvas, int barWidth, int paints)
+bool Measure(const PixelCanvas& canvas, int barWidth, int paints)
 {
     DemoChartView views[kCharts];
     bool made = MakeCharts(barWidth, views);
@@ -80,11 +80,11 @@ int main(int argc, char** argv)
     const int paints = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
     const std::string folder = OpenDemoMarket(DemoMarketOptions{.stocks = 8, .years = 22, .seed = 3});
     if (folder.empty() || !StartChartDrawing()) return 1;
-    ChartCanvas canvas;
-    bool measured = CreateChartCanvas(kWidth, kHeight, &canvas);
+    PixelCanvas canvas;
+    bool measured = CreatePixelCanvas(kWidth, kHeight, GetSysColor(COLOR_BTNFACE), &canvas);
     printf("%d paints of three charts of twelve panes, %d x %d pixels\n", paints, kWidth, kHeight);
     for (int barWidth : {5, 1}) measured = measured && Measure(canvas, barWidth, paints);
-    FreeChartCanvas(&canvas);
+    FreePixelCanvas(&canvas);
     EndChartDrawing();
     CloseDemoMarket(folder);
     if (!measured) fprintf(stderr, "the charts could not be made\n");

@@ -29,8 +29,8 @@ PackedStockCode PictureStock() { return g_stockTable->count > 4 ? g_stockTable->
 int Draw(const char* path)
 {
     const PackedStockCode code = PictureStock();
-    ChartCanvas canvas;
-    if (!CreateChartCanvas(kPictureWidth, kPictureHeight, &canvas)) {
+    PixelCanvas canvas;
+    if (!CreatePixelCanvas(kPictureWidth, kPictureHeight, GetSysColor(COLOR_BTNFACE), &canvas)) {
         fprintf(stderr, "no memory bitmap\n");
         return 1;
     }
@@ -57,7 +57,7 @@ int Draw(const char* path)
     GdiFlush();
     const bool written = made && WritePngFile(path, canvas.pixels, canvas.width, canvas.height);
     for (DemoChartView& view : views) FreeDemoChartView(&view);
-    FreeChartCanvas(&canvas);
+    FreePixelCanvas(&canvas);
     if (!made) fprintf(stderr, "the charts could not be made\n");
     else if (!written) fprintf(stderr, "could not write %s\n", path);
     return made && written ? 0 : 1;

@@ -1,35 +1,23 @@
 // Charts of the demo market drawn into a memory bitmap as the main window
-// paints them: the program's resources and shared drawing objects, a
-// top-down 32-bit bitmap, and a chart slot laid out and drawn in it.
+// paints them: the program's resources and shared drawing objects, and a
+// chart slot laid out and drawn in a pixel canvas.
 #pragma once
 
 #include "analysis/ChartContext.h"
 #include "app/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 #include "demodata/DemoChart.h"
+#include "fixtures/PixelCanvas_win.h"
 
-#include <cstdint>
 #include <initializer_list>
 #include <memory>
 
 #include <windows.h>
 
-struct ChartCanvas {
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ previous;
-    uint32_t* pixels;   // 0x00RRGGBB, top row first
-    int width;
-    int height;
-};
-
 // The program's strings (for the chart words) and the shared drawing
 // objects; false when they could not be made.
 bool StartChartDrawing();
 void EndChartDrawing();
-
-bool CreateChartCanvas(int width, int height, ChartCanvas* canvas);
-void FreeChartCanvas(ChartCanvas* canvas);
 
 // One chart: its slot, its context (with buffers) and where it is drawn.
 struct DemoChartView {
@@ -44,4 +32,4 @@ bool MakeDemoChartView(PackedStockCode code, int period, int barWidth, std::init
                        const ChartRect& rect, DemoChartView* view);
 void FreeDemoChartView(DemoChartView* view);
 // Lays the chart out with its captions measured on the canvas.
-bool LayOutDemoChart(const ChartCanvas& canvas, DemoChartView* view);
+bool LayOutDemoChart(const PixelCanvas& canvas, DemoChartView* view);

@@ -45,6 +45,7 @@
 #include "app/Startup_win.h"
 #include "demodata/DemoChart.h"
 #include "demodata/DemoMarket.h"
+#include "fixtures/PixelCanvas_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
@@ -267,36 +268,11 @@ int WaitForEnd(Program* program, DWORD timeoutMs)
 
 void SaveScreenshot(const std::string& path)
 {
-    int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
-    DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
-    BITMAPFILEHEADER header = {};
-    header.bfType = 0x4D42;
-    header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-    header.bfSize = header.bfOffBits + imageBytes;
-    if (FILE* file = fopen(path.c_str(), "wb")) {
-        fwrite(&header, sizeof header, 1, file);
-        fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, file);
-        fwrite(bits, imageBytes, 1, file);
-        fclose(file);
-    }
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    PixelCanvas shot;
+    if (!CaptureScreenRect(screen, &shot)) return;
+    WriteCanvasBmp(shot, path.c_str());
+    FreePixelCanvas(&shot);
 }
 
 // ---------------------------------------------------------------------------
