@@ -4,8 +4,8 @@
 #include "analysis/Groups.h"
 #include "analysis/RecalculationTexts.h"
 #include "analysis/RefreshAllStocks.h"
-#include "app/FrameHooks.h"
 #include "app/ProgressWindow.h"
+#include "app/StockLists.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 
