@@ -98,7 +98,7 @@ inline std::string MakeFolder()
 }  // namespace fuzzsupport
 
 // Every load makes the data folder current, but libFuzzer names corpus and
-// crash files relative to the working folder. Call from
+// crash files relative to the working folder. Called from
 // LLVMFuzzerInitialize: crash files go to the start folder unless the
 // command line says where.
 inline void PinFuzzArtifactsToStartFolder(int* argc, char*** argv)
@@ -112,6 +112,14 @@ inline void PinFuzzArtifactsToStartFolder(int* argc, char*** argv)
     arguments.push_back(nullptr);
     *argv = arguments.data();
     ++*argc;
+}
+
+// libFuzzer's start-up call, the same for every target: each target is one
+// source file, which includes this header once.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    PinFuzzArtifactsToStartFolder(argc, argv);
+    return 0;
 }
 
 // Call at the end of every input, before libFuzzer saves it.

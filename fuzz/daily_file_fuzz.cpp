@@ -104,12 +104,6 @@ bool SameSeries(const PriceSeries& a, const PriceSeries& b)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    PinFuzzArtifactsToStartFolder(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Buffers& buffers = Setup();

@@ -33,12 +33,6 @@ void CheckSaveAndReload(const uint32_t (&palette)[kPaletteEntries])
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    PinFuzzArtifactsToStartFolder(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     WriteFuzzFile(kFileName, data, size);

@@ -158,12 +158,6 @@ void WalkFields(const char* text, int64_t len)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    PinFuzzArtifactsToStartFolder(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     PrepareTable();

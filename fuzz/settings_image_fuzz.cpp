@@ -182,20 +182,23 @@ void CheckFirstStartWithShippedImage(const std::vector<uint8_t>& file)
     CheckSaveAndReload();
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+// The folder the shipped settings image is read from, made on the first
+// input before anything is loaded.
+void EnsureDefaultDataFolder()
 {
-    PinFuzzArtifactsToStartFolder(argc, argv);
+    static bool made = false;
+    if (made) return;
+    made = true;
     std::error_code error;
     std::filesystem::create_directories(EnsureFuzzDataFolder() + "/DEFAULTDATA", error);
-    ReturnToFuzzStartFolder();
-    return 0;
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     EnsureFuzzDataFolder();
+    EnsureDefaultDataFolder();
     CheckStartUpLoad(data, size);
 
     static std::vector<uint8_t> file;

@@ -113,12 +113,6 @@ void CheckAdjustment()
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    PinFuzzArtifactsToStartFolder(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     WriteFuzzFile("BASEDATA/ken.dat", data, size);

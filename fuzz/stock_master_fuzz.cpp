@@ -152,12 +152,6 @@ void BuildImage(State& state, const uint8_t* body, size_t bodySize, size_t image
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    PinFuzzArtifactsToStartFolder(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;

@@ -23,12 +23,6 @@ void CheckMember(const char* block, const char* name, int64_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    PinFuzzArtifactsToStartFolder(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     WriteFuzzFile("archive.zip", data, size);
