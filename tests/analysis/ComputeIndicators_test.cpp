@@ -4,6 +4,7 @@
 // the scenario marks.
 #include "analysis/ComputeIndicators.h"
 
+#include "ContextBuffer.h"
 #include "stockdb/DailyPriceFixture.h"
 
 #include "analysis/AdvanceDecline.h"
@@ -89,15 +90,6 @@ std::unique_ptr<IntSeries> RatioImage(int count, int32_t first)
     for (int k = 0; k < count; ++k) ratio->values[k] = first + k;
     return ratio;
 }
-
-struct ContextDeleter {
-    void operator()(ChartContext* ctx) const
-    {
-        FreeChartContextBuffers(ctx);
-        delete ctx;
-    }
-};
-using ContextBuffer = std::unique_ptr<ChartContext, ContextDeleter>;
 
 // Every indicator flag of every period.
 IndicatorNeedMask EveryIndicator()

@@ -6,6 +6,7 @@
 // context with the context's periods and with a signal file's.
 #include "analysis/ExtractConditions.h"
 
+#include "ContextBuffer.h"
 #include "GroupTestSupport.h"
 
 #include "analysis/ComputeIndicators.h"
@@ -283,15 +284,6 @@ TEST(CompareOperandValues, EveryComparison)
 
 constexpr int kBars = 120;
 constexpr PackedStockCode kStock = PackCode('6', '7', '5', '8');
-
-struct ContextDeleter {
-    void operator()(ChartContext* ctx) const
-    {
-        FreeChartContextBuffers(ctx);
-        delete ctx;
-    }
-};
-using ContextBuffer = std::unique_ptr<ChartContext, ContextDeleter>;
 
 struct SignalFileDeleter {
     void operator()(SignalSettings* file) const { free(file); }

@@ -4,6 +4,7 @@
 // and bars, and what a value that cannot be computed becomes.
 #include "analysis/OperandValues.h"
 
+#include "ContextBuffer.h"
 #include "stockdb/DailyPriceFixture.h"
 
 #include "analysis/ChartContext.h"
@@ -23,15 +24,6 @@ namespace {
 constexpr PackedStockCode kStock = PackCode('7', '2', '0', '3');
 constexpr int kBars = 60;
 constexpr PackedDate kFirstDay = PackDate(2024, 1, 9);
-
-struct ContextDeleter {
-    void operator()(ChartContext* ctx) const
-    {
-        FreeChartContextBuffers(ctx);
-        delete ctx;
-    }
-};
-using ContextBuffer = std::unique_ptr<ChartContext, ContextDeleter>;
 
 // The fixture stock: closes 1000 + 50 x bar, high and low 1/50 of the close
 // above and below it (so the daily swing is always 4 % of the middle), open

@@ -6,6 +6,7 @@
 // of a stock's last bar.
 #include "analysis/RefreshAllStocks.h"
 
+#include "ContextBuffer.h"
 #include "stockdb/DailyPriceFixture.h"
 
 #include "app/ProgressWindow.h"
@@ -97,15 +98,6 @@ std::vector<int32_t> RatioValues()
     }
     return values;
 }
-
-struct ContextDeleter {
-    void operator()(ChartContext* ctx) const
-    {
-        FreeChartContextBuffers(ctx);
-        delete ctx;
-    }
-};
-using ContextBuffer = std::unique_ptr<ChartContext, ContextDeleter>;
 
 ContextBuffer NewContext()
 {

@@ -3,6 +3,8 @@
 // loading of every table, and the splash's minimum time.
 #include "app/Startup.h"
 
+#include "StartupFolder.h"
+
 #include "analysis/AdvanceDecline.h"
 #include "analysis/GroupFile.h"
 #include "app/StartupTestTexts.h"
@@ -302,20 +304,12 @@ protected:
     void SetUp() override
     {
         DailyPriceTest::SetUp();
-        memset(&g_privateSettings, 0, sizeof g_privateSettings);
-        DemoMarketOptions options;
-        options.stocks = 12;
-        options.years = 2;
-        ASSERT_TRUE(WriteDemoMarket(root_.c_str(), options));
-        ResetUiEventLog();
+        ASSERT_TRUE(WriteStartupFolder(root_));
     }
     void TearDown() override
     {
-        FreeAdvanceDecline();
-        FreeSplitTable();
-        FreeReferenceSeries();
+        FreeStartupTables();
         FreeGroupTables();
-        g_firstStartDisplay = false;
         DailyPriceTest::TearDown();
     }
 };

@@ -22,6 +22,8 @@
 #include "stockdb/WholeFile.h"
 #include "support/DataFolder.h"
 
+#include "StartupFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,22 +45,14 @@ protected:
     void SetUp() override
     {
         DataFolderTest::SetUp();
-        memset(&g_privateSettings, 0, sizeof g_privateSettings);
-        DemoMarketOptions options;
-        options.stocks = 12;
-        options.years = 2;
-        ASSERT_TRUE(WriteDemoMarket(root_.c_str(), options));
-        ResetUiEventLog();
+        ASSERT_TRUE(WriteStartupFolder(root_));
         g_platformTestHooks.sleptMilliseconds = 0;
     }
     void TearDown() override
     {
         DiscardFrameWindow();
         ReleaseStartupResources();
-        FreeAdvanceDecline();
-        FreeSplitTable();
-        FreeReferenceSeries();
-        g_firstStartDisplay = false;
+        FreeStartupTables();
         DataFolderTest::TearDown();
     }
 
