@@ -157,13 +157,6 @@ protected:
         b.close = close;
     }
 
-    void FillReal(int slot, int count, double value, int period = kPeriodDaily)
-    {
-        RealSeries* series = ctx_->periods[period].realSeries[slot];
-        series->count = count;
-        for (int i = 0; i < count; ++i) series->values[i] = value;
-    }
-
     int32_t X(int32_t bar) { return BarCentreX(ctx_->layout, LastShownBar(slot_, *ctx_), bar); }
     int32_t Y(double price, int pane = 0) { return PriceToY(slot_, *ctx_, pane, price); }
 
@@ -444,11 +437,7 @@ TEST_F(ChartDrawTest, ExtremesDrawNothingOutsideTheChart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        for (int period = 0; period < kChartPeriods; ++period) FillBars(c.bars, 1000, 1100, period);
-        for (int period = 0; period < kChartPeriods; ++period) {
-            for (int slot = 0; slot < kRealSeriesSlots; ++slot) FillReal(slot, c.bars, 1050, period);
-            for (int slot = 0; slot < kIntSeriesSlots; ++slot) SetIntSeries(slot, c.bars, 5000, period);
-        }
+        for (int period = 0; period < kChartPeriods; ++period) FillEverySeries(c.bars, period);
         slot_.scrollPos = c.scroll;
         slot_.barWidth = c.barWidth;
         slot_.paneCount = kMaxPanesPerChart;

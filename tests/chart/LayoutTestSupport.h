@@ -100,6 +100,22 @@ protected:
         for (int i = 0; i < count; ++i) series->values[i] = value;
     }
 
+    void FillReal(int slot, int count, double value, int period = kPeriodDaily)
+    {
+        RealSeries* series = ctx_->periods[period].realSeries[slot];
+        series->count = count;
+        for (int i = 0; i < count; ++i) series->values[i] = value;
+    }
+
+    // Every series of the period count bars long: the bars from 1000 to
+    // 1100, the real series at 1050 and the integer series at 5000.
+    void FillEverySeries(int count, int period = kPeriodDaily)
+    {
+        FillBars(count, 1000, 1100, period);
+        for (int slot = 0; slot < kRealSeriesSlots; ++slot) FillReal(slot, count, 1050, period);
+        for (int slot = 0; slot < kIntSeriesSlots; ++slot) SetIntSeries(slot, count, 5000, period);
+    }
+
     // A chart whose plot column is plotHeight pixels high and plotWidth wide
     // at text size 12 (scale column 60, title 16, date axis 24 pixels).
     static ChartRect ChartWithPlot(int32_t plotWidth, int32_t plotHeight)

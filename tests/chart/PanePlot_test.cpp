@@ -29,13 +29,6 @@ protected:
     RealSeries* Real(int slot) { return ctx_->periods[kPeriodDaily].realSeries[slot]; }
     IntSeries* Int(int slot) { return ctx_->periods[kPeriodDaily].intSeries[slot]; }
 
-    void FillReal(int slot, int count, double value)
-    {
-        RealSeries* series = Real(slot);
-        series->count = count;
-        for (int i = 0; i < count; ++i) series->values[i] = value;
-    }
-
     int32_t X(int32_t bar) { return BarCentreX(ctx_->layout, LastShownBar(slot_, *ctx_), bar); }
     int32_t Y(double price) { return PriceToY(slot_, *ctx_, 0, price); }
 
@@ -277,9 +270,7 @@ TEST_F(PanePlotTest, ExtremesReadNothingOutsideTheSeries)
     std::vector<ChartPoint> points(kMaxPlotPoints);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        FillBars(c.bars, 1000, 1100);
-        for (int slot = 0; slot < kRealSeriesSlots; ++slot) FillReal(slot, c.bars, 1050);
-        for (int slot = 0; slot < kIntSeriesSlots; ++slot) SetIntSeries(slot, c.bars, 5000);
+        FillEverySeries(c.bars);
         slot_.scrollPos = c.scroll;
         slot_.barWidth = c.barWidth;
         slot_.paneCount = 2;
