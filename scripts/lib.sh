@@ -1,4 +1,5 @@
-# Shared by scripts/run.sh and scripts/test.sh (sourced, not run).
+# Shared by scripts/run.sh and scripts/test.sh, the GUI test and the start-up
+# benchmark (sourced, not run).
 
 velmora_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 velmora_logs="$velmora_root/build/logs"
@@ -46,4 +47,56 @@ stop_virtual_display() {
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=""
   fi
+}
+
+# --- The GUI driver in a Wine prefix of its own ---------------------------------
+
+# A path of this machine as the programs under Wine name it (Z:\...).
+windows_path() {
+  local path
+  path="$(realpath -m "$1")"
+  echo "Z:${path//\//\\}"
+}
+
+# Makes <prefix folder> the Wine prefix (VELMORA_WINEPREFIX) and starts a
+# private virtual display; both end when the script exits. Sets prefix.
+start_private_wine() {
+  export VELMORA_WINEPREFIX="$1"
+  prefix="$("$velmora_root/scripts/wine-run.sh" --print-prefix)"
+  trap end_private_wine EXIT
+  start_virtual_display
+  "$velmora_root/scripts/wine-run.sh" cmd /c rem > /dev/null 2>&1
+}
+
+end_private_wine() {
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  stop_virtual_display
+}
+
+# Runs the driver with its arguments in a 1280x800 Wine virtual desktop,
+# where windows get frames and captions as on Windows and screenshots see
+# them; its output goes to <folder>/driver.log, the run is ended after
+# <limit> seconds (0: never). Then waits up to <wait> seconds for its
+# findings (<folder>/result.txt ending in PASS or FAIL) and turns its BMP
+# screenshots into PNG files.
+#   run_gui_driver <folder> <desktop name> <limit> <wait> <driver.exe> [arguments...]
+run_gui_driver() {
+  local folder="$1" desktop="$2" limit="$3" wait="$4" driver="$5"
+  shift 5
+  mkdir -p "$folder"
+  timeout "$limit" "$velmora_root/scripts/wine-run.sh" explorer "/desktop=$desktop,1280x800" \
+    "$(windows_path "$driver")" "$@" > "$folder/driver.log" 2>&1 || true
+  # explorer returns when its desktop closes; the driver may still be
+  # writing its findings for a moment.
+  local tries=0
+  while ! tail -n 1 "$folder/result.txt" 2>/dev/null | grep -qE '^(PASS|FAIL)$' && [ "$tries" -lt $((wait * 5)) ]; do
+    sleep 0.2
+    tries=$((tries + 1))
+  done
+  WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
+  local shot
+  for shot in "$folder"/*.bmp; do
+    [ -f "$shot" ] && convert "$shot" "${shot%.bmp}.png" && rm "$shot"
+  done
+  return 0
 }

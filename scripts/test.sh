@@ -78,22 +78,32 @@ add_counts() {
   skipped=$((skipped + s))
 }
 
+# Runs a ctest command (its arguments) with fresh reports in the build folder
+# and counts them under the label; a run that failed without leaving results
+# counts as one failure, named by what.
+#   count_ctest_run <label> <build folder> <what> ctest [arguments...]
+count_ctest_run() {
+  local label="$1" build="$2" what="$3"
+  shift 3
+  # Reports of an earlier run must not be counted again.
+  rm -rf "$build/test-reports" "$build/ctest-junit.xml"
+  mkdir -p "$build/test-reports"
+  local rc=0
+  "$@" --output-junit "$build/ctest-junit.xml" || rc=$?
+  if [ ! -f "$build/ctest-junit.xml" ] && [ "$rc" -ne 0 ]; then
+    record_failure "$what (exit status $rc, no results)"
+  else
+    add_counts "$label" "$build/ctest-junit.xml" "$build/test-reports"
+  fi
+}
+
 run_ctest() {
   local preset="$1" build="$root/build/$1" step_started=$SECONDS
   if [ -z "${built[$preset]:-}" ]; then
     return
   fi
   note "running ctest --preset $preset"
-  # Reports of an earlier run must not be counted again.
-  rm -rf "$build/test-reports" "$build/ctest-junit.xml"
-  mkdir -p "$build/test-reports"
-  local rc=0
-  ctest --preset "$preset" -j "$jobs" --no-tests=ignore --output-junit "$build/ctest-junit.xml" || rc=$?
-  if [ ! -f "$build/ctest-junit.xml" ] && [ "$rc" -ne 0 ]; then
-    record_failure "ctest --preset $preset (exit status $rc, no results)"
-  else
-    add_counts "$preset" "$build/ctest-junit.xml" "$build/test-reports"
-  fi
+  count_ctest_run "$preset" "$build" "ctest --preset $preset" ctest --preset "$preset" -j "$jobs" --no-tests=ignore
   note "ctest $preset took $((SECONDS - step_started)) s"
 }
 
@@ -112,16 +122,8 @@ run_tsan_tests() {
     return
   fi
   note "running the concurrency tests under ThreadSanitizer"
-  rm -rf "$build/test-reports" "$build/ctest-junit.xml"
-  mkdir -p "$build/test-reports"
-  local rc=0
-  GTEST_FILTER="$tsan_filter" ctest --test-dir "$build" -R '^(analysis|stockdb)_tests$' -j "$jobs" \
-    --output-on-failure --output-junit "$build/ctest-junit.xml" || rc=$?
-  if [ ! -f "$build/ctest-junit.xml" ] && [ "$rc" -ne 0 ]; then
-    record_failure "ThreadSanitizer tests (exit status $rc, no results)"
-  else
-    add_counts native-tsan "$build/ctest-junit.xml" "$build/test-reports"
-  fi
+  count_ctest_run native-tsan "$build" "ThreadSanitizer tests" \
+    env GTEST_FILTER="$tsan_filter" ctest --test-dir "$build" -R '^(analysis|stockdb)_tests$' -j "$jobs" --output-on-failure
   note "ThreadSanitizer tests took $((SECONDS - step_started)) s"
 }
 run_tsan_tests

@@ -23,21 +23,7 @@ out="$build/bench-startup"
 for file in "$program" "$driver"; do
   [ -f "$file" ] || { echo "bench: $file is missing; build the windows preset first" >&2; exit 1; }
 done
-windows_path() {
-  local path
-  path="$(realpath -m "$1")"
-  echo "Z:${path//\//\\}"
-}
-
-export VELMORA_WINEPREFIX="$build/wineprefix-bench"
-prefix="$("$scripts/wine-run.sh" --print-prefix)"
-finish() {
-  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-  stop_virtual_display
-}
-trap finish EXIT
-start_virtual_display
-"$scripts/wine-run.sh" cmd /c rem > /dev/null 2>&1
+start_private_wine "$build/wineprefix-bench"
 
 if [ ! -f "$data/vlmra.dat" ]; then
   rm -rf "$data"
@@ -50,19 +36,7 @@ mkdir -p "$out"
 run_driver() {
   local name="$1"
   shift
-  mkdir -p "$out/$name"
-  "$scripts/wine-run.sh" explorer "/desktop=velmora-bench,1280x800" "$(windows_path "$driver")" "$@" \
-    > "$out/$name/driver.log" 2>&1 || true
-  local tries=0
-  while ! tail -n 1 "$out/$name/result.txt" 2>/dev/null | grep -qE '^(PASS|FAIL)$' && [ "$tries" -lt 300 ]; do
-    sleep 0.2
-    tries=$((tries + 1))
-  done
-  WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
-  local shot
-  for shot in "$out/$name"/*.bmp; do
-    [ -f "$shot" ] && convert "$shot" "${shot%.bmp}.png" && rm "$shot"
-  done
+  run_gui_driver "$out/$name" velmora-bench 0 60 "$driver" "$@"
   echo "--- $name"
   cat "$out/$name/result.txt"
 }

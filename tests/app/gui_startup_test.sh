@@ -24,24 +24,10 @@ scripts="$root/scripts"
 velmora_tag=gui-test
 source "$scripts/lib.sh"
 
-windows_path() {
-  local path
-  path="$(realpath -m "$1")"
-  echo "Z:${path//\//\\}"
-}
-
 rm -rf "$out"
 mkdir -p "$out"
 # Nothing else runs in this prefix, so that ending it never touches a test.
-export VELMORA_WINEPREFIX="$(dirname "$program")/wineprefix-gui"
-prefix="$("$scripts/wine-run.sh" --print-prefix)"
-finish() {
-  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-  stop_virtual_display
-}
-trap finish EXIT
-start_virtual_display
-"$scripts/wine-run.sh" cmd /c rem > /dev/null 2>&1
+start_private_wine "$(dirname "$program")/wineprefix-gui"
 
 # --- Fixtures, written by the Windows build's own demo market writer -----------
 "$scripts/wine-run.sh" "$driver" demodata "$(windows_path "$out/data")" 40 3
@@ -52,26 +38,10 @@ for missing in ken stockinf; do
 done
 
 # --- The cases ----------------------------------------------------------------------
-# Each runs the driver in a virtual desktop, where the program's windows get
-# frames and captions as on Windows and the driver's screenshots see them.
 run_case() {
   local name="$1"
   shift
-  mkdir -p "$out/$name"
-  timeout 600 "$scripts/wine-run.sh" explorer "/desktop=velmora-gui,1280x800" "$(windows_path "$driver")" "$@" \
-    > "$out/$name/driver.log" 2>&1 || true
-  # explorer returns when its desktop closes; the driver may still be
-  # writing its findings for a moment.
-  local tries=0
-  while ! tail -n 1 "$out/$name/result.txt" 2>/dev/null | grep -qE '^(PASS|FAIL)$' && [ "$tries" -lt 100 ]; do
-    sleep 0.2
-    tries=$((tries + 1))
-  done
-  WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
-  local shot
-  for shot in "$out/$name"/*.bmp; do
-    [ -f "$shot" ] && convert "$shot" "${shot%.bmp}.png" && rm "$shot"
-  done
+  run_gui_driver "$out/$name" velmora-gui 600 20 "$driver" "$@"
   echo "--- $name"
   cat "$out/$name/result.txt" 2>/dev/null || echo "no findings (see $out/$name/driver.log)"
 }
