@@ -2,6 +2,7 @@
 
 #include "analysis/GroupExtraction.h"
 #include "app/ChartSlots.h"
+#include "app/FrameDisplay.h"
 #include "app/ChooseStockDialog_win.h"
 #include "app/FrameGroups.h"
 #include "app/FrameLayout.h"
@@ -201,7 +202,7 @@ void OnMemberRemoved(int g, int from, PackedStockCode)
 void OnGroupChanged(int g)
 {
     for (int slot = 0; slot < kChartSlots; ++slot)
-        if (HWND list = ListShowingGroup(slot, g)) FillGroupMemberList(g, list, CurrentSlot(slot).code);
+        if (ListShowingGroup(slot, g)) FrameDisplayRefillGroupControls(slot);
 }
 
 }  // namespace
