@@ -5,6 +5,7 @@
 // Header only, so that every target builds from its own source file.
 #pragma once
 
+#include "app/LayerHooks.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"
@@ -119,6 +120,7 @@ inline void PinFuzzArtifactsToStartFolder(int* argc, char*** argv)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     PinFuzzArtifactsToStartFolder(argc, argv);
+    InstallLayerHooks();
     return 0;
 }
 

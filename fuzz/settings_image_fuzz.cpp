@@ -7,7 +7,7 @@
 // back as it was.
 #include "FuzzSupport.h"
 
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 #include "chart/Palette.h"
 #include "stockdb/SettingsImage.h"
 

@@ -10,7 +10,7 @@
 #include "analysis/ChartContext.h"
 #include "analysis/ComputeIndicators.h"
 #include "analysis/IndicatorParams.h"
-#include "simulator/BacktestRestriction.h"
+#include "analysis/IndicatorRestriction.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PeriodBars.h"
 #include "stockdb/SettingsImage.h"

@@ -8,10 +8,10 @@
 // passes).
 #include "support/BenchSeries.h"
 
-#include "analysis/ChartContext.h"
+#include "chart/ChartLayout.h"
 #include "analysis/IndicatorParams.h"
 #include "chart/ChartLayout.h"
-#include "chart/TrendLineTable.h"
+#include "analysis/TrendLineTable.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 
@@ -28,7 +28,7 @@ TextExtent FixedWidthMeasure(ChartFont, const char*, int32_t length, void*) { re
 int32_t FixedLineHeight(ChartFont, void*) { return 16; }
 
 struct Workspace {
-    std::unique_ptr<ChartContext> ctx = std::make_unique<ChartContext>();
+    std::unique_ptr<ChartView> ctx = std::make_unique<ChartView>();
     std::unique_ptr<TrendLineTable> lines = std::make_unique<TrendLineTable>();
     ChartSlot slot = {};
     ChartLayoutSettings settings = {};
@@ -59,7 +59,7 @@ struct Workspace {
         slot.rightMargin = 32;
 
         settings.textSize = 12;
-        for (int kind = 0; kind < kPaneHeightKinds; ++kind) settings.paneHeights[kind] = DefaultPaneHeight(kind);
+        for (int kind = 0; kind < kPaneKindHeightSlots; ++kind) settings.paneHeights[kind] = DefaultPaneHeight(kind);
         settings.showFullTrendLineRange = true;
         settings.trendLines = lines.get();
         settings.measurer = TextMeasurer{FixedWidthMeasure, FixedLineHeight, nullptr};

@@ -22,6 +22,7 @@
 #include "stockdb/WholeFile.h"
 
 #include <benchmark/benchmark.h>
+#include "app/PriceImportRun.h"
 #include "fixtures/ZipWriter.h"
 
 #include <chrono>
@@ -265,7 +266,7 @@ void BM_ReadDownloadedPriceZips(benchmark::State& state, Archive archive)
         std::error_code error;
         fs::copy_file(folder.NativePath(list.name), inTmpdown, fs::copy_options::overwrite_existing, error);
         Clock::time_point start = Clock::now();
-        int32_t files = ReadDownloadedPriceZips(1);
+        int32_t files = ReadDownloadedPriceZips();
         FlushAndFreeDailyCache();
         state.SetIterationTime(SecondsSince(start));
         fs::remove(inTmpdown, error);

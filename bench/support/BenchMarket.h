@@ -6,7 +6,7 @@
 #include "analysis/AdvanceDecline.h"
 #include "analysis/IndicatorParams.h"
 #include "demodata/DemoMarket.h"
-#include "simulator/BacktestRestriction.h"
+#include "analysis/IndicatorRestriction.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"

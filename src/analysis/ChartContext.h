@@ -6,7 +6,6 @@
 
 #include "analysis/AnalysisLimits.h"
 #include "analysis/IndicatorParams.h"
-#include "chart/ChartLayout.h"
 #include "stockdb/PriceSeries.h"
 
 #include <cstddef>
@@ -105,9 +104,6 @@ struct ScenarioMarks {
 
 struct ChartContext {
     ChartPeriodBlock periods[kChartPeriods];   // daily, weekly, monthly
-    ChartLayout layout;        // geometry of the chart showing the context
-    ChartRect dateBox;         // its date box in the value-panel column (set by the frame window)
-    int32_t valuePanelBar;     // the value panel's bar, -1 = the last bar (set by the frame window)
     ScenarioMarks marks;
 };
 
@@ -133,6 +129,9 @@ bool AllocChartContextBuffersWith(ChartContext* ctx, BufferAllocator allocator);
 void FreeChartContextBuffers(ChartContext* ctx);
 // True when every buffer of the context is allocated.
 bool HasChartContextBuffers(const ChartContext* ctx);
+// Every scenario mark cleared: count 0, no codes, no values. Buffers the
+// context lacks are skipped.
+void ClearScenarioMarks(ChartContext* ctx);
 
 // Intermediate series of the kernels, one set per thread so that workers
 // computing at once share nothing.

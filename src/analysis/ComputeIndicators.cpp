@@ -7,14 +7,15 @@
 #include "analysis/SignalFile.h"
 #include "analysis/TrendKernels.h"
 #include "analysis/VolumeKernels.h"
-#include "simulator/BacktestRestriction.h"
-#include "simulator/ScenarioMarkers.h"
+#include "analysis/IndicatorRestriction.h"
 #include "stockdb/SettingsImage.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace {
+
+ScenarioMarker s_scenarioMarker = nullptr;
 
 // The series of one period and set, with the periods they are computed with.
 struct SeriesSet {
@@ -401,6 +402,8 @@ SeriesSet SetOf(IntSeries* const* ints, RealSeries* const* reals, const uint16_t
 
 }  // namespace
 
+void SetScenarioMarker(ScenarioMarker marker) { s_scenarioMarker = marker; }
+
 IndicatorInputs CurrentIndicatorInputs()
 {
     IndicatorInputs inputs = {g_settings.indicatorParams, &g_indicatorRestriction, nullptr, nullptr};
@@ -412,7 +415,7 @@ IndicatorInputs CurrentIndicatorInputs()
     return inputs;
 }
 
-bool ComputeIndicators(PackedStockCode code, ChartContext* ctx, int32_t mode)
+bool ComputeIndicators(PackedStockCode code, ChartContext* ctx)
 {
     return ComputeIndicatorsWith(code, ctx, CurrentIndicatorInputs());
 }
@@ -433,6 +436,7 @@ bool ComputeIndicatorsWith(PackedStockCode code, ChartContext* ctx, const Indica
         if (!secondSet) continue;
         for (const PeriodWork& work : works) RunSecondSet(step, work, *inputs.secondMask);
     }
-    ComputeScenarioMarkers(code, ctx);
+    if (s_scenarioMarker) s_scenarioMarker(code, ctx);
+    else ClearScenarioMarks(ctx);
     return true;
 }

@@ -27,10 +27,16 @@ struct IndicatorInputs {
 // signal entry.
 IndicatorInputs CurrentIndicatorInputs();
 
-// mode selects nothing (0 at every call). The caller has loaded the raw and
+// The caller has loaded the raw and
 // adjusted series of all three periods. Series that the restriction leaves
 // out keep what they held. False (nothing computed) when the context lacks
 // a buffer or the thread has no kernel scratch. Several threads may compute
 // at once on different contexts, while the inputs do not change.
-bool ComputeIndicators(PackedStockCode code, ChartContext* ctx, int32_t mode);
+bool ComputeIndicators(PackedStockCode code, ChartContext* ctx);
 bool ComputeIndicatorsWith(PackedStockCode code, ChartContext* ctx, const IndicatorInputs& inputs);
+
+// The back-tester replays its scenarios into the context's marks after
+// every computation; it is set once at start-up. Until then the marks are
+// only cleared.
+using ScenarioMarker = void (*)(PackedStockCode code, ChartContext* ctx);
+void SetScenarioMarker(ScenarioMarker marker);

@@ -3,8 +3,8 @@
 #include "analysis/ExtractConditionTextTexts.h"
 #include "analysis/Groups.h"
 #include "analysis/OperandValues.h"
-#include "chart/ChartLayoutTexts.h"
-#include "chart/NumberFormat.h"
+#include "stockdb/NumberFormat.h"
+#include "stockdb/PeriodBars.h"
 #include "stockdb/SettingsImage.h"
 
 #include <cmath>
@@ -17,7 +17,6 @@ const char* const kCategoryPrefixes[kOperandCategories] = {
     kTextCategoryToday,    kTextCategoryYesterday, kTextCategoryThisWeek,
     kTextCategoryLastWeek, kTextCategoryThisMonth, kTextCategoryLastMonth,
 };
-const char* const kPeriodUnitWords[kChartPeriods] = {kTextUnitDay, kTextUnitWeek, kTextUnitMonth};
 const char* const kComparisonTexts[kComparisonCount] = {
     kTextCompare0, kTextCompare1, kTextCompare2, kTextCompare3, kTextCompare4,  kTextCompare5,
     kTextCompare6, kTextCompare7, kTextCompare8, kTextCompare9, kTextCompare10, kTextCompare11,

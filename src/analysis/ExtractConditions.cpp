@@ -4,7 +4,7 @@
 #include "analysis/Groups.h"
 #include "analysis/OperandValues.h"
 #include "analysis/SignalFile.h"
-#include "chart/TrendLineTable.h"
+#include "analysis/TrendLineTable.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 

@@ -1,8 +1,8 @@
 #include "analysis/GroupFile.h"
 
 #include "analysis/GroupsTexts.h"
-#include "app/SaveOutcome.h"
-#include "app/Startup.h"
+#include "stockdb/ProgramVersion.h"
+#include "stockdb/SaveOutcome.h"
 #include "stockdb/RotatingBackups.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"

@@ -10,10 +10,10 @@
 #include "analysis/OperandValues.h"
 #include "analysis/RefreshAllStocksTexts.h"
 #include "analysis/SignalFile.h"
-#include "app/ProgressWindow.h"
-#include "app/PumpMessages.h"
+#include "platform/ProgressWindow.h"
+#include "platform/PumpMessages.h"
 #include "platform/Platform.h"
-#include "simulator/BacktestRestriction.h"
+#include "analysis/IndicatorRestriction.h"
 #include "stockdb/PeriodBars.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SplitTable.h"
@@ -180,7 +180,7 @@ void CountAdvanceDeclineOf(const StockRecord& record, const ChartContext* ctx, c
 bool ComputeStock(int index, ChartContext* ctx, const PeriodsWanted& wanted)
 {
     StockRecord& record = g_stockTable->records[index];
-    if (!ComputeIndicators(record.info.code, ctx, 0)) return false;
+    if (!ComputeIndicators(record.info.code, ctx)) return false;
     StoreBarCounts(record, ctx, wanted);
     for (int p = 0; p < kChartPeriods; ++p) {
         if (!wanted.period[p]) continue;

@@ -1,6 +1,9 @@
+#include "app/ChartLinks.h"
+
 #include "app/ChartSlots.h"
 
 #include "app/FrameDisplay.h"
+#include "app/FrameView.h"
 #include "chart/PriceScale.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
@@ -16,7 +19,7 @@ constexpr int32_t kScrollBeyondMargin = 36;
 bool ScrollLinkedBelow(int slot) { return slot + 1 < CurrentChartCount() && CurrentSlot(slot).scrollLinkNext; }
 bool StockLinkedBelow(int slot) { return slot + 1 < CurrentChartCount() && CurrentSlot(slot).stockLinkNext; }
 
-bool HasSeries(int slot) { return IsShownSlot(slot) && HasChartContextBuffers(SlotContext(slot)); }
+bool HasSeries(int slot) { return IsShownSlot(slot) && HasChartContextBuffers(SlotView(slot)); }
 
 // The first bar dated on or after the date, -1 when every bar is older.
 int32_t FirstBarOnOrAfter(const PriceSeries& series, PackedDate date)
@@ -31,8 +34,8 @@ int32_t FirstBarOnOrAfter(const PriceSeries& series, PackedDate date)
 bool AlignOnce(int target, int source)
 {
     const ChartSlot& from = CurrentSlot(source);
-    const PriceSeries* sourceSeries = DisplayedSeries(from, *SlotContext(source));
-    const PriceSeries* targetSeries = DisplayedSeries(CurrentSlot(target), *SlotContext(target));
+    const PriceSeries* sourceSeries = DisplayedSeries(from, *SlotView(source));
+    const PriceSeries* targetSeries = DisplayedSeries(CurrentSlot(target), *SlotView(target));
     if (!sourceSeries || !targetSeries) return false;
     int32_t position = from.scrollPos, excess = 0;
     const int32_t count = std::clamp(sourceSeries->count, 0, kMaxDailyBars);
@@ -57,7 +60,7 @@ int32_t ClampScrollPosition(const ChartScrollInfo& info, int32_t pos)
     return std::clamp(pos, info.min, highest);
 }
 
-ChartScrollInfo ComputeChartScrollInfo(const ChartSlot& slot, const ChartContext& ctx)
+ChartScrollInfo ComputeChartScrollInfo(const ChartSlot& slot, const ChartView& ctx)
 {
     const int32_t visible = std::max(ctx.layout.visibleBarCount, 0);
     const int32_t count = DisplayedBarCount(slot, ctx);
@@ -86,7 +89,7 @@ void UpdateChartScrollBar(int slot)
 {
     if (!HasSeries(slot)) return;
     ChartSlot& chart = CurrentSlot(slot);
-    ChartContext* ctx = SlotContext(slot);
+    ChartView* ctx = SlotView(slot);
     ChartSlotView& view = g_frame.slots[slot];
     PrepareChartLayout(view.chartRect, chart, ctx, FrameDisplayLayoutSettings());
     ChartScrollInfo info = ComputeChartScrollInfo(chart, *ctx);
@@ -310,7 +313,7 @@ void SetCursorBar(int slot, int pane, int bar, int x, int y, int value, bool ref
 void SetDetailListBar(int slot, int pane, int bar)
 {
     if (!HasSeries(slot)) return;
-    ChartContext* ctx = SlotContext(slot);
+    ChartView* ctx = SlotView(slot);
     if (bar < 0) bar = DisplayedBarCount(CurrentSlot(slot), *ctx) - 1;
     if (ctx->valuePanelBar == bar) return;
     ctx->valuePanelBar = bar;
@@ -321,7 +324,7 @@ void SetDetailListBar(int slot, int pane, int bar)
 int FindBarsInDateRange(int slot, PackedDate after, PackedDate upTo, int* first, int* last)
 {
     if (!HasSeries(slot)) return 0;
-    const PriceSeries* series = DisplayedSeries(CurrentSlot(slot), *SlotContext(slot));
+    const PriceSeries* series = DisplayedSeries(CurrentSlot(slot), *SlotView(slot));
     if (!series) return 0;
     const int32_t count = std::clamp(series->count, 0, kMaxDailyBars);
     const int32_t from = FirstBarOnOrAfter(*series, after + 1);

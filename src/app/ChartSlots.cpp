@@ -3,7 +3,7 @@
 #include "analysis/ComputeIndicators.h"
 #include "analysis/RefreshAllStocks.h"
 #include "app/FrameDisplay.h"
-#include "chart/ForecastBars.h"
+#include "app/FrameView.h"
 #include "chart/PriceScale.h"
 #include "chart/TimeBack.h"
 #include "stockdb/PeriodBars.h"
@@ -20,7 +20,7 @@ ForecastState g_forecast[kChartSlots];
 namespace {
 
 // The three slot contexts and, last, the main context.
-ChartContext s_contexts[kChartSlots + 1];
+ChartView s_contexts[kChartSlots + 1];
 constexpr int kMainContextIndex = kChartSlots;
 
 // The forecast candles a reload puts back after the newest real bar.
@@ -31,7 +31,7 @@ struct KeptForecast {
     DailyBar bars[kMaxForecastCandles];
 };
 
-PriceSeries* RawDaily(ChartContext* ctx) { return ctx->periods[kPeriodDaily].raw; }
+PriceSeries* RawDaily(ChartView* ctx) { return ctx->periods[kPeriodDaily].raw; }
 
 bool AppendBar(PriceSeries* series, const DailyBar& bar)
 {
@@ -48,7 +48,7 @@ PackedDate LastBarDate(const PriceSeries* series)
 // Step one of a reload: in a time-back step the first forecast candle of a
 // chart that shows them is kept (true, with the bar); otherwise the
 // candles are copied into kept (when asked) and the slot has none.
-bool TakeForecastCandles(int slot, ChartContext* ctx, KeptForecast* kept, DailyBar* carried)
+bool TakeForecastCandles(int slot, ChartView* ctx, KeptForecast* kept, DailyBar* carried)
 {
     ForecastState& forecast = g_forecast[slot];
     const PriceSeries* shown = DisplayedSeries(CurrentSlot(slot), *ctx);
@@ -108,7 +108,7 @@ void ReplaceUnknownCode(ChartSlot* slot)
 
 // Steps five to eight: adjusted, weekly and monthly series, indicators,
 // and the newest bar for a position of -1.
-void FinishLoading(int slot, ChartContext* ctx)
+void FinishLoading(int slot, ChartView* ctx)
 {
     ChartSlot& chart = CurrentSlot(slot);
     ChartPeriodBlock* blocks = ctx->periods;
@@ -121,7 +121,7 @@ void FinishLoading(int slot, ChartContext* ctx)
     DailyToWeekly(blocks[kPeriodDaily].adjusted, blocks[kPeriodWeekly].adjusted);
     DailyToMonthly(blocks[kPeriodDaily].raw, blocks[kPeriodMonthly].raw);
     DailyToMonthly(blocks[kPeriodDaily].adjusted, blocks[kPeriodMonthly].adjusted);
-    ComputeIndicators(chart.code, ctx, 0);
+    ComputeIndicators(chart.code, ctx);
     // Before the chart's first layout the bar pitch is unknown: the position
     // stays -1, which the layout's scroll bar resolves to the newest bar.
     if (chart.scrollPos < 0 && ctx->layout.barPitch > 0) chart.scrollPos = GetChartScrollRange(slot);
@@ -129,7 +129,7 @@ void FinishLoading(int slot, ChartContext* ctx)
 
 void LoadSlot(int slot, bool keepCopies, int discardForecast)
 {
-    ChartContext* ctx = SlotContext(slot);
+    ChartView* ctx = SlotView(slot);
     if (!HasChartContextBuffers(ctx)) return;
     ChartSlot& chart = CurrentSlot(slot);
     KeptForecast kept = {};
@@ -152,11 +152,11 @@ void LoadSlot(int slot, bool keepCopies, int discardForecast)
 bool AllocChartSlotContexts()
 {
     // A new frame's charts start without a layout.
-    for (ChartContext& ctx : s_contexts) {
+    for (ChartView& ctx : s_contexts) {
         FreeChartContextBuffers(&ctx);
         memset(&ctx, 0, sizeof ctx);
     }
-    for (ChartContext& ctx : s_contexts) {
+    for (ChartView& ctx : s_contexts) {
         if (AllocChartContextBuffers(&ctx)) continue;
         FreeChartSlotContexts();
         return false;
@@ -169,12 +169,12 @@ bool AllocChartSlotContexts()
 void FreeChartSlotContexts()
 {
     if (GetMainChartContext() == &s_contexts[kMainContextIndex]) SetMainChartContext(nullptr);
-    for (ChartContext& ctx : s_contexts) FreeChartContextBuffers(&ctx);
+    for (ChartView& ctx : s_contexts) FreeChartContextBuffers(&ctx);
 }
 
-ChartContext* SlotContext(int slot) { return slot >= 0 && slot < kChartSlots ? &s_contexts[slot] : nullptr; }
+ChartView* SlotView(int slot) { return slot >= 0 && slot < kChartSlots ? &s_contexts[slot] : nullptr; }
 
-int SlotOfContext(const ChartContext* ctx)
+int SlotOfView(const ChartView* ctx)
 {
     for (int slot = 0; slot < kChartSlots; ++slot)
         if (ctx == &s_contexts[slot]) return slot;
@@ -193,9 +193,9 @@ ChartSlot& CurrentSlot(int slot) { return CurrentScreenPattern().slots[std::clam
 
 bool IsShownSlot(int slot) { return slot >= 0 && slot < CurrentChartCount(); }
 
-bool SlotShowsForecastBars(const ChartContext& ctx)
+bool SlotShowsForecastBars(const ChartView& ctx)
 {
-    const int slot = SlotOfContext(&ctx);
+    const int slot = SlotOfView(&ctx);
     return slot >= 0 && g_forecast[slot].forecastMode != kForecastNone;
 }
 
@@ -214,7 +214,7 @@ void LoadAllChartSlots()
 
 int32_t GetChartScrollRange(int slot)
 {
-    const ChartContext* ctx = SlotContext(slot);
+    const ChartView* ctx = SlotView(slot);
     if (!HasChartContextBuffers(ctx) || ctx->layout.barPitch <= 0) return 0;
     const ChartSlot& chart = CurrentSlot(slot);
     return chart.rightMargin / ctx->layout.barPitch + DisplayedBarCount(chart, *ctx);
@@ -225,8 +225,8 @@ int32_t GetChartScrollRange(int slot)
 void EraseForecastCandle()
 {
     const int slot = g_frame.selectedSlot;
-    if (IsShownSlot(slot) && g_forecast[slot].forecastCount >= 2 && HasChartContextBuffers(SlotContext(slot))) {
-        ChartContext* ctx = SlotContext(slot);
+    if (IsShownSlot(slot) && g_forecast[slot].forecastCount >= 2 && HasChartContextBuffers(SlotView(slot))) {
+        ChartView* ctx = SlotView(slot);
         for (PriceSeries* series : {ctx->periods[kPeriodDaily].adjusted, ctx->periods[kPeriodDaily].raw})
             if (series->count > 0) --series->count;
         --g_forecast[slot].forecastCount;
@@ -243,7 +243,7 @@ int IsForecastCandleSpot(int* outAtEnd)
     const int slot = g_frame.hoverSlot, pane = g_frame.hoverPane, bar = g_frame.hoverBar;
     if (slot < 0 || pane < 0 || bar < 0 || !IsShownSlot(slot) || pane >= kMaxPanesPerChart) return 0;
     const ChartSlot& chart = CurrentSlot(slot);
-    const ChartContext* ctx = SlotContext(slot);
+    const ChartView* ctx = SlotView(slot);
     const int kind = chart.paneKinds[pane];
     if (chart.period != kPeriodDaily || (kind != kPaneCandles && kind != kPaneIchimoku)) return 0;
     if (!HasChartContextBuffers(ctx)) return 0;

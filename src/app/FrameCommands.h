@@ -2,7 +2,7 @@
 // toolbar buttons, accelerators and the system menu's window sizes.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 
 constexpr int kCommandFirstPattern = 32866;    // patterns 1..12: F1..F12, toolbar buttons 2..13
 constexpr int kCommandLastPattern = 32877;

@@ -67,7 +67,7 @@ void FrameDisplaySetScrollBar(int slot, const ChartScrollInfo& info)
     scroll.nPage = static_cast<UINT>(std::max(info.page, 0));
     scroll.nPos = info.pos;
     SetScrollInfo(bar, SB_CTL, &scroll, TRUE);
-    MoveTo(bar, SlotContext(slot)->layout.bottomStripRect);
+    MoveTo(bar, SlotView(slot)->layout.bottomStripRect);
     ShowWindow(bar, SW_SHOWNA);
 }
 

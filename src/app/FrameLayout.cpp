@@ -11,7 +11,7 @@ constexpr int32_t kChartEdgeRoom = 4;
 
 int32_t PaneWeight(const int16_t* paneHeights, int kind)
 {
-    if (kind < 0 || kind >= kPaneHeightKinds) return 0;
+    if (kind < 0 || kind >= kPaneKindHeightSlots) return 0;
     return std::clamp<int32_t>(paneHeights[kind], 0, kMaxPaneHeight);
 }
 

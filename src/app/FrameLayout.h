@@ -7,7 +7,7 @@
 #pragma once
 
 #include "app/FrameState.h"
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 
 #include <cstdint>

@@ -72,7 +72,7 @@ void DrawFixButtons(HDC dc)
 void DrawSelectionFrame(HDC dc)
 {
     const int slot = g_frame.selectedSlot;
-    if (!IsShownSlot(slot) || !HasChartContextBuffers(SlotContext(slot))) return;
+    if (!IsShownSlot(slot) || !HasChartContextBuffers(SlotView(slot))) return;
     const COLORREF color = PaletteColor(kPaletteSelection);
     const ChartSlotView& view = g_frame.slots[slot];
     if (g_frame.selectedPane < 0) {
@@ -90,7 +90,7 @@ void DrawSelectionFrame(HDC dc)
         return;
     }
     if (g_frame.selectedPane >= LayoutPaneCount(CurrentSlot(slot))) return;
-    RECT pane = ToRect(SlotContext(slot)->layout.panes[g_frame.selectedPane].paneRect);
+    RECT pane = ToRect(SlotView(slot)->layout.panes[g_frame.selectedPane].paneRect);
     InflateRect(&pane, -1, -1);
     ++pane.bottom;
     OwnedPen pen(PS_SOLID, 1, color);
@@ -110,7 +110,7 @@ void DrawSplitters(HDC dc)
 void DrawPaneTitle(HDC dc, int slot, int pane, bool highlighted)
 {
     if (slot < 0 || pane < 0 || !IsShownSlot(slot) || pane >= LayoutPaneCount(CurrentSlot(slot))) return;
-    const PaneGeometry& geometry = SlotContext(slot)->layout.panes[pane];
+    const PaneGeometry& geometry = SlotView(slot)->layout.panes[pane];
     if (!geometry.caption[0]) return;
     const int saved = SaveDC(dc);
     SelectObject(dc, g_sharedGdi.uiFixedFont);
@@ -140,12 +140,13 @@ void DrawFrameContents(HDC dc)
     const RECT client = {0, 0, g_frame.clientWidth, g_frame.clientHeight};
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     for (int slot = 0; slot < CurrentChartCount(); ++slot) {
-        const ChartContext* ctx = SlotContext(slot);
+        ChartView* ctx = SlotView(slot);
         if (!HasChartContextBuffers(ctx)) continue;
+        ctx->forecastBarsShown = SlotShowsForecastBars(*ctx);
         DrawChart(dc, CurrentSlot(slot), *ctx);
         for (int pane = 0; pane < LayoutPaneCount(CurrentSlot(slot)); ++pane) DrawPaneTitle(dc, slot, pane, false);
     }
-    if (g_settings.detailListShown) DrawValuePanel(dc);
+    if (g_settings.detailListShown) DrawValuePanel(dc, g_frame.detailListArea);
     DrawLinkButtons(dc);
     DrawFixButtons(dc);
     DrawSplitters(dc);

@@ -4,12 +4,12 @@
 // window handles are the frame's own (Frame_win.h). One instance.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "app/AppLimits.h"
+#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 
 #include <cstdint>
 
-constexpr int kChartSlots = kMaxChartsPerPattern;
 
 // Link caps of a chart, in this order; the bottom caps of chart s and the
 // top caps of chart s + 1 together make the two link buttons between them.

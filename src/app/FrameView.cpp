@@ -1,5 +1,8 @@
 // The frame's layout and redrawing: every chart rectangle and child placed
 // from the settings, each chart laid out before it is invalidated.
+#include "app/FrameView.h"
+
+#include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameLayout.h"
@@ -18,7 +21,7 @@ namespace {
 // of charts shares the controls of its first chart).
 void PlaceGroupListControls(int slot)
 {
-    if (!g_settings.groupListShown || !HasChartContextBuffers(SlotContext(slot))) return;
+    if (!g_settings.groupListShown || !HasChartContextBuffers(SlotView(slot))) return;
     if (FollowsStockLink(CurrentScreenPattern(), slot)) return;
     FrameDisplayPlaceGroupControls(slot);
 }
@@ -44,7 +47,7 @@ FrameLayoutInput CurrentLayoutInput()
 // The detail list's column beside the chart, one box per pane.
 void PlaceDetailColumn(int slot, const FrameAreas& areas)
 {
-    ChartContext* ctx = SlotContext(slot);
+    ChartView* ctx = SlotView(slot);
     ChartSlotView& view = g_frame.slots[slot];
     ctx->valuePanelBar = -10000;
     view.detailColumnRect = DetailColumnRect(areas.detailListSplitter, g_settings.detailListWidth, ctx->layout);
@@ -86,8 +89,8 @@ void LayoutFrame()
         ChartSlotView& view = g_frame.slots[slot];
         view.chartRect = slot < areas.chartCount ? areas.chartRects[slot] : ChartRect{};
         view.scrollSet = false;
-        if (slot >= areas.chartCount || !HasChartContextBuffers(SlotContext(slot))) continue;
-        ChartContext* ctx = SlotContext(slot);
+        if (slot >= areas.chartCount || !HasChartContextBuffers(SlotView(slot))) continue;
+        ChartView* ctx = SlotView(slot);
         PrepareChartLayout(view.chartRect, CurrentSlot(slot), ctx, settings);
         ChartButtonRects(ctx->layout, view.linkCapRects, &view.fixButtonRect);
     }
@@ -98,14 +101,14 @@ void LayoutFrame()
         PlaceGroupListControls(slot);
     }
     for (int slot = 0; slot < areas.chartCount; ++slot)
-        if (HasChartContextBuffers(SlotContext(slot))) PlaceDetailColumn(slot, areas);
+        if (HasChartContextBuffers(SlotView(slot))) PlaceDetailColumn(slot, areas);
 }
 
 void RedrawChart(int slot)
 {
-    if (!IsShownSlot(slot) || !HasChartContextBuffers(SlotContext(slot))) return;
+    if (!IsShownSlot(slot) || !HasChartContextBuffers(SlotView(slot))) return;
     const ChartSlotView& view = g_frame.slots[slot];
-    PrepareChartLayout(view.chartRect, CurrentSlot(slot), SlotContext(slot), FrameDisplayLayoutSettings());
+    PrepareChartLayout(view.chartRect, CurrentSlot(slot), SlotView(slot), FrameDisplayLayoutSettings());
     FrameDisplayInvalidate(view.chartRect);
     if (g_settings.detailListShown) FrameDisplayInvalidate(g_frame.detailListArea);
 }
@@ -121,7 +124,7 @@ void FindChartAtPoint(int32_t x, int32_t y, int* slot, int* pane)
     for (int chart = 0; chart < CurrentChartCount(); ++chart) {
         if (!IsPointInRect(g_frame.slots[chart].chartRect, x, y)) continue;
         *slot = chart;
-        const ChartContext* ctx = SlotContext(chart);
+        const ChartView* ctx = SlotView(chart);
         if (!HasChartContextBuffers(ctx)) return;
         for (int index = 0; index < LayoutPaneCount(CurrentSlot(chart)); ++index)
             if (IsPointInRect(ctx->layout.panes[index].paneRect, x, y)) *pane = index;

@@ -1,13 +1,15 @@
 // The frame's window procedure: every message of the main window routed to
 // what serves it, the blink timers, the last-input tick, and the close.
+#include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
 #include "app/FrameCommands.h"
 #include "app/FrameCommands_win.h"
 #include "app/FramePaint_win.h"
+#include "app/FrameView.h"
 #include "app/Frame_win.h"
 #include "app/MessageLoop.h"
 #include "app/PatternCommands.h"
-#include "app/ProgressWindow.h"
+#include "platform/ProgressWindow.h"
 #include "app/StockLists.h"
 #include "app/StockLists_win.h"
 #include "app/StockSheets.h"

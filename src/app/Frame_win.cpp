@@ -3,6 +3,7 @@
 #include "app/ChartSlots.h"
 #include "app/FrameCommands.h"
 #include "app/FrameLayout.h"
+#include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
 #include "app/MessageLoop.h"
 #include "app/PatternCommands.h"

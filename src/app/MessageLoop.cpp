@@ -1,10 +1,10 @@
 #include "app/MessageLoop.h"
 
 #include "analysis/GroupFile.h"
-#include "analysis/Recalculation.h"
+#include "app/Recalculation.h"
 #include "app/FrameLoopHooks.h"
 #include "app/MessageLoopTexts.h"
-#include "app/SaveOutcome.h"
+#include "stockdb/SaveOutcome.h"
 #include "app/Startup.h"
 #include "app/StockSheets.h"
 #include "chart/Memos.h"

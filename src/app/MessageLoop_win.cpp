@@ -3,7 +3,7 @@
 #include "app/MessageLoop.h"
 #include "app/MessageLoopTexts.h"
 #include "app/Frame_win.h"
-#include "app/ProgressWindow_win.h"
+#include "platform/ProgressWindow_win.h"
 #include "app/Startup_win.h"
 #include "app/StockSheets.h"
 #include "chart/PaletteDialog_win.h"
@@ -59,8 +59,6 @@ void RunAutomaticUpdate()
 }
 
 }  // namespace
-
-void PumpPendingMessages() { PumpMessagesFor(nullptr); }
 
 LRESULT PumpMessagesFor(HWND extraDialog, int limit)
 {

@@ -3,12 +3,11 @@
 // idle pass, and the exit sequence.
 #pragma once
 
-#include "app/PumpMessages.h"
+#include "app/AppLimits.h"
+#include "platform/PumpMessages.h"
 
 #include <windows.h>
 
-// At most this many messages are handled per pump.
-constexpr int kPumpMessageLimit = 100;
 
 // The WinMain body: start-up, the steps before the loop, the loop and the
 // exit sequence. Returns the exit code carried by WM_QUIT, or 0 when the
@@ -26,7 +25,7 @@ bool HandleQuitRequest(int (*closeSheets)());
 // and the patch program when an update asks for it.
 void RunExitSequence();
 
-// The pump behind PumpPendingMessages: messages for the automatic-order
+// The program's message pump (installed behind PumpPendingMessages): messages for the automatic-order
 // window, the progress window and the extra dialog (if any) go to them
 // first; the rest through the accelerators of their window's kind, then
 // translated and dispatched. A quit met on the way is posted again for the

@@ -1,8 +1,10 @@
 #include "app/PatternCommands.h"
 
 #include "analysis/ComputeIndicators.h"
+#include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
+#include "app/FrameView.h"
 #include "app/PatternCommandsTexts.h"
 #include "chart/TrendLines.h"
 #include "stockdb/SettingsImage.h"
@@ -132,7 +134,7 @@ void CopyScreenPattern(int target)
 void RecomputeAllChartIndicators()
 {
     for (int slot = 0; slot < CurrentChartCount(); ++slot)
-        if (HasChartContextBuffers(SlotContext(slot))) ComputeIndicators(CurrentSlot(slot).code, SlotContext(slot), 0);
+        if (HasChartContextBuffers(SlotView(slot))) ComputeIndicators(CurrentSlot(slot).code, SlotView(slot));
     RedrawAllCharts();
     FrameDisplayInvalidateAll();
 }

@@ -4,7 +4,7 @@
 // charts, and the frame's title.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstddef>
 #include <cstdint>

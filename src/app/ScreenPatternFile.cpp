@@ -9,12 +9,11 @@
 #include <cstring>
 
 static_assert(sizeof(ScreenPattern) == 432);
-static_assert(kPaneHeightSlots == kPaneKindHeightSlots);
 
 namespace {
 
 constexpr int64_t kPatternsOffset = 8;
-constexpr int64_t kHeightsOffset = kPatternsOffset + kScreenPatternCount * static_cast<int64_t>(sizeof(ScreenPattern));
+constexpr int64_t kHeightsOffset = kPatternsOffset + kScreenPatterns * static_cast<int64_t>(sizeof(ScreenPattern));
 
 uint32_t ReadU32(const uint8_t* bytes)
 {
@@ -30,9 +29,9 @@ PatternFileCheck BadContent(PatternFault fault, int pattern, int chart)
     return PatternFileCheck{PatternFileStatus::BadContent, fault, pattern, chart};
 }
 
-PatternFileCheck CheckPatterns(const ScreenPattern (&patterns)[kScreenPatternCount])
+PatternFileCheck CheckPatterns(const ScreenPattern (&patterns)[kScreenPatterns])
 {
-    for (int index = 0; index < kScreenPatternCount; ++index) {
+    for (int index = 0; index < kScreenPatterns; ++index) {
         const ScreenPattern& pattern = patterns[index];
         if (pattern.chartCount < 1 || pattern.chartCount > kMaxChartsPerPattern)
             return BadContent(PatternFault::ChartCount, index, 0);
@@ -76,7 +75,7 @@ PatternFileCheck ParseScreenPatternFile(const uint8_t* bytes, int64_t size, Scre
     // Checked on a copy: nothing reaches out unless all of it is good.
     ScreenPatternFileImage image;
     memcpy(image.patterns, bytes + kPatternsOffset, sizeof image.patterns);
-    image.paneHeightCount = size == kScreenPatternFileBytes ? kPaneHeightSlots : kOldPaneHeightSlots;
+    image.paneHeightCount = size == kScreenPatternFileBytes ? kPaneKindHeightSlots : kOldPaneHeightSlots;
     memset(image.paneHeights, 0, sizeof image.paneHeights);
     memcpy(image.paneHeights, bytes + kHeightsOffset, image.paneHeightCount * sizeof(int16_t));
 
@@ -84,7 +83,7 @@ PatternFileCheck ParseScreenPatternFile(const uint8_t* bytes, int64_t size, Scre
     if (check.status != PatternFileStatus::Ok) return check;
     for (int kind = 0; kind < image.paneHeightCount; ++kind) {
         const int16_t height = image.paneHeights[kind];
-        if (height < 0 || height > kMaxFilePaneHeight) return BadContent(PatternFault::PaneHeight, kind, 0);
+        if (height < 0 || height > kMaxPaneHeight) return BadContent(PatternFault::PaneHeight, kind, 0);
     }
     for (ScreenPattern& pattern : image.patterns) pattern.name[kPatternNameBytes - 1] = 0;
     *out = image;
@@ -101,8 +100,8 @@ PatternFileRead ReadScreenPatternFile(const char* path, ScreenPatternFileImage* 
     return PatternFileRead{0, ParseScreenPatternFile(bytes, size, out)};
 }
 
-void BuildScreenPatternFile(const ScreenPattern (&patterns)[kScreenPatternCount],
-                            const int16_t (&paneHeights)[kPaneHeightSlots], uint8_t* out)
+void BuildScreenPatternFile(const ScreenPattern (&patterns)[kScreenPatterns],
+                            const int16_t (&paneHeights)[kPaneKindHeightSlots], uint8_t* out)
 {
     const uint32_t header[2] = {kScreenPatternFileMagic, 0};
     memcpy(out, header, sizeof header);

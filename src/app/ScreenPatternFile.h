@@ -4,7 +4,8 @@
 // frame's (ScreenPatternFile_win.h).
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
+#include "stockdb/SettingsImage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,19 +13,15 @@
 struct SettingsImage;
 
 constexpr uint32_t kScreenPatternFileMagic = 0x03160003;
-constexpr int kScreenPatternCount = 12;
-constexpr int kPaneHeightSlots = 20;        // relative heights by pane kind; 14 used
 constexpr int kOldPaneHeightSlots = 12;     // the older file holds only the first twelve
-constexpr int64_t kScreenPatternFileBytes = 8 + kScreenPatternCount * 432 + kPaneHeightSlots * 2;     // 5232
-constexpr int64_t kOldScreenPatternFileBytes = 8 + kScreenPatternCount * 432 + kOldPaneHeightSlots * 2;  // 5216
+constexpr int64_t kScreenPatternFileBytes = 8 + kScreenPatterns * 432 + kPaneKindHeightSlots * 2;     // 5232
+constexpr int64_t kOldScreenPatternFileBytes = 8 + kScreenPatterns * 432 + kOldPaneHeightSlots * 2;  // 5216
 static_assert(kScreenPatternFileBytes == 5232 && kOldScreenPatternFileBytes == 5216);
-// A pane height above this is damage, not a choice of the pane-height dialog.
-constexpr int16_t kMaxFilePaneHeight = 200;
 
 // What a file holds once it passed every check.
 struct ScreenPatternFileImage {
-    ScreenPattern patterns[kScreenPatternCount];
-    int16_t paneHeights[kPaneHeightSlots];
+    ScreenPattern patterns[kScreenPatterns];
+    int16_t paneHeights[kPaneKindHeightSlots];
     int paneHeightCount;                    // 20, or 12 from the older file
 };
 
@@ -53,8 +50,8 @@ struct PatternFileRead {
 };
 PatternFileRead ReadScreenPatternFile(const char* path, ScreenPatternFileImage* out);
 // The current form, kScreenPatternFileBytes bytes.
-void BuildScreenPatternFile(const ScreenPattern (&patterns)[kScreenPatternCount],
-                            const int16_t (&paneHeights)[kPaneHeightSlots], uint8_t* out);
+void BuildScreenPatternFile(const ScreenPattern (&patterns)[kScreenPatterns],
+                            const int16_t (&paneHeights)[kPaneKindHeightSlots], uint8_t* out);
 // Writes the settings' patterns and pane heights as the whole file: 0 or
 // the write's Win32 error (the file is then as it was).
 int32_t WriteScreenPatternFile(const char* path, const SettingsImage& settings);

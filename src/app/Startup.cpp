@@ -16,6 +16,7 @@
 #include "platform/Ui.h"
 #include "simulator/Scenarios.h"
 #include "stockdb/BackupRun.h"
+#include "stockdb/CsvText.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
@@ -29,9 +30,7 @@
 #include <cstring>
 
 StartFlags g_startFlags;
-uint32_t g_programVersion = 0x01000000;
 SpecialStockCodes g_specialCodes;
-UiWordTable g_uiWords;
 PriceSeries* g_workSeries[kWorkSeriesCount];
 RealSeries* g_shadingBands[kShadingBands];
 double g_smoothingWeights[kShadingBands][kShadingBands];
@@ -49,8 +48,6 @@ constexpr char kRobotFolder[] = "VM2ROBOT";
 // clears: the routing, so that an order never goes out by a route the user
 // picked in an earlier session without seeing it again.
 constexpr int kLadderRoutingByte = 2;
-
-bool IsLeadByte932(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
 
 // Case-insensitive for ASCII letters only; the second byte of a double-byte
 // character is compared as it is, since it may look like a letter.
@@ -84,35 +81,6 @@ void CreateFolderQuietly(const char* path)
 {
     // An existing folder is no error.
     PlatformCreateFolder(path);
-}
-
-struct UiWordSlot {
-    int id;
-    size_t offset;
-    size_t size;
-};
-#define VELMORA_UI_WORD(id, field) {id, offsetof(UiWordTable, field), sizeof(UiWordTable::field)}
-constexpr UiWordSlot kUiWordSlots[] = {
-    VELMORA_UI_WORD(246, year),           VELMORA_UI_WORD(114, day),
-    VELMORA_UI_WORD(113, month),          VELMORA_UI_WORD(280, week),
-    VELMORA_UI_WORD(292, dailyBars),      VELMORA_UI_WORD(293, weeklyBars),
-    VELMORA_UI_WORD(294, monthlyBars),    VELMORA_UI_WORD(274, indicatedValue),
-    VELMORA_UI_WORD(256, thousand),       VELMORA_UI_WORD(145, million),
-    VELMORA_UI_WORD(160, dailyAverage),   VELMORA_UI_WORD(275, weeklyAverage),
-    VELMORA_UI_WORD(276, monthlyAverage), VELMORA_UI_WORD(277, baseLine),
-    VELMORA_UI_WORD(278, conversionLine), VELMORA_UI_WORD(279, leadingSpan1),
-    VELMORA_UI_WORD(166, leadingSpan2),   VELMORA_UI_WORD(167, laggingSpan),
-    VELMORA_UI_WORD(282, period),         VELMORA_UI_WORD(284, change),
-    VELMORA_UI_WORD(286, changeRate),
-};
-#undef VELMORA_UI_WORD
-constexpr int kFirstMarketNameId = 1050;
-
-void LoadUiWord(StringLoader load, void* context, int id, char* out, size_t size)
-{
-    char text[512];
-    if (!load(id, text, sizeof text, context)) text[0] = 0;
-    CopyCp932Cut(text, out, size);
 }
 
 PackedStockCode PackNumber(const char* format, int number)
@@ -204,31 +172,6 @@ void PackSpecialStockCodes()
         g_specialCodes.sectorIndexCodes[k] = PackNumber("%04d", 1051 + k);
         g_specialCodes.sectorNumberCodes[k] = PackNumber("%d", 321 + k);
     }
-}
-
-// ---------------------------------------------------------------------------
-
-void CopyCp932Cut(const char* text, char* out, size_t size)
-{
-    if (size == 0) return;
-    size_t length = 0;
-    while (text[length]) {
-        size_t width = IsLeadByte932(static_cast<unsigned char>(text[length])) && text[length + 1] ? 2 : 1;
-        if (length + width >= size) break;
-        length += width;
-    }
-    memcpy(out, text, length);
-    out[length] = 0;
-}
-
-void FillUiWordTable(StringLoader load, void* context)
-{
-    g_uiWords = UiWordTable{};
-    char* base = reinterpret_cast<char*>(&g_uiWords);
-    for (const UiWordSlot& slot : kUiWordSlots) LoadUiWord(load, context, slot.id, base + slot.offset, slot.size);
-    for (int market = 0; market < kMarketNameCount; ++market)
-        LoadUiWord(load, context, kFirstMarketNameId + market, g_uiWords.marketNames[market],
-                   sizeof g_uiWords.marketNames[market]);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "analysis/ChartContext.h"
+#include "app/AppLimits.h"
 #include "stockdb/Codes.h"
 #include "stockdb/PriceSeries.h"
 
@@ -25,10 +26,6 @@ extern StartFlags g_startFlags;
 // Clears both flags, then compares the whole command line, case-sensitively,
 // with the two start words; any other text sets nothing.
 void ParseStartWords(const char* commandLine);
-
-// The program file's version, major << 24 | minor << 16 | build << 8, read
-// once at start-up (files written by the program carry it).
-extern uint32_t g_programVersion;
 
 // ---------------------------------------------------------------------------
 // The data folder.
@@ -73,7 +70,6 @@ enum SpecialCode : int {
     kCode101, kCode151, kCode178, kCode179,   // three-character codes
     kSpecialCodeCount,
 };
-constexpr int kSectorCount = 33;
 
 struct SpecialStockCodes {
     PackedStockCode codes[kSpecialCodeCount];
@@ -84,36 +80,8 @@ extern SpecialStockCodes g_specialCodes;
 void PackSpecialStockCodes();
 
 // ---------------------------------------------------------------------------
-// Short texts of the string table, each in a buffer of fixed length.
-
-constexpr int kMarketNameCount = 13;
-struct UiWordTable {
-    char year[4], day[4], month[4], week[4];
-    char dailyBars[8], weeklyBars[8], monthlyBars[8];
-    char indicatedValue[20];
-    char thousand[10], million[10];
-    char dailyAverage[12], weeklyAverage[12], monthlyAverage[12];
-    char baseLine[20], conversionLine[20], leadingSpan1[20], leadingSpan2[20], laggingSpan[20];
-    char period[10], change[10], changeRate[10];
-    char marketNames[kMarketNameCount][32];   // by the stock's market number
-};
-extern UiWordTable g_uiWords;
-
-// Reads string id as code page 932 text into out (room for size bytes);
-// false when there is no such string.
-using StringLoader = bool (*)(int id, char* out, int size, void* context);
-// Fills every text of the table through the loader; a text longer than its
-// buffer is cut at a whole character, a missing one is left empty.
-void FillUiWordTable(StringLoader load, void* context);
-// Copies code page 932 text into size bytes, cutting at a whole character.
-void CopyCp932Cut(const char* text, char* out, size_t size);
-
-// ---------------------------------------------------------------------------
 // Buffers made once for the whole run.
 
-constexpr int kShadingBands = 50;
-constexpr int kGreyLevels = 33;
-constexpr int kWorkSeriesCount = 2;
 // Work series of the price import, the data maintenance and the quote merge.
 extern PriceSeries* g_workSeries[kWorkSeriesCount];
 // The volume-by-price shading's band buffers and its weight table: row n

@@ -1,20 +1,24 @@
 #include "app/Startup_win.h"
 
+#include "app/LayerHooks.h"
 #include "app/MessageLoop_win.h"
 #include "app/Frame_win.h"
-#include "app/ProgressWindow.h"
-#include "app/ProgressWindow_win.h"
+#include "platform/ProgressWindow.h"
+#include "platform/ProgressWindow_win.h"
 #include "app/StockSheets.h"
 #include "chart/Memos.h"
 #include "chart/PaletteDialog_win.h"
 #include "chart/StartupHooks.h"
+#include "chart/UiWords.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdate.h"
 #include "online/Version_win.h"
 #include "platform/Cp932_win.h"
-#include "simulator/BacktestRestriction.h"
+#include "analysis/IndicatorRestriction.h"
 #include "simulator/SimulatorWindows.h"
+#include "stockdb/FileDialogs_win.h"
 #include "stockdb/PriceCache.h"
+#include "stockdb/ProgramVersion.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/WholeFile.h"
 
@@ -168,6 +172,7 @@ BOOL InitInstance(HINSTANCE instance, const char* commandLine, int showCommand)
 {
     // 1. A clean slate and the start words.
     g_instance = instance;
+    InstallLayerHooks();
     SetMainWindowRef(nullptr);
     SetAutoOrderWindow(nullptr);
     ClearIndicatorRestriction();

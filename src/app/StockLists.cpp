@@ -1,5 +1,6 @@
 #include "app/StockLists.h"
 
+#include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameGroups.h"

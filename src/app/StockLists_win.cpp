@@ -1,6 +1,7 @@
 #include "app/StockLists_win.h"
 
 #include "analysis/GroupExtraction.h"
+#include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
 #include "app/ChooseStockDialog_win.h"
@@ -342,7 +343,7 @@ void OnFrameChar(WPARAM character)
     if (character <= 32 || !IsShownSlot(g_frame.selectedSlot) || !Windows().searchBox) return;
     HWND box = Windows().searchBox;
     if (!g_frame.searchBoxShown) {
-        const ChartContext* ctx = SlotContext(g_frame.selectedSlot);
+        const ChartView* ctx = SlotView(g_frame.selectedSlot);
         const ChartRect rect = SearchBoxRect(ctx->layout, ProgramFontSize(), g_sharedGdi.largeUiMetrics.tmHeight);
         SetWindowPos(box, HWND_TOP, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                      SWP_SHOWWINDOW);

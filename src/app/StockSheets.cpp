@@ -1,6 +1,6 @@
 #include "app/StockSheets.h"
 
-#include "app/ProgressWindow.h"
+#include "platform/ProgressWindow.h"
 #include "online/OnlineLinks.h"
 #include "online/RssLink.h"
 #include "stockdb/PriceCache.h"

@@ -34,7 +34,7 @@ void FillChartRect(HDC dc, const ChartRect& rect, HBRUSH brush)
     FillRect(dc, &area, brush);
 }
 
-const PaneGeometry* PaneOf(const ChartContext& ctx, int pane)
+const PaneGeometry* PaneOf(const ChartView& ctx, int pane)
 {
     return pane >= 0 && pane < kMaxPanesPerChart ? &ctx.layout.panes[pane] : nullptr;
 }

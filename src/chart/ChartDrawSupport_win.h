@@ -67,4 +67,4 @@ void SelectFont(HDC dc, HFONT font);
 void DrawPolyline(HDC dc, const ChartPoint* points, int count);
 void FillChartRect(HDC dc, const ChartRect& rect, HBRUSH brush);
 // The pane of a chart, or null for a pane number outside the layout.
-const PaneGeometry* PaneOf(const ChartContext& ctx, int pane);
+const PaneGeometry* PaneOf(const ChartView& ctx, int pane);

@@ -1,21 +1,20 @@
 #include "chart/ChartDraw_win.h"
 
 #include "analysis/ChartContext.h"
-#include "app/Startup.h"
+#include "chart/UiWords.h"
 #include "chart/ChartDrawSupport_win.h"
 #include "chart/ChartDrawTexts.h"
 #include "chart/ChartHighlights_win.h"
 #include "chart/ChartTitle.h"
 #include "chart/DateAxis_win.h"
-#include "chart/ForecastBars.h"
 #include "chart/IndicatorPanes_win.h"
 #include "chart/MemoDrawing_win.h"
-#include "chart/NumberFormat.h"
+#include "stockdb/NumberFormat.h"
 #include "chart/PricePane_win.h"
 #include "chart/PriceScale.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TrendLineDrawing_win.h"
-#include "chart/TrendLineTable.h"
+#include "analysis/TrendLineTable.h"
 #include "platform/Cp932_win.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
@@ -24,8 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-bool g_drawingChartPicture = false;
 
 namespace {
 
@@ -46,12 +43,12 @@ void DrawWideText(HDC dc, const std::wstring& text, RECT area, UINT format)
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
 }
 
-void DrawTitle(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int stockIndex)
+void DrawTitle(HDC dc, const ChartSlot& slot, const ChartView& ctx, int stockIndex)
 {
     const RECT title = ToRect(ctx.layout.titleRect);
     FillButtonFace(dc, title);
     char text[kChartTitleBytes];
-    FormatChartTitle(slot, stockIndex, SlotShowsForecastBars(ctx), g_uiWords, text);
+    FormatChartTitle(slot, stockIndex, ctx.forecastBarsShown, g_uiWords, text);
     if (text[0]) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
@@ -82,7 +79,7 @@ void DrawPaneBackgrounds(HDC dc, const ChartSlot& slot, const ChartLayout& layou
     }
 }
 
-void DrawPaneContents(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first,
+void DrawPaneContents(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first,
                       int32_t firstRaw, int32_t last)
 {
     switch (slot.paneKinds[pane]) {
@@ -115,7 +112,7 @@ void DrawPaneFrames(HDC dc, const ChartSlot& slot, const ChartLayout& layout, HP
 
 }  // namespace
 
-void DrawChart(HDC dc, const ChartSlot& slot, const ChartContext& ctx)
+void DrawChart(HDC dc, const ChartSlot& slot, const ChartView& ctx)
 {
     const ChartLayout& layout = ctx.layout;
     OwnedPen backgroundPen(PS_SOLID, 1, PaletteColor(0));
@@ -172,7 +169,7 @@ void DrawCrossDottedLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     }
 }
 
-void DrawTradeMark(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t price, int32_t shares,
+void DrawTradeMark(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t price, int32_t shares,
                    const char* text, const TrendLineRecord& line, int32_t xEnd, int32_t xStart)
 {
     const int width = line.penWidth == 0 ? 2 : std::clamp(line.penWidth, 1, kMaxTradePenWidth);

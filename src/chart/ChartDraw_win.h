@@ -5,24 +5,20 @@
 // drawing operations that trend lines share with the price pane.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 
 #include <cstdint>
 
 #include <windows.h>
 
-struct ChartContext;
+struct ChartView;
 struct TrendLineRecord;
-
-// Set while a chart is drawn into a metafile (a picture): candle wicks are
-// then one-pixel rectangles instead of lines.
-extern bool g_drawingChartPicture;
 
 // The whole chart, as its layout places it (PrepareChartLayout must have
 // run for the slot and context). A stock missing from the stock table gets
 // the chart's frames and an empty title.
-void DrawChart(HDC dc, const ChartSlot& slot, const ChartContext& ctx);
+void DrawChart(HDC dc, const ChartSlot& slot, const ChartView& ctx);
 
 // A solid fill with a brush made for the call.
 void FillSolidRect(HDC dc, const RECT& rect, COLORREF color);
@@ -37,5 +33,5 @@ void DrawCrossDottedLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 // the trend line's pen, and unless the ladder values are hidden the label
 // "price text(shares株)" beside one or both ends as the line's label side
 // says.
-void DrawTradeMark(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t price, int32_t shares,
+void DrawTradeMark(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t price, int32_t shares,
                    const char* text, const TrendLineRecord& line, int32_t xEnd, int32_t xStart);

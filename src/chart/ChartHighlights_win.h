@@ -4,21 +4,21 @@
 // a back-tested trade.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 
 #include <cstdint>
 
 #include <windows.h>
 
-struct ChartContext;
+struct ChartView;
 
-void DrawSignalStrip(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last);
-void DrawVolumeByPriceShading(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first,
+void DrawSignalStrip(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last);
+void DrawVolumeByPriceShading(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first,
                               int32_t last);
 // barRect: the plot the bar's column runs through.
-void DrawForecastBarBackground(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int32_t bar,
+void DrawForecastBarBackground(HDC dc, const ChartSlot& slot, const ChartView& ctx, int32_t bar,
                                const ChartRect& barRect);
-void DrawTradeHighlightBar(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int32_t bar,
+void DrawTradeHighlightBar(HDC dc, const ChartSlot& slot, const ChartView& ctx, int32_t bar,
                            const ChartRect& barRect);
-void DrawTradeHighlightLines(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t last);
+void DrawTradeHighlightLines(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t last);

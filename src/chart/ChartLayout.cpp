@@ -3,7 +3,8 @@
 #include "analysis/ChartContext.h"
 #include "chart/ChartLayoutTexts.h"
 #include "chart/PriceScale.h"
-#include "chart/TrendLineTable.h"
+#include "analysis/TrendLineTable.h"
+#include "stockdb/PeriodBars.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 
@@ -30,7 +31,6 @@ const char* const kPaneKindNames[kPaneKindCount] = {
     kTextPaneDeviation, kTextPaneStochastics, kTextPaneMacd,   kTextPaneDmi,         kTextPaneSroc,
     kTextPanePsychological, kTextPaneObv,     kTextPaneVolumeRatio, kTextPaneAdvanceDecline,
 };
-const char* const kPeriodUnits[kChartPeriods] = {kTextUnitDay, kTextUnitWeek, kTextUnitMonth};
 
 int32_t ClampToInt32(int64_t value)
 {
@@ -46,7 +46,7 @@ bool IsFixedRangeKind(int kind)
 
 int16_t PaneHeightOf(const ChartLayoutSettings& settings, int kind)
 {
-    if (kind < 0 || kind >= kPaneHeightKinds) return DefaultPaneHeight(kind);
+    if (kind < 0 || kind >= kPaneKindHeightSlots) return DefaultPaneHeight(kind);
     return std::clamp(settings.paneHeights[kind], kMinPaneHeight, kMaxPaneHeight);
 }
 
@@ -178,7 +178,7 @@ struct TrendLineReach {
     int64_t high[kPaneKindCount];
 };
 
-TrendLineReach CollectTrendLineReach(const ChartSlot& slot, const ChartContext& ctx, int32_t firstBar,
+TrendLineReach CollectTrendLineReach(const ChartSlot& slot, const ChartView& ctx, int32_t firstBar,
                                      int32_t lastBar, const ChartLayoutSettings& settings)
 {
     TrendLineReach reach = {};
@@ -312,7 +312,7 @@ int DrawnIntSeries(int kind, uint32_t options, int slots[3])
 
 // The values in view, by pane kind; found is false for a deviation pane
 // without a value.
-ValueRange ScanPaneValues(const ChartSlot& slot, const ChartContext& ctx, int pane, BarSpan span, bool* found)
+ValueRange ScanPaneValues(const ChartSlot& slot, const ChartView& ctx, int pane, BarSpan span, bool* found)
 {
     const int kind = slot.paneKinds[pane];
     const uint32_t options = slot.paneOptions[pane];
@@ -416,7 +416,7 @@ void FinishIndicatorRange(int kind, ValueRange range, PaneGeometry* geometry)
 }
 
 // The value range and pixel scale of one pane.
-void LayOutPaneRange(const ChartSlot& slot, int stockIndex, ChartContext* ctx, int pane, BarSpan bars,
+void LayOutPaneRange(const ChartSlot& slot, int stockIndex, ChartView* ctx, int pane, BarSpan bars,
                      const TrendLineReach& lines, bool withMemos, const ChartLayoutSettings& settings)
 {
     const int kind = slot.paneKinds[pane];
@@ -490,7 +490,7 @@ void ClearPaneGeometry(PaneGeometry* geometry)
     geometry->valuePanelBox = valuePanelBox;
 }
 
-void LayOutPaneBands(const ChartSlot& slot, ChartContext* ctx, const ChartLayoutSettings& settings)
+void LayOutPaneBands(const ChartSlot& slot, ChartView* ctx, const ChartLayoutSettings& settings)
 {
     ChartLayout& layout = ctx->layout;
     const int paneCount = LayoutPaneCount(slot);
@@ -561,7 +561,7 @@ void RoundRangeToNiceStep(int32_t* minValue, int32_t* maxValue)
     *maxValue = ClampToInt32(high);
 }
 
-void BuildPaneCaption(const TextMeasurer& measurer, const ChartSlot& slot, const ChartContext& ctx, int pane,
+void BuildPaneCaption(const TextMeasurer& measurer, const ChartSlot& slot, const ChartView& ctx, int pane,
                       char captionOut[kPaneCaptionBytes], ChartRect* captionRectOut)
 {
     captionOut[0] = '\0';
@@ -572,7 +572,7 @@ void BuildPaneCaption(const TextMeasurer& measurer, const ChartSlot& slot, const
         if (kind != kPaneIchimoku) {
             const int period = SlotPeriod(slot);
             const uint32_t options = slot.paneOptions[pane];
-            CaptionList list = {&text, UsesCommaList(kind) ? "," : "/", kPeriodUnits[period], true};
+            CaptionList list = {&text, UsesCommaList(kind) ? "," : "/", kPeriodUnitWords[period], true};
             text.Append("(");
             AppendCaptionItems(kind, &list, ctx.periods[period].params.entries, options);
             text.Append(")");
@@ -584,7 +584,7 @@ void BuildPaneCaption(const TextMeasurer& measurer, const ChartSlot& slot, const
     *captionRectOut = {plot.left + 5, plot.top + 3, plot.left + 5 + extent.width, plot.top + 3 + extent.height};
 }
 
-void ExtendPaneRangeForTrendLines(const ChartSlot& slot, int stockIndex, const ChartContext& ctx, int pane,
+void ExtendPaneRangeForTrendLines(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane,
                                   int32_t firstBar, int32_t lastBar, const ChartLayoutSettings& settings,
                                   int32_t* minValue, int32_t* maxValue)
 {
@@ -593,7 +593,7 @@ void ExtendPaneRangeForTrendLines(const ChartSlot& slot, int stockIndex, const C
     WidenByTrendLines(reach, slot.paneKinds[pane], minValue, maxValue);
 }
 
-int32_t ComputeChartLayout(const ChartRect& chartRect, const ChartSlot& slot, int stockIndex, ChartContext* ctx,
+int32_t ComputeChartLayout(const ChartRect& chartRect, const ChartSlot& slot, int stockIndex, ChartView* ctx,
                            bool withMemos, const ChartLayoutSettings& settings)
 {
     FillChartRects(chartRect, slot, settings.textSize, &ctx->layout);
@@ -610,7 +610,7 @@ int32_t ComputeChartLayout(const ChartRect& chartRect, const ChartSlot& slot, in
     return stockIndex;
 }
 
-int32_t PrepareChartLayout(const ChartRect& chartRect, const ChartSlot& slot, ChartContext* ctx,
+int32_t PrepareChartLayout(const ChartRect& chartRect, const ChartSlot& slot, ChartView* ctx,
                            const ChartLayoutSettings& settings)
 {
     const int stockIndex = FindStockIndex(slot.code);

@@ -4,22 +4,18 @@
 // tests only read it.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "analysis/ChartContext.h"
+#include "chart/ChartLimits.h"
 #include "chart/TextMeasure.h"
+#include "stockdb/ScreenPattern.h"
+#include "stockdb/SettingsImage.h"
 
 #include <cstddef>
 #include <cstdint>
 
-struct ChartContext;
 struct TrendLineTable;
 
-constexpr int kPaneHeightKinds = 20;        // relative pane heights kept per pane kind
-constexpr int16_t kMinPaneHeight = 5;       // the range the pane-height dialog allows
-constexpr int16_t kMaxPaneHeight = 200;
-constexpr int kPaneCaptionBytes = 64;       // 63 bytes of caption and the terminator
 constexpr int32_t kSignalStripHeight = 22;  // room above a daily price plot for the signal strip
-constexpr int32_t kMinBarWidth = 1;
-constexpr int32_t kMaxBarWidth = 19;
 
 // PaneOptions bits the layout reads.
 constexpr uint32_t kOptionAverageBits = 0x3f;      // candles: moving averages 1..6
@@ -76,15 +72,25 @@ struct ChartLayout {
     PaneGeometry panes[kMaxPanesPerChart];
 };
 
+// One chart on screen: the analysis of its stock (the context it extends)
+// and the geometry laid out for it. Each chart slot owns one; the drawing,
+// the scales and the hit tests read both.
+struct ChartView : ChartContext {
+    ChartLayout layout;        // geometry of the chart
+    ChartRect dateBox;         // its date box in the value-panel column (set by the frame window)
+    int32_t valuePanelBar;     // the value panel's bar, -1 = the last bar (set by the frame window)
+    bool forecastBarsShown;    // the slot appends forecast candles (set by the frame window before drawing)
+};
+
 // Widens a pane's range by the memos shown in it. Runs in the second pass,
 // when the context's layout still holds the first pass's pixel scales.
-using MemoRangeExtender = void (*)(const ChartSlot& slot, int stockIndex, const ChartContext& ctx, int pane,
+using MemoRangeExtender = void (*)(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane,
                                    int32_t firstBar, int32_t lastBar, int32_t* minValue, int32_t* maxValue);
 
 // The program-wide state a layout reads besides the slot and the context.
 struct ChartLayoutSettings {
     int32_t textSize;                          // ChartTextSize: the program font size
-    int16_t paneHeights[kPaneHeightKinds];     // PaneHeightByKind
+    int16_t paneHeights[kPaneKindHeightSlots];     // PaneHeightByKind
     bool showFullTrendLineRange;               // price ranges reach every trend line in view (on at start)
     const TrendLineTable* trendLines;          // null: no lines
     bool drawingNewTrendLine;                  // frame drag modes 1, 2: the record past the count counts too
@@ -99,15 +105,15 @@ ChartLayoutSettings DefaultChartLayoutSettings(const TextMeasurer& measurer);
 // Looks the slot's stock up; an unknown code returns its negative index and
 // leaves the layout as it was. Otherwise two passes of ComputeChartLayout,
 // without and then with the memos; returns the stock index.
-int32_t PrepareChartLayout(const ChartRect& chartRect, const ChartSlot& slot, ChartContext* ctx,
+int32_t PrepareChartLayout(const ChartRect& chartRect, const ChartSlot& slot, ChartView* ctx,
                            const ChartLayoutSettings& settings);
 // One full pass into ctx->layout.
-int32_t ComputeChartLayout(const ChartRect& chartRect, const ChartSlot& slot, int stockIndex, ChartContext* ctx,
+int32_t ComputeChartLayout(const ChartRect& chartRect, const ChartSlot& slot, int stockIndex, ChartView* ctx,
                            bool withMemos, const ChartLayoutSettings& settings);
 // Widens [*minValue, *maxValue] so that the slot's trend lines of the pane
 // whose dates overlap the shown bars fit; only while the full trend-line
 // range is shown.
-void ExtendPaneRangeForTrendLines(const ChartSlot& slot, int stockIndex, const ChartContext& ctx, int pane,
+void ExtendPaneRangeForTrendLines(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane,
                                   int32_t firstBar, int32_t lastBar, const ChartLayoutSettings& settings,
                                   int32_t* minValue, int32_t* maxValue);
 // Widens a range outward to a step of 1, 2.5, 5 or 7.5 times a power of ten
@@ -115,7 +121,7 @@ void ExtendPaneRangeForTrendLines(const ChartSlot& slot, int stockIndex, const C
 void RoundRangeToNiceStep(int32_t* minValue, int32_t* maxValue);
 // The caption (kind name and periods, cut on a character boundary to fit)
 // and its rectangle at the top left of the pane's plotRect as it stands.
-void BuildPaneCaption(const TextMeasurer& measurer, const ChartSlot& slot, const ChartContext& ctx, int pane,
+void BuildPaneCaption(const TextMeasurer& measurer, const ChartSlot& slot, const ChartView& ctx, int pane,
                       char captionOut[kPaneCaptionBytes], ChartRect* captionRectOut);
 
 // Height of a rectangle, 0 for an inverted one.

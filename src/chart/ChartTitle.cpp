@@ -1,6 +1,6 @@
 #include "chart/ChartTitle.h"
 
-#include "app/Startup.h"
+#include "chart/UiWords.h"
 #include "chart/ChartTitleTexts.h"
 #include "chart/PriceScale.h"
 #include "stockdb/StockTable.h"

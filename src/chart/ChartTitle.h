@@ -3,13 +3,13 @@
 // price, and whether that bar is a forecast, final, or a quote of a time.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "chart/ChartLimits.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
 
 struct UiWordTable;
 
-constexpr int kChartTitleBytes = 256;
 // The latest-quote time of a stock whose last bar is final.
 constexpr int32_t kNoQuoteTime = 0x7fffffff;
 

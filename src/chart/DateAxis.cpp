@@ -120,7 +120,7 @@ bool DateAxisSkipsTopTicks(const ChartSlot& slot)
     return SlotPeriod(slot) == kPeriodDaily && (kind == kPaneCandles || kind == kPaneIchimoku);
 }
 
-void ComputeDateAxis(const ChartSlot& slot, const ChartContext& ctx, int32_t first, int32_t last, bool weekSeparators,
+void ComputeDateAxis(const ChartSlot& slot, const ChartView& ctx, int32_t first, int32_t last, bool weekSeparators,
                      const DateAxisWords& words, const TextMeasurer& measurer, DateSeparatorSink sink,
                      DateLabels* labels)
 {

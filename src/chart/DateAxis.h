@@ -5,17 +5,15 @@
 // without drawing; DateAxis_win.h draws it.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "chart/ChartLimits.h"
+#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 #include "chart/TextMeasure.h"
 
 #include <cstdint>
 
-struct ChartContext;
+struct ChartView;
 
-constexpr int kMaxLabelledSeparators = 49;   // the rightmost separators that get labels
-constexpr int kMaxDateLabels = kMaxLabelledSeparators + 1;
-constexpr int kDateLabelBytes = 16;
 constexpr int32_t kTopTickLength = 5;       // rows top + 1 .. top + 6 of the plot column
 constexpr int32_t kBottomTickLength = 5;    // rows bottom - 5 .. bottom
 
@@ -53,7 +51,7 @@ int32_t SeparatorX(const ChartLayout& layout, int32_t last, int32_t bar);
 // Walks bars last down to first (those in the data, from bar 1) and reports
 // every separator; minor ones on daily charts only with weekSeparators.
 // Fills the labels of the periods between the major ones.
-void ComputeDateAxis(const ChartSlot& slot, const ChartContext& ctx, int32_t first, int32_t last, bool weekSeparators,
+void ComputeDateAxis(const ChartSlot& slot, const ChartView& ctx, int32_t first, int32_t last, bool weekSeparators,
                      const DateAxisWords& words, const TextMeasurer& measurer, DateSeparatorSink sink,
                      DateLabels* labels);
 // Whether the top ticks are left out: a daily chart whose first pane is a

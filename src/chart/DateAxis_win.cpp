@@ -1,7 +1,7 @@
 #include "chart/DateAxis_win.h"
 
 #include "analysis/ChartContext.h"
-#include "app/Startup.h"
+#include "chart/UiWords.h"
 #include "chart/ChartDrawSupport_win.h"
 #include "chart/DateAxis.h"
 #include "chart/Palette.h"
@@ -45,7 +45,7 @@ void PaintSeparator(const DateSeparator& separator, void* context)
     LineTo(painter.dc, separator.x, painter.layout.dateAxisRect.bottom - 2);
 }
 
-void DrawTicks(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int32_t first, int32_t last)
+void DrawTicks(HDC dc, const ChartSlot& slot, const ChartView& ctx, int32_t first, int32_t last)
 {
     const ChartRect& column = ctx.layout.plotColumnRect;
     const bool top = !DateAxisSkipsTopTicks(slot);
@@ -75,7 +75,7 @@ void DrawLabels(HDC dc, const DateLabels& labels)
 
 }  // namespace
 
-void DrawDateAxis(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int32_t first, int32_t last)
+void DrawDateAxis(HDC dc, const ChartSlot& slot, const ChartView& ctx, int32_t first, int32_t last)
 {
     const ChartLayout& layout = ctx.layout;
     const COLORREF axis = PaletteColor(kAxisColor);

@@ -2,12 +2,12 @@
 // plot column, the ticks at its top and bottom, and the period labels.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
 
 #include <windows.h>
 
-struct ChartContext;
+struct ChartView;
 
-void DrawDateAxis(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int32_t first, int32_t last);
+void DrawDateAxis(HDC dc, const ChartSlot& slot, const ChartView& ctx, int32_t first, int32_t last);

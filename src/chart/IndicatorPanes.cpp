@@ -1,7 +1,7 @@
 #include "chart/IndicatorPanes.h"
 
 #include "analysis/ChartContext.h"
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <algorithm>
 

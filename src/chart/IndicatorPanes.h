@@ -4,11 +4,10 @@
 #pragma once
 
 #include "analysis/IndicatorParams.h"
+#include "chart/ChartLimits.h"
 
 #include <cstdint>
 
-constexpr int kMaxPaneLines = 3;
-constexpr int kMaxLevelLines = 4;
 constexpr int kNoOptionBit = -1;       // the line is always drawn
 constexpr int kIndicatorScaleDivisor = 100;   // scales and levels are written in hundredths
 

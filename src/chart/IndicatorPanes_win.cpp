@@ -16,7 +16,7 @@ constexpr int kVolumeBarColor = 4;
 
 // The lines of a pane that its options show; the first one drawn brings
 // the bar backgrounds when asked to.
-void DrawPaneLines(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+void DrawPaneLines(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                    const IndicatorPaneSpec& spec, bool backgroundsWithFirstLine)
 {
     const ChartPeriodBlock& block = ctx.periods[SlotPeriod(slot)];
@@ -32,7 +32,7 @@ void DrawPaneLines(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int p
 
 }  // namespace
 
-void DrawIndicatorLine(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+void DrawIndicatorLine(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                        const IntSeries* series, int paletteIndex, int width, int32_t warmUp, int, bool withBarBackgrounds)
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);
@@ -53,7 +53,7 @@ void DrawIndicatorLine(HDC dc, const ChartSlot& slot, const ChartContext& ctx, i
     DrawPolyline(dc, points, count);
 }
 
-void DrawVolumePane(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last)
+void DrawVolumePane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return;
@@ -72,7 +72,7 @@ void DrawVolumePane(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int 
     DrawPaneLines(dc, slot, ctx, pane, first, last, VolumePaneSpec(), false);
 }
 
-void DrawIndicatorPane(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last)
+void DrawIndicatorPane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);
     const IndicatorPaneSpec* spec = geometry ? FindIndicatorPaneSpec(slot.paneKinds[pane]) : nullptr;

@@ -2,4 +2,4 @@
 
 // The memo table is not kept by this build yet (Memos.cpp reads no
 // memo.dat): there are no memos to draw.
-void DrawMemos(HDC, const ChartSlot&, const ChartContext&, int, int32_t, int32_t) {}
+void DrawMemos(HDC, const ChartSlot&, const ChartView&, int, int32_t, int32_t) {}

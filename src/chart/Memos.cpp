@@ -1,6 +1,6 @@
 #include "chart/Memos.h"
 
-#include "app/SaveOutcome.h"
+#include "stockdb/SaveOutcome.h"
 
 // The memo table is not kept by this build yet: there is no deletion to
 // undo, nothing is read, and memo.dat is never written over.

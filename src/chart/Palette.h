@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-constexpr int kPaletteFormatEntry = 79;   // holds the image format version, not a colour
 constexpr uint32_t kPaletteFormatVersion = 0x03000000;
 constexpr uint32_t kWhiteColor = 0xFFFFFF;
 

@@ -8,12 +8,12 @@
 
 namespace {
 
-const PaneGeometry& GeometryOf(const ChartContext& ctx, int pane)
+const PaneGeometry& GeometryOf(const ChartView& ctx, int pane)
 {
     return ctx.layout.panes[pane >= 0 && pane < kMaxPanesPerChart ? pane : 0];
 }
 
-int32_t ClampCount(int32_t count, const ChartSlot& slot, const ChartContext& ctx)
+int32_t ClampCount(int32_t count, const ChartSlot& slot, const ChartView& ctx)
 {
     return std::min(std::clamp(count, 0, kSeriesCapacity), DisplayedBarCount(slot, ctx));
 }
@@ -32,26 +32,26 @@ BarWalk WalkBars(int32_t first, int32_t last, int32_t count, int32_t lowest)
     return BarWalk{std::min(last, count - 1), std::max({first, lowest, 0})};
 }
 
-int32_t ShownSeriesCount(const IntSeries* series, const ChartSlot& slot, const ChartContext& ctx)
+int32_t ShownSeriesCount(const IntSeries* series, const ChartSlot& slot, const ChartView& ctx)
 {
     return series ? ClampCount(series->count, slot, ctx) : 0;
 }
 
-int32_t ShownSeriesCount(const RealSeries* series, const ChartSlot& slot, const ChartContext& ctx)
+int32_t ShownSeriesCount(const RealSeries* series, const ChartSlot& slot, const ChartView& ctx)
 {
     return series ? ClampCount(series->count, slot, ctx) : 0;
 }
 
 int32_t NearPixel(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, -kFarPixel, kFarPixel)); }
 
-int32_t BarX(const ChartContext& ctx, int32_t last, int32_t bar) { return NearPixel(BarCentreX(ctx.layout, last, bar)); }
+int32_t BarX(const ChartView& ctx, int32_t last, int32_t bar) { return NearPixel(BarCentreX(ctx.layout, last, bar)); }
 
-int32_t PriceRow(const ChartSlot& slot, const ChartContext& ctx, int pane, double price)
+int32_t PriceRow(const ChartSlot& slot, const ChartView& ctx, int pane, double price)
 {
     return NearPixel(PriceToY(slot, ctx, pane, price));
 }
 
-CandleShape CandleAt(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t last, int32_t bar)
+CandleShape CandleAt(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t last, int32_t bar)
 {
     const DailyBar& prices = DisplayedSeries(slot, ctx)->bars[bar];
     CandleShape candle;
@@ -77,7 +77,7 @@ int32_t ShiftedLineLowest(int32_t first, int32_t shift, int32_t minBar)
     return static_cast<int32_t>(std::max<int64_t>({from, kIchimokuShift, minBar}));
 }
 
-int RealSeriesLinePoints(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t last, int32_t lowest,
+int RealSeriesLinePoints(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t last, int32_t lowest,
                          int32_t shift, const RealSeries* series, ChartPoint* out)
 {
     const BarWalk walk = WalkBars(lowest, last, ShownSeriesCount(series, slot, ctx));
@@ -90,7 +90,7 @@ int RealSeriesLinePoints(const ChartSlot& slot, const ChartContext& ctx, int pan
     return count;
 }
 
-int IndicatorLinePoints(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+int IndicatorLinePoints(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                         int32_t warmUp, const IntSeries* series, ChartPoint* out)
 {
     const PaneGeometry& geometry = GeometryOf(ctx, pane);
@@ -104,7 +104,7 @@ int IndicatorLinePoints(const ChartSlot& slot, const ChartContext& ctx, int pane
     return count;
 }
 
-ChartRect VolumeBarAt(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t last, int32_t bar)
+ChartRect VolumeBarAt(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t last, int32_t bar)
 {
     const PaneGeometry& geometry = GeometryOf(ctx, pane);
     const int32_t volume = DisplayedSeries(slot, ctx)->bars[bar].volume;
@@ -115,7 +115,7 @@ ChartRect VolumeBarAt(const ChartSlot& slot, const ChartContext& ctx, int pane, 
     return ChartRect{left, top, left + LayoutBarWidth(slot), bottom};
 }
 
-void ComputeParabolicMarks(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+void ComputeParabolicMarks(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                            ParabolicMarkSink sink)
 {
     const ChartPeriodBlock& block = ctx.periods[SlotPeriod(slot)];
@@ -136,7 +136,7 @@ void ComputeParabolicMarks(const ChartSlot& slot, const ChartContext& ctx, int p
     }
 }
 
-void ComputeCloudQuads(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+void ComputeCloudQuads(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                        CloudQuadSink sink)
 {
     const ChartPeriodBlock& block = ctx.periods[SlotPeriod(slot)];

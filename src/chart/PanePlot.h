@@ -8,12 +8,13 @@
 #pragma once
 
 #include "analysis/AnalysisLimits.h"
-#include "app/ScreenPattern.h"
+#include "chart/ChartLimits.h"
+#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 
 #include <cstdint>
 
-struct ChartContext;
+struct ChartView;
 struct IntSeries;
 struct RealSeries;
 
@@ -29,8 +30,6 @@ constexpr int32_t kIchimokuLineFrom = 30;
 constexpr int32_t kIchimokuSpan1From = 52;
 constexpr int32_t kIchimokuSpan2From = 77;
 constexpr int32_t kParabolicFrom = 3;
-// A polyline has at most one point per bar of a series.
-constexpr int kMaxPlotPoints = kSeriesCapacity;
 
 // The layout of a Win32 POINT.
 struct ChartPoint {
@@ -52,15 +51,15 @@ inline bool IsEmptyWalk(const BarWalk& walk) { return walk.from < walk.to; }
 // Values a series holds for the chart: its own count, never past its
 // capacity nor past the bars of the displayed price series (values beyond
 // those belong to an earlier stock). 0 for a missing series.
-int32_t ShownSeriesCount(const IntSeries* series, const ChartSlot& slot, const ChartContext& ctx);
-int32_t ShownSeriesCount(const RealSeries* series, const ChartSlot& slot, const ChartContext& ctx);
+int32_t ShownSeriesCount(const IntSeries* series, const ChartSlot& slot, const ChartView& ctx);
+int32_t ShownSeriesCount(const RealSeries* series, const ChartSlot& slot, const ChartView& ctx);
 
 // A value kept within kFarPixel of 0.
 int32_t NearPixel(int64_t value);
 // The centre of bar b, within kFarPixel.
-int32_t BarX(const ChartContext& ctx, int32_t last, int32_t bar);
+int32_t BarX(const ChartView& ctx, int32_t last, int32_t bar);
 // Row of a price on a candle or Ichimoku pane (PriceToY), within kFarPixel.
-int32_t PriceRow(const ChartSlot& slot, const ChartContext& ctx, int pane, double price);
+int32_t PriceRow(const ChartSlot& slot, const ChartView& ctx, int pane, double price);
 
 // One candle: the wick at x from wickTop to wickBottom (rows of high and
 // low) and the body, w wide; a rising candle (open < close) is hollow.
@@ -72,12 +71,12 @@ struct CandleShape {
     bool rising;
 };
 // Bar must lie in the displayed series.
-CandleShape CandleAt(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t last, int32_t bar);
+CandleShape CandleAt(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t last, int32_t bar);
 
 // A price-valued line (averages, bands, Ichimoku lines): bars from last
 // down to lowest, each at (x(b + shift), row of its value - 1). Returns the
 // number of points written to out (room for kMaxPlotPoints).
-int RealSeriesLinePoints(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t last, int32_t lowest,
+int RealSeriesLinePoints(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t last, int32_t lowest,
                          int32_t shift, const RealSeries* series, ChartPoint* out);
 // The bars of an unshifted line start at max(first, warmUp); a shifted one
 // at max(first - shift, 25, minBar).
@@ -87,12 +86,12 @@ int32_t ShiftedLineLowest(int32_t first, int32_t shift, int32_t minBar);
 // An indicator line: bars from last down to max(first, warmUp), each at
 // (x(b), plot bottom - trunc((v - min)/value per pixel) - 1), never above
 // the plot's top row + 1. The scale is linear whatever the pane's log bit.
-int IndicatorLinePoints(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+int IndicatorLinePoints(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                         int32_t warmUp, const IntSeries* series, ChartPoint* out);
 
 // The volume bar of a bar in the displayed series, from its volume's row
 // to the plot bottom, at least one pixel high.
-ChartRect VolumeBarAt(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t last, int32_t bar);
+ChartRect VolumeBarAt(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t last, int32_t bar);
 
 // One parabolic SAR mark: an ellipse outline in the box; sellSide when the
 // direction series says the SAR lies above the prices.
@@ -105,7 +104,7 @@ struct ParabolicMarkSink {
     void* context;
 };
 // The marks of bars last down to max(first, 3).
-void ComputeParabolicMarks(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+void ComputeParabolicMarks(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                            ParabolicMarkSink sink);
 
 // One piece of the cloud between two neighbouring bars: corners (x, upper),
@@ -121,7 +120,7 @@ struct CloudQuadSink {
 };
 // The cloud of bars last down to max(first - 25, 25), each placed 25 bars
 // to the right of its bar.
-void ComputeCloudQuads(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+void ComputeCloudQuads(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                        CloudQuadSink sink);
 
 // The points at which a cross-dotted line gets its three-pixel crosses: both

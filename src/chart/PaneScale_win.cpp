@@ -62,27 +62,27 @@ void DrawMark(const ScaleMark& mark, void* context) { static_cast<ScaleDrawing*>
 
 }  // namespace
 
-void DrawPriceGrid(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane)
+void DrawPriceGrid(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane)
 {
     ScaleDrawing drawing(dc);
     ComputePriceGridMarks(slot, ctx, pane, drawing.Measurer(), ScaleMarkSink{DrawMark, &drawing});
 }
 
-void DrawTickGrid(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane)
+void DrawTickGrid(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane)
 {
     ScaleDrawing drawing(dc);
     ComputeTickGridMarks(slot, FindStockIndex(slot.code), ctx, pane, drawing.Measurer(),
                          ScaleMarkSink{DrawMark, &drawing});
 }
 
-void DrawPaneScale(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int labelCount, int divisor)
+void DrawPaneScale(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int labelCount, int divisor)
 {
     ScaleDrawing drawing(dc);
     ComputePaneScaleMarks(slot, ctx, pane, labelCount, divisor, ProgramFontSize(), drawing.Measurer(),
                           ScaleMarkSink{DrawMark, &drawing});
 }
 
-void DrawLevelLine(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t value, int divisor)
+void DrawLevelLine(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t value, int divisor)
 {
     if (pane < 0 || pane >= kMaxPanesPerChart) return;
     ScaleDrawing drawing(dc);
@@ -91,7 +91,7 @@ void DrawLevelLine(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int p
     PopClipRect(dc, saved);
 }
 
-void DrawVolumeScale(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane)
+void DrawVolumeScale(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane)
 {
     ScaleDrawing drawing(dc);
     ComputeVolumeScaleMarks(slot, ctx, pane, drawing.Measurer(), ScaleMarkSink{DrawMark, &drawing});

@@ -3,21 +3,21 @@
 // the chart background (entry 0). What goes where is computed by Scales.h.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
 
 #include <windows.h>
 
-struct ChartContext;
+struct ChartView;
 
 // Price panes: the round-value grid, or the every-tick grid (the caller
 // chooses: the every-tick option and HasTickGrid).
-void DrawPriceGrid(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane);
-void DrawTickGrid(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane);
+void DrawPriceGrid(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane);
+void DrawTickGrid(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane);
 // Indicator panes: labelCount evenly spaced labels with grid lines between.
-void DrawPaneScale(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int labelCount, int divisor);
+void DrawPaneScale(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int labelCount, int divisor);
 // A labelled dotted level line, clipped to the pane.
-void DrawLevelLine(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t value, int divisor);
+void DrawLevelLine(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t value, int divisor);
 // The volume pane's scale.
-void DrawVolumeScale(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane);
+void DrawVolumeScale(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane);

@@ -54,8 +54,8 @@ void DrawSignalStripRules(HDC dc, const PaneGeometry& geometry)
     SelectObject(dc, previous);
 }
 
-// Wicks in the colour of their candle: lines of the layout's width, or in a
-// picture one-pixel rectangles.
+// Wicks in the colour of their candle, lines of the layout's width; the
+// brushes of the candle bodies beside them.
 struct WickPainter {
     HDC dc;
     OwnedPen risingPen;
@@ -74,18 +74,13 @@ struct WickPainter {
 
     void Draw(const CandleShape& candle)
     {
-        if (g_drawingChartPicture) {
-            const RECT wick = {candle.x, candle.wickTop, candle.x + 1, candle.wickBottom};
-            FrameRect(dc, &wick, candle.rising ? risingBrush.brush : fallingBrush.brush);
-            return;
-        }
         SelectObject(dc, candle.rising ? risingPen.pen : fallingPen.pen);
         MoveToEx(dc, candle.x, candle.wickTop, nullptr);
         LineTo(dc, candle.x, candle.wickBottom);
     }
 };
 
-void DrawCandles(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+void DrawCandles(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                  const ChartRect& plot)
 {
     WickPainter wicks(dc, ctx.layout.lineWidth);
@@ -108,7 +103,7 @@ void DrawCandles(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pan
 
 // Averages, Bollinger lines and the parabolic SAR that the candle pane's
 // options ask for.
-void DrawCandleOverlays(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last)
+void DrawCandleOverlays(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)
 {
     const uint32_t options = slot.paneOptions[pane];
     const ChartPeriodBlock& block = ctx.periods[SlotPeriod(slot)];
@@ -134,7 +129,7 @@ void DrawCandleOverlays(HDC dc, const ChartSlot& slot, const ChartContext& ctx, 
     if (options & kOptionParabolic) DrawParabolic(dc, slot, ctx, pane, first, last);
 }
 
-void PolylineInPlot(HDC dc, const ChartContext& ctx, int pane, int paletteIndex, int width, const ChartPoint* points,
+void PolylineInPlot(HDC dc, const ChartView& ctx, int pane, int paletteIndex, int width, const ChartPoint* points,
                     int count)
 {
     OwnedPen pen(PS_SOLID, ChartLineWidth(width), PaletteColor(paletteIndex));
@@ -185,7 +180,7 @@ void PaintParabolicMark(const ParabolicMark& mark, void* context)
 
 }  // namespace
 
-void DrawRealSeriesLine(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first,
+void DrawRealSeriesLine(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first,
                         int32_t last, const RealSeries* series, int paletteIndex, int width, int32_t warmUp)
 {
     if (!PaneOf(ctx, pane)) return;
@@ -194,7 +189,7 @@ void DrawRealSeriesLine(HDC dc, const ChartSlot& slot, const ChartContext& ctx, 
     PolylineInPlot(dc, ctx, pane, paletteIndex, width, points, count);
 }
 
-void DrawShiftedSeriesLine(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first,
+void DrawShiftedSeriesLine(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first,
                            int32_t last, const RealSeries* series, int paletteIndex, int width, int32_t shift,
                            int32_t minBar)
 {
@@ -205,7 +200,7 @@ void DrawShiftedSeriesLine(HDC dc, const ChartSlot& slot, const ChartContext& ct
     PolylineInPlot(dc, ctx, pane, paletteIndex, width, points, count);
 }
 
-void DrawIchimokuCloud(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+void DrawIchimokuCloud(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                        int upPalette, int downPalette)
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);
@@ -217,7 +212,7 @@ void DrawIchimokuCloud(HDC dc, const ChartSlot& slot, const ChartContext& ctx, i
     ComputeCloudQuads(slot, ctx, pane, first, last, CloudQuadSink{PaintCloudQuad, &painter});
 }
 
-void DrawIchimokuPane(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last,
+void DrawIchimokuPane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                       bool cloudOnly)
 {
     DrawIchimokuCloud(dc, slot, ctx, pane, first, last, cloudOnly ? kCandleCloudUp : kPaneCloudUp,
@@ -236,7 +231,7 @@ void DrawIchimokuPane(HDC dc, const ChartSlot& slot, const ChartContext& ctx, in
                           -kIchimokuShift, kIchimokuShift);
 }
 
-void DrawParabolic(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last)
+void DrawParabolic(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return;
@@ -247,7 +242,7 @@ void DrawParabolic(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int p
     ComputeParabolicMarks(slot, ctx, pane, first, last, ParabolicMarkSink{PaintParabolicMark, &painter});
 }
 
-void DrawPricePane(HDC dc, const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t first, int32_t last)
+void DrawPricePane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);
     const int stockIndex = FindStockIndex(slot.code);

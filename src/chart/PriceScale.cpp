@@ -1,7 +1,7 @@
 #include "chart/PriceScale.h"
 
 #include "analysis/ChartContext.h"
-#include "chart/TrendLineTable.h"
+#include "analysis/TrendLineTable.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/StockTable.h"
 
@@ -19,7 +19,7 @@ constexpr int64_t kMaxCountedDays = 366 * 200;
 // Monthly counts: spans up to this many days count 28 days a month.
 constexpr int64_t kShortMonthlySpanDays = 240;
 
-const PaneGeometry* PaneAt(const ChartContext& ctx, int pane)
+const PaneGeometry* PaneAt(const ChartView& ctx, int pane)
 {
     return pane >= 0 && pane < kMaxPanesPerChart ? &ctx.layout.panes[pane] : nullptr;
 }
@@ -96,30 +96,30 @@ int SlotPeriod(const ChartSlot& slot)
     return slot.period >= 0 && slot.period < kChartPeriods ? slot.period : kPeriodDaily;
 }
 
-const PriceSeries* DisplayedSeries(const ChartSlot& slot, const ChartContext& ctx)
+const PriceSeries* DisplayedSeries(const ChartSlot& slot, const ChartView& ctx)
 {
     return ctx.periods[SlotPeriod(slot)].adjusted;
 }
 
-int32_t DisplayedBarCount(const ChartSlot& slot, const ChartContext& ctx)
+int32_t DisplayedBarCount(const ChartSlot& slot, const ChartView& ctx)
 {
     const PriceSeries* series = DisplayedSeries(slot, ctx);
     return series ? std::clamp(series->count, 0, kMaxDailyBars) : 0;
 }
 
-int32_t LastShownBar(const ChartSlot& slot, const ChartContext& ctx)
+int32_t LastShownBar(const ChartSlot& slot, const ChartView& ctx)
 {
     const int32_t count = DisplayedBarCount(slot, ctx);
     if (slot.scrollPos < 0) return count - 1;
     return std::min(slot.scrollPos, count - 1 + kMaxDailyBars);
 }
 
-int32_t FirstRawShownBar(const ChartSlot& slot, const ChartContext& ctx)
+int32_t FirstRawShownBar(const ChartSlot& slot, const ChartView& ctx)
 {
     return ClampToInt32(static_cast<int64_t>(LastShownBar(slot, ctx)) - ctx.layout.visibleBarCount - 3);
 }
 
-int32_t FirstShownBar(const ChartSlot& slot, const ChartContext& ctx)
+int32_t FirstShownBar(const ChartSlot& slot, const ChartView& ctx)
 {
     return std::max(0, FirstRawShownBar(slot, ctx));
 }
@@ -151,7 +151,7 @@ int32_t CountPeriodsBetweenDates(int period, PackedDate date, PackedDate refDate
     }
 }
 
-int32_t DateToBarIndex(const ChartSlot& slot, const ChartContext& ctx, PackedDate date)
+int32_t DateToBarIndex(const ChartSlot& slot, const ChartView& ctx, PackedDate date)
 {
     const int32_t count = DisplayedBarCount(slot, ctx);
     if (count == 0) return 0;
@@ -167,12 +167,12 @@ int32_t DateToBarIndex(const ChartSlot& slot, const ChartContext& ctx, PackedDat
     return static_cast<int32_t>(found - bars);
 }
 
-int32_t DateToChartX(const ChartSlot& slot, const ChartContext& ctx, PackedDate date, int32_t lastShownBar)
+int32_t DateToChartX(const ChartSlot& slot, const ChartView& ctx, PackedDate date, int32_t lastShownBar)
 {
     return BarCentreX(ctx.layout, lastShownBar, DateToBarIndex(slot, ctx, date));
 }
 
-PackedDate GetBarDate(const ChartSlot& slot, const ChartContext& ctx, int32_t bar)
+PackedDate GetBarDate(const ChartSlot& slot, const ChartView& ctx, int32_t bar)
 {
     const int32_t count = DisplayedBarCount(slot, ctx);
     if (count == 0) return 0;
@@ -183,7 +183,7 @@ PackedDate GetBarDate(const ChartSlot& slot, const ChartContext& ctx, int32_t ba
     return StepBarDate(period, bars[count - 1].date, bar - count + 1);
 }
 
-bool IsDateAtBar(const ChartSlot& slot, const ChartContext& ctx, int32_t bar, PackedDate date)
+bool IsDateAtBar(const ChartSlot& slot, const ChartView& ctx, int32_t bar, PackedDate date)
 {
     const PackedDate barDate = GetBarDate(slot, ctx, bar);
     if (barDate == date) return true;
@@ -200,7 +200,7 @@ bool IsLogScalePane(const ChartSlot& slot, int pane)
     return IsPricePaneKind(PaneKindOf(slot, pane)) && (slot.paneOptions[pane] & kOptionLogScale) != 0;
 }
 
-int32_t PriceToY(const ChartSlot& slot, const ChartContext& ctx, int pane, double price)
+int32_t PriceToY(const ChartSlot& slot, const ChartView& ctx, int pane, double price)
 {
     const PaneGeometry* geometry = PaneAt(ctx, pane);
     if (!geometry) return 0;
@@ -211,7 +211,7 @@ int32_t PriceToY(const ChartSlot& slot, const ChartContext& ctx, int pane, doubl
     return TruncateToInt32(bottom - ToPixels(price - geometry->minValue, geometry->valuePerPixel));
 }
 
-int32_t ValueToY(const ChartSlot& slot, const ChartContext& ctx, int pane, double value)
+int32_t ValueToY(const ChartSlot& slot, const ChartView& ctx, int pane, double value)
 {
     if (PaneKindOf(slot, pane) == kPaneCandles) return PriceToY(slot, ctx, pane, value);
     const PaneGeometry* geometry = PaneAt(ctx, pane);
@@ -219,7 +219,7 @@ int32_t ValueToY(const ChartSlot& slot, const ChartContext& ctx, int pane, doubl
     return TruncateToInt32(geometry->plotRect.bottom - ToPixels(value - geometry->minValue, geometry->valuePerPixel));
 }
 
-int32_t ValueToHeight(const ChartSlot& slot, const ChartContext& ctx, int pane, double value)
+int32_t ValueToHeight(const ChartSlot& slot, const ChartView& ctx, int pane, double value)
 {
     const PaneGeometry* geometry = PaneAt(ctx, pane);
     if (!geometry) return 0;
@@ -229,7 +229,7 @@ int32_t ValueToHeight(const ChartSlot& slot, const ChartContext& ctx, int pane, 
     return TruncateToInt32(ToPixels(value - geometry->minValue, geometry->valuePerPixel));
 }
 
-int32_t YToPrice(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t y)
+int32_t YToPrice(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t y)
 {
     const PaneGeometry* geometry = PaneAt(ctx, pane);
     if (!geometry) return 1;
@@ -241,7 +241,7 @@ int32_t YToPrice(const ChartSlot& slot, const ChartContext& ctx, int pane, int32
     return std::clamp(price, 1, kMaxChartPrice);
 }
 
-void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartContext& ctx, int pane, int32_t* y,
+void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane, int32_t* y,
                    int32_t* valueOut)
 {
     const StockRecord* stock = StockAt(stockIndex);
@@ -365,7 +365,7 @@ int32_t RoundIndexValue(int stockIndex, int32_t value)
 
 // --- Hit tests --------------------------------------------------------------
 
-bool BarAtPoint(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t* x, int32_t y, int32_t* barOut,
+bool BarAtPoint(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t* x, int32_t y, int32_t* barOut,
                 int32_t* valueOut)
 {
     const int stockIndex = FindStockIndex(slot.code);
@@ -383,7 +383,7 @@ bool BarAtPoint(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_
     return true;
 }
 
-int BarAtPointInPlot(const ChartSlot* slot, const ChartContext* ctx, int pane, int32_t* x, int32_t* y,
+int BarAtPointInPlot(const ChartSlot* slot, const ChartView* ctx, int pane, int32_t* x, int32_t* y,
                      int32_t* barOut, int32_t* valueOut, const ChartRect* valueWindowArea)
 {
     if (!slot || !ctx || pane < 0 || pane >= LayoutPaneCount(*slot)) return 0;
@@ -502,7 +502,7 @@ bool PaneShowsLineKind(int paneKind, int lineKind)
 
 }  // namespace
 
-int HitTestTrendLineOnce(const TrendLineTable& table, const ChartSlot& slot, const ChartContext& ctx, int pane,
+int HitTestTrendLineOnce(const TrendLineTable& table, const ChartSlot& slot, const ChartView& ctx, int pane,
                          int32_t x, int32_t y, bool ctrlHeld, bool selectedOnly, int32_t* indexOut)
 {
     if (pane < 0 || pane >= LayoutPaneCount(slot) || DisplayedBarCount(slot, ctx) < 2) return kTrendLineMissed;
@@ -531,7 +531,7 @@ int HitTestTrendLineOnce(const TrendLineTable& table, const ChartSlot& slot, con
     return kTrendLineMissed;
 }
 
-int HitTestTrendLine(const TrendLineTable& table, const ChartSlot& slot, const ChartContext& ctx, int pane,
+int HitTestTrendLine(const TrendLineTable& table, const ChartSlot& slot, const ChartView& ctx, int pane,
                      int32_t x, int32_t y, bool ctrlHeld, int32_t* indexOut)
 {
     const int hit = HitTestTrendLineOnce(table, slot, ctx, pane, x, y, ctrlHeld, true, indexOut);

@@ -7,7 +7,7 @@
 // conversion of a double to an integer; pixel-exact drawing relies on it.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 #include "stockdb/Codes.h"
 #include "stockdb/PriceSeries.h"
@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct ChartContext;
+struct ChartView;
 struct TrendLineTable;
 
 constexpr int32_t kMaxChartPrice = 21474836;     // prices from the chart never exceed this
@@ -35,15 +35,15 @@ int32_t TruncateToInt32(double value);
 // The slot's period, 0..2; any other value shows the daily series.
 int SlotPeriod(const ChartSlot& slot);
 // The adjusted series of the slot's period; null when the context has none.
-const PriceSeries* DisplayedSeries(const ChartSlot& slot, const ChartContext& ctx);
-int32_t DisplayedBarCount(const ChartSlot& slot, const ChartContext& ctx);
+const PriceSeries* DisplayedSeries(const ChartSlot& slot, const ChartView& ctx);
+int32_t DisplayedBarCount(const ChartSlot& slot, const ChartView& ctx);
 // The slot's scroll position, or the last bar for a negative one; never
 // more than a full series beyond the data.
-int32_t LastShownBar(const ChartSlot& slot, const ChartContext& ctx);
+int32_t LastShownBar(const ChartSlot& slot, const ChartView& ctx);
 // last - visibleBarCount - 3: negative when the chart reaches before the data.
-int32_t FirstRawShownBar(const ChartSlot& slot, const ChartContext& ctx);
+int32_t FirstRawShownBar(const ChartSlot& slot, const ChartView& ctx);
 // The same, at least 0.
-int32_t FirstShownBar(const ChartSlot& slot, const ChartContext& ctx);
+int32_t FirstShownBar(const ChartSlot& slot, const ChartView& ctx);
 // Centre of bar b: plot right - 2 - pitch + pitch/2 - (last - b) * pitch.
 int32_t BarCentreX(const ChartLayout& layout, int32_t lastShownBar, int32_t bar);
 
@@ -52,32 +52,32 @@ int32_t BarCentreX(const ChartLayout& layout, int32_t lastShownBar, int32_t bar)
 int32_t CountPeriodsBetweenDates(int period, PackedDate date, PackedDate refDate);
 // The bar of a date: counted in periods before the first or after the last
 // bar, else the first bar on or after it; 0 for an empty series.
-int32_t DateToBarIndex(const ChartSlot& slot, const ChartContext& ctx, PackedDate date);
-int32_t DateToChartX(const ChartSlot& slot, const ChartContext& ctx, PackedDate date, int32_t lastShownBar);
+int32_t DateToBarIndex(const ChartSlot& slot, const ChartView& ctx, PackedDate date);
+int32_t DateToChartX(const ChartSlot& slot, const ChartView& ctx, PackedDate date, int32_t lastShownBar);
 // The bar's date, or the date a bar that far before or after the data would
 // have (before the data a daily chart gives the first bar's date); 0 for an
 // empty series.
-PackedDate GetBarDate(const ChartSlot& slot, const ChartContext& ctx, int32_t bar);
+PackedDate GetBarDate(const ChartSlot& slot, const ChartView& ctx, int32_t bar);
 // The bar's date is the date, or (weekly, monthly) the bar is the first one
 // after it.
-bool IsDateAtBar(const ChartSlot& slot, const ChartContext& ctx, int32_t bar, PackedDate date);
+bool IsDateAtBar(const ChartSlot& slot, const ChartView& ctx, int32_t bar, PackedDate date);
 
 // --- Values and pixels ------------------------------------------------------
 
 double SafeLog10(double value);
 // Candle and Ichimoku panes with option bit 15; no other pane has a log range.
 bool IsLogScalePane(const ChartSlot& slot, int pane);
-int32_t PriceToY(const ChartSlot& slot, const ChartContext& ctx, int pane, double price);
+int32_t PriceToY(const ChartSlot& slot, const ChartView& ctx, int pane, double price);
 // PriceToY on a candle pane, the linear mapping on every other pane.
-int32_t ValueToY(const ChartSlot& slot, const ChartContext& ctx, int pane, double value);
+int32_t ValueToY(const ChartSlot& slot, const ChartView& ctx, int pane, double value);
 // Pixels above the plot bottom.
-int32_t ValueToHeight(const ChartSlot& slot, const ChartContext& ctx, int pane, double value);
+int32_t ValueToHeight(const ChartSlot& slot, const ChartView& ctx, int pane, double value);
 // The price at a row, within 1..kMaxChartPrice.
-int32_t YToPrice(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t y);
+int32_t YToPrice(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t y);
 // The value at a row as the mouse picks it: prices rounded to the stock's
 // tick and volumes to its trading unit, y moved onto the rounded value's
 // row. 0 for an unknown stock (stockIndex < 0).
-void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartContext& ctx, int pane, int32_t* y,
+void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane, int32_t* y,
                    int32_t* valueOut);
 // Keeps a picked value within what the pane kind can show.
 void ClampPaneValue(int kind, int32_t* value);
@@ -99,20 +99,20 @@ int32_t RoundIndexValue(int stockIndex, int32_t value);
 
 // The bar under x (at least 0) with x moved to that bar's click position
 // and the value at y. False for an unknown stock.
-bool BarAtPoint(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t* x, int32_t y, int32_t* barOut,
+bool BarAtPoint(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t* x, int32_t y, int32_t* barOut,
                 int32_t* valueOut);
 // The shown bar whose body (with its left gap) is under the point, the
 // point moved to its centre and the value's row. 0 outside the pane's plot
 // (its edges belong to it), over the value window's client area (given in
 // the chart window's coordinates, null while the window is hidden), for an
 // unknown stock, or between bars.
-int BarAtPointInPlot(const ChartSlot* slot, const ChartContext* ctx, int pane, int32_t* x, int32_t* y,
+int BarAtPointInPlot(const ChartSlot* slot, const ChartView* ctx, int pane, int32_t* x, int32_t* y,
                      int32_t* barOut, int32_t* valueOut, const ChartRect* valueWindowArea);
 // A TrendLineHit for the line under the point, tried among the selected
 // lines first; ctrlHeld makes end hits body hits (a move, not a resize).
-int HitTestTrendLine(const TrendLineTable& table, const ChartSlot& slot, const ChartContext& ctx, int pane,
+int HitTestTrendLine(const TrendLineTable& table, const ChartSlot& slot, const ChartView& ctx, int pane,
                      int32_t x, int32_t y, bool ctrlHeld, int32_t* indexOut);
-int HitTestTrendLineOnce(const TrendLineTable& table, const ChartSlot& slot, const ChartContext& ctx, int pane,
+int HitTestTrendLineOnce(const TrendLineTable& table, const ChartSlot& slot, const ChartView& ctx, int pane,
                          int32_t x, int32_t y, bool ctrlHeld, bool selectedOnly, int32_t* indexOut);
 // The rectangle of two points, widened by minWidth on each side when
 // narrower than that, else by minHeight above and below when lower.

@@ -1,7 +1,7 @@
 #include "chart/Scales.h"
 
 #include "analysis/ChartContext.h"
-#include "chart/NumberFormat.h"
+#include "stockdb/NumberFormat.h"
 #include "chart/PriceScale.h"
 #include "chart/ScalesTexts.h"
 #include "stockdb/StockTable.h"
@@ -19,7 +19,7 @@ constexpr int32_t kReferenceIndexTick = 10;
 constexpr int32_t kLabelRightInset = 4;   // labels end this far left of the scale's right edge
 constexpr int32_t kVolumeLabelInset = 6;  // volume labels are shortened to the scale width less this
 
-const PaneGeometry* PaneAt(const ChartContext& ctx, int pane)
+const PaneGeometry* PaneAt(const ChartView& ctx, int pane)
 {
     return pane >= 0 && pane < kMaxPanesPerChart ? &ctx.layout.panes[pane] : nullptr;
 }
@@ -113,7 +113,7 @@ void FormatScaleValue(double value, int divisor, char out[kScaleLabelBytes])
     snprintf(out, kScaleLabelBytes, "%d", TruncateToInt32(divisor != 0 ? value / divisor : value));
 }
 
-void ComputePriceGridMarks(const ChartSlot& slot, const ChartContext& ctx, int pane, const TextMeasurer& measurer,
+void ComputePriceGridMarks(const ChartSlot& slot, const ChartView& ctx, int pane, const TextMeasurer& measurer,
                            ScaleMarkSink sink)
 {
     const PaneGeometry* geometry = PaneAt(ctx, pane);
@@ -151,7 +151,7 @@ bool HasTickGrid(int stockIndex, PackedStockCode code)
     return g_stockTable->records[stockIndex].info.tradingUnit > 0;
 }
 
-void ComputeTickGridMarks(const ChartSlot& slot, int stockIndex, const ChartContext& ctx, int pane,
+void ComputeTickGridMarks(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane,
                           const TextMeasurer& measurer, ScaleMarkSink sink)
 {
     const PaneGeometry* geometry = PaneAt(ctx, pane);
@@ -189,7 +189,7 @@ void ComputeTickGridMarks(const ChartSlot& slot, int stockIndex, const ChartCont
     }
 }
 
-void ComputePaneScaleMarks(const ChartSlot& slot, const ChartContext& ctx, int pane, int labelCount, int divisor,
+void ComputePaneScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane, int labelCount, int divisor,
                            int32_t textSize, const TextMeasurer& measurer, ScaleMarkSink sink)
 {
     const PaneGeometry* geometry = PaneAt(ctx, pane);
@@ -211,7 +211,7 @@ void ComputePaneScaleMarks(const ChartSlot& slot, const ChartContext& ctx, int p
     }
 }
 
-ScaleMark ComputeLevelLineMark(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t value, int divisor,
+ScaleMark ComputeLevelLineMark(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t value, int divisor,
                                const TextMeasurer& measurer)
 {
     const PaneGeometry* geometry = PaneAt(ctx, pane);
@@ -226,7 +226,7 @@ ScaleMark ComputeLevelLineMark(const ChartSlot& slot, const ChartContext& ctx, i
     return mark;
 }
 
-void ComputeVolumeScaleMarks(const ChartSlot& slot, const ChartContext& ctx, int pane, const TextMeasurer& measurer,
+void ComputeVolumeScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane, const TextMeasurer& measurer,
                              ScaleMarkSink sink)
 {
     const PaneGeometry* geometry = PaneAt(ctx, pane);

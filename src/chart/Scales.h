@@ -5,18 +5,17 @@
 // fixed-pitch chart font.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "chart/ChartLimits.h"
+#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 #include "chart/TextMeasure.h"
 #include "stockdb/Codes.h"
 
 #include <cstdint>
 
-struct ChartContext;
+struct ChartView;
 
-constexpr int kMaxPriceGridLabels = 50;
 constexpr int kPriceGridFillPercent = 30;   // labels over this share of the scale height: no finer step
-constexpr int kScaleLabelBytes = 32;
 
 // One row of a scale: a dotted grid line, a label, or both.
 struct ScaleMark {
@@ -38,7 +37,7 @@ struct ScaleMarkSink {
 // Price panes: labels at round values, coarse steps first, finer ones while
 // the labels cover at most 30 % of the scale; a label that would touch one
 // already placed is left out with its line. At most 50 labels.
-void ComputePriceGridMarks(const ChartSlot& slot, const ChartContext& ctx, int pane, const TextMeasurer& measurer,
+void ComputePriceGridMarks(const ChartSlot& slot, const ChartView& ctx, int pane, const TextMeasurer& measurer,
                            ScaleMarkSink sink);
 // The every-tick grid applies to stocks with a trading unit and to the
 // reference index.
@@ -46,19 +45,19 @@ bool HasTickGrid(int stockIndex, PackedStockCode code);
 // Price panes with the every-tick grid: a line at every tick price (rows
 // already lined are not repeated), labels upward wherever they do not
 // overlap the one below.
-void ComputeTickGridMarks(const ChartSlot& slot, int stockIndex, const ChartContext& ctx, int pane,
+void ComputeTickGridMarks(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane,
                           const TextMeasurer& measurer, ScaleMarkSink sink);
 // Indicator panes: labelCount evenly spaced labels (every other one when a
 // pane is lower than labelCount title heights and the count is odd), grid
 // lines between them. textSize is ChartTextSize.
-void ComputePaneScaleMarks(const ChartSlot& slot, const ChartContext& ctx, int pane, int labelCount, int divisor,
+void ComputePaneScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane, int labelCount, int divisor,
                            int32_t textSize, const TextMeasurer& measurer, ScaleMarkSink sink);
 // A labelled level line at a value (drawn clipped to the pane).
-ScaleMark ComputeLevelLineMark(const ChartSlot& slot, const ChartContext& ctx, int pane, int32_t value, int divisor,
+ScaleMark ComputeLevelLineMark(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t value, int divisor,
                                const TextMeasurer& measurer);
 // The volume pane: 11, 5, 3 or 2 labels as the pane's height allows,
 // shortened to thousands or millions to fit the scale.
-void ComputeVolumeScaleMarks(const ChartSlot& slot, const ChartContext& ctx, int pane, const TextMeasurer& measurer,
+void ComputeVolumeScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane, const TextMeasurer& measurer,
                              ScaleMarkSink sink);
 // A scale value: hundredths ("12.35", "-0.50") for divisor 100, else the
 // value divided, as a whole number.

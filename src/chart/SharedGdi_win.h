@@ -5,7 +5,7 @@
 // right - 1 and bottom - 1.
 #pragma once
 
-#include "chart/NumberFormat.h"
+#include "stockdb/NumberFormat.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "chart/StartupHooks.h"
 
-#include "app/SaveOutcome.h"
+#include "stockdb/SaveOutcome.h"
 
 // Printing is not built yet, so there are no print settings: prsettng.dat
 // is neither read nor written.

@@ -56,7 +56,7 @@ GdiTextMeasure SharedChartFontsOn(HDC dc)
 
 TextMeasurer GdiTextMeasurer(GdiTextMeasure* state) { return TextMeasurer{MeasureOnDc, LineHeightOnDc, state}; }
 
-int32_t PrepareChartLayoutOnWindow(HWND window, const ChartRect& chartRect, const ChartSlot& slot, ChartContext* ctx,
+int32_t PrepareChartLayoutOnWindow(HWND window, const ChartRect& chartRect, const ChartSlot& slot, ChartView* ctx,
                                    ChartLayoutSettings settings)
 {
     HDC dc = GetDC(window);

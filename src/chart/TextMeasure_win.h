@@ -29,5 +29,5 @@ inline ChartRect ToChartRect(const RECT& rect)
 
 // PrepareChartLayout with captions measured in the shared fonts on the
 // window's device context (the main window's, as the frame passes it).
-int32_t PrepareChartLayoutOnWindow(HWND window, const ChartRect& chartRect, const ChartSlot& slot, ChartContext* ctx,
+int32_t PrepareChartLayoutOnWindow(HWND window, const ChartRect& chartRect, const ChartSlot& slot, ChartView* ctx,
                                    ChartLayoutSettings settings);

@@ -2,4 +2,4 @@
 
 // The trend-line table is not kept by this build yet (TrendLines.cpp reads
 // no tline.dat): there are no lines to draw.
-void DrawPaneTrendLines(HDC, const ChartSlot&, const ChartContext&, int, int32_t, int32_t) {}
+void DrawPaneTrendLines(HDC, const ChartSlot&, const ChartView&, int, int32_t, int32_t) {}

@@ -1,6 +1,6 @@
 #include "chart/TrendLines.h"
 
-#include "app/SaveOutcome.h"
+#include "stockdb/SaveOutcome.h"
 
 namespace {
 bool s_fullRange = false;

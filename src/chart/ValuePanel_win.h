@@ -2,7 +2,9 @@
 // bar it follows.
 #pragma once
 
+#include "chart/ChartLayout.h"
+
 #include <windows.h>
 
-// Draws the detail list into the frame's detail-list area.
-void DrawValuePanel(HDC dc);
+// Draws the detail list into its area of the frame.
+void DrawValuePanel(HDC dc, const ChartRect& panel);

@@ -1,6 +1,6 @@
 #include "online/BrokerFiles.h"
 
-#include "app/SaveOutcome.h"
+#include "stockdb/SaveOutcome.h"
 
 // The broker client is not built yet, so it holds no session: the files
 // are left as they are, neither read nor written.

@@ -6,8 +6,8 @@
 #include "analysis/ChartContext.h"
 #include "stockdb/Codes.h"
 
-// Called last by every indicator computation, also when no signal file is
-// loaded. Clears the context's marks (count 0, no codes) and replays the
+// The indicator computation's scenario marker (set at start-up): called
+// last by every computation, also when no signal file is loaded. Clears the context's marks (count 0, no codes) and replays the
 // scenarios over the stock's daily bars. No scenario is replayed yet, so the
 // marks stay clear. Buffers the context lacks are skipped.
 void ComputeScenarioMarkers(PackedStockCode code, ChartContext* ctx);

@@ -1,6 +1,6 @@
 #include "simulator/Scenarios.h"
 
-#include "app/SaveOutcome.h"
+#include "stockdb/SaveOutcome.h"
 
 // The scenario table is not kept by this build yet: scenario.dat is
 // neither read nor written over.

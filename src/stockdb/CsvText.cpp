@@ -9,8 +9,6 @@ constexpr int kCsvFieldBytes = 256;
 
 bool IsFieldEnd(char c) { return c == ',' || c == '\t' || c == '\r'; }
 
-bool IsLeadByte932(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
-
 bool IsAsciiAlnum(unsigned char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -199,4 +197,17 @@ int SkipPastTab(const char* buffer, int64_t* pos, int64_t len)
         }
     }
     return 0;
+}
+
+void CopyCp932Cut(const char* text, char* out, size_t size)
+{
+    if (size == 0) return;
+    size_t length = 0;
+    while (text[length]) {
+        size_t width = IsLeadByte932(static_cast<unsigned char>(text[length])) && text[length + 1] ? 2 : 1;
+        if (length + width >= size) break;
+        length += width;
+    }
+    memcpy(out, text, length);
+    out[length] = 0;
 }

@@ -5,6 +5,7 @@
 
 #include "stockdb/Codes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Copies the field at *pos up to ',', TAB or CR into out (at most
@@ -46,3 +47,8 @@ int64_t FindText(const char* needle, const char* buffer, int64_t len);
 int FindTextForward(const char* needle, const char* buffer, int64_t* pos, int64_t len);
 // Looks for a TAB from *pos + 1 on; sets *pos just past it and returns 1.
 int SkipPastTab(const char* buffer, int64_t* pos, int64_t len);
+
+// Code page 932 text: the first byte of a double-byte character.
+inline bool IsLeadByte932(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
+// Copies code page 932 text into size bytes, cutting at a whole character.
+void CopyCp932Cut(const char* text, char* out, size_t size);

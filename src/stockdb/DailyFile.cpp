@@ -1,4 +1,6 @@
 // Reading and writing of the per-stock daily files in DAY.
+#include "stockdb/DailyFile.h"
+
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/Backups.h"
@@ -14,20 +16,6 @@ namespace {
 constexpr int kDailyReadAttempts = 3;
 constexpr uint32_t kDailyReadPauseMs = 3000;
 constexpr char kDailyFolder[] = "DAY";
-
-// Bars of these stocks before the date are unusable in every data set
-// (a listing change), so they are always dropped on reading.
-struct FixedCut {
-    PackedStockCode code;
-    PackedDate firstKept;
-};
-constexpr FixedCut kFixedCuts[] = {
-    {PackCode('8', '3', '0', '3'), PackDate(2004, 2, 19)},
-    {PackCode('8', '1', '9', '8'), PackDate(2004, 7, 29)},
-    {PackCode('6', '6', '4', '8'), PackDate(2004, 11, 24)},
-    {PackCode('8', '1', '8', '7'), PackDate(2005, 9, 20)},
-    {PackCode('8', '3', '0', '4'), PackDate(2006, 10, 31)},
-};
 
 // The stock's record says it has bars, so a failed read is worth waiting
 // for and worth reporting.

@@ -4,6 +4,8 @@
 #include "stockdb/Limits.h"
 #include "stockdb/WholeFile.h"
 
+#include "../../resources/ResourceIds.h"
+
 #include <commdlg.h>
 
 #include <string>
@@ -94,4 +96,13 @@ char* ChooseAndLoadFile(HINSTANCE instance, WindowRef owner, int titleStringId, 
     char path[kMaxPathBytes];
     if (!ChooseOpenFile(instance, owner, titleStringId, path, filter)) return nullptr;
     return LoadWholeFile(path, sizeOut, false);
+}
+
+int ShowResourceMessageBox(WindowRef owner, int captionStringId, int textStringId, UINT flags)
+{
+    char caption[256], text[1024];
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    LoadProgramString(instance, captionStringId ? captionStringId : IDS_PROGRAM_TITLE, caption, sizeof caption);
+    LoadProgramString(instance, textStringId, text, sizeof text);
+    return ShowMessageText(owner, text, caption, flags);
 }

@@ -1,8 +1,11 @@
 #include "stockdb/PeriodBars.h"
 
 #include "stockdb/MarketCalendar.h"
+#include "stockdb/PeriodBarsTexts.h"
 
 #include <algorithm>
+
+const char* const kPeriodUnitWords[kChartPeriods] = {kTextUnitDay, kTextUnitWeek, kTextUnitMonth};
 
 namespace {
 

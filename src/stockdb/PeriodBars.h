@@ -3,6 +3,7 @@
 // and close of the last daily bar in it.
 #pragma once
 
+#include "stockdb/Limits.h"
 #include "stockdb/PriceSeries.h"
 
 // A new period bar starts whenever the weekday (Sunday = 0), or the day of
@@ -12,3 +13,6 @@
 // clamped. out may be the daily series itself. Both return the bar count.
 int DailyToWeekly(const PriceSeries* daily, PriceSeries* out);
 int DailyToMonthly(const PriceSeries* daily, PriceSeries* out);
+
+// "日", "週" and "月": the unit word of each chart period.
+extern const char* const kPeriodUnitWords[kChartPeriods];

@@ -4,12 +4,11 @@
 // progress window could pump messages, since a handler may load a series.
 #include "stockdb/PriceCache.h"
 
-#include "app/ProgressWindow.h"
-#include "chart/TimeBack.h"
-#include "online/DownloadRun.h"
+#include "platform/ProgressWindow.h"
 #include "platform/Platform.h"
 #include "stockdb/PriceCacheTexts.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/StockDbHooks.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
 
@@ -119,7 +118,7 @@ void ZeroNegativeVolumes(PriceSeries* series)
 void CutAfterTimeBackDate(PriceSeries* series)
 {
     if (!IsTimeBackModeOn()) return;
-    PackedDate last = GetTimeBackDate();
+    PackedDate last = HookedTimeBackDate();
     if (!last) return;
     while (series->count > 0 && series->bars[series->count - 1].date > last) --series->count;
 }
@@ -214,7 +213,7 @@ int WriteEveryChangedSeries()
         SetProgressStepCount(CountDirtyDailySeries());
     }
     DisableProgressCancel();
-    if (!IsDownloadRunActive()) ShowProgressQuitButton();
+    if (!HookedDownloadRunActive()) ShowProgressQuitButton();
 
     int failures = 0;
     PriceSeries* scratch = NewBlock();

@@ -6,6 +6,7 @@
 
 #include "stockdb/Codes.h"
 #include "stockdb/PriceSeries.h"
+#include "stockdb/DailyFile.h"
 
 #include <cstdint>
 
@@ -31,15 +32,6 @@ void LoadDailySeries(PackedStockCode code, PriceSeries* out);
 // Stores the series into the cache (marked changed) or, when not cached,
 // writes its file at once. Returns 0 or the write's error.
 int32_t SaveDailySeries(PackedStockCode code, const PriceSeries* series);
-
-// Reads DAY\<code> with its retries and the backup fall-back, then applies
-// the fixed cuts. A missing or unreadable file gives count 0.
-void ReadDailyFile(PackedStockCode code, PriceSeries* out);
-// Writes DAY\<code>; an error is shown in the error box and returned.
-int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series);
-// ReadFileInto for series files outside DAY, with the old code converted.
-int32_t ReadSeriesFile(const char* path, PriceSeries* buffer, int64_t max);
-void MakeDailyFilePath(PackedStockCode code, char* out, int size);
 
 int CountDirtyDailySeries();
 // Writes that stock's series when it is changed. Returns the write's error.

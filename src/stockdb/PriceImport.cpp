@@ -4,21 +4,16 @@
 // each file only once per window.
 #include "stockdb/PriceImport.h"
 
-#include "analysis/AdvanceDecline.h"
-#include "analysis/Groups.h"
-#include "analysis/RefreshAllStocks.h"
-#include "app/ChartSlots.h"
-#include "app/ProgressWindow.h"
-#include "app/StockLists.h"
-#include "chart/TrendLineAlerts.h"
-#include "online/RssLink.h"
+#include "platform/ProgressWindow.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/CsvText.h"
+#include "stockdb/DailyFile.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceImportTexts.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/StockDbHooks.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
 #include "stockdb/ZipArchive.h"
@@ -34,10 +29,7 @@ constexpr int kPriceListFields = 8;            // date, code, market, open, high
 constexpr int kLongestNumberField = 32;        // an index volume with a fraction is the longest
 constexpr int kLongestIndexNumber = 9;         // digits after the "I" of an index code
 constexpr int64_t kParseProgressStride = 65536;   // text bytes between two progress updates
-constexpr int kMaxPriceArchives = 1024;        // twenty years of month files and the day files after them
-constexpr int kProgramTitleStringId = 234;
 constexpr int32_t kThousandsCheckClose = 80000;   // a close above this followed by one below 1000 is a quote in thousands
-constexpr PackedStockCode k8303 = PackCode('8', '3', '0', '3');
 // The signatures a zip archive starts with: a member, a spanned archive, an empty archive.
 constexpr uint32_t kZipSignatures[] = {0x04034b50, 0x08074b50, 0x06054b50};
 
@@ -310,7 +302,7 @@ bool ReplaceSameDay(DailyBar* bar, PriceSeries* series, int i, int live, int rep
 {
     if (live) {
         FixThousandsAgainst(bar, series, i - 1, live);
-        if (IsRssLinkOpen() && bar->volume < series->bars[i].volume) {
+        if (HookedSpreadsheetLinkOpen() && bar->volume < series->bars[i].volume) {
             *bar = series->bars[i];
             return false;
         }
@@ -464,48 +456,7 @@ void ReportParseFindings(const char* path, const PriceListCounts& counts)
     else if (counts.priceLines == 0) ReportPriceFile(kTextNoPriceLines, path);
 }
 
-// ReadPriceZipFile with the choice of reporting: the batch passes of a run
-// read the same files again and stay quiet. imported tells whether the
-// file held a text that was parsed.
-int32_t ReadPriceFile(const char* path, bool report, bool* imported)
-{
-    if (imported) *imported = false;
-    char name[kMaxPathBytes] = "";
-    int64_t size = 0;
-    bool zipped;
-    char* text = LoadPriceText(path, report, name, &size, &zipped);
-    if (!text) return IsProgressCancelled() ? 0 : 1;
-
-    char line[kMaxPathBytes + 64];
-    snprintf(line, sizeof line, kTextReadingPriceFile, name);
-    SetProgressDetailText(line);
-    MonthSlots* slots = static_cast<MonthSlots*>(calloc(1, sizeof(MonthSlots)));
-    if (!slots) {
-        zipped ? FreeZipEntry(text) : FreeWholeFile(text);
-        BeepRefusal();
-        return 0;
-    }
-    PriceListCounts counts = {};
-    ParsePriceListText(text, size, slots, &counts);
-    bool cancelled = IsProgressCancelled();
-    if (!cancelled) {
-        MergeMonthSlots(slots);
-        g_settings.pricesRead = 1;
-        if (report) ReportParseFindings(path, counts);
-        if (imported) *imported = true;
-    }
-    free(slots);
-    zipped ? FreeZipEntry(text) : FreeWholeFile(text);
-    return IsProgressCancelled() ? 0 : 1;
-}
-
-// ----------------------------------------------------------------- run
-
-struct PriceArchiveList {
-    int count;
-    bool imported[kMaxPriceArchives];
-    char names[kMaxPriceArchives][kMaxPathBytes];
-};
+// -------------------------------------------------------------- archives
 
 bool EndsWithZip(const char* name)
 {
@@ -532,99 +483,6 @@ int CompareNamesFolded(const void* a, const void* b)
         int r = *right >= 'A' && *right <= 'Z' ? *right | 0x20 : *right;
         if (l != r || l == 0) return l - r;
     }
-}
-
-// The archives in TMPDOWN in the order Windows lists them on its own file
-// system (by name, letters folded), whatever the file system here.
-PriceArchiveList* ListPriceArchives()
-{
-    PriceArchiveList* list = static_cast<PriceArchiveList*>(calloc(1, sizeof(PriceArchiveList)));
-    if (!list) return nullptr;
-    char folder[kMaxPathBytes];
-    if (JoinPath(folder, sizeof folder, GetDataRoot(), kPriceArchiveFolder))
-        PlatformListFolder(folder, CollectArchive, list);
-    qsort(list->names, static_cast<size_t>(list->count), kMaxPathBytes, CompareNamesFolded);
-    return list;
-}
-
-void ArchivePath(const PriceArchiveList& list, int i, char* out)
-{
-    snprintf(out, kMaxPathBytes, "%s\\%s", kPriceArchiveFolder, list.names[i]);
-}
-
-// The first pass: every archive merged into the reference index alone (or
-// into every stock when the cache could not take it). Stops at the first
-// file that asks the run to stop. Returns the number of files imported.
-int ReadArchivesOnce(PriceArchiveList* list)
-{
-    int imported = 0;
-    for (int i = 0; i < list->count; ++i) {
-        char path[kMaxPathBytes];
-        ArchivePath(*list, i, path);
-        int32_t goOn = ReadPriceFile(path, true, &list->imported[i]);
-        if (list->imported[i]) ++imported;
-        if (!goOn) break;
-    }
-    return imported;
-}
-
-// One window of the cache: every imported file merged into the stocks it
-// holds, then those stocks recomputed. False when the run was stopped;
-// *computed turns false when the stocks could not be recomputed (the
-// merge goes on all the same: the prices must not be lost).
-bool ImportIntoCachedWindow(const PriceArchiveList& list, bool* computed)
-{
-    for (int i = 0; i < list.count; ++i) {
-        if (!list.imported[i]) continue;
-        char path[kMaxPathBytes];
-        ArchivePath(list, i, path);
-        if (!ReadPriceFile(path, false, nullptr)) return false;
-    }
-    // Only the window's stocks need computing; a cache that could take no
-    // block at all merged every stock straight into its file, and then
-    // every stock is computed from its file.
-    if (!RefreshAllStocks(CountCachedDailySeries() > 0 ? 1 : 0)) *computed = false;
-    return !IsProgressCancelled();
-}
-
-void ImportInBatches(const PriceArchiveList& list, int files)
-{
-    BeginAdvanceDeclineCount();
-    WindowRef owner = GetMainWindowRef();
-    OpenProgressWindow(owner, true, kProgramTitleStringId, 2);
-    int batches = std::max(PreloadDailySeries(), 1);
-    OpenProgressWindow(owner, true, kProgramTitleStringId, 2 * batches * (files + 1) + 1);
-    bool completed = true, computed = true;
-    for (int batch = 0; batch < batches && completed; ++batch) {
-        completed = ImportIntoCachedWindow(list, &computed);
-        if (completed) AdvanceDailyCacheWindow();
-    }
-    FreeDailyCacheIfLowMemory();
-    // A stopped run, or one whose stocks could not all be computed, counted
-    // only part of the stocks: its ratio must not be written, the marks
-    // that ask for a recalculation stay, and the groups keep their members.
-    if (completed && computed) {
-        FinishAdvanceDecline();
-        ReextractAllGroups();
-        if (owner) RefreshChartGroupLists();
-    } else {
-        AbandonAdvanceDeclineCount();
-    }
-    CloseProgressWindow();
-    CheckAllTrendLineAlerts();
-}
-
-void ShowNewestBarsInCharts()
-{
-    if (!GetMainWindowRef()) return;
-    LoadAllChartSlots();
-    if (g_settings.currentPattern >= 0 && g_settings.currentPattern < kScreenPatterns) {
-        ScreenPattern& pattern = g_settings.screenPatterns[g_settings.currentPattern];
-        int charts = std::clamp(pattern.chartCount, 0, kMaxChartsPerPattern);
-        for (int slot = 0; slot < charts; ++slot) pattern.slots[slot].scrollPos = GetChartScrollRange(slot);
-    }
-    LayoutFrame();
-    RedrawAllCharts();
 }
 
 }  // namespace
@@ -681,7 +539,7 @@ int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, Pri
 bool MergePriceRecord(DailyBar* bar, PriceSeries* series, int live, int replaceWithoutVolume)
 {
     if (!bar || !series || series->count < 0 || series->count > kMaxDailyBars) return false;
-    if (series->code == k8303 && bar->date < kFirst8303Date) return false;
+    if (series->code == kCode8303 && bar->date < kFirst8303Date) return false;
     int n = series->count;
     if (n == 0) {
         if (bar->close < 1) return false;
@@ -720,27 +578,67 @@ void MergeMonthSlots(const MonthSlots* slots)
     NextProgressStage();
 }
 
-int32_t ReadPriceZipFile(const char* path) { return ReadPriceFile(path, true, nullptr); }
-
-int32_t ReadDownloadedPriceZips(int32_t)
+int32_t ReadPriceFile(const char* path, bool report, bool* imported)
 {
-    // A Cancel left over from an earlier operation must not stop this one.
-    ClearProgressCancel();
-    MakeDataRootCurrent();
-    PriceArchiveList* list = ListPriceArchives();
-    if (!list) {
+    if (imported) *imported = false;
+    char name[kMaxPathBytes] = "";
+    int64_t size = 0;
+    bool zipped;
+    char* text = LoadPriceText(path, report, name, &size, &zipped);
+    if (!text) return IsProgressCancelled() ? 0 : 1;
+
+    char line[kMaxPathBytes + 64];
+    snprintf(line, sizeof line, kTextReadingPriceFile, name);
+    SetProgressDetailText(line);
+    MonthSlots* slots = static_cast<MonthSlots*>(calloc(1, sizeof(MonthSlots)));
+    if (!slots) {
+        zipped ? FreeZipEntry(text) : FreeWholeFile(text);
         BeepRefusal();
         return 0;
     }
-    FlushAndFreeDailyCache();
-    PriceSeries* reference = static_cast<PriceSeries*>(calloc(1, sizeof(PriceSeries)));
-    if (reference) LoadDailySeries(kReferenceIndexCode, reference);   // the only series cached now
-    free(reference);
-
-    int files = ReadArchivesOnce(list);
-    if (files > 0 && !IsProgressCancelled()) ImportInBatches(*list, files);
-    free(list);
-    MakeDataRootCurrent();
-    ShowNewestBarsInCharts();
-    return files;
+    PriceListCounts counts = {};
+    ParsePriceListText(text, size, slots, &counts);
+    bool cancelled = IsProgressCancelled();
+    if (!cancelled) {
+        MergeMonthSlots(slots);
+        g_settings.pricesRead = 1;
+        if (report) ReportParseFindings(path, counts);
+        if (imported) *imported = true;
+    }
+    free(slots);
+    zipped ? FreeZipEntry(text) : FreeWholeFile(text);
+    return IsProgressCancelled() ? 0 : 1;
 }
+
+
+int32_t ReadPriceZipFile(const char* path) { return ReadPriceFile(path, true, nullptr); }
+
+PriceArchiveList* ListPriceArchives()
+{
+    PriceArchiveList* list = static_cast<PriceArchiveList*>(calloc(1, sizeof(PriceArchiveList)));
+    if (!list) return nullptr;
+    char folder[kMaxPathBytes];
+    if (JoinPath(folder, sizeof folder, GetDataRoot(), kPriceArchiveFolder))
+        PlatformListFolder(folder, CollectArchive, list);
+    qsort(list->names, static_cast<size_t>(list->count), kMaxPathBytes, CompareNamesFolded);
+    return list;
+}
+
+void PriceArchivePath(const PriceArchiveList& list, int i, char* out)
+{
+    snprintf(out, kMaxPathBytes, "%s\\%s", kPriceArchiveFolder, list.names[i]);
+}
+
+int ReadArchivesOnce(PriceArchiveList* list)
+{
+    int imported = 0;
+    for (int i = 0; i < list->count; ++i) {
+        char path[kMaxPathBytes];
+        PriceArchivePath(*list, i, path);
+        int32_t goOn = ReadPriceFile(path, true, &list->imported[i]);
+        if (list->imported[i]) ++imported;
+        if (!goOn) break;
+    }
+    return imported;
+}
+

@@ -34,8 +34,6 @@ constexpr int kMarketIndex = 6;         // "i": the indices, whose volume is in 
 
 // The file pattern of the downloaded archives, relative to the data root.
 constexpr char kPriceArchiveFolder[] = "TMPDOWN";
-// Bars of "8303" dated before this are never merged (its files start there).
-constexpr PackedDate kFirst8303Date = PackDate(2004, 2, 19);
 
 // The field readers of the price lists. Each reads the field at *pos (up to
 // ',', TAB or CR) and moves *pos as ReadCsvField does.
@@ -85,7 +83,26 @@ void MergeMonthSlots(const MonthSlots* slots);
 // could not be made.
 int32_t ReadPriceZipFile(const char* path);
 
-// The import run over every TMPDOWN\*.zip of the data root, in windows of
-// the price cache's size, with the recomputation of the stocks each window
-// holds. all is always 1. Returns the number of files imported.
-int32_t ReadDownloadedPriceZips(int32_t all);
+// ReadPriceZipFile with the choice of reporting: the batch passes of an
+// import run read the same files again and stay quiet. imported (may be
+// null) tells whether the file held a text that was parsed.
+int32_t ReadPriceFile(const char* path, bool report, bool* imported);
+
+// The archives of TMPDOWN that an import run reads, in the order Windows
+// lists them on its own file system (by name, letters folded), whatever
+// the file system here.
+constexpr int kMaxPriceArchives = 1024;   // twenty years of month files and the day files after them
+struct PriceArchiveList {
+    int count;
+    bool imported[kMaxPriceArchives];   // set by ReadArchivesOnce
+    char names[kMaxPriceArchives][kMaxPathBytes];
+};
+// A new list (free() releases it); null when out of memory.
+PriceArchiveList* ListPriceArchives();
+// "TMPDOWN\<name>" of the i-th archive.
+void PriceArchivePath(const PriceArchiveList& list, int i, char* out);
+// The first pass of a run: every archive merged into the reference index
+// alone (or into every stock when the cache could not take it). Stops at
+// the first file that asks the run to stop. Returns the number of files
+// imported.
+int ReadArchivesOnce(PriceArchiveList* list);

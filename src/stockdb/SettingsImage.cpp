@@ -1,10 +1,8 @@
 #include "stockdb/SettingsImage.h"
 
-#include "analysis/IndicatorParams.h"
-#include "chart/Palette.h"
-#include "online/OnlineServices.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
+#include "stockdb/StockDbHooks.h"
 #include "stockdb/WholeFile.h"
 
 #include <cstdlib>
@@ -20,7 +18,6 @@ constexpr char kDefaultSettingsFile[] = "DEFAULTDATA\\vlmra.dat";
 constexpr uint32_t kFormatVersion103 = 0x01030000;
 constexpr uint32_t kFormatVersion300 = 0x03000000;
 constexpr PackedDate kEarliestInfoDate = PackDate(2007, 7, 1);
-constexpr int16_t kMinPaneHeight = 5, kMaxPaneHeight = 200;
 constexpr int kPalettePresets = 3;
 
 // Set when vlmra.dat exists but could not be read: the program then runs on
@@ -63,7 +60,7 @@ void MigrateFormat(SettingsImage* image)
         PaletteEntry(image, 63) = 0x0000FF;
         image->reserved1A1C = 0;
         image->onlineUpdateWord = 0;
-        DeleteResetShortcut();
+        RunHook(g_stockDbHooks.oldSettingsFormatRead);
     }
     if (version < kFormatVersion300) {
         version = kFormatVersion300;
@@ -82,9 +79,7 @@ void ApplyFreshDefaults()
 {
     memset(&g_settings, 0, sizeof g_settings);
     InitDefaultScreenSettings(&g_settings);
-    LoadDefaultPalette();
-    ResetIndicatorParams();
-    ResetAutoOrderOptionDefaults();
+    RunHook(g_stockDbHooks.freshSettingsDefaults);
     MakeDataRootCurrent();
     if (GetFileSizeByName(kDefaultSettingsFile) == static_cast<int64_t>(sizeof(SettingsImage)))
         LoadSettingsImageFile(kDefaultSettingsFile);

@@ -4,9 +4,9 @@
 // raw bytes of their exact size.
 #pragma once
 
-#include "app/ScreenPattern.h"
-#include "analysis/IndicatorParams.h"
+#include "stockdb/ScreenPattern.h"
 #include "stockdb/Codes.h"
+#include "stockdb/IndicatorParamRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +15,7 @@ constexpr int kScreenPatterns = 12;
 constexpr int kScreenPatternBytes = 432;
 constexpr int kIndicatorParamsBytes = 110;
 constexpr int kPaletteEntries = 80;
+constexpr int kPaletteFormatEntry = 79;   // holds the image format version, not a colour
 constexpr int kPaneKindHeightSlots = 20;
 
 struct SettingsImage {

@@ -1,10 +1,11 @@
 #include "stockdb/StockTable.h"
 
-#include "analysis/Groups.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
+#include "stockdb/CsvText.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/StockDbHooks.h"
 #include "stockdb/WholeFile.h"
 
 #include <algorithm>
@@ -237,8 +238,6 @@ constexpr uint16_t kFullWidthAscii[94] = {
     0x8295, 0x8296, 0x8297, 0x8298, 0x8299, 0x829A, 0x816F, 0x8162, 0x8170, 0x8160,
 };
 
-bool IsLeadByte932(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
-
 char AsciiOfFullWidth(uint16_t pair)
 {
     for (int i = 0; i < 94; ++i)
@@ -445,7 +444,7 @@ bool MergeStockInfo(const StockInfoFile* buffer)
     RemoveRecordsMissingFrom(buffer);
     UpdateAndAppendRecords(buffer);
     SortStockTable();
-    if (GroupTableExists()) PurgeUnknownStocksAndReextract();
+    RunHook(g_stockDbHooks.stockMasterMerged);
     return true;
 }
 

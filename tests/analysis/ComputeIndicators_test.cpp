@@ -11,7 +11,7 @@
 #include "analysis/ChartContext.h"
 #include "analysis/IndicatorNeedMask.h"
 #include "analysis/IndicatorParams.h"
-#include "simulator/BacktestRestriction.h"
+#include "analysis/IndicatorRestriction.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PeriodBars.h"
 #include "stockdb/SettingsImage.h"
@@ -379,7 +379,7 @@ const RealProbe kRealProbes[] = {
 
 TEST_F(ComputeIndicatorsTest, EveryFirstSetSeriesMatchesTheValuesWorkedOutByHand)
 {
-    ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get(), 0));
+    ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get()));
     for (int p = 0; p < kChartPeriods; ++p) {
         EXPECT_EQ(memcmp(&ctx_->periods[p].params, &g_settings.indicatorParams[p], sizeof(IndicatorParams)), 0) << p;
         for (int s = 0; s < kIntSeriesSlots; ++s) EXPECT_EQ(Int(p, s).count, kBars[p]) << p << " int " << s;
@@ -411,7 +411,7 @@ TEST_F(ComputeIndicatorsTest, WithoutASignalFileTheSecondSetIsLeftAloneAndTheMar
     marks.ownValues[15]->count = 3;
     marks.ownValues[15]->values[1] = 5;
 
-    ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get(), 0));
+    ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get()));
 
     for (int p = 0; p < kChartPeriods; ++p) {
         for (int s = 0; s < kIntSeriesSlots; ++s) EXPECT_TRUE(IsUntouched(Int2(p, s), s)) << p << " int " << s;
@@ -428,7 +428,7 @@ TEST_F(ComputeIndicatorsTest, WithoutASignalFileTheSecondSetIsLeftAloneAndTheMar
 TEST_F(ComputeIndicatorsTest, AContextWithoutBuffersIsRefused)
 {
     ChartContext empty = {};
-    EXPECT_FALSE(ComputeIndicators(kStock, &empty, 0));
+    EXPECT_FALSE(ComputeIndicators(kStock, &empty));
     const IndicatorInputs noParams = {nullptr, nullptr, nullptr, nullptr};
     EXPECT_FALSE(ComputeIndicatorsWith(kStock, ctx_.get(), noParams));
 }
@@ -646,7 +646,7 @@ TEST_F(ComputeIndicatorsTest, TheBacktestRestrictionComputesOnlyTheFlaggedPeriod
     g_indicatorRestriction.periodFlags[kPeriodDaily] = 1;
     g_indicatorRestriction.mask = EveryIndicator();
 
-    ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get(), 0));
+    ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get()));
     const ChartPeriodBlock& daily = ctx_->periods[kPeriodDaily];
     for (int s = 0; s < kIntSeriesSlots; ++s)
         EXPECT_TRUE(SameSeries(*daily.intSeries[s], *everything->periods[D].intSeries[s])) << "int " << s;
@@ -674,7 +674,7 @@ TEST_F(ComputeIndicatorsTest, RestrictedMembersAreComputedOneByOneAndIchimokuWit
         g_indicatorRestriction.mask.flags[kPeriodWeekly][flag] = 1;
     g_indicatorRestriction.mask.flags[kPeriodDaily][kNeedDmi] = 1;   // the daily period is not flagged
 
-    ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get(), 0));
+    ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get()));
     // RSI 2, psychological line 3, MACD; price average 4 and the Ichimoku lines.
     const std::vector<SeriesSlot> computed = {
         {false, kIntRsi + 1}, {false, kIntPsychological + 2}, {false, 14}, {false, 15}, {false, 16}, {false, 17},
@@ -699,7 +699,7 @@ TEST_F(ComputeIndicatorsTest, RestrictedMembersAreComputedOneByOneAndIchimokuWit
     }
     // The restriction ends with the run.
     ClearIndicatorRestriction();
-    ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get(), 0));
+    ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get()));
     EXPECT_TRUE(SameSeries(Int(M, kIntObv), *everything->periods[M].intSeries[kIntObv]));
 }
 

@@ -12,7 +12,7 @@
 #include "analysis/ComputeIndicators.h"
 #include "analysis/GroupExtraction.h"
 #include "analysis/SignalFile.h"
-#include "chart/TrendLineTable.h"
+#include "analysis/TrendLineTable.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PeriodBars.h"
 

@@ -4,11 +4,12 @@
 // date ranges that mirror a cursor bar. The windows are the native
 // display's record.
 #include "analysis/Groups.h"
+#include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
+#include "app/FrameView.h"
 #include "app/PatternCommands.h"
 #include "app/StockLists.h"
-#include "chart/ForecastBars.h"
 #include "chart/PriceScale.h"
 #include "demodata/DemoMarket.h"
 #include "platform/Ui.h"
@@ -53,7 +54,7 @@ protected:
     // Ordinary stocks of the demo market (the four indices come first).
     static PackedStockCode Stock(int n) { return g_stockTable->records[4 + n].info.code; }
     static ScreenPattern& Pattern() { return CurrentScreenPattern(); }
-    static const PriceSeries* Shown(int slot) { return DisplayedSeries(CurrentSlot(slot), *SlotContext(slot)); }
+    static const PriceSeries* Shown(int slot) { return DisplayedSeries(CurrentSlot(slot), *SlotView(slot)); }
     static int32_t Bars(int slot) { return Shown(slot)->count; }
 
     // The current pattern with these stocks, loaded and laid out.
@@ -88,7 +89,7 @@ TEST_F(ChartSlotsTest, TheNewestBarIsResolvedByTheLayoutAndKeptAfterIt)
     // until the scroll bar resolved it to the bar count.
     EXPECT_EQ(CurrentSlot(0).scrollPos, Bars(0));
     EXPECT_GT(Bars(0), 600);
-    EXPECT_EQ(SlotContext(0)->layout.barPitch, 7);
+    EXPECT_EQ(SlotView(0)->layout.barPitch, 7);
     EXPECT_EQ(GetChartScrollRange(0), Bars(0) + 32 / 7);
     CurrentSlot(0).scrollPos = -1;
     LoadChartSlot(0, 1);
@@ -100,7 +101,7 @@ TEST_F(ChartSlotsTest, AnUnknownStockShowsTheMainIndexUnlessTheIndexIsUnknownToo
     const PackedStockCode unknown = PackCode('9', '9', '9', '8');
     ShowCharts({unknown});
     EXPECT_EQ(CurrentSlot(0).code, kReferenceIndexCode);
-    EXPECT_EQ(SlotContext(0)->periods[kPeriodDaily].raw->code, kReferenceIndexCode);
+    EXPECT_EQ(SlotView(0)->periods[kPeriodDaily].raw->code, kReferenceIndexCode);
     EXPECT_GT(Bars(0), 0);
 
     // A table that knows nothing (emptied, being rebuilt) cannot stand in:
@@ -137,7 +138,7 @@ TEST_F(ChartSlotsTest, AStockReachesTheChartsStockLinkedToItAndNoOthers)
     ASSERT_TRUE(SetChartStock(1, Stock(3)));
     for (int slot = 0; slot < 3; ++slot) {
         EXPECT_EQ(CurrentSlot(slot).code, Stock(3)) << slot;
-        EXPECT_EQ(SlotContext(slot)->periods[kPeriodDaily].raw->code, Stock(3)) << slot;
+        EXPECT_EQ(SlotView(slot)->periods[kPeriodDaily].raw->code, Stock(3)) << slot;
     }
     Pattern().slots[0].stockLinkNext = 0;
     ASSERT_TRUE(SetChartStock(1, Stock(4)));
@@ -164,7 +165,7 @@ TEST_F(ChartSlotsTest, AlignmentKeepsTheEmptyPlacesRightOfTheNewestBar)
 
     // A date later than every bar of the target leaves it as it is.
     const int32_t before = CurrentSlot(1).scrollPos;
-    PriceSeries* target = SlotContext(1)->periods[kPeriodDaily].adjusted;
+    PriceSeries* target = SlotView(1)->periods[kPeriodDaily].adjusted;
     target->count -= 300;
     SetChartScrollPos(0, Bars(0) - 1, 0);
     AlignChartScroll(1, 0);
@@ -217,7 +218,7 @@ TEST_F(ChartSlotsTest, LinkButtonsFlipTheLinksFromEitherHalf)
     EXPECT_EQ(CurrentSlot(0).stockLinkNext, 1);
     EXPECT_EQ(CurrentSlot(1).code, Stock(0));
     EXPECT_EQ(CurrentSlot(1).group, 7);
-    EXPECT_EQ(SlotContext(1)->periods[kPeriodDaily].raw->code, Stock(0)) << "reloaded, not another stock's prices";
+    EXPECT_EQ(SlotView(1)->periods[kPeriodDaily].raw->code, Stock(0)) << "reloaded, not another stock's prices";
     EXPECT_TRUE(g_frameDisplayLog.controlsShown[0]);
     EXPECT_FALSE(g_frameDisplayLog.controlsShown[1]) << "the linked chart shares the controls above";
     EXPECT_FALSE(PressLinkButton(views[0].chartRect.right - 2, views[0].chartRect.bottom - 2));
@@ -270,7 +271,7 @@ TEST_F(ChartSlotsTest, APatternSwitchCarriesTheStockIntoTheChartsNotFixed)
     EXPECT_EQ(g_settings.currentPattern, 1);
     EXPECT_EQ(two.slots[0].code, Stock(0));
     EXPECT_EQ(two.slots[1].code, Stock(1));
-    EXPECT_EQ(SlotContext(0)->periods[kPeriodDaily].raw->code, Stock(0));
+    EXPECT_EQ(SlotView(0)->periods[kPeriodDaily].raw->code, Stock(0));
     EXPECT_GE(g_frameDisplayLog.titles, 1);
 
     ScreenPattern& fixed = g_settings.screenPatterns[2];
@@ -288,7 +289,7 @@ TEST_F(ChartSlotsTest, APatternSwitchCarriesTheStockIntoTheChartsNotFixed)
 TEST_F(ChartSlotsTest, ForecastCandlesStandAgainAfterTheNewestRealBar)
 {
     ShowCharts({Stock(0)});
-    ChartContext* ctx = SlotContext(0);
+    ChartView* ctx = SlotView(0);
     const int32_t real = Bars(0);
     const DailyBar newest = ctx->periods[kPeriodDaily].raw->bars[real - 1];
     auto placeCandles = [&](std::initializer_list<PackedDate> dates) {
@@ -373,7 +374,7 @@ TEST_F(ChartSlotsTest, ForecastSpotsReachFortyEightBarsFromTheFirstPlace)
     EXPECT_EQ(IsForecastCandleSpot(nullptr), 0);
     // With n + 47 bars a candle 47 places on is still one; 48 on is not.
     g_forecast[0] = ForecastState{kForecastShown, 1, n - 1};
-    PriceSeries* daily = SlotContext(0)->periods[kPeriodDaily].adjusted;
+    PriceSeries* daily = SlotView(0)->periods[kPeriodDaily].adjusted;
     daily->count = n + 60;
     g_frame.hoverPane = 0;
     g_frame.hoverBar = n - 1 + 47;
@@ -409,7 +410,7 @@ TEST_F(ChartSlotsTest, LayoutGivesEachPaneItsBoxInTheDetailColumn)
     const ChartSlotView& view = g_frame.slots[1];
     EXPECT_EQ(view.detailColumnRect.left, g_frame.detailListSplitter.right);
     EXPECT_EQ(view.detailColumnRect.right - view.detailColumnRect.left, 100);
-    const ChartContext* ctx = SlotContext(1);
+    const ChartView* ctx = SlotView(1);
     EXPECT_EQ(ctx->valuePanelBar, -10000);
     EXPECT_EQ(ctx->layout.panes[2].valuePanelBox.top, ctx->layout.panes[2].paneRect.top);
     EXPECT_TRUE(g_frameDisplayLog.controlsShown[0]);

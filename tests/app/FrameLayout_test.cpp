@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         InitDefaultScreenPattern(&pattern_, 0);
-        for (int kind = 0; kind < kPaneHeightKinds; ++kind) heights_[kind] = DefaultPaneHeight(kind);
+        for (int kind = 0; kind < kPaneKindHeightSlots; ++kind) heights_[kind] = DefaultPaneHeight(kind);
         input_ = FrameLayoutInput{1000, 700, 30, 20, 12, true, 100, true, 100, &pattern_, heights_};
     }
     FrameAreas Areas() const
@@ -24,7 +24,7 @@ protected:
         return areas;
     }
     ScreenPattern pattern_;
-    int16_t heights_[kPaneHeightKinds];
+    int16_t heights_[kPaneKindHeightSlots];
     FrameLayoutInput input_;
 };
 

@@ -83,7 +83,7 @@ TEST_F(FrameWinTest, MakesEveryChildWithItsIdAndTheMenus)
     wchar_t title[64] = {};
     GetWindowTextW(frame, title, 64);
     EXPECT_STREQ(title, L"Velmora22\u3000\uFF0D\u3000\u30D1\u30BF\u30FC\u30F31");
-    EXPECT_TRUE(HasChartContextBuffers(SlotContext(2)));
+    EXPECT_TRUE(HasChartContextBuffers(SlotView(2)));
     EXPECT_EQ(g_frame.selectedSlot, 0);
     EXPECT_EQ(g_frame.selectedPane, 0);
     EXPECT_EQ(g_uiEventLog.messages, 0);
@@ -106,7 +106,7 @@ TEST_F(FrameWinTest, APartThatCannotBeMadeIsReportedAndNothingIsLeft)
             << "could not be made";
         EXPECT_EQ(FindWindowW(L"VELMORA", nullptr), nullptr);
         EXPECT_EQ(GetMainWindowRef(), nullptr);
-        EXPECT_FALSE(HasChartContextBuffers(SlotContext(0)));
+        EXPECT_FALSE(HasChartContextBuffers(SlotView(0)));
         MSG quit;
         EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "no quit left behind";
     }

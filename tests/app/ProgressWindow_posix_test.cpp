@@ -1,8 +1,8 @@
 // The progress window's state machine over the native display, which only
 // records what it was told: open and close, stages and steps, the flags,
 // the buttons, and that a closed window ignores every setter.
-#include "app/ProgressWindow.h"
-#include "app/ProgressWindowDisplay.h"
+#include "platform/ProgressWindow.h"
+#include "platform/ProgressWindowDisplay.h"
 
 #include <gtest/gtest.h>
 

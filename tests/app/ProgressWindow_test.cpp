@@ -1,6 +1,6 @@
 // The bar arithmetic of the progress window: where a stage and a step put
 // the bar, with the integer stage starts and the truncated step shares.
-#include "app/ProgressWindow.h"
+#include "platform/ProgressWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // its keyboard messages taken first by the pump.
 #include "app/MessageLoop_win.h"
 #include "app/Frame_win.h"
-#include "app/ProgressWindow.h"
-#include "app/ProgressWindow_win.h"
+#include "platform/ProgressWindow.h"
+#include "platform/ProgressWindow_win.h"
 #include "stockdb/PriceCacheTexts.h"
 
 #include <gtest/gtest.h>

@@ -14,15 +14,15 @@
 namespace {
 
 struct PatternFile {
-    ScreenPattern patterns[kScreenPatternCount];
-    int16_t heights[kPaneHeightSlots];
+    ScreenPattern patterns[kScreenPatterns];
+    int16_t heights[kPaneKindHeightSlots];
 };
 
 PatternFile SamplePatterns()
 {
     PatternFile file;
     InitDefaultScreenPatterns(file.patterns);
-    for (int kind = 0; kind < kPaneHeightSlots; ++kind) file.heights[kind] = static_cast<int16_t>(10 + kind);
+    for (int kind = 0; kind < kPaneKindHeightSlots; ++kind) file.heights[kind] = static_cast<int16_t>(10 + kind);
     ScreenPattern& third = file.patterns[2];
     third.chartCount = 3;
     third.slots[1].period = 1;

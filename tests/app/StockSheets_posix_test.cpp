@@ -1,7 +1,7 @@
 // Quitting writes the changed price series; more than ten of them are
 // written inside the progress window, which closes again afterwards.
-#include "app/ProgressWindow.h"
-#include "app/ProgressWindowDisplay.h"
+#include "platform/ProgressWindow.h"
+#include "platform/ProgressWindowDisplay.h"
 #include "app/StockSheets.h"
 #include "stockdb/DailyPriceFixture.h"
 

@@ -13,6 +13,7 @@
 #include "chart/PanePlot.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
+#include "chart/UiWords.h"
 #include "fixtures/PixelCanvas_win.h"
 #include "platform/Cp932_win.h"
 #include "stockdb/SettingsImage.h"

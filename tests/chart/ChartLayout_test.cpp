@@ -521,7 +521,7 @@ struct MemoCall {
 };
 std::vector<MemoCall> g_memoCalls;
 
-void RecordMemoCall(const ChartSlot&, int, const ChartContext& ctx, int pane, int32_t, int32_t, int32_t*,
+void RecordMemoCall(const ChartSlot&, int, const ChartView& ctx, int pane, int32_t, int32_t, int32_t*,
                     int32_t* maxValue)
 {
     g_memoCalls.push_back({pane, ctx.layout.panes[pane].valuePerPixel});

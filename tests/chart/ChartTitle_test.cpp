@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "chart/ChartTitle.h"
 #include "chart/DrawTestTexts.h"
+#include "chart/UiWords.h"
 
 #include <cstring>
 

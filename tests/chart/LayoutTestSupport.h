@@ -3,12 +3,12 @@
 // measurer whose every byte is 8 pixels wide and every line 12 high.
 #pragma once
 
-#include "analysis/ChartContext.h"
-#include "app/ScreenPattern.h"
+#include "chart/ChartLayout.h"
+#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 #include "chart/PriceScale.h"
 #include "chart/TextMeasure.h"
-#include "chart/TrendLineTable.h"
+#include "analysis/TrendLineTable.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/StockTable.h"
 
@@ -41,8 +41,8 @@ protected:
         g_stockTable->count = 2;
         SetStock(0, kChartStock, 1, 100);
         SetStock(1, kOtherStock, 1, 100);
-        ctx_ = std::make_unique<ChartContext>();
-        memset(ctx_.get(), 0, sizeof(ChartContext));
+        ctx_ = std::make_unique<ChartView>();
+        memset(ctx_.get(), 0, sizeof(ChartView));
         ASSERT_TRUE(AllocChartContextBuffers(ctx_.get()));
         memset(&slot_, 0, sizeof slot_);
         slot_.code = kChartStock;
@@ -54,7 +54,7 @@ protected:
         slot_.rightMargin = 32;
         settings_ = {};
         settings_.textSize = 12;
-        for (int kind = 0; kind < kPaneHeightKinds; ++kind) settings_.paneHeights[kind] = DefaultPaneHeight(kind);
+        for (int kind = 0; kind < kPaneKindHeightSlots; ++kind) settings_.paneHeights[kind] = DefaultPaneHeight(kind);
         settings_.measurer = FakeMeasurer();
         lines_ = std::make_unique<TrendLineTable>();
         memset(lines_.get(), 0, sizeof(TrendLineTable));
@@ -142,7 +142,7 @@ protected:
         return line;
     }
 
-    std::unique_ptr<ChartContext> ctx_;
+    std::unique_ptr<ChartView> ctx_;
     ChartSlot slot_;
     ChartLayoutSettings settings_;
     std::unique_ptr<TrendLineTable> lines_;

@@ -2,13 +2,15 @@
 
 #include "analysis/AdvanceDecline.h"
 #include "analysis/RefreshAllStocks.h"
-#include "app/ProgressWindow.h"
+#include "platform/ProgressWindow.h"
 #include "stockdb/PriceImport.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/WholeFile.h"
 #include "stockdb/ZipArchive.h"
 
+#include "app/PriceImportRun.h"
 #include "fixtures/ZipWriter.h"
+#include "stockdb/DailyFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -666,7 +668,7 @@ TEST_P(PriceImportRunTest, MonthAndDayArchivesReachEveryDayFileByteForByte)
     ASSERT_EQ(InitAdvanceDecline(), 1);
     g_settings.recalculationNeeded = 1;
 
-    EXPECT_EQ(ReadDownloadedPriceZips(1), 2);
+    EXPECT_EQ(ReadDownloadedPriceZips(), 2);
 
     for (const char* code : {"1001", "1301", "7203", "9984"}) {
         SCOPED_TRACE(code);
@@ -692,7 +694,7 @@ TEST_P(PriceImportRunTest, MonthAndDayArchivesReachEveryDayFileByteForByte)
 
     // The same archives once more change no byte.
     std::vector<Bytes> before = AllDayFiles();
-    EXPECT_EQ(ReadDownloadedPriceZips(1), 2);
+    EXPECT_EQ(ReadDownloadedPriceZips(), 2);
     EXPECT_EQ(AllDayFiles(), before);
 }
 
@@ -709,7 +711,7 @@ TEST_F(PriceImportTest, WithoutArchivesTheRunDoesNothing)
     std::vector<Bytes> before = AllDayFiles();
     WriteBytes("TMPDOWN/readme.txt", Bytes{'2', '0', '2', '6'});
     std::filesystem::create_directory(FullPath("TMPDOWN/sub.zip"));
-    EXPECT_EQ(ReadDownloadedPriceZips(1), 0);
+    EXPECT_EQ(ReadDownloadedPriceZips(), 0);
     EXPECT_EQ(AllDayFiles(), before);
     EXPECT_EQ(g_settings.pricesRead, 0);
     EXPECT_EQ(g_uiEventLog.messages, 0);
@@ -725,7 +727,7 @@ TEST_F(PriceImportTest, ACancelOfAnEarlierOperationDoesNotStopTheImport)
     WriteZipFile(FullPath("TMPDOWN/d260105.zip"),
                  {{"d260105.txt", PriceLine(Bar(Jan(5), 3200, 3250, 3150, 3210, 500), "1301", "tp")}});
 
-    EXPECT_EQ(ReadDownloadedPriceZips(1), 1);
+    EXPECT_EQ(ReadDownloadedPriceZips(), 1);
     EXPECT_EQ(DayBars("1301").back().date, Jan(5));
 }
 
@@ -791,7 +793,7 @@ TEST_F(CancelledImportTest, CancelInTheFirstPassMergesNothingAndReadsNoFurtherFi
     InstallFileFault(PressCancelOnOpen, &plan);
     CancelPlan later{"TMPDOWN\\b2601.zip"};
 
-    EXPECT_EQ(ReadDownloadedPriceZips(1), 0);
+    EXPECT_EQ(ReadDownloadedPriceZips(), 0);
     RemoveFileFault();
     InstallFileFault(PressCancelOnOpen, &later);
     FlushDailyCache();
@@ -808,7 +810,7 @@ TEST_F(CancelledImportTest, CancelInTheBatchesAbandonsTheCountAndKeepsWhatWasMer
     CancelPlan plan{"TMPDOWN\\a2601.zip", true};
     InstallFileFault(PressCancelOnOpen, &plan);
 
-    EXPECT_EQ(ReadDownloadedPriceZips(1), 2);
+    EXPECT_EQ(ReadDownloadedPriceZips(), 2);
     EXPECT_EQ(plan.presses, 1);
     EXPECT_FALSE(IsProgressWindowOpen());
     FlushDailyCache();
@@ -828,7 +830,7 @@ TEST_F(CancelledImportTest, WithoutWorkersThePricesStillArriveAndTheMarkStays)
 {
     g_refreshTestHooks.forcedThreadCount = 2;
     g_refreshTestHooks.refusedThreads = 0b11;
-    EXPECT_EQ(ReadDownloadedPriceZips(1), 2);
+    EXPECT_EQ(ReadDownloadedPriceZips(), 2);
     FlushDailyCache();
     EXPECT_EQ(DayBars("1301").back().date, Jan(5));
     EXPECT_EQ(DayBars("1001").back().date, Jan(6));
@@ -891,7 +893,7 @@ TEST_F(PriceImportTest, DamagedArchivesAndBrokenTextsAreReportedAndChangeNoDayFi
         else if (c.text) WriteZipFile(FullPath(path), {{"n2601.txt", c.text}});
         else WriteZipFile(FullPath(path), {});
 
-        EXPECT_EQ(ReadDownloadedPriceZips(1), c.readable ? 1 : 0);
+        EXPECT_EQ(ReadDownloadedPriceZips(), c.readable ? 1 : 0);
         EXPECT_EQ(g_uiEventLog.messages, 1);
         EXPECT_NE(strstr(g_uiEventLog.lastMessage, c.file), nullptr) << g_uiEventLog.lastMessage;
         EXPECT_EQ(AllDayFiles(), before);
@@ -909,7 +911,7 @@ TEST_F(PriceImportTest, AGoodArchiveBesideBadOnesIsImportedAndOnlyTheBadOnesRepo
                                     "20260105,7203,t1,1,2,3,4,5,\r\n" +            // a ninth field: taken
                                     "20260106,7203,t1,1,2,3\r\n"}});               // six fields: refused
     WriteBytes("TMPDOWN/c-empty.zip", Bytes{});
-    EXPECT_EQ(ReadDownloadedPriceZips(1), 1);
+    EXPECT_EQ(ReadDownloadedPriceZips(), 1);
     EXPECT_EQ(g_uiEventLog.messages, 3);   // two bad files and one refused line
     EXPECT_EQ(DayBars("1301").back().date, Jan(5));
     EXPECT_EQ(DayBars("7203").back().date, Jan(5));

@@ -22,8 +22,8 @@ bool MakeDemoChartView(PackedStockCode code, int period, int barWidth, std::init
 {
     view->slot = DemoChartSlot(code, period, barWidth, panes);
     view->rect = rect;
-    view->ctx = std::make_unique<ChartContext>();
-    memset(view->ctx.get(), 0, sizeof(ChartContext));
+    view->ctx = std::make_unique<ChartView>();
+    memset(view->ctx.get(), 0, sizeof(ChartView));
     return AllocChartContextBuffers(view->ctx.get()) && LoadDemoChart(code, view->ctx.get());
 }
 

@@ -3,8 +3,8 @@
 // chart slot laid out and drawn in a pixel canvas.
 #pragma once
 
-#include "analysis/ChartContext.h"
-#include "app/ScreenPattern.h"
+#include "chart/ChartLayout.h"
+#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 #include "demodata/DemoChart.h"
 #include "fixtures/PixelCanvas_win.h"
@@ -22,7 +22,7 @@ void EndChartDrawing();
 // One chart: its slot, its context (with buffers) and where it is drawn.
 struct DemoChartView {
     ChartSlot slot;
-    std::unique_ptr<ChartContext> ctx;
+    std::unique_ptr<ChartView> ctx;
     ChartRect rect;
 };
 

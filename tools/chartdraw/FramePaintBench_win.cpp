@@ -11,6 +11,7 @@
 // copy to the screen). Not a test: nothing is asserted.
 #include "app/ChartSlots.h"
 #include "app/FramePaint_win.h"
+#include "app/FrameView.h"
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"
 #include "chartdraw/DemoCanvas_win.h"
@@ -91,12 +92,12 @@ void Measure(HWND frame, int barWidth, int paints)
     SetUpPattern(barWidth);
     LoadAllChartSlots();
     const Timing draw = Summarise(TimeDrawing(paints, kWidth, kHeight));
-    const int visible = SlotContext(0)->layout.visibleBarCount + 3;
+    const int visible = SlotView(0)->layout.visibleBarCount + 3;
     const Timing paint = Summarise(TimeWindowPaints(frame, paints));
     printf("bar width %2d, %d bars per series:\n"
            "  frame drawn into a %d x %d bitmap (%d bars in view per chart): %.2f ms mean, %.2f ms median, %.2f ms fastest\n"
            "  whole WM_PAINT of the window (client %d x %d): %.2f ms mean, %.2f ms median, %.2f ms fastest\n",
-           barWidth, SlotContext(0)->periods[0].adjusted->count, kWidth, kHeight, visible, draw.mean, draw.median,
+           barWidth, SlotView(0)->periods[0].adjusted->count, kWidth, kHeight, visible, draw.mean, draw.median,
            draw.fastest, g_frame.clientWidth, g_frame.clientHeight, paint.mean, paint.median, paint.fastest);
 }
 

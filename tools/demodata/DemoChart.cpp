@@ -3,7 +3,7 @@
 #include "analysis/AdvanceDecline.h"
 #include "analysis/ChartContext.h"
 #include "analysis/RefreshAllStocks.h"
-#include "simulator/BacktestRestriction.h"
+#include "analysis/IndicatorRestriction.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"

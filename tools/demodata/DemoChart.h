@@ -4,7 +4,7 @@
 // benchmark draw.
 #pragma once
 
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 #include "demodata/DemoMarket.h"
 
 #include <cstdint>

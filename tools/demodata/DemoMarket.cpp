@@ -7,6 +7,7 @@
 // natively.
 #include "demodata/DemoMarket.h"
 
+#include "app/LayerHooks.h"
 #include "demodata/DemoNamesTexts.h"
 #include "platform/Platform.h"
 #include "stockdb/Limits.h"
@@ -684,6 +685,9 @@ bool IsDemoTradingDay(PackedDate date) { return !IsMarketHoliday(date); }
 bool WriteDemoMarket(const char* folder, const DemoMarketOptions& options, DemoMarketSummary* summary)
 {
     if (!folder || !folder[0] || !AreOptionsValid(options)) return false;
+    // The folder is written by the program's own code, with the calls it
+    // makes upward (the fresh settings' palette and periods among them).
+    InstallLayerHooks();
     SavedProgramState* saved = static_cast<SavedProgramState*>(calloc(1, sizeof(SavedProgramState)));
     if (!saved) return false;
     SetProgramStateAside(saved);

@@ -32,8 +32,8 @@
 #include "analysis/GroupFile.h"
 #include "app/MessageLoop.h"
 #include "app/MessageLoop_win.h"
-#include "app/ProgressWindow.h"
-#include "app/ProgressWindow_win.h"
+#include "platform/ProgressWindow.h"
+#include "platform/ProgressWindow_win.h"
 #include "app/ChartSlots.h"
 #include "analysis/Groups.h"
 #include "app/PatternCommands.h"
@@ -712,7 +712,7 @@ int RunFrame(int argc, char** argv)
 
     // A code typed anywhere opens the search box over the selected chart.
     const PackedStockCode typed = g_stockTable->records[9].info.code;
-    ClickAt(CentreOf(frame, SlotContext(0)->layout.panes[0].plotRect));
+    ClickAt(CentreOf(frame, SlotView(0)->layout.panes[0].plotRect));
     Check(g_frame.selectedSlot == 0 && g_frame.selectedPane == 0, "a click selects the chart and its pane");
     TypeText(CodeText(typed).c_str());
     Check(g_frame.searchBoxShown == 1 && IsWindowVisible(g_frameWindows.searchBox), "typing opened the search box");
@@ -723,7 +723,7 @@ int RunFrame(int argc, char** argv)
     PressKey(VK_RETURN);
     Check(!IsWindowVisible(g_frameWindows.searchBox), "Enter closed the search box");
     Check(CurrentSlot(0).code == typed, "the typed code is shown in the chart");
-    Check(SlotContext(0)->periods[0].raw->code == typed, "the chart holds that stock's prices");
+    Check(SlotView(0)->periods[0].raw->code == typed, "the chart holds that stock's prices");
     Check(SendMessageW(g_frameWindows.stockLists[0], LB_GETCURSEL, 0, 0) == 9, "its row is selected in the list");
 
     // An unknown code is answered and changes nothing.

@@ -1,7 +1,7 @@
 // The thousands-grouped number texts: exact texts for each size class and
 // sign, the extremes of the 32-bit range, doubles up to the largest and the
 // non-numbers, buffers too small for the text, and the shortening to fit.
-#include "chart/NumberFormat.h"
+#include "stockdb/NumberFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The progress window's state: stages, steps, the last bar position sent and
 // the two flags. The display behind it is ProgressWindowDisplay.h.
-#include "app/ProgressWindow.h"
+#include "platform/ProgressWindow.h"
 
-#include "app/ProgressWindowDisplay.h"
+#include "platform/ProgressWindowDisplay.h"
 
 #include <algorithm>
 

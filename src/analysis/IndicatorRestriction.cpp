@@ -1,4 +1,4 @@
-#include "simulator/BacktestRestriction.h"
+#include "analysis/IndicatorRestriction.h"
 
 #include <cstring>
 

@@ -11,6 +11,10 @@ constexpr int kMaxChartsPerPattern = 3;
 constexpr int kMaxPanesPerChart = 12;
 constexpr int kPaneKindCount = 14;
 constexpr int kPatternNameBytes = 32;
+constexpr int32_t kMinBarWidth = 1;          // a chart's bar width: odd, 1..19 pixels
+constexpr int32_t kMaxBarWidth = 19;
+constexpr int16_t kMinPaneHeight = 5;        // relative pane heights: the range the pane-height dialog allows
+constexpr int16_t kMaxPaneHeight = 200;
 
 // The fourteen pane kinds, in menu order.
 enum PaneKind : int32_t {

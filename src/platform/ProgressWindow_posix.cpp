@@ -1,8 +1,8 @@
 // Native body of the progress window's display: there is no window system,
 // so the window exists only as a record of what it would show. It is never
 // open unless a test opens it.
-#include "app/ProgressWindow.h"
-#include "app/ProgressWindowDisplay.h"
+#include "platform/ProgressWindow.h"
+#include "platform/ProgressWindowDisplay.h"
 
 #include <cstdio>
 

@@ -1,16 +1,12 @@
 // Windows body of the progress window's display: the modeless dialog of
 // template IDD_PROGRESS, and the disabling of the program's other top-level
 // windows while it is open.
-#include "app/ProgressWindow_win.h"
+#include "platform/ProgressWindow_win.h"
 
-#include "app/MessageLoop_win.h"
-#include "app/Frame_win.h"
-#include "app/ProgressWindow.h"
-#include "app/ProgressWindowDisplay.h"
-#include "app/StockSheets.h"
 #include "platform/Cp932_win.h"
-#include "simulator/SimulatorWindows.h"
-#include "stockdb/FileDialogs_win.h"
+#include "platform/ProgressWindow.h"
+#include "platform/ProgressWindowDisplay.h"
+#include "platform/PumpMessages.h"
 
 #include "../../resources/ResourceIds.h"
 
@@ -23,6 +19,7 @@ namespace {
 constexpr int kMaxDisabledWindows = 64;
 constexpr int kCaptionChars = 101;   // titles of at most 100 characters
 
+ProgressWindowHooks s_hooks;
 HWND s_window = nullptr;
 HWND s_focusBefore = nullptr;
 // The windows this program disabled, so that only they are enabled again:
@@ -41,7 +38,9 @@ BOOL CALLBACK DisableOwnWindow(HWND window, LPARAM)
 {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (process != GetCurrentProcessId() || !IsOwnTopLevelWindow(window) || !IsWindowEnabled(window)) return TRUE;
+    if (process != GetCurrentProcessId() || !s_hooks.isOwnTopLevelWindow || !s_hooks.isOwnTopLevelWindow(window) ||
+        !IsWindowEnabled(window))
+        return TRUE;
     if (s_disabledCount < kMaxDisabledWindows) s_disabled[s_disabledCount++] = window;
     EnableWindow(window, FALSE);
     return TRUE;
@@ -58,13 +57,7 @@ void EnableDisabledWindows()
 
 }  // namespace
 
-bool IsOwnTopLevelWindow(HWND window)
-{
-    if (!window) return false;
-    wchar_t className[64];
-    if (!GetClassNameW(window, className, 64)) return false;
-    return wcscmp(className, FrameClassName()) == 0 || IsSheetWindow(window) || IsSimulatorWindow(window);
-}
+void SetProgressWindowHooks(const ProgressWindowHooks& hooks) { s_hooks = hooks; }
 
 HWND GetProgressWindowHandle() { return s_window; }
 
@@ -89,14 +82,6 @@ void ShowDialogItem(HWND dialog, int id)
 void HideDialogItem(HWND dialog, int id)
 {
     if (HWND item = GetDlgItem(dialog, id)) ShowWindow(item, SW_HIDE);
-}
-
-int ShowResourceMessageBox(WindowRef owner, int captionStringId, int textStringId, UINT flags)
-{
-    char caption[256], text[1024];
-    LoadProgramString(ProgramInstance(), captionStringId ? captionStringId : IDS_PROGRAM_TITLE, caption, sizeof caption);
-    LoadProgramString(ProgramInstance(), textStringId, text, sizeof text);
-    return ShowMessageText(owner, text, caption, flags);
 }
 
 // ---------------------------------------------------------------------------
@@ -175,7 +160,7 @@ bool ProgressDisplayEnd()
 
 void ProgressDisplayFocusAfterEnd(WindowRef owner)
 {
-    HWND searchBox = FrameSearchBox();
+    HWND searchBox = s_hooks.searchBox ? s_hooks.searchBox() : nullptr;
     HWND target = searchBox && IsWindowVisible(searchBox) ? searchBox : static_cast<HWND>(owner);
     if (target && IsWindow(target) && GetFocus() != target) SetFocus(target);
 }

@@ -1,6 +1,6 @@
 // The repair of a screen pattern read from a file: it reports whether it
 // changed anything, so that a loader can tell a damaged file from a good one.
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <gtest/gtest.h>
 

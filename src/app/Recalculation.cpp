@@ -1,10 +1,10 @@
-#include "analysis/Recalculation.h"
+#include "app/Recalculation.h"
 
 #include "analysis/AdvanceDecline.h"
 #include "analysis/Groups.h"
-#include "analysis/RecalculationTexts.h"
+#include "app/RecalculationTexts.h"
 #include "analysis/RefreshAllStocks.h"
-#include "app/ProgressWindow.h"
+#include "platform/ProgressWindow.h"
 #include "app/StockLists.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"

@@ -1,7 +1,7 @@
-#include "app/ScreenPattern.h"
+#include "stockdb/ScreenPattern.h"
 
-#include "analysis/AnalysisLimits.h"
-#include "app/ScreenPatternTexts.h"
+#include "stockdb/Limits.h"
+#include "stockdb/ScreenPatternTexts.h"
 #include "stockdb/SettingsImage.h"
 
 #include <cstdio>
@@ -11,7 +11,6 @@ namespace {
 
 constexpr int32_t kDefaultBarWidth = 5;
 constexpr int16_t kDefaultRightMargin = 32;
-constexpr int kMaxBarWidth = 19;
 
 void InitDefaultSlot(ChartSlot* slot)
 {

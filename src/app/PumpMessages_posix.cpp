@@ -1,4 +1,0 @@
-// Without a window system there is no message queue to empty.
-#include "app/PumpMessages.h"
-
-void PumpPendingMessages() {}

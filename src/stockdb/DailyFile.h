@@ -1,0 +1,34 @@
+// The per-stock daily files in DAY: DAY\<code> holds the stock's series as
+// one PriceSeries image.
+#pragma once
+
+#include "stockdb/Codes.h"
+#include "stockdb/PriceSeries.h"
+
+#include <cstdint>
+
+// Bars of these stocks before the date are unusable in every data set (a
+// listing change): reading always drops them, and the price merge never
+// adds such a bar of "8303", whose files start there.
+struct FixedCut {
+    PackedStockCode code;
+    PackedDate firstKept;
+};
+constexpr PackedStockCode kCode8303 = PackCode('8', '3', '0', '3');
+constexpr PackedDate kFirst8303Date = PackDate(2004, 2, 19);
+constexpr FixedCut kFixedCuts[] = {
+    {kCode8303, kFirst8303Date},
+    {PackCode('8', '1', '9', '8'), PackDate(2004, 7, 29)},
+    {PackCode('6', '6', '4', '8'), PackDate(2004, 11, 24)},
+    {PackCode('8', '1', '8', '7'), PackDate(2005, 9, 20)},
+    {PackCode('8', '3', '0', '4'), PackDate(2006, 10, 31)},
+};
+
+// Reads DAY\<code> with its retries and the backup fall-back, then applies
+// the fixed cuts. A missing or unreadable file gives count 0.
+void ReadDailyFile(PackedStockCode code, PriceSeries* out);
+// Writes DAY\<code>; an error is shown in the error box and returned.
+int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series);
+// ReadFileInto for series files outside DAY, with the old code converted.
+int32_t ReadSeriesFile(const char* path, PriceSeries* buffer, int64_t max);
+void MakeDailyFilePath(PackedStockCode code, char* out, int size);
