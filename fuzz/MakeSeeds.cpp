@@ -3,10 +3,10 @@
 // valid example made with the program's own save functions where they
 // exist, and a few broken variants of it. The program's files are written
 // in a temporary data folder and copied from there.
-#include "app/ScreenPatternFile.h"
-#include "chart/Palette.h"
 #include "analysis/AdvanceDecline.h"
 #include "analysis/GroupFile.h"
+#include "app/ScreenPatternFile.h"
+#include "chart/Palette.h"
 #include "platform/Platform.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceSeries.h"

@@ -7,8 +7,8 @@
 // back as it was.
 #include "FuzzSupport.h"
 
-#include "stockdb/ScreenPattern.h"
 #include "chart/Palette.h"
+#include "stockdb/ScreenPattern.h"
 #include "stockdb/SettingsImage.h"
 
 #include <cstddef>

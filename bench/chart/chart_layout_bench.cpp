@@ -8,10 +8,10 @@
 // passes).
 #include "support/BenchSeries.h"
 
-#include "chart/ChartLayout.h"
 #include "analysis/IndicatorParams.h"
-#include "chart/ChartLayout.h"
 #include "analysis/TrendLineTable.h"
+#include "chart/ChartLayout.h"
+#include "chart/ChartLayout.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 

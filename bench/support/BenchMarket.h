@@ -5,8 +5,8 @@
 
 #include "analysis/AdvanceDecline.h"
 #include "analysis/IndicatorParams.h"
-#include "demodata/DemoMarket.h"
 #include "analysis/IndicatorRestriction.h"
+#include "demodata/DemoMarket.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"

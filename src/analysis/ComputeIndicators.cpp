@@ -3,11 +3,11 @@
 #include "analysis/AdvanceDecline.h"
 #include "analysis/AverageKernels.h"
 #include "analysis/BandKernels.h"
+#include "analysis/IndicatorRestriction.h"
 #include "analysis/OscillatorKernels.h"
 #include "analysis/SignalFile.h"
 #include "analysis/TrendKernels.h"
 #include "analysis/VolumeKernels.h"
-#include "analysis/IndicatorRestriction.h"
 #include "stockdb/SettingsImage.h"
 
 #include <algorithm>

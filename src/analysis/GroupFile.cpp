@@ -2,8 +2,8 @@
 
 #include "analysis/GroupsTexts.h"
 #include "stockdb/ProgramVersion.h"
-#include "stockdb/SaveOutcome.h"
 #include "stockdb/RotatingBackups.h"
+#include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"

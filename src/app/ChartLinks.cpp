@@ -1,7 +1,6 @@
 #include "app/ChartLinks.h"
 
 #include "app/ChartSlots.h"
-
 #include "app/FrameDisplay.h"
 #include "app/FrameView.h"
 #include "chart/PriceScale.h"

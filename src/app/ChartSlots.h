@@ -6,10 +6,10 @@
 #pragma once
 
 #include "app/AppLimits.h"
-#include "chart/ChartLayout.h"
 #include "app/FrameState.h"
-#include "stockdb/ScreenPattern.h"
+#include "chart/ChartLayout.h"
 #include "stockdb/Codes.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
 

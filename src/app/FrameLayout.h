@@ -7,8 +7,8 @@
 #pragma once
 
 #include "app/FrameState.h"
-#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
 

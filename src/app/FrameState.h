@@ -5,8 +5,8 @@
 #pragma once
 
 #include "app/AppLimits.h"
-#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
 

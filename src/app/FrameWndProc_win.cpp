@@ -9,12 +9,12 @@
 #include "app/Frame_win.h"
 #include "app/MessageLoop.h"
 #include "app/PatternCommands.h"
-#include "platform/ProgressWindow.h"
 #include "app/StockLists.h"
 #include "app/StockLists_win.h"
 #include "app/StockSheets.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
+#include "platform/ProgressWindow.h"
 
 #include <commctrl.h>
 #include <windowsx.h>

@@ -1,10 +1,9 @@
 #include "app/MessageLoop.h"
 
 #include "analysis/GroupFile.h"
-#include "app/Recalculation.h"
 #include "app/FrameLoopHooks.h"
 #include "app/MessageLoopTexts.h"
-#include "stockdb/SaveOutcome.h"
+#include "app/Recalculation.h"
 #include "app/Startup.h"
 #include "app/StockSheets.h"
 #include "chart/Memos.h"
@@ -20,6 +19,7 @@
 #include "stockdb/BackupRun.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"
+#include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 

@@ -1,14 +1,14 @@
 #include "app/MessageLoop_win.h"
 
+#include "app/Frame_win.h"
 #include "app/MessageLoop.h"
 #include "app/MessageLoopTexts.h"
-#include "app/Frame_win.h"
-#include "platform/ProgressWindow_win.h"
 #include "app/Startup_win.h"
 #include "app/StockSheets.h"
 #include "chart/PaletteDialog_win.h"
 #include "online/OnlineUpdate.h"
 #include "platform/Cp932_win.h"
+#include "platform/ProgressWindow_win.h"
 #include "platform/Ui.h"
 #include "simulator/SimulatorWindows.h"
 

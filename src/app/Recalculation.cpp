@@ -2,10 +2,10 @@
 
 #include "analysis/AdvanceDecline.h"
 #include "analysis/Groups.h"
-#include "app/RecalculationTexts.h"
 #include "analysis/RefreshAllStocks.h"
-#include "platform/ProgressWindow.h"
+#include "app/RecalculationTexts.h"
 #include "app/StockLists.h"
+#include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 

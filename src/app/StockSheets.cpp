@@ -1,8 +1,8 @@
 #include "app/StockSheets.h"
 
-#include "platform/ProgressWindow.h"
 #include "online/OnlineLinks.h"
 #include "online/RssLink.h"
+#include "platform/ProgressWindow.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"
 

@@ -5,8 +5,8 @@
 // drawing operations that trend lines share with the price pane.
 #pragma once
 
-#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 // a back-tested trade.
 #pragma once
 
-#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
 

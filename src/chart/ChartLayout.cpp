@@ -1,9 +1,9 @@
 #include "chart/ChartLayout.h"
 
 #include "analysis/ChartContext.h"
+#include "analysis/TrendLineTable.h"
 #include "chart/ChartLayoutTexts.h"
 #include "chart/PriceScale.h"
-#include "analysis/TrendLineTable.h"
 #include "stockdb/PeriodBars.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"

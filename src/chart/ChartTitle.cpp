@@ -1,8 +1,8 @@
 #include "chart/ChartTitle.h"
 
-#include "chart/UiWords.h"
 #include "chart/ChartTitleTexts.h"
 #include "chart/PriceScale.h"
+#include "chart/UiWords.h"
 #include "stockdb/StockTable.h"
 
 #include <cstdio>

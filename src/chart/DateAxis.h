@@ -5,10 +5,10 @@
 // without drawing; DateAxis_win.h draws it.
 #pragma once
 
-#include "chart/ChartLimits.h"
-#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
+#include "chart/ChartLimits.h"
 #include "chart/TextMeasure.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 #include "chart/DateAxis_win.h"
 
 #include "analysis/ChartContext.h"
-#include "chart/UiWords.h"
 #include "chart/ChartDrawSupport_win.h"
 #include "chart/DateAxis.h"
 #include "chart/Palette.h"
 #include "chart/PriceScale.h"
 #include "chart/SharedGdi_win.h"
+#include "chart/UiWords.h"
 #include "platform/Cp932_win.h"
 #include "stockdb/SettingsImage.h"
 

@@ -8,9 +8,9 @@
 #pragma once
 
 #include "analysis/AnalysisLimits.h"
+#include "chart/ChartLayout.h"
 #include "chart/ChartLimits.h"
 #include "stockdb/ScreenPattern.h"
-#include "chart/ChartLayout.h"
 
 #include <cstdint>
 

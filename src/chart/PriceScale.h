@@ -7,10 +7,10 @@
 // conversion of a double to an integer; pixel-exact drawing relies on it.
 #pragma once
 
-#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 #include "stockdb/Codes.h"
 #include "stockdb/PriceSeries.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "chart/Scales.h"
 
 #include "analysis/ChartContext.h"
-#include "stockdb/NumberFormat.h"
 #include "chart/PriceScale.h"
 #include "chart/ScalesTexts.h"
+#include "stockdb/NumberFormat.h"
 #include "stockdb/StockTable.h"
 
 #include <algorithm>

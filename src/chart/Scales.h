@@ -5,11 +5,11 @@
 // fixed-pitch chart font.
 #pragma once
 
-#include "chart/ChartLimits.h"
-#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
+#include "chart/ChartLimits.h"
 #include "chart/TextMeasure.h"
 #include "stockdb/Codes.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Win32 body of the platform seam: the product's file, folder, memory and
 // clock calls.
-#include "platform/Platform.h"
 #include "platform/Cp932_win.h"
+#include "platform/Platform.h"
 
 #include <windows.h>
 

@@ -4,8 +4,8 @@
 // progress window could pump messages, since a handler may load a series.
 #include "stockdb/PriceCache.h"
 
-#include "platform/ProgressWindow.h"
 #include "platform/Platform.h"
+#include "platform/ProgressWindow.h"
 #include "stockdb/PriceCacheTexts.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockDbHooks.h"

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "stockdb/Codes.h"
-#include "stockdb/PriceSeries.h"
 #include "stockdb/DailyFile.h"
+#include "stockdb/PriceSeries.h"
 
 #include <cstdint>
 

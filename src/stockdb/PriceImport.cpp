@@ -4,8 +4,8 @@
 // each file only once per window.
 #include "stockdb/PriceImport.h"
 
-#include "platform/ProgressWindow.h"
 #include "platform/Platform.h"
+#include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "stockdb/CsvText.h"
 #include "stockdb/DailyFile.h"

@@ -4,9 +4,9 @@
 // raw bytes of their exact size.
 #pragma once
 
-#include "stockdb/ScreenPattern.h"
 #include "stockdb/Codes.h"
 #include "stockdb/IndicatorParamRecord.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,8 +11,8 @@
 
 #include "analysis/ExtractConditionText.h"
 #include "analysis/SignalFile.h"
-#include "platform/ProgressWindow.h"
 #include "analysis/TrendLineTable.h"
+#include "platform/ProgressWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The Windows message loop: accelerators by window kind, the bounded pump,
 // and quitting: a cancelled close keeps the main window, an accepted one
 // ends the loop with the window's placement kept.
-#include "app/MessageLoop_win.h"
 #include "app/Frame_win.h"
+#include "app/MessageLoop_win.h"
 #include "app/Startup_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"

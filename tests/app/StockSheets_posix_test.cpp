@@ -1,8 +1,8 @@
 // Quitting writes the changed price series; more than ten of them are
 // written inside the progress window, which closes again afterwards.
+#include "app/StockSheets.h"
 #include "platform/ProgressWindow.h"
 #include "platform/ProgressWindowDisplay.h"
-#include "app/StockSheets.h"
 #include "stockdb/DailyPriceFixture.h"
 
 #include <gtest/gtest.h>

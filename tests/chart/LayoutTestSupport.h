@@ -3,13 +3,13 @@
 // measurer whose every byte is 8 pixels wide and every line 12 high.
 #pragma once
 
+#include "analysis/TrendLineTable.h"
 #include "chart/ChartLayout.h"
-#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 #include "chart/PriceScale.h"
 #include "chart/TextMeasure.h"
-#include "analysis/TrendLineTable.h"
 #include "stockdb/MarketCalendar.h"
+#include "stockdb/ScreenPattern.h"
 #include "stockdb/StockTable.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "LayoutTestSupport.h"
 
 #include "chart/ChartLayoutTexts.h"
-#include "chart/PaneScale_win.h"
 #include "chart/Palette.h"
+#include "chart/PaneScale_win.h"
 #include "chart/Scales.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"

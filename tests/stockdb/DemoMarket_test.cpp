@@ -5,8 +5,8 @@
 #include "demodata/DemoMarket.h"
 #include "platform/Platform.h"
 #include "stockdb/PriceCache.h"
-#include "stockdb/SplitTable.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
 

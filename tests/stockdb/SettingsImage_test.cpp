@@ -4,9 +4,9 @@
 // user's file surviving unreadable loads and failed saves.
 #include "support/DataFolder.h"
 #include "SettingsFileFaults.h"
+#include "chart/Palette.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
-#include "chart/Palette.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SettingsImageTestTexts.h"
 

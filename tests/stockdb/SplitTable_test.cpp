@@ -1,9 +1,9 @@
 // The split table: ken.dat in its current and old forms, refused damaged
 // files, and the split-adjusted copy of a daily series.
-#include "support/DataFolder.h"
 #include "platform/Ui.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/SplitTableTexts.h"
+#include "support/DataFolder.h"
 
 #include <gtest/gtest.h>
 

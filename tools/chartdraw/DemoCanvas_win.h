@@ -4,10 +4,10 @@
 #pragma once
 
 #include "chart/ChartLayout.h"
-#include "stockdb/ScreenPattern.h"
 #include "chart/ChartLayout.h"
 #include "demodata/DemoChart.h"
 #include "fixtures/PixelCanvas_win.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <initializer_list>
 #include <memory>

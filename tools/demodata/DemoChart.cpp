@@ -2,8 +2,8 @@
 
 #include "analysis/AdvanceDecline.h"
 #include "analysis/ChartContext.h"
-#include "analysis/RefreshAllStocks.h"
 #include "analysis/IndicatorRestriction.h"
+#include "analysis/RefreshAllStocks.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"

@@ -4,8 +4,8 @@
 // benchmark draw.
 #pragma once
 
-#include "stockdb/ScreenPattern.h"
 #include "demodata/DemoMarket.h"
+#include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
 #include <initializer_list>
