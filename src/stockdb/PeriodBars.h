@@ -9,7 +9,7 @@
 // A new period bar starts whenever the weekday (Sunday = 0), or the day of
 // the month, is smaller than the previous daily bar's: a gap over a period
 // end in which that number does not decrease joins both periods in one bar.
-// The volume is summed in 32 bits and wraps. A count outside 0..5120 is
+// The volume is summed in 64 bits and saturates at the 32-bit field's limits. A count outside 0..5120 is
 // clamped. out may be the daily series itself. Both return the bar count.
 int DailyToWeekly(const PriceSeries* daily, PriceSeries* out);
 int DailyToMonthly(const PriceSeries* daily, PriceSeries* out);

@@ -1,9 +1,11 @@
 // Weekly and monthly bars built from daily ones.
+#include "analysis/AverageKernels.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PeriodBars.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -119,18 +121,41 @@ TEST(PeriodBars, SingleBarPeriodsAreCopiesOfTheirDailyBar)
     EXPECT_EQ(memcmp(weekly->bars, daily->bars, 2 * sizeof(DailyBar)), 0);
 }
 
-TEST(PeriodBars, VolumeWrapsInThirtyTwoBits)
+TEST(PeriodBars, VolumeBeyondThirtyTwoBitsSaturatesInsteadOfWrapping)
 {
-    auto daily = SeriesOfDates({D(2026, 3, 2), D(2026, 3, 3), D(2026, 3, 4)});
+    auto daily = SeriesOfDates({D(2026, 3, 2), D(2026, 3, 3), D(2026, 3, 4), D(2026, 3, 9)});
     daily->bars[0].volume = 2000000000;
     daily->bars[1].volume = 2000000000;
     daily->bars[2].volume = 500000000;
+    daily->bars[3].volume = 7;
     auto weekly = NewSeries();
-    ASSERT_EQ(DailyToWeekly(daily.get(), weekly.get()), 1);
-    EXPECT_EQ(weekly->bars[0].volume, static_cast<int32_t>(4500000000LL - 4294967296LL));
+    ASSERT_EQ(DailyToWeekly(daily.get(), weekly.get()), 2);
+    EXPECT_EQ(weekly->bars[0].volume, INT32_MAX);
+    EXPECT_EQ(weekly->bars[1].volume, 7) << "the next period starts its own sum";
     auto monthly = NewSeries();
     ASSERT_EQ(DailyToMonthly(daily.get(), monthly.get()), 1);
-    EXPECT_EQ(monthly->bars[0].volume, weekly->bars[0].volume);
+    EXPECT_EQ(monthly->bars[0].volume, INT32_MAX);
+}
+
+// A stock trading 400 million shares a day: a week holds 2.0 billion, a
+// month more than the field can; both stay positive, and so do their
+// volume averages.
+TEST(PeriodBars, HeavilyTradedStockKeepsPositiveWeeklyAndMonthlyVolumesAndAverages)
+{
+    auto daily = TradingDaysOf(2026);
+    for (int i = 0; i < daily->count; ++i) daily->bars[i].volume = 400000000;
+    auto weekly = NewSeries();
+    auto monthly = NewSeries();
+    ASSERT_GT(DailyToWeekly(daily.get(), weekly.get()), 50);
+    ASSERT_EQ(DailyToMonthly(daily.get(), monthly.get()), 12);
+    for (int week = 0; week < weekly->count; ++week) EXPECT_GT(weekly->bars[week].volume, 0) << "week " << week;
+    for (int month = 0; month < 12; ++month) EXPECT_EQ(monthly->bars[month].volume, INT32_MAX) << "month " << month;
+    auto average = std::make_unique<IntSeries>();
+    for (const PriceSeries* period : {weekly.get(), monthly.get()}) {
+        ComputeVolumeAverage(period, average.get(), 5);
+        ASSERT_EQ(average->count, period->count);
+        for (int i = 0; i < average->count; ++i) EXPECT_GT(average->values[i], 0) << "bar " << i;
+    }
 }
 
 TEST(PeriodBars, AYearOfTradingDaysMakesItsMonthsAndWeeks)
