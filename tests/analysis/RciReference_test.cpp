@@ -3,7 +3,7 @@
 // the count, bit for bit, over series made to stress the ranking: long
 // random walks, few price levels, flat stretches, spikes and the extremes of
 // the 32-bit range, with every period a sheet or a signal file can carry.
-#include "analysis/OscillatorKernels.h"
+#include "analysis/RciKernel.h"
 
 #include "KernelTestSupport.h"
 #include "RciReference.h"
@@ -138,6 +138,43 @@ TEST(RciReference, TiesOverManySeeds)
             }
         }
     }
+}
+
+// Several lines in one call, short and long periods mixed (the long ones
+// share one ranking), repeated, cut or neutral, and skipped outputs.
+TEST(RciReference, LinesTogetherEqualEachAlone)
+{
+    const std::vector<std::vector<int>> periodSets = {
+        {5, 9, 27}, {75, 150, 300}, {300, 5, 300}, {81, 80, 2}, {0, 400, 1}, {320, 321, 100000}, {9}, {},
+    };
+    for (const SeriesShape& shape : kShapes) {
+        auto prices = MakeShape(shape, 900, 41);
+        for (const std::vector<int>& periods : periodSets) {
+            const int lines = static_cast<int>(periods.size());
+            std::vector<std::unique_ptr<IntSeries>> together, alone;
+            std::vector<IntSeries*> outs;
+            for (int line = 0; line < lines; ++line) {
+                together.push_back(NewIntOutput());
+                alone.push_back(NewIntOutput());
+                outs.push_back(together.back().get());
+                ReferenceComputeRci(prices.get(), alone.back().get(), periods[line]);
+            }
+            ComputeRciLines(prices.get(), outs.data(), periods.data(), lines);
+            for (int line = 0; line < lines; ++line) {
+                EXPECT_EQ(together[line]->count, alone[line]->count) << shape.id << " line " << line;
+                EXPECT_EQ(memcmp(together[line]->values, alone[line]->values, sizeof alone[line]->values), 0)
+                    << shape.id << ", line " << line << " of period " << periods[line];
+            }
+        }
+    }
+    auto prices = MakeShape(kShapes[0], 900, 43);
+    auto kept = NewIntOutput();
+    IntSeries* outs[] = {nullptr, kept.get(), nullptr};
+    const int periods[] = {100, 9, 200};
+    ComputeRciLines(prices.get(), outs, periods, 3);
+    auto alone = NewIntOutput();
+    ReferenceComputeRci(prices.get(), alone.get(), 9);
+    EXPECT_EQ(memcmp(kept->values, alone->values, sizeof alone->values), 0) << "the one line asked for";
 }
 
 }  // namespace
