@@ -5,6 +5,7 @@
 #include "analysis/BandKernels.h"
 #include "analysis/IndicatorRestriction.h"
 #include "analysis/OscillatorKernels.h"
+#include "analysis/RciKernel.h"
 #include "analysis/SignalFile.h"
 #include "analysis/TrendKernels.h"
 #include "analysis/VolumeKernels.h"
@@ -97,6 +98,18 @@ void Rsi(const PeriodWork& w, const SeriesSet& set, int k)
 void Rci(const PeriodWork& w, const SeriesSet& set, int k)
 {
     ComputeRci(w.prices, set.ints[kIntRci + k], set.p[kParamRci + k]);
+}
+
+// The wanted lines in one call: long periods share one ranking of the series.
+void RciLines(const PeriodWork& w, const SeriesSet& set, unsigned wanted)
+{
+    IntSeries* outs[kRciLines];
+    int periods[kRciLines];
+    for (int k = 0; k < kRciLines; ++k) {
+        outs[k] = (wanted >> k) & 1 ? set.ints[kIntRci + k] : nullptr;
+        periods[k] = set.p[kParamRci + k];
+    }
+    ComputeRciLines(w.prices, outs, periods, kRciLines);
 }
 
 void Psychological(const PeriodWork& w, const SeriesSet& set, int k)
@@ -320,6 +333,9 @@ struct MemberLayout {
 constexpr int kNoFlag = -1;
 constexpr MemberLayout kWhole = {-1, -1, false, -1};
 
+// The first set's wanted members of a group in one call (bit k: member k).
+using ComputeMembersFn = void (*)(const PeriodWork& work, const SeriesSet& set, unsigned wanted);
+
 struct IndicatorStep {
     int flag;          // need flag of member 0; kNoFlag: comes with its period
     int members;       // lines computed one by one; 1 for whole indicators
@@ -328,6 +344,8 @@ struct IndicatorStep {
     // reuse the first-set member of equal periods.
     void (*second)(const PeriodWork& work);
     MemberLayout layout;
+    // Members that share work when computed together; null: one by one.
+    ComputeMembersFn computeTogether = nullptr;
 };
 
 // The order of the computation.
@@ -341,7 +359,7 @@ const IndicatorStep kSteps[] = {
     {kNeedStochastics, 1, Stochastics, StochasticsSecond, kWhole},
     {kNeedSroc, 1, Sroc, SrocSecond, kWhole},
     {kNeedRsi, kRsiLines, Rsi, nullptr, {kParamRsi, -1, false, kIntRsi}},
-    {kNeedRci, kRciLines, Rci, nullptr, {kParamRci, -1, false, kIntRci}},
+    {kNeedRci, kRciLines, Rci, nullptr, {kParamRci, -1, false, kIntRci}, RciLines},
     {kNeedVolumeRatio, 1, VolumeRatio, VolumeRatioSecond, kWhole},
     {kNeedAdvanceDecline, 1, AdvanceDeclineRatio, AdvanceDeclineSecond, kWhole},
     {kNeedObv, 1, Obv, ObvSecond, kWhole},
@@ -380,9 +398,16 @@ void SecondMember(const IndicatorStep& step, const PeriodWork& w, int k)
 void RunFirstSet(const IndicatorStep& step, const PeriodWork& w, const IndicatorInputs& inputs)
 {
     if (!IsRestrictedPeriodWanted(inputs.restriction, w.period)) return;
+    unsigned wanted = 0;
     for (int k = 0; k < step.members; ++k)
         if (step.flag == kNoFlag || IsRestrictedFlagWanted(inputs.restriction, w.period, step.flag + k))
-            step.compute(w, w.first, k);
+            wanted |= 1u << k;
+    if (step.computeTogether) {
+        step.computeTogether(w, w.first, wanted);
+    } else {
+        for (int k = 0; k < step.members; ++k)
+            if ((wanted >> k) & 1) step.compute(w, w.first, k);
+    }
     // The Ichimoku lines have no periods: the second set takes them as soon
     // as the first set's are computed.
     if (step.flag == kNoFlag && w.second.p) step.second(w);

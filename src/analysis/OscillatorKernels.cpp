@@ -19,48 +19,6 @@ int32_t RsiValue(double up, double down, int n)
     return std::clamp(TruncToInt((100 - 100 / (rs + 1)) * 100), 0, kFull);
 }
 
-// The bar indices of one RCI window ordered by close, equal closes by age:
-// the order in which ranking by repeatedly taking the smallest remaining
-// close (the older on ties) hands out ranks 0, 1, .... Sliding the window
-// costs one removal and one insertion instead of a full ranking per bar.
-struct RankedWindow {
-    int32_t bars[kRciWorkEntries];
-    int size;
-};
-
-// The newest bar goes behind every bar of an equal close.
-void InsertNewestBar(RankedWindow* window, const PriceSeries* prices, int bar)
-{
-    const int32_t close = Bar(prices, bar).close;
-    int place = window->size;
-    for (; place > 0 && Bar(prices, window->bars[place - 1]).close > close; --place)
-        window->bars[place] = window->bars[place - 1];
-    window->bars[place] = bar;
-    ++window->size;
-}
-
-void RemoveBar(RankedWindow* window, int bar)
-{
-    int place = 0;
-    while (window->bars[place] != bar) ++place;
-    for (; place + 1 < window->size; ++place) window->bars[place] = window->bars[place + 1];
-    --window->size;
-}
-
-// 1 - 6 d / (n^3 - n), d the sum of the squared differences between each
-// close's age position and its rank.
-int32_t RciValue(const RankedWindow& window, int firstBar, int n)
-{
-    int64_t squares = 0;
-    for (int rank = 0; rank < n; ++rank) {
-        const int64_t difference = window.bars[rank] - firstBar - rank;
-        squares += difference * difference;
-    }
-    const double d = static_cast<double>(squares);
-    const double spread = static_cast<double>(n) * n * n - n;
-    return std::clamp(TruncToInt((1.0 - 6.0 * d / spread) * 100.0 * 100.0), -kFull, kFull);
-}
-
 }  // namespace
 
 void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n)
@@ -82,34 +40,6 @@ void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n)
         out->values[i] = RsiValue(static_cast<double>(up), static_cast<double>(down), n);
     }
     if (count > first) LeadFill(out->values, first);
-}
-
-void ComputeRci(const PriceSeries* prices, IntSeries* out, int n)
-{
-    const int count = BarCount(prices);
-    out->count = count;
-    // The working arrays hold 320 closes; a longer period (only a signal file
-    // can ask for one) is cut to 320. A window of one bar has no rank
-    // correlation (n^3 - n = 0), so a period below 2 leaves every bar neutral.
-    n = std::min(n, kRciWorkEntries);
-    if (n < 2) {
-        FillValues(out->values, 0, count, kNeutral);
-        return;
-    }
-    const int first = n + 1;
-    FillValues(out->values, 0, first, kNeutral);
-    if (count <= first) return;
-    RankedWindow window;
-    window.size = 0;
-    for (int bar = first - n + 1; bar <= first; ++bar) InsertNewestBar(&window, prices, bar);
-    for (int i = first; i < count; ++i) {
-        if (i > first) {
-            RemoveBar(&window, i - n);
-            InsertNewestBar(&window, prices, i);
-        }
-        out->values[i] = RciValue(window, i - n + 1, n);
-    }
-    LeadFill(out->values, first);
 }
 
 bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSeries* d, int m)

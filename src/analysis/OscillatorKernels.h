@@ -1,18 +1,17 @@
-// Oscillators: RSI, RCI, stochastics, psychological line and the ratio to a
-// lagged value of S-ROC. Values are hundredths (10000 = 100 %). The rules of
-// AverageKernels.h apply; the neutral lead values below are written even
-// where the series is shorter than the window.
+// Oscillators: RSI, RCI (in its own file, included here), stochastics,
+// psychological line and the ratio to a lagged value of S-ROC. Values are
+// hundredths (10000 = 100 %). The rules of AverageKernels.h apply; the
+// neutral lead values below are written even where the series is shorter
+// than the window.
 #pragma once
 
 #include "analysis/ChartContext.h"
+#include "analysis/RciKernel.h"
 
 // Over the n close-to-close changes ending at each bar from n + 1 on:
 // 100 - 100 / (1 + RS), clamped to 0..10000; bars before take the first
 // value (5000 when the series has n + 1 bars or fewer).
 void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n);
-// Rank correlation of the last n closes with their age, -10000..10000; equal
-// closes rank by age (the older lower). Lead as RSI.
-void ComputeRci(const PriceSeries* prices, IntSeries* out, int n);
 // %K over n bars (lead 5000) and %D summing its numerators and ranges over m
 // bars (lead 50). Uses the thread's kernel scratch series; false (nothing
 // written) when they cannot be had.

@@ -12,6 +12,7 @@
 #include "analysis/IndicatorNeedMask.h"
 #include "analysis/IndicatorParams.h"
 #include "analysis/IndicatorRestriction.h"
+#include "analysis/RciKernel.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PeriodBars.h"
 #include "stockdb/SettingsImage.h"
@@ -701,6 +702,25 @@ TEST_F(ComputeIndicatorsTest, RestrictedMembersAreComputedOneByOneAndIchimokuWit
     ClearIndicatorRestriction();
     ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get()));
     EXPECT_TRUE(SameSeries(Int(M, kIntObv), *everything->periods[M].intSeries[kIntObv]));
+}
+
+// The RCI lines are computed in one call: a restricted run writes exactly the
+// wanted lines, each with its own period.
+TEST_F(ComputeIndicatorsTest, RestrictedRciLinesTogetherWriteOnlyTheWantedOnes)
+{
+    for (ChartPeriodBlock& block : ctx_->periods) FillUntouched(block.intSeries, block.realSeries);
+    g_indicatorRestriction.on = 1;
+    g_indicatorRestriction.periodFlags[kPeriodDaily] = 1;
+    g_indicatorRestriction.mask.flags[kPeriodDaily][kNeedRci] = 1;
+    g_indicatorRestriction.mask.flags[kPeriodDaily][kNeedRci + 2] = 1;
+
+    ASSERT_TRUE(ComputeIndicators(kStock, ctx_.get()));
+    for (int k : {0, 2}) {
+        IntSeries alone;
+        ComputeRci(ctx_->periods[D].adjusted, &alone, g_settings.indicatorParams[D].entries[kParamRci + k]);
+        EXPECT_TRUE(SameSeries(Int(D, kIntRci + k), alone)) << "line " << k;
+    }
+    EXPECT_TRUE(IsUntouched(Int(D, kIntRci + 1), kIntRci + 1));
 }
 
 }  // namespace
