@@ -16,10 +16,10 @@ void AverageIntegers(int count, int n, Value value, IntSeries* out, double later
 {
     out->count = count;
     n = ClampPeriod(n);
-    SimpleAverageShape(
-        count, n, out->values, [&](int i) { return SaturateToInt(value(i)); },
-        [&](int last, bool first) {
-            const double mean = static_cast<double>(SumIntWindow(value, last, n)) / n;
+    RunningAverageShape(
+        count, n, out->values, [&](int i) { return SaturateToInt(value(i)); }, value,
+        [n, laterRounding](int64_t sum, bool first) {
+            const double mean = static_cast<double>(sum) / n;
             return TruncToInt(first ? mean : mean + laterRounding);
         });
 }
@@ -56,10 +56,7 @@ void ExponentialAverage(int count, int n, Value value, IntSeries* out)
 // The price and volume averages: from bar n on trunc(sum / n + 0.5).
 void AverageColumn(const PriceSeries* prices, int32_t DailyBar::*field, IntSeries* out, int n)
 {
-    const int count = BarCount(prices);
-    PriceColumn column;
-    CopyColumn(prices, field, count, &column);
-    AverageIntegers(count, n, [&column](int i) -> int64_t { return column(i); }, out, 0.5);
+    AverageIntegers(BarCount(prices), n, [prices, field](int i) -> int64_t { return Bar(prices, i).*field; }, out, 0.5);
 }
 
 }  // namespace
@@ -81,10 +78,7 @@ void ComputeVolumeAverage(const PriceSeries* prices, IntSeries* out, int n)
 
 void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n)
 {
-    const int count = BarCount(prices);
-    PriceColumn closes;
-    CopyColumn(prices, &DailyBar::close, count, &closes);
-    AverageWholeNumbers(count, n, [&closes](int i) { return closes(i); }, out);
+    AverageWholeNumbers(BarCount(prices), n, [prices](int i) { return Bar(prices, i).close; }, out);
 }
 
 void AverageRealSeries(const RealSeries* in, RealSeries* out, int n)

@@ -77,6 +77,23 @@ int64_t SumIntWindow(Value value, int last, int n)
     return sum;
 }
 
+// The same sums kept running: the first window added up, then each bar adds
+// its newest value and takes away the one that left the window. Integer
+// sums are exact in 64 bits (5121 values of 32 bits stay below 2^45), so
+// every window's sum is the one a fresh addition gives, at two additions a
+// bar instead of n. Calls sum(i, windowSum) for bars first..count-1.
+template <typename Value, typename Sum>
+void RunningIntWindows(int first, int count, int n, Value value, Sum sum)
+{
+    if (first >= count) return;
+    int64_t window = SumIntWindow(value, first, n);
+    sum(first, window);
+    for (int i = first + 1; i < count; ++i) {
+        window += static_cast<int64_t>(value(i)) - value(i - n);
+        sum(i, window);
+    }
+}
+
 // Double sums: the first window from the oldest value to the newest, every
 // later one from the newest back to the oldest. Bit-equal results depend on
 // this order.
@@ -110,6 +127,22 @@ void SimpleAverageShape(int count, int n, T* out, Copy copy, Window window)
     for (int i = n; i < count; ++i) out[i] = window(i, false);
 }
 
+// The simple average's shape over integers with the window sums kept
+// running: mean(windowSum, first) for the first window (bars 0..n-1) and
+// every later bar.
+template <typename T, typename Copy, typename Value, typename Mean>
+void RunningAverageShape(int count, int n, T* out, Copy copy, Value value, Mean mean)
+{
+    if (count < n) {
+        for (int i = 0; i < count; ++i) out[i] = copy(i);
+        return;
+    }
+    RunningIntWindows(n - 1, count, n, value, [&](int i, int64_t sum) {
+        if (i == n - 1) FillValues(out, 0, n, mean(sum, true));
+        else out[i] = mean(sum, false);
+    });
+}
+
 // Simple average in doubles of whole numbers (prices, typical prices). The
 // definitions add them in doubles in a set order; below 2^53 every partial
 // sum is exact, so the 64-bit sum gives the same bits in any order.
@@ -118,9 +151,9 @@ void AverageWholeNumbers(int count, int n, Value value, RealSeries* out)
 {
     out->count = count;
     n = ClampPeriod(n);
-    SimpleAverageShape(
-        count, n, out->values, [&](int i) { return static_cast<double>(value(i)); },
-        [&](int last, bool) { return static_cast<double>(SumIntWindow(value, last, n)) / n; });
+    RunningAverageShape(
+        count, n, out->values, [&](int i) { return static_cast<double>(value(i)); }, value,
+        [n](int64_t sum, bool) { return static_cast<double>(sum) / n; });
 }
 
 inline const DailyBar& Bar(const PriceSeries* prices, int i) { return prices->bars[i]; }
