@@ -10,13 +10,31 @@ constexpr int32_t kNeutral = 5000;
 constexpr int32_t kStochasticsDLead = 50;   // fifty, not 5000: the %D line starts near the bottom
 constexpr int32_t kFull = 10000;
 
-int32_t RsiValue(double up, double down, int n)
+// Bars whose window sums are kept together before their values are worked
+// out in a loop of its own: that loop has no dependence from bar to bar and
+// no branch, so the compiler takes two bars at a time through the divisions.
+constexpr int kValueBlock = 256;
+
+// RS is (up / n) / (down / n); 1 for a window with neither rises nor falls,
+// 0 for one without rises and 100 for one without falls. Those three are
+// given as sums whose quotient is exactly that number (0 / n, n / n and
+// 100 n / n divide exactly), so that every bar takes the same divisions.
+struct RsSums {
+    double up, down;
+};
+RsSums RsSumsOf(int64_t up, int64_t down, int n)
 {
-    double rs;
-    if (up == 0.0) rs = down == 0.0 ? 1.0 : 0.0;
-    else if (down == 0.0) rs = 100.0;
-    else rs = (up / n) / (down / n);
-    return std::clamp(TruncToInt((100 - 100 / (rs + 1)) * 100), 0, kFull);
+    if (up == 0) return {down == 0 ? double(n) : 0.0, double(n)};
+    if (down == 0) return {100.0 * n, double(n)};
+    return {static_cast<double>(up), static_cast<double>(down)};
+}
+
+// RS is 0 or more and finite, so the value lies in 0..9999.99 and its
+// truncation needs no saturation nor clamp.
+int32_t RsiValue(RsSums sums, int n)
+{
+    const double rs = (sums.up / n) / (sums.down / n);
+    return static_cast<int32_t>((100 - 100 / (rs + 1)) * 100);
 }
 
 // The bar indices of one RCI window ordered by close, equal closes by age:
@@ -70,18 +88,29 @@ void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n)
     n = ClampPeriod(n);
     const int first = n + 1;
     FillValues(out->values, 0, first, kNeutral);
-    PriceColumn closes;
-    CopyColumn(prices, &DailyBar::close, count, &closes);
-    for (int i = first; i < count; ++i) {
-        int64_t up = 0, down = 0;   // whole yen: exact, as the double sums are
-        for (int j = 0; j < n; ++j) {
-            const int64_t change = static_cast<int64_t>(closes(i - j)) - closes(i - j - 1);
-            up += change > 0 ? change : 0;   // without branches: the signs are random
-            down += change > 0 ? 0 : -change;
+    if (count <= first) return;
+    // The rises and falls of the n changes ending at bar i (the change of bar
+    // k is close k - close k-1), kept running: each bar adds its change and
+    // takes away the one that left the window. Whole yen in 64 bits are
+    // exact, as the double sums of the definition are.
+    int64_t up = 0, down = 0;
+    auto slide = [prices, &up, &down](int bar, int64_t sign) {
+        const int64_t change = static_cast<int64_t>(Bar(prices, bar).close) - Bar(prices, bar - 1).close;
+        up += sign * (change > 0 ? change : 0);   // without branches: the signs are random
+        down += sign * (change > 0 ? 0 : -change);
+    };
+    for (int bar = first - n + 1; bar < first; ++bar) slide(bar, 1);
+    for (int start = first; start < count; start += kValueBlock) {
+        const int end = std::min(count, start + kValueBlock);
+        RsSums sums[kValueBlock];
+        for (int i = start; i < end; ++i) {
+            slide(i, 1);
+            if (i > first) slide(i - n, -1);
+            sums[i - start] = RsSumsOf(up, down, n);
         }
-        out->values[i] = RsiValue(static_cast<double>(up), static_cast<double>(down), n);
+        for (int i = start; i < end; ++i) out->values[i] = RsiValue(sums[i - start], n);
     }
-    if (count > first) LeadFill(out->values, first);
+    LeadFill(out->values, first);
 }
 
 void ComputeRci(const PriceSeries* prices, IntSeries* out, int n)
@@ -158,12 +187,12 @@ void ComputePsychological(const PriceSeries* prices, IntSeries* out, int n)
     out->count = count;
     n = ClampPeriod(n);
     FillValues(out->values, 0, n, kNeutral);
-    for (int i = n; i < count; ++i) {
-        int64_t notFalling = 0;   // an unchanged close counts as a rise
-        for (int j = 0; j < n; ++j)
-            if (Bar(prices, i - j).close >= Bar(prices, i - j - 1).close) ++notFalling;
-        out->values[i] = static_cast<int32_t>(notFalling * 10000 / n);
-    }
+    // An unchanged close counts as a rise.
+    auto notFalling = [prices](int bar) -> int64_t { return Bar(prices, bar).close >= Bar(prices, bar - 1).close; };
+    // At most 5121 bars x 10000: the division fits 32 bits, which divide faster.
+    RunningIntWindows(n, count, n, notFalling, [out, n](int i, int64_t notFallingBars) {
+        out->values[i] = static_cast<int32_t>(notFallingBars) * 10000 / n;
+    });
 }
 
 void RatioToLagged(const IntSeries* in, IntSeries* out, int n)
