@@ -1,7 +1,8 @@
 // Small pieces every indicator kernel shares: argument clamps, the
-// conversions to 32-bit values, lead fills, window sums in the order the
-// results depend on, the shape of the simple averages and plain columns of
-// the bars. Internal to the kernel files.
+// conversions to 32-bit values, lead fills, window sums (running where they
+// are exact, in the order the results depend on where they are not), the
+// shape of the simple averages and rolling extremes. Internal to the kernel
+// files.
 #pragma once
 
 #include "analysis/ChartContext.h"
@@ -158,15 +159,35 @@ void AverageWholeNumbers(int count, int n, Value value, RealSeries* out)
 
 inline const DailyBar& Bar(const PriceSeries* prices, int i) { return prices->bars[i]; }
 
-// One field of every bar in a plain array. The window loops over a plain
-// array run several times faster than over the 24-byte bars.
-struct PriceColumn {
-    int32_t values[kSeriesCapacity];
-    int32_t operator()(int i) const { return values[i]; }
-};
-inline void CopyColumn(const PriceSeries* prices, int32_t DailyBar::*field, int count, PriceColumn* column)
+// Rolling extremes by blocks: the bars from `first - w + 1` on are cut into
+// blocks of the window's length w, so that the window ending at bar i is the
+// tail of one block and the head of the next. Its extreme is the better of
+// the tail's extreme (kept for every bar by a backward pass through its
+// block) and the head's (kept running by the forward pass). Three
+// comparisons a bar whatever the window's length, and no branch that
+// depends on the prices: a monotonic deque of candidate bars does as few
+// comparisons but mispredicts its pops on every other bar. Calls
+// extreme(i, value) for bars first..count-1 with the highest (lowest) value
+// of bars i-w+1..i; `tails` holds count values.
+template <bool kHighest, typename Value, typename Extreme>
+void RollingExtremes(int first, int count, int w, Value value, int32_t* tails, Extreme extreme)
 {
-    for (int i = 0; i < count; ++i) column->values[i] = prices->bars[i].*field;
+    auto better = [](int32_t a, int32_t b) { return kHighest ? std::max(a, b) : std::min(a, b); };
+    const int base = first - w + 1;
+    for (int start = base; start < count; start += w) {
+        const int last = std::min(count, start + w) - 1;
+        int32_t tail = value(last);
+        tails[last] = tail;
+        for (int j = last - 1; j >= start; --j) tails[j] = tail = better(tail, value(j));
+    }
+    for (int start = base; start < count; start += w) {
+        const int end = std::min(count, start + w);
+        int32_t head = value(start);
+        for (int i = start; i < end; ++i) {
+            head = better(head, value(i));
+            if (i >= first) extreme(i, better(tails[i - w + 1], head));
+        }
+    }
 }
 
 }  // namespace kernel

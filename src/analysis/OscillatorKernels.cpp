@@ -157,27 +157,40 @@ bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSerie
     IntSeries* aboveLow = scratch->int4;       // close - lowest low per bar
     range->count = count;
     aboveLow->count = count;
-    for (int i = n; i < count; ++i) {
-        int32_t highest = Bar(prices, i).high, lowest = Bar(prices, i).low;
-        for (int j = i - n + 1; j < i; ++j) {
-            highest = std::max(highest, Bar(prices, j).high);
-            lowest = std::min(lowest, Bar(prices, j).low);
-        }
-        const double width = static_cast<double>(highest) - lowest;
-        const double above = static_cast<double>(Bar(prices, i).close) - lowest;
-        k->values[i] = width == 0.0 ? 0 : TruncToInt(above * 10000 / width);
-        aboveLow->values[i] = TruncToInt(above);
-        range->values[i] = TruncToInt(width);
-    }
-    if (count > n) LeadFill(k->values, n);
+    if (count <= n) return true;
+    // The highest high and lowest low of bars i-n+1..i, kept rolling; the
+    // highest waits in the range series for its lowest.
+    int32_t tails[kSeriesCapacity];
+    RollingExtremes<true>(
+        n, count, n, [prices](int i) { return Bar(prices, i).high; }, tails,
+        [range](int i, int32_t highest) { range->values[i] = highest; });
+    RollingExtremes<false>(
+        n, count, n, [prices](int i) { return Bar(prices, i).low; }, tails, [=](int i, int32_t lowest) {
+            const double width = static_cast<double>(range->values[i]) - lowest;
+            const double above = static_cast<double>(Bar(prices, i).close) - lowest;
+            k->values[i] = width == 0.0 ? 0 : TruncToInt(above * 10000 / width);
+            aboveLow->values[i] = TruncToInt(above);
+            range->values[i] = TruncToInt(width);
+        });
+    LeadFill(k->values, n);
 
+    // The numerators and ranges of bars i-m+1..i, kept running: the
+    // definition adds them in doubles, but they are 32-bit whole numbers, so
+    // those sums are exact and equal to these 64-bit ones.
     const int firstD = n + m;
+    if (count <= firstD) return true;
+    int64_t sumAbove = 0, sumRange = 0;
+    auto slide = [aboveLow, range, &sumAbove, &sumRange](int bar, int64_t sign) {
+        sumAbove += sign * aboveLow->values[bar];
+        sumRange += sign * range->values[bar];
+    };
+    for (int bar = firstD - m + 1; bar < firstD; ++bar) slide(bar, 1);
     for (int i = firstD; i < count; ++i) {
-        const double sumAbove = SumWindowNewestFirst([aboveLow](int j) { return double(aboveLow->values[j]); }, i, m);
-        const double sumRange = SumWindowNewestFirst([range](int j) { return double(range->values[j]); }, i, m);
-        d->values[i] = sumRange == 0.0 ? 0 : TruncToInt(sumAbove * 10000 / sumRange);
+        slide(i, 1);
+        if (i > firstD) slide(i - m, -1);
+        d->values[i] = sumRange == 0 ? 0 : TruncToInt(static_cast<double>(sumAbove) * 10000 / static_cast<double>(sumRange));
     }
-    if (count > firstD) LeadFill(d->values, firstD);
+    LeadFill(d->values, firstD);
     return true;
 }
 
