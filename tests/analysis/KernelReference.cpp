@@ -402,3 +402,25 @@ void ReferenceComputeVolumeRatio(const PriceSeries* prices, IntSeries* out, int 
     }
     if (count > first) LeadFill(out->values, first);
 }
+
+void ReferenceRatioSeries(const IntSeries* a, const IntSeries* b, IntSeries* out)
+{
+    const int count = ClampCount(a->count);
+    out->count = count;
+    for (int i = 0; i < count; ++i) {
+        const int64_t divisor = b->values[i];
+        out->values[i] = divisor == 0 ? 0 : SaturateToInt(static_cast<int64_t>(a->values[i]) * 10000 / divisor);
+    }
+}
+
+void ReferenceDirectionalIndexSeries(const IntSeries* a, const IntSeries* b, IntSeries* out)
+{
+    const int count = ClampCount(a->count);
+    out->count = count;
+    for (int i = 0; i < count; ++i) {
+        const int64_t plus = a->values[i], minus = b->values[i];
+        const int64_t sum = plus + minus;
+        const int64_t difference = plus - minus;
+        out->values[i] = sum == 0 ? 0 : SaturateToInt((difference < 0 ? -difference : difference) * 10000 / sum);
+    }
+}

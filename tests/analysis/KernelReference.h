@@ -1,6 +1,7 @@
 // The indicator kernels in their plain form: every window added up or
-// scanned afresh at every bar, in the order the results depend on. The
-// kernels keep running sums and rolling extremes instead; the comparison
+// scanned afresh at every bar, in the order the results depend on, and
+// every quotient of integers an integer division. The kernels keep running
+// sums and rolling extremes and divide in doubles instead; the comparison
 // test holds them to these, bit for bit. Same arguments and rules as the
 // kernels (AverageKernels.h); the scratch series are the reference's own.
 #pragma once
@@ -30,3 +31,6 @@ void ReferenceComputePsychological(const PriceSeries* prices, IntSeries* out, in
 void ReferenceRatioToLagged(const IntSeries* in, IntSeries* out, int n);
 
 void ReferenceComputeVolumeRatio(const PriceSeries* prices, IntSeries* out, int n);
+
+void ReferenceRatioSeries(const IntSeries* a, const IntSeries* b, IntSeries* out);
+void ReferenceDirectionalIndexSeries(const IntSeries* a, const IntSeries* b, IntSeries* out);

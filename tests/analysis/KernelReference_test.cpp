@@ -1,4 +1,5 @@
-// Every windowed kernel against its plain form (KernelReference.cpp) over
+// The windowed kernels and those whose integer divisions went to doubles,
+// each against its plain form (KernelReference.cpp) over
 // random walks, ties, flat stretches, spikes, values at the 32-bit limits,
 // odd volumes and damaged counts, at every period from 0 to beyond the
 // arrays: the same count and the same bits in every value of every output,
@@ -8,6 +9,7 @@
 #include "analysis/AverageKernels.h"
 #include "analysis/BandKernels.h"
 #include "analysis/OscillatorKernels.h"
+#include "analysis/TrendKernels.h"
 #include "analysis/VolumeKernels.h"
 
 #include "KernelTestSupport.h"
@@ -237,6 +239,16 @@ void Deviation(const Inputs& in, int n, int, Outputs* out)
     Kernel(in.prices.get(), average, average);
 }
 
+// Bar by bar of two integer series: the closes over the volumes (zero and
+// negative among them) or the other way round.
+template <void (*Kernel)(const IntSeries*, const IntSeries*, IntSeries*), bool kClosesFirst>
+void TwoSeries(const Inputs& in, int, int, Outputs* out)
+{
+    const IntSeries* closes = in.closes.get();
+    const IntSeries* volumes = in.volumes.get();
+    Kernel(kClosesFirst ? closes : volumes, kClosesFirst ? volumes : closes, out->ints[0].get());
+}
+
 template <void (*Kernel)(const PriceSeries*, IntSeries*, int, int)>
 void TwoPeriods(const Inputs& in, int n, int m, Outputs* out) { Kernel(in.prices.get(), out->ints[0].get(), n, m); }
 
@@ -291,6 +303,10 @@ const KernelPair kKernelPairs[] = {
     {"RatioToLagged", 1, 0, 1, IntToInt<RatioToLagged, &Inputs::closes>,
      IntToInt<ReferenceRatioToLagged, &Inputs::closes>},
     {"ComputeVolumeRatio", 1, 0, 1, PricesToInt<ComputeVolumeRatio>, PricesToInt<ReferenceComputeVolumeRatio>},
+    {"RatioSeries", 1, 0, 0, TwoSeries<RatioSeries, true>, TwoSeries<ReferenceRatioSeries, true>},
+    {"RatioSeries over the closes", 1, 0, 0, TwoSeries<RatioSeries, false>, TwoSeries<ReferenceRatioSeries, false>},
+    {"DirectionalIndexSeries", 1, 0, 0, TwoSeries<DirectionalIndexSeries, true>,
+     TwoSeries<ReferenceDirectionalIndexSeries, true>},
 };
 
 void Reset(const KernelPair& pair, Outputs* out)
