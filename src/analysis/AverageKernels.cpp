@@ -129,9 +129,9 @@ void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, I
         const int64_t mean = average->values[i];
         const int64_t close = Bar(prices, i).close;
         int64_t rate = 0;
-        if (mean >= 1) {
-            rate = close < kDeviationPrecisionLimit ? close * 10000 / mean - 10000
-                                                    : (close * 100 / mean - 100) * 100;
+        if (mean >= 1) {   // the products stay below 2^45
+            rate = close < kDeviationPrecisionLimit ? TruncatedQuotient(close * 10000, mean) - 10000
+                                                    : (TruncatedQuotient(close * 100, mean) - 100) * 100;
         }
         out->values[i] = SaturateToInt(rate);
     }

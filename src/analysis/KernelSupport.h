@@ -50,6 +50,16 @@ inline int32_t SaturateToInt(int64_t value)
     return static_cast<int32_t>(std::clamp<int64_t>(value, kIntMin, kIntMax));
 }
 
+// a / b truncated toward zero as the integer division gives it, for |a|
+// below 2^53 and b not 0, through a double division at a fraction of a
+// 64-bit division's cost. Both convert exactly; a quotient that is not whole
+// lies at least 1/|b| from every integer, further than the rounding moves it
+// (|a/b| x 2^-53), so the rounded quotient truncates to the same integer.
+inline int64_t TruncatedQuotient(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+}
+
 // values[begin..end-1] = value, never beyond the capacity.
 template <typename T>
 void FillValues(T* values, int begin, int end, T value)
