@@ -24,15 +24,32 @@ void AverageIntegers(int count, int n, Value value, IntSeries* out, double later
         });
 }
 
-// Simple average of doubles, summed in the order the results depend on.
-template <typename Value>
-void AverageDoubles(int count, int n, Value value, RealSeries* out)
+// Windows taken side by side in the average of doubles, one lane each.
+constexpr int kWindowLanes = 8;
+
+// Simple average of doubles, summed in the order the results depend on: the
+// first window from the oldest value, every later one from the newest. The
+// later ones go kWindowLanes at a time: each lane adds its own window's
+// values in that order, so its sum keeps its bits, while the lanes keep the
+// adders busy (and the compiler pairs them in vector registers).
+void AverageDoubles(int count, int n, const double* values, RealSeries* out)
 {
     out->count = count;
     n = ClampPeriod(n);
-    SimpleAverageShape(count, n, out->values, value, [&](int last, bool first) {
-        return (first ? SumFirstWindow(value, n) : SumWindowNewestFirst(value, last, n)) / n;
-    });
+    auto value = [values](int i) { return values[i]; };
+    if (count < n) {
+        for (int i = 0; i < count; ++i) out->values[i] = values[i];
+        return;
+    }
+    FillValues(out->values, 0, n, SumFirstWindow(value, n) / n);
+    int i = n;
+    for (; i + kWindowLanes <= count; i += kWindowLanes) {
+        double sums[kWindowLanes] = {};
+        for (int k = 0; k < n; ++k)
+            for (int lane = 0; lane < kWindowLanes; ++lane) sums[lane] += values[i + lane - k];
+        for (int lane = 0; lane < kWindowLanes; ++lane) out->values[i + lane] = sums[lane] / n;
+    }
+    for (; i < count; ++i) out->values[i] = SumWindowNewestFirst(value, i, n) / n;
 }
 
 // Exponential average seeded with the truncated simple average of the first
@@ -83,7 +100,7 @@ void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n)
 
 void AverageRealSeries(const RealSeries* in, RealSeries* out, int n)
 {
-    AverageDoubles(ClampCount(in->count), n, [in](int i) { return in->values[i]; }, out);
+    AverageDoubles(ClampCount(in->count), n, in->values, out);
 }
 
 void EmaOfCloses(const PriceSeries* prices, IntSeries* out, int n)
