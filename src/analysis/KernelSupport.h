@@ -124,23 +124,10 @@ double SumWindowNewestFirst(Value value, int last, int n)
     return sum;
 }
 
-// The shape every simple average shares: a series shorter than n is copied
-// (copy(i)); otherwise the first window's value, window(n - 1, true), goes to
-// bars 0..n-1 and every later bar i gets window(i, false).
-template <typename T, typename Copy, typename Window>
-void SimpleAverageShape(int count, int n, T* out, Copy copy, Window window)
-{
-    if (count < n) {
-        for (int i = 0; i < count; ++i) out[i] = copy(i);
-        return;
-    }
-    FillValues(out, 0, n, window(n - 1, true));
-    for (int i = n; i < count; ++i) out[i] = window(i, false);
-}
-
-// The simple average's shape over integers with the window sums kept
-// running: mean(windowSum, first) for the first window (bars 0..n-1) and
-// every later bar.
+// The shape of the simple averages of integers: a series shorter than n is
+// copied (copy(i)); otherwise the first window's mean(sum, true) goes to
+// bars 0..n-1 and every later bar i gets mean(sum, false), with the window
+// sums kept running.
 template <typename T, typename Copy, typename Value, typename Mean>
 void RunningAverageShape(int count, int n, T* out, Copy copy, Value value, Mean mean)
 {
