@@ -163,9 +163,10 @@ inline const DailyBar& Bar(const PriceSeries* prices, int i) { return prices->ba
 // block) and the head's (kept running by the forward pass). Three
 // comparisons a bar whatever the window's length, and no branch that
 // depends on the prices: a monotonic deque of candidate bars does as few
-// comparisons but mispredicts its pops on every other bar. Calls
-// extreme(i, value) for bars first..count-1 with the highest (lowest) value
-// of bars i-w+1..i; `tails` holds count values.
+// comparisons, but on moving prices it mispredicts the end of its pops
+// about once a bar and ran slower than the plain scans at short spans.
+// Calls extreme(i, value) for bars first..count-1 with the highest (lowest)
+// value of bars i-w+1..i; `tails` holds count values.
 template <bool kHighest, typename Value, typename Extreme>
 void RollingExtremes(int first, int count, int w, Value value, int32_t* tails, Extreme extreme)
 {
