@@ -1,7 +1,9 @@
 // The indicator kernels over a full daily series (5120 bars), each alone in
-// time per bar, then everything one stock costs a refresh worker: split
-// adjustment, weekly and monthly bars and every kernel of the three periods.
-// Counter "per_bar" is the time per input bar (shown in seconds: 12n = 12 ns).
+// time per bar (the windowed ones over a sweep of periods from 5 to 300),
+// then the daily set of every kernel (with and without the RCI lines) and
+// everything one stock costs a refresh worker: split adjustment, weekly and
+// monthly bars and every kernel of the three periods. Counter "per_bar" is
+// the time per input bar (shown in seconds: 12n = 12 ns).
 #include "support/BenchSeries.h"
 
 #include "analysis/AverageKernels.h"
@@ -23,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,59 +88,68 @@ void CountBars(benchmark::State& state, int64_t barsPerIteration)
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-using KernelRun = std::function<void(Workspace&)>;
+// One kernel on the workspace with period n (ignored by those without one).
+using KernelRun = std::function<void(Workspace&, int n)>;
 
-void RunKernel(benchmark::State& state, const KernelRun& run)
+void RunKernel(benchmark::State& state, const KernelRun& run, int n)
 {
     Workspace& work = Workspace::Get();
     for (auto _ : state) {
-        run(work);
+        run(work, n);
         benchmark::ClobberMemory();
     }
     CountBars(state, kBars);
 }
 
+// The windowed kernels run over this sweep of periods, so that a cost that
+// grows with the window shows at once.
+const std::vector<int> kSweep = {5, 9, 14, 25, 75, 150, 300};
+const std::vector<int> kNoPeriod = {};
+
 struct KernelBenchmark {
     const char* name;
+    std::vector<int> periods;   // one benchmark each; none: one without a period
     KernelRun run;
 };
 
 const KernelBenchmark kKernels[] = {
-    {"AverageIntSeries/25", [](Workspace& w) { AverageIntSeries(w.Ints(), w.Out(), 25); }},
-    {"AverageCloseInt/25", [](Workspace& w) { AverageCloseInt(w.Prices(), w.Out(), 25); }},
-    {"ComputeVolumeAverage/13", [](Workspace& w) { ComputeVolumeAverage(w.Prices(), w.Out(), 13); }},
-    {"AverageCloseReal/25", [](Workspace& w) { AverageCloseReal(w.Prices(), w.RealOut(), 25); }},
-    {"AverageCloseReal/300", [](Workspace& w) { AverageCloseReal(w.Prices(), w.RealOut(), 300); }},
-    {"AverageRealSeries/25", [](Workspace& w) { AverageRealSeries(w.Reals(), w.RealOut(), 25); }},
-    {"EmaOfCloses/13", [](Workspace& w) { EmaOfCloses(w.Prices(), w.Out(), 13); }},
-    {"EmaOfIntSeries/12", [](Workspace& w) { EmaOfIntSeries(w.Ints(), w.Out(), 12); }},
-    {"ScaledEmaOfCloses/26", [](Workspace& w) { ScaledEmaOfCloses(w.Prices(), w.Out(), 26); }},
-    {"ComputeBollingerBands/25", [](Workspace& w) { ComputeBollingerBands(w.Prices(), w.Out(), w.Bands(), 25); }},
-    {"IchimokuConversionLine", [](Workspace& w) { IchimokuConversionLine(w.Prices(), w.RealOut()); }},
-    {"IchimokuBaseLine", [](Workspace& w) { IchimokuBaseLine(w.Prices(), w.RealOut()); }},
-    {"IchimokuLeadingSpan2", [](Workspace& w) { IchimokuLeadingSpan2(w.Prices(), w.RealOut()); }},
-    {"DeviationFromAverage", [](Workspace& w) { DeviationFromAverage(w.Prices(), w.Ints(), w.Out()); }},
-    {"ComputeDeviationRate/26", [](Workspace& w) { ComputeDeviationRate(w.Prices(), w.Out(), 26, 0); }},
-    {"ComputeDeviationRate/26+75", [](Workspace& w) { ComputeDeviationRate(w.Prices(), w.Out(), 26, 75); }},
-    {"ComputeRsi/14", [](Workspace& w) { ComputeRsi(w.Prices(), w.Out(), 14); }},
-    {"ComputeRci/9", [](Workspace& w) { ComputeRci(w.Prices(), w.Out(), 9); }},
-    {"ComputeRci/27", [](Workspace& w) { ComputeRci(w.Prices(), w.Out(), 27); }},
-    {"ComputeRci/300", [](Workspace& w) { ComputeRci(w.Prices(), w.Out(), 300); }},
-    {"ComputeStochastics/5+3", [](Workspace& w) { ComputeStochastics(w.Prices(), w.Out(0), 5, w.Out(1), 3); }},
-    {"ComputePsychological/12", [](Workspace& w) { ComputePsychological(w.Prices(), w.Out(), 12); }},
-    {"RatioToLagged/21", [](Workspace& w) { RatioToLagged(w.Ints(), w.Out(), 21); }},
-    {"ComputeDirectionalMovement", [](Workspace& w) { ComputeDirectionalMovement(w.Prices(), w.Out(0), w.Out(1)); }},
-    {"ComputeTrueRange", [](Workspace& w) { ComputeTrueRange(w.Prices(), w.Out()); }},
-    {"RatioSeries", [](Workspace& w) { RatioSeries(w.Ints(), w.Ints(), w.Out()); }},
-    {"DirectionalIndexSeries", [](Workspace& w) { DirectionalIndexSeries(w.Ints(), w.Ints(), w.Out()); }},
-    {"ComputeParabolicSar", [](Workspace& w) { ComputeParabolicSar(w.Prices(), w.RealOut(), w.Out()); }},
-    {"ComputeObv", [](Workspace& w) { ComputeObv(w.Prices(), w.Out()); }},
-    {"ComputeVolumeRatio/25", [](Workspace& w) { ComputeVolumeRatio(w.Prices(), w.Out(), 25); }},
+    {"AverageIntSeries", kSweep, [](Workspace& w, int n) { AverageIntSeries(w.Ints(), w.Out(), n); }},
+    {"AverageCloseInt", kSweep, [](Workspace& w, int n) { AverageCloseInt(w.Prices(), w.Out(), n); }},
+    {"ComputeVolumeAverage", kSweep, [](Workspace& w, int n) { ComputeVolumeAverage(w.Prices(), w.Out(), n); }},
+    {"AverageCloseReal", kSweep, [](Workspace& w, int n) { AverageCloseReal(w.Prices(), w.RealOut(), n); }},
+    {"AverageRealSeries", kSweep, [](Workspace& w, int n) { AverageRealSeries(w.Reals(), w.RealOut(), n); }},
+    {"EmaOfCloses", {13}, [](Workspace& w, int n) { EmaOfCloses(w.Prices(), w.Out(), n); }},
+    {"EmaOfIntSeries", {12}, [](Workspace& w, int n) { EmaOfIntSeries(w.Ints(), w.Out(), n); }},
+    {"ScaledEmaOfCloses", {12, 26}, [](Workspace& w, int n) { ScaledEmaOfCloses(w.Prices(), w.Out(), n); }},
+    {"ComputeBollingerBands", kSweep,
+     [](Workspace& w, int n) { ComputeBollingerBands(w.Prices(), w.Out(), w.Bands(), n); }},
+    {"IchimokuConversionLine", kNoPeriod, [](Workspace& w, int) { IchimokuConversionLine(w.Prices(), w.RealOut()); }},
+    {"IchimokuBaseLine", kNoPeriod, [](Workspace& w, int) { IchimokuBaseLine(w.Prices(), w.RealOut()); }},
+    {"IchimokuLeadingSpan2", kNoPeriod, [](Workspace& w, int) { IchimokuLeadingSpan2(w.Prices(), w.RealOut()); }},
+    {"DeviationFromAverage", kNoPeriod, [](Workspace& w, int) { DeviationFromAverage(w.Prices(), w.Ints(), w.Out()); }},
+    {"ComputeDeviationRate", kSweep, [](Workspace& w, int n) { ComputeDeviationRate(w.Prices(), w.Out(), n, 0); }},
+    {"ComputeDeviationRate+75", kSweep,
+     [](Workspace& w, int n) { ComputeDeviationRate(w.Prices(), w.Out(), n, 75); }},
+    {"ComputeRsi", kSweep, [](Workspace& w, int n) { ComputeRsi(w.Prices(), w.Out(), n); }},
+    {"ComputeRci", kSweep, [](Workspace& w, int n) { ComputeRci(w.Prices(), w.Out(), n); }},
+    {"ComputeStochastics+3", kSweep,
+     [](Workspace& w, int n) { ComputeStochastics(w.Prices(), w.Out(0), n, w.Out(1), 3); }},
+    {"ComputePsychological", kSweep, [](Workspace& w, int n) { ComputePsychological(w.Prices(), w.Out(), n); }},
+    {"RatioToLagged", {21}, [](Workspace& w, int n) { RatioToLagged(w.Ints(), w.Out(), n); }},
+    {"ComputeDirectionalMovement", kNoPeriod,
+     [](Workspace& w, int) { ComputeDirectionalMovement(w.Prices(), w.Out(0), w.Out(1)); }},
+    {"ComputeTrueRange", kNoPeriod, [](Workspace& w, int) { ComputeTrueRange(w.Prices(), w.Out()); }},
+    {"RatioSeries", kNoPeriod, [](Workspace& w, int) { RatioSeries(w.Ints(), w.Ints(), w.Out()); }},
+    {"DirectionalIndexSeries", kNoPeriod, [](Workspace& w, int) { DirectionalIndexSeries(w.Ints(), w.Ints(), w.Out()); }},
+    {"ComputeParabolicSar", kNoPeriod, [](Workspace& w, int) { ComputeParabolicSar(w.Prices(), w.RealOut(), w.Out()); }},
+    {"ComputeObv", kNoPeriod, [](Workspace& w, int) { ComputeObv(w.Prices(), w.Out()); }},
+    {"ComputeVolumeRatio", kSweep, [](Workspace& w, int n) { ComputeVolumeRatio(w.Prices(), w.Out(), n); }},
 };
 
 // Every kernel of one period with its parameters, in the order and with the
-// combinations of the indicator computation (first set only).
-void ComputeEveryKernel(ChartPeriodBlock& block)
+// combinations of the indicator computation (first set only). The RCI lines
+// can be left out, to see the rest of the set apart from them.
+void ComputeEveryKernel(ChartPeriodBlock& block, bool withRci = true)
 {
     const uint16_t* p = block.params.entries;
     const PriceSeries* prices = block.adjusted;
@@ -169,7 +181,7 @@ void ComputeEveryKernel(ChartPeriodBlock& block)
     EmaOfCloses(prices, in[kIntSrocAverage], p[kParamSrocAverage]);
     RatioToLagged(in[kIntSrocAverage], in[kIntSroc], p[kParamSrocSpan]);
     for (int k = 0; k < kRsiLines; ++k) ComputeRsi(prices, in[kIntRsi + k], p[kParamRsi + k]);
-    for (int k = 0; k < kRciLines; ++k) ComputeRci(prices, in[kIntRci + k], p[kParamRci + k]);
+    for (int k = 0; k < kRciLines && withRci; ++k) ComputeRci(prices, in[kIntRci + k], p[kParamRci + k]);
     ComputeVolumeRatio(prices, in[kIntVolumeRatio], p[kParamVolumeRatio]);
     ComputeObv(prices, in[kIntObv]);
     EmaOfIntSeries(in[kIntObv], in[kIntObvAverage], p[kParamObvAverage]);
@@ -183,16 +195,19 @@ void ComputeEveryKernel(ChartPeriodBlock& block)
     ComputeParabolicSar(prices, real[kRealParabolicSar], in[kIntParabolicPosition]);
 }
 
-void BM_EveryKernelDaily(benchmark::State& state)
+void EveryKernelDaily(benchmark::State& state, bool withRci)
 {
     Workspace& work = Workspace::Get();
     ChartPeriodBlock& block = work.Block();
     for (auto _ : state) {
-        ComputeEveryKernel(block);
+        ComputeEveryKernel(block, withRci);
         benchmark::ClobberMemory();
     }
     CountBars(state, kBars);
 }
+
+void BM_EveryKernelDaily(benchmark::State& state) { EveryKernelDaily(state, true); }
+void BM_EveryKernelDailyWithoutRci(benchmark::State& state) { EveryKernelDaily(state, false); }
 
 // A refresh worker's whole work on one stock once its file is read.
 void BM_OneStockAllPeriods(benchmark::State& state)
@@ -235,9 +250,16 @@ void BM_WeeklyAndMonthlyBars(benchmark::State& state)
 
 bool RegisterKernelBenchmarks()
 {
-    for (const KernelBenchmark& kernel : kKernels)
-        benchmark::RegisterBenchmark((std::string("Kernel/") + kernel.name).c_str(),
-                                     [run = kernel.run](benchmark::State& state) { RunKernel(state, run); });
+    for (const KernelBenchmark& kernel : kKernels) {
+        const std::string name = std::string("Kernel/") + kernel.name;
+        auto add = [&kernel](const std::string& fullName, int n) {
+            benchmark::RegisterBenchmark(fullName.c_str(), [run = kernel.run, n](benchmark::State& state) {
+                RunKernel(state, run, n);
+            });
+        };
+        if (kernel.periods.empty()) add(name, 0);
+        for (int n : kernel.periods) add(name + "/" + std::to_string(n), n);
+    }
     return true;
 }
 [[maybe_unused]] const bool kRegistered = RegisterKernelBenchmarks();
@@ -245,6 +267,7 @@ bool RegisterKernelBenchmarks()
 }  // namespace
 
 BENCHMARK(BM_EveryKernelDaily);
+BENCHMARK(BM_EveryKernelDailyWithoutRci);
 BENCHMARK(BM_OneStockAllPeriods);
 BENCHMARK(BM_SplitAdjustment);
 BENCHMARK(BM_WeeklyAndMonthlyBars);

@@ -16,23 +16,40 @@ void AverageIntegers(int count, int n, Value value, IntSeries* out, double later
 {
     out->count = count;
     n = ClampPeriod(n);
-    SimpleAverageShape(
-        count, n, out->values, [&](int i) { return SaturateToInt(value(i)); },
-        [&](int last, bool first) {
-            const double mean = static_cast<double>(SumIntWindow(value, last, n)) / n;
+    RunningAverageShape(
+        count, n, out->values, [&](int i) { return SaturateToInt(value(i)); }, value,
+        [n, laterRounding](int64_t sum, bool first) {
+            const double mean = static_cast<double>(sum) / n;
             return TruncToInt(first ? mean : mean + laterRounding);
         });
 }
 
-// Simple average of doubles, summed in the order the results depend on.
-template <typename Value>
-void AverageDoubles(int count, int n, Value value, RealSeries* out)
+// Windows taken side by side in the average of doubles, one lane each.
+constexpr int kWindowLanes = 8;
+
+// Simple average of doubles, summed in the order the results depend on: the
+// first window from the oldest value, every later one from the newest. The
+// later ones go kWindowLanes at a time: each lane adds its own window's
+// values in that order, so its sum keeps its bits, while the lanes keep the
+// adders busy (and the compiler pairs them in vector registers).
+void AverageDoubles(int count, int n, const double* values, RealSeries* out)
 {
     out->count = count;
     n = ClampPeriod(n);
-    SimpleAverageShape(count, n, out->values, value, [&](int last, bool first) {
-        return (first ? SumFirstWindow(value, n) : SumWindowNewestFirst(value, last, n)) / n;
-    });
+    auto value = [values](int i) { return values[i]; };
+    if (count < n) {
+        for (int i = 0; i < count; ++i) out->values[i] = values[i];
+        return;
+    }
+    FillValues(out->values, 0, n, SumFirstWindow(value, n) / n);
+    int i = n;
+    for (; i + kWindowLanes <= count; i += kWindowLanes) {
+        double sums[kWindowLanes] = {};
+        for (int k = 0; k < n; ++k)
+            for (int lane = 0; lane < kWindowLanes; ++lane) sums[lane] += values[i + lane - k];
+        for (int lane = 0; lane < kWindowLanes; ++lane) out->values[i + lane] = sums[lane] / n;
+    }
+    for (; i < count; ++i) out->values[i] = SumWindowNewestFirst(value, i, n) / n;
 }
 
 // Exponential average seeded with the truncated simple average of the first
@@ -56,10 +73,7 @@ void ExponentialAverage(int count, int n, Value value, IntSeries* out)
 // The price and volume averages: from bar n on trunc(sum / n + 0.5).
 void AverageColumn(const PriceSeries* prices, int32_t DailyBar::*field, IntSeries* out, int n)
 {
-    const int count = BarCount(prices);
-    PriceColumn column;
-    CopyColumn(prices, field, count, &column);
-    AverageIntegers(count, n, [&column](int i) -> int64_t { return column(i); }, out, 0.5);
+    AverageIntegers(BarCount(prices), n, [prices, field](int i) -> int64_t { return Bar(prices, i).*field; }, out, 0.5);
 }
 
 }  // namespace
@@ -81,15 +95,12 @@ void ComputeVolumeAverage(const PriceSeries* prices, IntSeries* out, int n)
 
 void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n)
 {
-    const int count = BarCount(prices);
-    PriceColumn closes;
-    CopyColumn(prices, &DailyBar::close, count, &closes);
-    AverageWholeNumbers(count, n, [&closes](int i) { return closes(i); }, out);
+    AverageWholeNumbers(BarCount(prices), n, [prices](int i) { return Bar(prices, i).close; }, out);
 }
 
 void AverageRealSeries(const RealSeries* in, RealSeries* out, int n)
 {
-    AverageDoubles(ClampCount(in->count), n, [in](int i) { return in->values[i]; }, out);
+    AverageDoubles(ClampCount(in->count), n, in->values, out);
 }
 
 void EmaOfCloses(const PriceSeries* prices, IntSeries* out, int n)
@@ -135,9 +146,9 @@ void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, I
         const int64_t mean = average->values[i];
         const int64_t close = Bar(prices, i).close;
         int64_t rate = 0;
-        if (mean >= 1) {
-            rate = close < kDeviationPrecisionLimit ? close * 10000 / mean - 10000
-                                                    : (close * 100 / mean - 100) * 100;
+        if (mean >= 1) {   // the products stay below 2^45
+            rate = close < kDeviationPrecisionLimit ? TruncatedQuotient(close * 10000, mean) - 10000
+                                                    : (TruncatedQuotient(close * 100, mean) - 100) * 100;
         }
         out->values[i] = SaturateToInt(rate);
     }

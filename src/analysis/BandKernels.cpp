@@ -17,28 +17,26 @@ void SetCounts(const BollingerLines& lines, int count)
         line->count = count;
 }
 
-// (highest high + lowest low) x 0.5 over bars last-span+1..last; the
-// highest starts from 0 and the lowest from 2^31 - 1.
-double Midpoint(const PriceColumn& highs, const PriceColumn& lows, int last, int span)
-{
-    int32_t highest = 0, lowest = kIntMax;
-    for (int k = last - span + 1; k <= last; ++k) {
-        highest = std::max(highest, highs(k));
-        lowest = std::min(lowest, lows(k));
-    }
-    return static_cast<double>(static_cast<int64_t>(highest) + lowest) * 0.5;
-}
-
+// (highest high + lowest low) x 0.5 over bars i-span+1..i for every bar i
+// from startBar on; the highest starts from 0 and the lowest from 2^31 - 1
+// (above every low). The extremes are kept rolling.
 void MidpointLine(const PriceSeries* prices, RealSeries* out, int span, int startBar)
 {
     const int count = BarCount(prices);
     out->count = count;
-    FillValues(out->values, 0, count, 0.0);
-    if (count <= startBar) return;
-    PriceColumn highs, lows;
-    CopyColumn(prices, &DailyBar::high, count, &highs);
-    CopyColumn(prices, &DailyBar::low, count, &lows);
-    for (int i = startBar; i < count; ++i) out->values[i] = Midpoint(highs, lows, i, span);
+    if (count <= startBar) {
+        FillValues(out->values, 0, count, 0.0);
+        return;
+    }
+    int32_t tails[kSeriesCapacity], highest[kSeriesCapacity];
+    RollingExtremes<true>(
+        startBar, count, span, [prices](int i) { return Bar(prices, i).high; }, tails,
+        [&highest](int i, int32_t high) { highest[i] = std::max(0, high); });
+    RollingExtremes<false>(
+        startBar, count, span, [prices](int i) { return Bar(prices, i).low; }, tails,
+        [&highest, out](int i, int32_t lowest) {
+            out->values[i] = static_cast<double>(static_cast<int64_t>(highest[i]) + lowest) * 0.5;
+        });
     LeadFill(out->values, startBar);
 }
 

@@ -1,7 +1,8 @@
 // Small pieces every indicator kernel shares: argument clamps, the
-// conversions to 32-bit values, lead fills, window sums in the order the
-// results depend on, the shape of the simple averages and plain columns of
-// the bars. Internal to the kernel files.
+// conversions to 32-bit values, lead fills, window sums (running where they
+// are exact, in the order the results depend on where they are not), the
+// shape of the simple averages and rolling extremes. Internal to the kernel
+// files.
 #pragma once
 
 #include "analysis/ChartContext.h"
@@ -49,6 +50,16 @@ inline int32_t SaturateToInt(int64_t value)
     return static_cast<int32_t>(std::clamp<int64_t>(value, kIntMin, kIntMax));
 }
 
+// a / b truncated toward zero as the integer division gives it, for |a|
+// below 2^53 and b not 0, through a double division at a fraction of a
+// 64-bit division's cost. Both convert exactly; a quotient that is not whole
+// lies at least 1/|b| from every integer, further than the rounding moves it
+// (|a/b| x 2^-53), so the rounded quotient truncates to the same integer.
+inline int64_t TruncatedQuotient(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
+}
+
 // values[begin..end-1] = value, never beyond the capacity.
 template <typename T>
 void FillValues(T* values, int begin, int end, T value)
@@ -77,6 +88,23 @@ int64_t SumIntWindow(Value value, int last, int n)
     return sum;
 }
 
+// The same sums kept running: the first window added up, then each bar adds
+// its newest value and takes away the one that left the window. Integer
+// sums are exact in 64 bits (5121 values of 32 bits stay below 2^45), so
+// every window's sum is the one a fresh addition gives, at two additions a
+// bar instead of n. Calls sum(i, windowSum) for bars first..count-1.
+template <typename Value, typename Sum>
+void RunningIntWindows(int first, int count, int n, Value value, Sum sum)
+{
+    if (first >= count) return;
+    int64_t window = SumIntWindow(value, first, n);
+    sum(first, window);
+    for (int i = first + 1; i < count; ++i) {
+        window += static_cast<int64_t>(value(i)) - value(i - n);
+        sum(i, window);
+    }
+}
+
 // Double sums: the first window from the oldest value to the newest, every
 // later one from the newest back to the oldest. Bit-equal results depend on
 // this order.
@@ -96,18 +124,21 @@ double SumWindowNewestFirst(Value value, int last, int n)
     return sum;
 }
 
-// The shape every simple average shares: a series shorter than n is copied
-// (copy(i)); otherwise the first window's value, window(n - 1, true), goes to
-// bars 0..n-1 and every later bar i gets window(i, false).
-template <typename T, typename Copy, typename Window>
-void SimpleAverageShape(int count, int n, T* out, Copy copy, Window window)
+// The shape of the simple averages of integers: a series shorter than n is
+// copied (copy(i)); otherwise the first window's mean(sum, true) goes to
+// bars 0..n-1 and every later bar i gets mean(sum, false), with the window
+// sums kept running.
+template <typename T, typename Copy, typename Value, typename Mean>
+void RunningAverageShape(int count, int n, T* out, Copy copy, Value value, Mean mean)
 {
     if (count < n) {
         for (int i = 0; i < count; ++i) out[i] = copy(i);
         return;
     }
-    FillValues(out, 0, n, window(n - 1, true));
-    for (int i = n; i < count; ++i) out[i] = window(i, false);
+    RunningIntWindows(n - 1, count, n, value, [&](int i, int64_t sum) {
+        if (i == n - 1) FillValues(out, 0, n, mean(sum, true));
+        else out[i] = mean(sum, false);
+    });
 }
 
 // Simple average in doubles of whole numbers (prices, typical prices). The
@@ -118,12 +149,44 @@ void AverageWholeNumbers(int count, int n, Value value, RealSeries* out)
 {
     out->count = count;
     n = ClampPeriod(n);
-    SimpleAverageShape(
-        count, n, out->values, [&](int i) { return static_cast<double>(value(i)); },
-        [&](int last, bool) { return static_cast<double>(SumIntWindow(value, last, n)) / n; });
+    RunningAverageShape(
+        count, n, out->values, [&](int i) { return static_cast<double>(value(i)); }, value,
+        [n](int64_t sum, bool) { return static_cast<double>(sum) / n; });
 }
 
 inline const DailyBar& Bar(const PriceSeries* prices, int i) { return prices->bars[i]; }
+
+// Rolling extremes by blocks: the bars from `first - w + 1` on are cut into
+// blocks of the window's length w, so that the window ending at bar i is the
+// tail of one block and the head of the next. Its extreme is the better of
+// the tail's extreme (kept for every bar by a backward pass through its
+// block) and the head's (kept running by the forward pass). Three
+// comparisons a bar whatever the window's length, and no branch that
+// depends on the prices: a monotonic deque of candidate bars does as few
+// comparisons, but on moving prices it mispredicts the end of its pops
+// about once a bar and ran slower than the plain scans at short spans.
+// Calls extreme(i, value) for bars first..count-1 with the highest (lowest)
+// value of bars i-w+1..i; `tails` holds count values.
+template <bool kHighest, typename Value, typename Extreme>
+void RollingExtremes(int first, int count, int w, Value value, int32_t* tails, Extreme extreme)
+{
+    auto better = [](int32_t a, int32_t b) { return kHighest ? std::max(a, b) : std::min(a, b); };
+    const int base = first - w + 1;
+    for (int start = base; start < count; start += w) {
+        const int last = std::min(count, start + w) - 1;
+        int32_t tail = value(last);
+        tails[last] = tail;
+        for (int j = last - 1; j >= start; --j) tails[j] = tail = better(tail, value(j));
+    }
+    for (int start = base; start < count; start += w) {
+        const int end = std::min(count, start + w);
+        int32_t head = value(start);
+        for (int i = start; i < end; ++i) {
+            head = better(head, value(i));
+            if (i >= first) extreme(i, better(tails[i - w + 1], head));
+        }
+    }
+}
 
 // One field of every bar in a plain array. The window loops over a plain
 // array run several times faster than over the 24-byte bars.

@@ -10,13 +10,31 @@ constexpr int32_t kNeutral = 5000;
 constexpr int32_t kStochasticsDLead = 50;   // fifty, not 5000: the %D line starts near the bottom
 constexpr int32_t kFull = 10000;
 
-int32_t RsiValue(double up, double down, int n)
+// Bars whose window sums are kept together before their values are worked
+// out in a loop of its own: that loop has no dependence from bar to bar and
+// no branch, so the compiler takes two bars at a time through the divisions.
+constexpr int kValueBlock = 256;
+
+// RS is (up / n) / (down / n); 1 for a window with neither rises nor falls,
+// 0 for one without rises and 100 for one without falls. Those three are
+// given as sums whose quotient is exactly that number (0 / n, n / n and
+// 100 n / n divide exactly), so that every bar takes the same divisions.
+struct RsSums {
+    double up, down;
+};
+RsSums RsSumsOf(int64_t up, int64_t down, int n)
 {
-    double rs;
-    if (up == 0.0) rs = down == 0.0 ? 1.0 : 0.0;
-    else if (down == 0.0) rs = 100.0;
-    else rs = (up / n) / (down / n);
-    return std::clamp(TruncToInt((100 - 100 / (rs + 1)) * 100), 0, kFull);
+    if (up == 0) return {down == 0 ? double(n) : 0.0, double(n)};
+    if (down == 0) return {100.0 * n, double(n)};
+    return {static_cast<double>(up), static_cast<double>(down)};
+}
+
+// RS is 0 or more and finite, so the value lies in 0..9999.99 and its
+// truncation needs no saturation nor clamp.
+int32_t RsiValue(RsSums sums, int n)
+{
+    const double rs = (sums.up / n) / (sums.down / n);
+    return static_cast<int32_t>((100 - 100 / (rs + 1)) * 100);
 }
 
 }  // namespace
@@ -28,18 +46,29 @@ void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n)
     n = ClampPeriod(n);
     const int first = n + 1;
     FillValues(out->values, 0, first, kNeutral);
-    PriceColumn closes;
-    CopyColumn(prices, &DailyBar::close, count, &closes);
-    for (int i = first; i < count; ++i) {
-        int64_t up = 0, down = 0;   // whole yen: exact, as the double sums are
-        for (int j = 0; j < n; ++j) {
-            const int64_t change = static_cast<int64_t>(closes(i - j)) - closes(i - j - 1);
-            up += change > 0 ? change : 0;   // without branches: the signs are random
-            down += change > 0 ? 0 : -change;
+    if (count <= first) return;
+    // The rises and falls of the n changes ending at bar i (the change of bar
+    // k is close k - close k-1), kept running: each bar adds its change and
+    // takes away the one that left the window. Whole yen in 64 bits are
+    // exact, as the double sums of the definition are.
+    int64_t up = 0, down = 0;
+    auto slide = [prices, &up, &down](int bar, int64_t sign) {
+        const int64_t change = static_cast<int64_t>(Bar(prices, bar).close) - Bar(prices, bar - 1).close;
+        up += sign * (change > 0 ? change : 0);   // without branches: the signs are random
+        down += sign * (change > 0 ? 0 : -change);
+    };
+    for (int bar = first - n + 1; bar < first; ++bar) slide(bar, 1);
+    for (int start = first; start < count; start += kValueBlock) {
+        const int end = std::min(count, start + kValueBlock);
+        RsSums sums[kValueBlock];
+        for (int i = start; i < end; ++i) {
+            slide(i, 1);
+            if (i > first) slide(i - n, -1);
+            sums[i - start] = RsSumsOf(up, down, n);
         }
-        out->values[i] = RsiValue(static_cast<double>(up), static_cast<double>(down), n);
+        for (int i = start; i < end; ++i) out->values[i] = RsiValue(sums[i - start], n);
     }
-    if (count > first) LeadFill(out->values, first);
+    LeadFill(out->values, first);
 }
 
 bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSeries* d, int m)
@@ -58,27 +87,40 @@ bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSerie
     IntSeries* aboveLow = scratch->int4;       // close - lowest low per bar
     range->count = count;
     aboveLow->count = count;
-    for (int i = n; i < count; ++i) {
-        int32_t highest = Bar(prices, i).high, lowest = Bar(prices, i).low;
-        for (int j = i - n + 1; j < i; ++j) {
-            highest = std::max(highest, Bar(prices, j).high);
-            lowest = std::min(lowest, Bar(prices, j).low);
-        }
-        const double width = static_cast<double>(highest) - lowest;
-        const double above = static_cast<double>(Bar(prices, i).close) - lowest;
-        k->values[i] = width == 0.0 ? 0 : TruncToInt(above * 10000 / width);
-        aboveLow->values[i] = TruncToInt(above);
-        range->values[i] = TruncToInt(width);
-    }
-    if (count > n) LeadFill(k->values, n);
+    if (count <= n) return true;
+    // The highest high and lowest low of bars i-n+1..i, kept rolling; the
+    // highest waits in the range series for its lowest.
+    int32_t tails[kSeriesCapacity];
+    RollingExtremes<true>(
+        n, count, n, [prices](int i) { return Bar(prices, i).high; }, tails,
+        [range](int i, int32_t highest) { range->values[i] = highest; });
+    RollingExtremes<false>(
+        n, count, n, [prices](int i) { return Bar(prices, i).low; }, tails, [=](int i, int32_t lowest) {
+            const double width = static_cast<double>(range->values[i]) - lowest;
+            const double above = static_cast<double>(Bar(prices, i).close) - lowest;
+            k->values[i] = width == 0.0 ? 0 : TruncToInt(above * 10000 / width);
+            aboveLow->values[i] = TruncToInt(above);
+            range->values[i] = TruncToInt(width);
+        });
+    LeadFill(k->values, n);
 
+    // The numerators and ranges of bars i-m+1..i, kept running: the
+    // definition adds them in doubles, but they are 32-bit whole numbers, so
+    // those sums are exact and equal to these 64-bit ones.
     const int firstD = n + m;
+    if (count <= firstD) return true;
+    int64_t sumAbove = 0, sumRange = 0;
+    auto slide = [aboveLow, range, &sumAbove, &sumRange](int bar, int64_t sign) {
+        sumAbove += sign * aboveLow->values[bar];
+        sumRange += sign * range->values[bar];
+    };
+    for (int bar = firstD - m + 1; bar < firstD; ++bar) slide(bar, 1);
     for (int i = firstD; i < count; ++i) {
-        const double sumAbove = SumWindowNewestFirst([aboveLow](int j) { return double(aboveLow->values[j]); }, i, m);
-        const double sumRange = SumWindowNewestFirst([range](int j) { return double(range->values[j]); }, i, m);
-        d->values[i] = sumRange == 0.0 ? 0 : TruncToInt(sumAbove * 10000 / sumRange);
+        slide(i, 1);
+        if (i > firstD) slide(i - m, -1);
+        d->values[i] = sumRange == 0 ? 0 : TruncToInt(static_cast<double>(sumAbove) * 10000 / static_cast<double>(sumRange));
     }
-    if (count > firstD) LeadFill(d->values, firstD);
+    LeadFill(d->values, firstD);
     return true;
 }
 
@@ -88,12 +130,12 @@ void ComputePsychological(const PriceSeries* prices, IntSeries* out, int n)
     out->count = count;
     n = ClampPeriod(n);
     FillValues(out->values, 0, n, kNeutral);
-    for (int i = n; i < count; ++i) {
-        int64_t notFalling = 0;   // an unchanged close counts as a rise
-        for (int j = 0; j < n; ++j)
-            if (Bar(prices, i - j).close >= Bar(prices, i - j - 1).close) ++notFalling;
-        out->values[i] = static_cast<int32_t>(notFalling * 10000 / n);
-    }
+    // An unchanged close counts as a rise.
+    auto notFalling = [prices](int bar) -> int64_t { return Bar(prices, bar).close >= Bar(prices, bar - 1).close; };
+    // At most 5121 bars x 10000: the division fits 32 bits, which divide faster.
+    RunningIntWindows(n, count, n, notFalling, [out, n](int i, int64_t notFallingBars) {
+        out->values[i] = static_cast<int32_t>(notFallingBars) * 10000 / n;
+    });
 }
 
 void RatioToLagged(const IntSeries* in, IntSeries* out, int n)

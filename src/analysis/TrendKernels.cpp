@@ -48,7 +48,8 @@ void RatioSeries(const IntSeries* a, const IntSeries* b, IntSeries* out)
     out->count = count;
     for (int i = 0; i < count; ++i) {
         const int64_t divisor = b->values[i];
-        out->values[i] = divisor == 0 ? 0 : SaturateToInt(static_cast<int64_t>(a->values[i]) * 10000 / divisor);
+        // The product stays below 2^45.
+        out->values[i] = divisor == 0 ? 0 : SaturateToInt(TruncatedQuotient(int64_t{a->values[i]} * 10000, divisor));
     }
 }
 
@@ -59,7 +60,8 @@ void DirectionalIndexSeries(const IntSeries* a, const IntSeries* b, IntSeries* o
     for (int i = 0; i < count; ++i) {
         const int64_t plus = a->values[i], minus = b->values[i];
         const int64_t sum = plus + minus;
-        out->values[i] = sum == 0 ? 0 : SaturateToInt(Magnitude(plus - minus) * 10000 / sum);
+        // The product stays below 2^46.
+        out->values[i] = sum == 0 ? 0 : SaturateToInt(TruncatedQuotient(Magnitude(plus - minus) * 10000, sum));
     }
 }
 

@@ -66,22 +66,28 @@ void ComputeVolumeRatio(const PriceSeries* prices, IntSeries* out, int n)
     n = ClampPeriod(n);
     const int first = n + 1;
     FillValues(out->values, 0, first, kNeutralRatio);
-    PriceColumn closes, volumes;
-    CopyColumn(prices, &DailyBar::close, count, &closes);
-    CopyColumn(prices, &DailyBar::volume, count, &volumes);
+    if (count <= first) return;
+    // The volumes of bars i-n+1..i on rising and falling closes and in all,
+    // kept running: each bar adds its volume and takes away the one that
+    // left the window. Whole shares in 64 bits are exact, as the double sums
+    // of the definition are.
+    int64_t rising = 0, falling = 0, all = 0;
+    auto slide = [prices, &rising, &falling, &all](int bar, int64_t sign) {
+        // Multiplied by the comparisons instead of branching on them: the moves are random.
+        const int64_t volume = sign * Bar(prices, bar).volume;
+        const int32_t close = Bar(prices, bar).close, previous = Bar(prices, bar - 1).close;
+        rising += volume * (previous < close);
+        falling += volume * (close < previous);
+        all += volume;
+    };
+    for (int bar = first - n + 1; bar < first; ++bar) slide(bar, 1);
     for (int i = first; i < count; ++i) {
-        int64_t rising = 0, falling = 0, all = 0;   // whole shares: exact, as the double sums are
-        for (int k = i - n + 1; k <= i; ++k) {
-            // Multiplied by the comparisons instead of branching on them: the moves are random.
-            const int64_t volume = volumes(k);
-            rising += volume * (closes(k - 1) < closes(k));
-            falling += volume * (closes(k) < closes(k - 1));
-            all += volume;
-        }
+        slide(i, 1);
+        if (i > first) slide(i - n, -1);
         const int64_t unchanged = all - rising - falling;
         const double half = static_cast<double>(unchanged) * 0.5;
         const double ratio = VolumeRatioValue(static_cast<double>(rising) + half, static_cast<double>(falling) + half);
         out->values[i] = TruncToInt(ratio * 100.0 * 100.0);
     }
-    if (count > first) LeadFill(out->values, first);
+    LeadFill(out->values, first);
 }
