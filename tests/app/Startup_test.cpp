@@ -383,8 +383,14 @@ TEST_F(StartupFolderTest, AMissingBaseFileIsFoundAndNothingIsWritten)
 
         EXPECT_EQ(LoadTablesForStartup(), StartupFailure::None) << c.file;
         EXPECT_EQ(InspectDataFolder(), DataFolderState::BaseFilesMissing) << c.file;
-        if (c.splitMessage) EXPECT_STREQ(g_uiEventLog.lastMessage, kTextSplitFileUnreadable);
-        else EXPECT_EQ(g_uiEventLog.messages, 0) << c.file;
+        if (c.splitMessage) {
+            EXPECT_EQ(std::string(g_uiEventLog.lastMessage),
+                      std::string(kTextSplitFileUnreadable) + "\n" + kTextSplitFileMissing);
+            EXPECT_EQ(g_uiEventLog.messages, 1) << "one message for the one fault";
+            EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+        } else {
+            EXPECT_EQ(g_uiEventLog.messages, 0) << c.file;
+        }
         for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file << " without " << c.file;
         EXPECT_FALSE(Exists("vlmra_p2.dat")) << c.file;
         EXPECT_FALSE(Exists("BACKUP")) << c.file;
