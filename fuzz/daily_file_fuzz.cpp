@@ -4,17 +4,22 @@
 // must never read past what the file holds, and what they give must follow
 // from the bytes: the header count believed within 0..5120 and as far as
 // whole bars are present, prices of at least 1, volumes of at least 0 in
-// the cache's copies, the cut a suffix of the plain series.
+// the cache's copies, the cut a suffix of the plain series. A file whose
+// bytes do not hold what its header counts is noted damaged, and the write
+// leaves it as it was.
 #include "FuzzSupport.h"
 
+#include "stockdb/DailyFileDamage.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceSeries.h"
 #include "stockdb/StockTable.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -62,6 +67,26 @@ int32_t ExpectedCount(const uint8_t* data, size_t size)
     return std::min<int32_t>(header, static_cast<int32_t>((size - 8) / sizeof(DailyBar)));
 }
 
+// Whether the bytes hold less than the header counts (or no header), or more
+// than any series: the file is noted damaged.
+bool DamagedBytes(const uint8_t* data, size_t size)
+{
+    if (size < 8 || size > sizeof(PriceSeries)) return true;
+    int32_t header;
+    memcpy(&header, data + 4, 4);
+    return header < 0 || header > kMaxDailyBars || static_cast<size_t>(header) > (size - 8) / sizeof(DailyBar);
+}
+
+bool FileHolds(const char* relative, const uint8_t* data, size_t size)
+{
+    FILE* file = fopen((EnsureFuzzDataFolder() + "/" + relative).c_str(), "rb");
+    if (!file) return false;
+    std::vector<uint8_t> bytes(size + 1);
+    const size_t read = fread(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+    return read == size && memcmp(bytes.data(), data, size) == 0;
+}
+
 int32_t AtLeastOne(int32_t price) { return price < 1 ? 1 : price; }
 
 void CheckPlainSeries(const PriceSeries& series, const uint8_t* data, size_t size)
@@ -107,11 +132,14 @@ bool SameSeries(const PriceSeries& a, const PriceSeries& b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Buffers& buffers = Setup();
+    ForgetDamagedDailyFiles();   // each input is a session of its own
     WriteFuzzFile("DAY/1301", data, size);
     WriteFuzzFile("DAY/8303", data, size);
 
     ReadDailyFile(kPlainCode, buffers.plain);
     CheckPlainSeries(*buffers.plain, data, size);
+    const bool damaged = DamagedBytes(data, size);
+    FUZZ_CHECK(IsDailyFileNotedDamaged(kPlainCode) == damaged);
 
     ReadDailyFile(kCutCode, buffers.cut);
     CheckCutSeries(*buffers.cut, *buffers.plain);
@@ -130,6 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FlushAndFreeDailyCache();
     ReadDailyFile(kPlainCode, buffers.reread);
     FUZZ_CHECK(SameSeries(*buffers.reread, *buffers.plain));
+    if (damaged) FUZZ_CHECK(FileHolds("DAY/1301", data, size));
+    // Nothing is shown on the reading thread; then one message tells both
+    // stocks' files (they hold the same bytes), and a second has nothing.
+    FUZZ_CHECK(g_uiEventLog.messages == 0);
+    TellDamagedDailyFiles();
+    TellDamagedDailyFiles();
+    FUZZ_CHECK(g_uiEventLog.messages == (damaged ? 1 : 0));
     ReturnToFuzzStartFolder();
     return 0;
 }

@@ -1,8 +1,8 @@
 // Fuzz target: the split table file BASEDATA\ken.dat at start-up. The input
 // is the file. After the load the table holds 0 to 20,000 records, each
 // taken from the file (the old form's 16-bit codes widened, numeric codes
-// converted), or it is empty and the user saw the message and the error
-// box. The table is then saved and loaded again unchanged, and a short
+// converted), or it is empty and the user saw the one message that says
+// why. The table is then saved and loaded again unchanged, and a short
 // series of the first record's stock is adjusted with it.
 #include "FuzzSupport.h"
 
@@ -128,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckRecordsFromFile(data, size, count);
     } else {
         FUZZ_CHECK(g_splitTable->count == 0);
-        FUZZ_CHECK(g_uiEventLog.messages == 1 && g_uiEventLog.errorBoxes == 1);
+        // One message for the one fault, no error box after it.
+        FUZZ_CHECK(g_uiEventLog.messages == 1 && g_uiEventLog.errorBoxes == 0);
     }
     if (g_splitTable->count > 0) CheckAdjustment();
     CheckSaveAndReload();

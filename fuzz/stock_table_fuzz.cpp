@@ -20,7 +20,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -139,6 +142,26 @@ void CheckNameSearch(const uint8_t* data, size_t size)
     FUZZ_CHECK(FindNextNameMatch(g_stockTable->count, needle) == -1);
 }
 
+// The size of the damaged stock.dat a rebuild kept aside (-1 when none).
+// Every kept copy is removed, so that the next input finds the name free.
+int64_t TakeKeptCopy()
+{
+    int64_t size = -1;
+    const std::string& folder = EnsureFuzzDataFolder();
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) abort();
+    while (dirent* entry = readdir(listing)) {
+        if (strncmp(entry->d_name, "stock_damaged_", 14) != 0) continue;
+        const std::string path = folder + "/" + entry->d_name;
+        struct stat info;
+        FUZZ_CHECK(size == -1 && stat(path.c_str(), &info) == 0);
+        size = info.st_size;
+        unlink(path.c_str());
+    }
+    closedir(listing);
+    return size;
+}
+
 int32_t FailEveryWrite(FileOperation operation, const char*, void*)
 {
     return operation == FileOperation::Write ? kErrorWriteFault : 0;
@@ -173,8 +196,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(LoadStockTable());
     g_platformTestHooks.fileFault = nullptr;
     CheckTableShape();
-    if (g_stockTableRebuilt && writesAllowed)
-        FUZZ_CHECK(GetFileSizeByName("stock.dat") == static_cast<int64_t>(kImageBytes));
+    // A rebuild from a master that holds stocks keeps the damaged file aside
+    // and writes the table; without one, stock.dat is left as it was.
+    const int64_t kept = TakeKeptCopy();
+    const bool tableMade = g_stockTable->count > 0;
+    if (g_stockTableRebuilt) {
+        FUZZ_CHECK(kept == (tableMade ? static_cast<int64_t>(raw ? bodySize : kImageBytes) : -1));
+        if (tableMade && writesAllowed) FUZZ_CHECK(GetFileSizeByName("stock.dat") == static_cast<int64_t>(kImageBytes));
+        if (!tableMade) FUZZ_CHECK(GetFileSizeByName("stock.dat") == static_cast<int64_t>(raw ? bodySize : kImageBytes));
+    } else {
+        FUZZ_CHECK(kept == -1);
+    }
     if (raw) {
         FUZZ_CHECK(g_stockTableRebuilt);
         FUZZ_CHECK(g_settings.recalculationNeeded == 1 && g_settings.timeBackMode == 0);

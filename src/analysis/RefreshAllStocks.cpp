@@ -120,10 +120,23 @@ int BarsOf(const ChartContext* ctx, int period)
     return std::clamp(ctx->periods[period].adjusted->count, 0, kMaxDailyBars);
 }
 
+// A record that does not describe the newest bar (one of a table rebuilt
+// from the stock master holds no date at all) takes it from the series, as
+// a command that changed the bars would write it.
+void StoreNewestBar(StockRecord& record, const PriceSeries* daily)
+{
+    const PackedDate newest = NewestBarDate(daily);
+    if (newest == 0 || record.lastBarDate == newest) return;
+    record.lastBar = daily->bars[daily->count - 1];
+    record.lastBarDate = newest;
+    record.staleMark = newest < GetTodayPacked() ? kLastBarFinished : 0;
+}
+
 void StoreBarCounts(StockRecord& record, const ChartContext* ctx, const PeriodsWanted& wanted)
 {
     for (int p = 0; p < kChartPeriods; ++p)
         if (wanted.period[p]) *BarCountOf(record, p) = BarsOf(ctx, p);
+    StoreNewestBar(record, ctx->periods[kPeriodDaily].raw);
 }
 
 void ClearScenarioMarkCodes(StockRecord& record)

@@ -40,11 +40,6 @@ bool AppendBar(PriceSeries* series, const DailyBar& bar)
     return true;
 }
 
-PackedDate LastBarDate(const PriceSeries* series)
-{
-    return series->count > 0 && series->count <= kMaxDailyBars ? series->bars[series->count - 1].date : 0;
-}
-
 // Step one of a reload: in a time-back step the first forecast candle of a
 // chart that shows them is kept (true, with the bar); otherwise the
 // candles are copied into kept (when asked) and the slot has none.
@@ -81,7 +76,7 @@ void RestoreForecastCandles(int slot, PriceSeries* daily, const KeptForecast& ke
     bool matched = false;
     for (int k = 0; k < kept.count; ++k) {
         const DailyBar& bar = kept.bars[k];
-        const PackedDate newest = LastBarDate(daily);
+        const PackedDate newest = NewestBarDate(daily);
         if (bar.date == newest) {
             ++forecast.forecastCount;
             matched = true;
@@ -137,6 +132,7 @@ void LoadSlot(int slot, bool keepCopies, int discardForecast)
     const bool stepCarry = TakeForecastCandles(slot, ctx, keepCopies ? &kept : nullptr, &carried);
     ReplaceUnknownCode(&chart);
     LoadDailySeries(chart.code, RawDaily(ctx));
+    ctx->newestLoadedDate = NewestBarDate(RawDaily(ctx));
     if (stepCarry) {
         g_forecast[slot].forecastCount = AppendBar(RawDaily(ctx), carried) ? 1 : 0;
     } else if (keepCopies && !discardForecast && kept.mode == kForecastShown) {

@@ -17,6 +17,7 @@
 #include "simulator/Scenarios.h"
 #include "simulator/SimulatorWindows.h"
 #include "stockdb/BackupRun.h"
+#include "stockdb/DailyFileDamage.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SaveOutcome.h"
@@ -107,6 +108,9 @@ void RunIdlePass(uint32_t now)
         PollRssMailslot();
         ProcessRealtimeQuotes();
         ProcessAutoHistoryResults();
+        // Price files found damaged by a chart's load or by a refresh's
+        // workers are told here, on this thread, once each.
+        if (CountUntoldDamagedDailyFiles() > 0) TellDamagedDailyFiles();
     }
     PlatformSleep(kIdleSleepMs);
     if (IsIdleFlushDue(now, s_lastInputTick)) FlushOneDailySeries();
@@ -114,7 +118,8 @@ void RunIdlePass(uint32_t now)
 
 void RunStepsBeforeLoop(uint32_t now)
 {
-    if (g_settings.pricesRead) AskAndRecalculateAll();
+    // A table rebuilt at this start holds no dates or bar counts yet.
+    if (g_settings.pricesRead || g_stockTableRebuilt) AskAndRecalculateAll();
     RebuildGroupMenus();
     ResetPendingSelections();
     if (g_settings.rssReceiveOn) OpenRssMailslot();

@@ -24,7 +24,8 @@ bool IsIdleFlushDue(uint32_t now, uint32_t lastInput);
 
 // One idle pass with the tick count now: the mouse and cursor tasks of
 // every window kind; unless the mouse drags something, one unit of each
-// data task; then a sleep of 1 ms, and, when due, the writing of one
+// data task and the message about price files found damaged since the
+// last one; then a sleep of 1 ms, and, when due, the writing of one
 // changed price series. The last-input tick is not reset by the write, so
 // every further pass writes one more until none is left or the user acts.
 void RunIdlePass(uint32_t now);
@@ -32,7 +33,8 @@ void RunIdlePass(uint32_t now);
 // ---------------------------------------------------------------------------
 // Before the loop (after the start-up and the automatic update).
 
-// The recalculation offer after a price import, the group menus, the
+// The recalculation offer after a price import or when the stock table was
+// rebuilt at this start, the group menus, the
 // pending list selections, the spreadsheet link, the real-time feed and the
 // past-price fetch when the settings ask for them; last-input tick := now.
 void RunStepsBeforeLoop(uint32_t now);

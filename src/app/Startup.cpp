@@ -17,6 +17,7 @@
 #include "simulator/Scenarios.h"
 #include "stockdb/BackupRun.h"
 #include "stockdb/CsvText.h"
+#include "stockdb/DailyFile.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
@@ -83,6 +84,31 @@ void CreateFolderQuietly(const char* path)
     PlatformCreateFolder(path);
 }
 
+// The date of the newest bar in DAY\1001 (0 when it holds none): the date
+// of the prices the folder holds, as the reload after a restore takes it.
+PackedDate NewestMainIndexDateOnDisk()
+{
+    PriceSeries* series = static_cast<PriceSeries*>(calloc(1, sizeof(PriceSeries)));
+    if (!series) return 0;
+    ReadDailyFile(kReferenceIndexCode, series);
+    const PackedDate newest = NewestBarDate(series);
+    free(series);
+    return newest;
+}
+
+// This build cannot download prices: the user learns what the folder holds
+// and that nothing newer was fetched.
+void TellPricesNotDownloaded(PackedDate onDisk)
+{
+    char text[1024];
+    if (onDisk)
+        snprintf(text, sizeof text, kTextFirstStartPricesOnDisk, DateYear(onDisk), DateMonth(onDisk), DateDay(onDisk),
+                 DateYear(onDisk), DateMonth(onDisk), DateDay(onDisk));
+    else
+        snprintf(text, sizeof text, "%s", kTextFirstStartNoPrices);
+    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconInformation);
+}
+
 PackedStockCode PackNumber(const char* format, int number)
 {
     char text[8] = {};
@@ -139,14 +165,20 @@ bool RunFirstStart()
 
     bool splitNew = false, masterNew = false;
     UpdateStockInfoFiles(&splitNew, &masterNew, false);
+    // Prices already in the folder keep their date: a download starts
+    // after them, and vlmra.dat never claims older prices than it holds.
+    const PackedDate onDisk = NewestMainIndexDateOnDisk();
+    g_settings.lastPriceDate = onDisk ? onDisk : FirstStartPriceDate(GetTodayPacked());
     SaveSettings();
     SavePrivateSettings();
 
-    g_settings.lastPriceDate = FirstStartPriceDate(GetTodayPacked());
     if (ReadPricesFromOldBackup() == 0) ReloadStockMasterAndLastDate();
-    if (g_privateSettings.dataSource != kBrokerDataSource)
+    if (g_privateSettings.dataSource != kBrokerDataSource) {
+        int32_t result = 0;
         for (int call = 0; call < kMaxFirstStartDownloads; ++call)
-            if (DownloadAndReadPrices() == 0) break;
+            if ((result = DownloadAndReadPrices()) <= 0) break;
+        if (result == kPriceDownloadMissing) TellPricesNotDownloaded(onDisk);
+    }
 
     ScreenPattern& pattern = g_settings.screenPatterns[g_settings.currentPattern];
     pattern.slots[0].scrollPos = -1;

@@ -47,11 +47,13 @@ enum class DataFolderState {
 DataFolderState InspectDataFolder();
 
 // The first start: no automatic update; the data-source dialog; the stock
-// information and both settings images; the price start date twenty years
-// back (January 1); prices from an old backup; the price download (not
-// with the broker as the source); the first chart at its newest bar, and
-// the window shown with the command line's show command. False when the
-// user cancelled the dialog: the program ends, nothing written.
+// information; the price date of the prices in DAY\1001, or without them
+// the price start date twenty years back (January 1); both settings
+// images; prices from an old backup; the price download (not with the
+// broker as the source), and while this build has none, a message of what
+// the folder holds; the first chart at its newest bar, and the window shown
+// with the command line's show command. False when the user cancelled the
+// dialog: the program ends, nothing written.
 bool RunFirstStart();
 // January 1 of the year twenty years before today's.
 PackedDate FirstStartPriceDate(PackedDate today);

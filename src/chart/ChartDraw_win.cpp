@@ -48,7 +48,7 @@ void DrawTitle(HDC dc, const ChartSlot& slot, const ChartView& ctx, int stockInd
     const RECT title = ToRect(ctx.layout.titleRect);
     FillButtonFace(dc, title);
     char text[kChartTitleBytes];
-    FormatChartTitle(slot, stockIndex, ctx.forecastBarsShown, g_uiWords, text);
+    FormatChartTitle(slot, stockIndex, ctx.forecastBarsShown, ctx.newestLoadedDate, g_uiWords, text);
     if (text[0]) {
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));

@@ -28,8 +28,8 @@ const char* MarketName(int market, const UiWordTable& words)
 
 }  // namespace
 
-void FormatChartTitle(const ChartSlot& slot, int stockIndex, bool showsForecastBars, const UiWordTable& words,
-                      char out[kChartTitleBytes])
+void FormatChartTitle(const ChartSlot& slot, int stockIndex, bool showsForecastBars, PackedDate newestLoadedDate,
+                      const UiWordTable& words, char out[kChartTitleBytes])
 {
     out[0] = '\0';
     if (!g_stockTable || stockIndex < 0 || stockIndex >= g_stockTable->count) return;
@@ -40,14 +40,22 @@ void FormatChartTitle(const ChartSlot& slot, int stockIndex, bool showsForecastB
     else snprintf(market, sizeof market, "%s", marketName);
     char name[kStockNameBytes + 1] = {};
     strncpy(name, GetStockNameByIndex(stockIndex), kStockNameBytes);
-    const PackedDate date = record.lastBarDate;
-    int length = snprintf(out, kChartTitleBytes, kTextTitleFormat, StockCodeToText(record.info.code), name,
-                          PeriodWord(slot, words), market, record.info.tradingUnit, DateYear(date), DateMonth(date),
-                          DateDay(date));
+    const char* code = StockCodeToText(record.info.code);
+    const PackedDate date = newestLoadedDate;
+    if (date == 0) {
+        snprintf(out, kChartTitleBytes, kTextTitleNoPricesFormat, code, name, PeriodWord(slot, words), market,
+                 record.info.tradingUnit);
+        return;
+    }
+    int length = snprintf(out, kChartTitleBytes, kTextTitleFormat, code, name, PeriodWord(slot, words), market,
+                          record.info.tradingUnit, DateYear(date), DateMonth(date), DateDay(date));
     if (length < 0 || length >= kChartTitleBytes) return;
     char* rest = out + length;
     const int room = kChartTitleBytes - length;
-    const int32_t time = record.staleMark;
+    // A record that does not describe the bar shown (its table was rebuilt,
+    // or the file holds fewer bars than it says) knows no quote time of it:
+    // the bar came from the file, where only finished bars are stored.
+    const int32_t time = record.lastBarDate == date ? record.staleMark : kNoQuoteTime;
     if (showsForecastBars) snprintf(rest, room, "%s", kTextTitleForecast);
     else if (time == kNoQuoteTime) snprintf(rest, room, "%s", kTextTitleFinished);
     else snprintf(rest, room, " %02d:%02d:%02d ", time >> 16 & 0xff, time >> 8 & 0xff, time & 0xff);

@@ -16,5 +16,7 @@ constexpr int32_t kNoQuoteTime = 0x7fffffff;
 // The title of the slot's stock (stockIndex from FindStockIndex); empty for
 // a stock that is not in the stock table. showsForecastBars: the chart
 // slot shows forecast bars (never for a chart that is no slot's).
-void FormatChartTitle(const ChartSlot& slot, int stockIndex, bool showsForecastBars, const UiWordTable& words,
-                      char out[kChartTitleBytes]);
+// newestLoadedDate: the newest real bar the chart loaded, the date the
+// title shows; 0 when it loaded none, and the title then says so.
+void FormatChartTitle(const ChartSlot& slot, int stockIndex, bool showsForecastBars, PackedDate newestLoadedDate,
+                      const UiWordTable& words, char out[kChartTitleBytes]);

@@ -21,13 +21,9 @@ void UpdateStockInfoFiles(bool* splitNew, bool* masterNew, bool)
     *masterNew = false;
 }
 
-// The first start would fill the folder here; the user is told that it
-// stays without prices. 0: calling again would fetch nothing either.
-int32_t DownloadAndReadPrices()
-{
-    ShowMessageText(GetMainWindowRef(), kTextNoPricesYet, kProgramTitle, kMsgOk | kMsgIconInformation);
-    return 0;
-}
+// The first start would fill the folder here. What the user is told depends
+// on the prices already in the folder, which the first start knows.
+int32_t DownloadAndReadPrices() { return kPriceDownloadMissing; }
 
 bool IsPatchLaunchWanted() { return s_patchLaunchWanted; }
 void ClearPatchLaunchFlag() { s_patchLaunchWanted = false; }

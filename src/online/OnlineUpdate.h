@@ -11,9 +11,11 @@ void RunOnlineUpdate();
 // chosen source and processes them; tells whether each of the two was new.
 void UpdateStockInfoFiles(bool* splitNew, bool* masterNew, bool force);
 // The first start: downloads the prices from the price start date on and
-// reads them in. Nonzero asks the caller to call it again (at most three
-// calls in all).
+// reads them in. A positive result asks the caller to call it again (at
+// most three calls in all); kPriceDownloadMissing says that this build has
+// no price download, so nothing was fetched: the caller tells the user.
 int32_t DownloadAndReadPrices();
+constexpr int32_t kPriceDownloadMissing = -1;
 
 // Set when a program update was downloaded: the exit then starts the patch
 // program TMPDOWN\DEDovor.exe.

@@ -43,6 +43,9 @@ void PlatformCloseFile(FileHandle file);
 
 // Replaces target by source in one step (the target may exist).
 int32_t PlatformReplaceFile(const char* source, const char* target);
+// Gives source the name target in one step; fails with 183 (and changes
+// nothing) when target exists, so that no file is ever replaced by it.
+int32_t PlatformRenameFile(const char* source, const char* target);
 int32_t PlatformDeleteFile(const char* path);
 int32_t PlatformCreateFolder(const char* path);   // an existing folder is an error (183)
 int32_t PlatformRemoveFolder(const char* path);
@@ -81,7 +84,7 @@ LocalTime PlatformLocalTimeOf(int64_t time64);
 // Test hooks. The product never sets them; tests use them to make a chosen
 // file operation fail, to skip the retry sleeps, to pretend a memory load
 // and to set the clock. They are consulted by both bodies.
-enum class FileOperation { Open, Read, Write, Flush, Replace };
+enum class FileOperation { Open, Read, Write, Flush, Replace, Rename };
 using FileFaultHook = int32_t (*)(FileOperation operation, const char* path, void* context);
 struct PlatformTestHooks {
     FileFaultHook fileFault = nullptr;   // returns an error code to inject, 0 to go on

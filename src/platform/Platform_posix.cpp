@@ -144,6 +144,14 @@ int32_t PlatformReplaceFile(const char* source, const char* target)
     return rename(from.c_str(), to.c_str()) != 0 ? LastError(to) : 0;
 }
 
+int32_t PlatformRenameFile(const char* source, const char* target)
+{
+    if (int32_t injected = InjectedFileFault(FileOperation::Rename, target)) return injected;
+    std::string from = NativePath(source), to = NativePath(target);
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    return errno == ENOENT ? LastError(from) : Win32ErrorFromErrno(errno);
+}
+
 int32_t PlatformDeleteFile(const char* path)
 {
     std::string native = NativePath(path);

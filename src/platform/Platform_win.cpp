@@ -95,6 +95,15 @@ int32_t PlatformReplaceFile(const char* source, const char* target)
     return MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : LastError();
 }
 
+int32_t PlatformRenameFile(const char* source, const char* target)
+{
+    if (int32_t injected = InjectedFileFault(FileOperation::Rename, target)) return injected;
+    WidePath from(source), to(target);
+    if (!from.ok || !to.ok) return kErrorPathNotFound;
+    // Without MOVEFILE_REPLACE_EXISTING an existing target refuses the move.
+    return MoveFileExW(from.text, to.text, MOVEFILE_WRITE_THROUGH) ? 0 : LastError();
+}
+
 int32_t PlatformDeleteFile(const char* path)
 {
     WidePath wide(path);

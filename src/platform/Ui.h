@@ -37,7 +37,7 @@ struct UiEventLog {
     int32_t lastErrorCode;
     int beeps;
     int messages;
-    char lastMessage[512];       // code page 932
+    char lastMessage[2048];      // code page 932
     int nextAnswer;              // what the next message box answers (0 = OK)
 };
 extern UiEventLog g_uiEventLog;

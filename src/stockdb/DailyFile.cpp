@@ -25,18 +25,35 @@ bool RecordShowsBars(PackedStockCode code)
     return index >= 0 && g_stockTable->records[index].dailyBarCount >= 1;
 }
 
-int32_t ReadWithRetries(PackedStockCode code, const char* path, PriceSeries* out)
+int32_t ReadWithRetries(PackedStockCode code, const char* path, PriceSeries* out, DailyFileFault* fault,
+                        int32_t* countInFile)
 {
     int32_t error = 0;
     for (int attempt = 0; attempt < kDailyReadAttempts; ++attempt) {
-        error = ReadSeriesFile(path, out, sizeof(PriceSeries));
+        error = ReadSeriesFile(path, out, sizeof(PriceSeries), fault, countInFile);
         if (error == 0) return 0;
-        // A missing file stays missing; only a file held by another
-        // program is worth the wait.
-        if (IsMissingFileError(error) || !RecordShowsBars(code)) return error;
+        // A missing file stays missing and a file too large stays so; only
+        // a file held by another program is worth the wait.
+        if (IsMissingFileError(error) || error == kFileTooLarge || !RecordShowsBars(code)) return error;
         PlatformSleep(kDailyReadPauseMs);
     }
     return error;
+}
+
+// What a damaged file gave: its fault and the bars kept of it.
+DailyFileDamage DamageOf(PackedStockCode code, DailyFileFault fault, int32_t countInFile, const PriceSeries* kept)
+{
+    return {code, fault, countInFile, kept->count, NewestBarDate(kept), 0};
+}
+
+// The faults of a file read whole, from its size and its header's count.
+DailyFileFault FaultOfBytes(int64_t bytes, int32_t countInFile)
+{
+    if (bytes < kPriceSeriesHeaderBytes) return DailyFileFault::CutShort;
+    if (countInFile < 0 || countInFile > kMaxDailyBars) return DailyFileFault::CountBeyondCapacity;
+    const int64_t barBytes = bytes - kPriceSeriesHeaderBytes;
+    if (countInFile <= barBytes / static_cast<int64_t>(sizeof(DailyBar))) return DailyFileFault::None;
+    return barBytes % static_cast<int64_t>(sizeof(DailyBar)) ? DailyFileFault::CutShort : DailyFileFault::CountBeyondBars;
 }
 
 void ApplyFixedCut(PackedStockCode code, PriceSeries* series)
@@ -67,26 +84,36 @@ void ReadDailyFile(PackedStockCode code, PriceSeries* out)
     MakeDailyFilePath(code, path, sizeof path);
     MakeDataRootCurrent();
 
-    int32_t error = ReadWithRetries(code, path, out);
+    DailyFileFault fault = DailyFileFault::None;
+    int32_t countInFile = 0;
+    int32_t error = ReadWithRetries(code, path, out, &fault, &countInFile);
     if (error && RecordShowsBars(code)) {
         char backupPath[kMaxPathBytes] = "";
         FindStockFileInNewestBackup(code, backupPath);
         if (backupPath[0] && ReadSeriesFile(backupPath, out, sizeof(PriceSeries)) == 0) error = 0;
     }
     if (error) {
-        if (RecordShowsBars(code) && !IsMissingFileError(error)) ShowErrorCodeBox(GetMainWindowRef(), error);
         out->count = 0;
         out->code = code;
+        // Told later on the user-interface thread: a refresh worker may be
+        // the reader.
+        if (error == kFileTooLarge) NoteDamagedDailyFile(DamageOf(code, DailyFileFault::TooLarge, 0, out));
+        else if (RecordShowsBars(code) && !IsMissingFileError(error))
+            NoteDamagedDailyFile({code, DailyFileFault::Unreadable, 0, 0, 0, error});
         return;
     }
     ClampPricesToOne(out);
     ApplyFixedCut(code, out);
     out->code = code;
+    if (fault != DailyFileFault::None) NoteDamagedDailyFile(DamageOf(code, fault, countInFile, out));
 }
 
 int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series)
 {
     series->code = code;
+    // The user was told that a damaged file stays as it is: what was read
+    // of it is less than what it holds, or may be.
+    if (IsDailyFileNotedDamaged(code)) return 0;
     if (series->count < 0 || series->count > kMaxDailyBars) {
         ShowErrorCodeBox(GetMainWindowRef(), kFileTooLarge);
         return kFileTooLarge;
@@ -104,11 +131,15 @@ int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series)
     return error;
 }
 
-int32_t ReadSeriesFile(const char* path, PriceSeries* buffer, int64_t max)
+int32_t ReadSeriesFile(const char* path, PriceSeries* buffer, int64_t max, DailyFileFault* fault,
+                       int32_t* countInFile)
 {
     int64_t bytes = 0;
     int32_t error = ReadFileInto(path, buffer, max, &bytes);
     if (error) return error;
+    const int32_t claimed = bytes < kPriceSeriesHeaderBytes ? 0 : buffer->count;
+    if (fault) *fault = FaultOfBytes(bytes, claimed);
+    if (countInFile) *countInFile = claimed;
     if (bytes < kPriceSeriesHeaderBytes) {
         buffer->count = 0;
         return 0;

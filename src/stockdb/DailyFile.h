@@ -3,6 +3,7 @@
 #pragma once
 
 #include "stockdb/Codes.h"
+#include "stockdb/DailyFileDamage.h"
 #include "stockdb/PriceSeries.h"
 
 #include <cstdint>
@@ -25,10 +26,17 @@ constexpr FixedCut kFixedCuts[] = {
 };
 
 // Reads DAY\<code> with its retries and the backup fall-back, then applies
-// the fixed cuts. A missing or unreadable file gives count 0.
+// the fixed cuts. A missing or unreadable file gives count 0. A damaged
+// file, or an unreadable one whose stock has bars, is noted for the user
+// (DailyFileDamage.h): any thread may read.
 void ReadDailyFile(PackedStockCode code, PriceSeries* out);
-// Writes DAY\<code>; an error is shown in the error box and returned.
+// Writes DAY\<code>; an error is shown in the error box and returned. A file
+// noted damaged in this session is left as it is (0 is returned).
 int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series);
 // ReadFileInto for series files outside DAY, with the old code converted.
-int32_t ReadSeriesFile(const char* path, PriceSeries* buffer, int64_t max);
+// The count is believed only within 0..5120 and as far as the bytes hold
+// whole bars; fault (when given) tells what a readable file got wrong and
+// countInFile (when given) the count its header holds.
+int32_t ReadSeriesFile(const char* path, PriceSeries* buffer, int64_t max, DailyFileFault* fault = nullptr,
+                       int32_t* countInFile = nullptr);
 void MakeDailyFilePath(PackedStockCode code, char* out, int size);

@@ -38,6 +38,12 @@ constexpr int64_t SeriesFileBytes(int32_t count)
     return kPriceSeriesHeaderBytes + static_cast<int64_t>(sizeof(DailyBar)) * count;
 }
 
+// The date of the newest bar; 0 for a series without bars.
+inline PackedDate NewestBarDate(const PriceSeries* series)
+{
+    return series->count > 0 && series->count <= kMaxDailyBars ? series->bars[series->count - 1].date : 0;
+}
+
 // Prices below one yen mean a damaged or over-adjusted bar; charts and
 // indicators take one yen instead.
 inline void ClampPricesToOne(PriceSeries* series)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,10 +31,17 @@ constexpr FixedFactor kFixedFactors[] = {
     {PackCode('2', '3', '4', '2'), PackDate(2006, 9, 30), 0.1},
 };
 
+// One box for one fault: the read-error message and, below it, what was
+// wrong with the file.
 void ReportUnreadable(int32_t error)
 {
-    ShowMessageText(GetMainWindowRef(), kTextSplitFileUnreadable, kProgramTitle, kMsgOk);
-    ShowErrorCodeBox(GetMainWindowRef(), error);
+    char reason[512];
+    if (!PlatformFileExists(kSplitTableFile)) snprintf(reason, sizeof reason, "%s", kTextSplitFileMissing);
+    else if (error == kFileTooLarge || error == kErrorFileCorrupt) snprintf(reason, sizeof reason, "%s", kTextSplitFileDamaged);
+    else snprintf(reason, sizeof reason, kTextSplitFileError, static_cast<int>(error));
+    char text[1024];
+    snprintf(text, sizeof text, "%s\n%s", kTextSplitFileUnreadable, reason);
+    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk);
 }
 
 void EmptyTable()

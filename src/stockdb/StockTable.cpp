@@ -4,12 +4,15 @@
 #include "platform/Ui.h"
 #include "stockdb/CsvText.h"
 #include "stockdb/PriceCache.h"
+#include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockDbHooks.h"
+#include "stockdb/StockTableTexts.h"
 #include "stockdb/WholeFile.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -36,6 +39,14 @@ int32_t s_stockFileReadError = 0;
 // The same for stocktb.dat in time-back mode: the present table is shown
 // instead, and the time-back table on disk is kept.
 int32_t s_timeBackFileReadError = 0;
+// Set when the table in memory must never reach stock.dat: the master could
+// not be read (an empty table written there would hide every stock at the
+// next start), or a damaged stock.dat could not be moved aside.
+bool s_stockFileLeftAlone = false;
+
+// A damaged stock.dat is kept under this name, with the local date and time.
+constexpr char kDamagedStockFileFormat[] = "stock_damaged_%04d%02d%02d_%02d%02d%02d%s.dat";
+constexpr int kMaxDamagedCopiesPerSecond = 99;
 
 uint64_t PackLookup(PackedStockCode code, int index)
 {
@@ -130,17 +141,19 @@ StockInfoFile* ReadMasterFile(int64_t* bytes)
     return buffer;
 }
 
-void RebuildFromMasterFile(bool writeTableFile)
+// Rebuilds the table in memory from the master file; false when the master
+// could not be read or was refused (the table is then empty).
+bool RebuildFromMasterFile()
 {
     memset(g_stockTable, 0, sizeof(StockTable));
     ResetStockLookupCache();
-    int64_t bytes = 0;
-    if (StockInfoFile* buffer = ReadMasterFile(&bytes)) {
-        MergeCheckedStockInfo(buffer, bytes);
-        free(buffer);
-    }
-    if (writeTableFile) WriteWholeFile(kStockTableFile, g_stockTable, sizeof(StockTable));
     g_settings.timeBackMode = 0;
+    int64_t bytes = 0;
+    StockInfoFile* buffer = ReadMasterFile(&bytes);
+    if (!buffer) return false;
+    bool merged = MergeCheckedStockInfo(buffer, bytes);
+    free(buffer);
+    return merged;
 }
 
 // The file may be fine and only held by another program: work on a table
@@ -149,7 +162,51 @@ void KeepUnreadableStockFile(int32_t error)
 {
     s_stockFileReadError = error;
     ShowErrorCodeBox(GetMainWindowRef(), error);
-    RebuildFromMasterFile(false);
+    RebuildFromMasterFile();
+}
+
+// Moves the damaged stock.dat to a name of its own, the local date and time
+// in it and "_2" to "_99" behind them when a copy of the same second exists.
+// The move refuses an existing name, so no kept copy is ever replaced.
+int32_t MoveDamagedStockFileAside(char* kept, size_t size)
+{
+    const LocalTime now = PlatformGetLocalTime();
+    int32_t error = kErrorAlreadyExists;
+    for (int copy = 1; copy <= kMaxDamagedCopiesPerSecond; ++copy) {
+        char suffix[8] = "";
+        if (copy > 1) snprintf(suffix, sizeof suffix, "_%d", copy);
+        snprintf(kept, size, kDamagedStockFileFormat, now.year, now.month, now.day, now.hour, now.minute, now.second,
+                 suffix);
+        error = PlatformRenameFile(kStockTableFile, kept);
+        if (error != kErrorAlreadyExists && error != kErrorFileExists) break;
+    }
+    return error;
+}
+
+// stock.dat is missing, of the wrong size or damaged: the table is rebuilt
+// from the master. A damaged file is moved aside first and the user told
+// where; the rebuilt table then takes its place.
+void ReplaceStockFileByRebuiltTable(bool damagedFileExists)
+{
+    if (!RebuildFromMasterFile()) {
+        s_stockFileLeftAlone = true;
+        return;
+    }
+    if (!damagedFileExists) {
+        WriteWholeFile(kStockTableFile, g_stockTable, sizeof(StockTable));
+        return;
+    }
+    char kept[64];
+    char text[1024];
+    int32_t error = MoveDamagedStockFileAside(kept, sizeof kept);
+    if (error == 0) {
+        WriteWholeFile(kStockTableFile, g_stockTable, sizeof(StockTable));
+        snprintf(text, sizeof text, kTextStockFileRebuilt, kept);
+    } else {
+        s_stockFileLeftAlone = true;
+        snprintf(text, sizeof text, kTextStockFileRebuiltNotKept, static_cast<int>(error));
+    }
+    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconExclamation);
 }
 
 void PermuteRecordsByOrder(const std::vector<std::pair<int32_t, int>>& order)
@@ -267,6 +324,7 @@ bool InitStockTable()
     ResetStockLookupCache();
     s_stockFileReadError = 0;
     s_timeBackFileReadError = 0;
+    s_stockFileLeftAlone = false;
     return g_stockTable && g_stockSortWork;
 }
 
@@ -303,13 +361,14 @@ bool LoadStockTable()
             return true;
         }
         // A count that no table can hold: the image is damaged.
-        ShowErrorCodeBox(GetMainWindowRef(), error);
     }
+    // The records of a rebuilt table hold no dates or bar counts: the
+    // recalculation fills them.
     g_settings.recalculationNeeded = 1;
     g_settings.scenarioStale = 1;
     g_settings.timeBackMode = 0;
     g_stockTableRebuilt = true;
-    RebuildFromMasterFile(true);
+    ReplaceStockFileByRebuiltTable(sizeError == 0);
     return true;
 }
 
@@ -319,6 +378,7 @@ int32_t SaveStockTable(bool forceMain)
     MakeDataRootCurrent();
     bool timeBackFile = IsTimeBackModeOn() && !forceMain;
     if (!timeBackFile && s_stockFileReadError) return s_stockFileReadError;
+    if (!timeBackFile && s_stockFileLeftAlone) return kNothingSaved;
     if (timeBackFile && s_timeBackFileReadError) return s_timeBackFileReadError;
     // A forced save starts a new time-back day (entering the mode): the
     // next time-back table is the one in memory.

@@ -13,7 +13,6 @@
 #include "chart/TrendLines.h"
 #include "chart/UiWords.h"
 #include "demodata/DemoMarket.h"
-#include "online/OnlineUpdateTexts.h"
 #include "stockdb/CsvText.h"
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/PrivateSettings.h"
@@ -383,8 +382,14 @@ TEST_F(StartupFolderTest, AMissingBaseFileIsFoundAndNothingIsWritten)
 
         EXPECT_EQ(LoadTablesForStartup(), StartupFailure::None) << c.file;
         EXPECT_EQ(InspectDataFolder(), DataFolderState::BaseFilesMissing) << c.file;
-        if (c.splitMessage) EXPECT_STREQ(g_uiEventLog.lastMessage, kTextSplitFileUnreadable);
-        else EXPECT_EQ(g_uiEventLog.messages, 0) << c.file;
+        if (c.splitMessage) {
+            EXPECT_EQ(std::string(g_uiEventLog.lastMessage),
+                      std::string(kTextSplitFileUnreadable) + "\n" + kTextSplitFileMissing);
+            EXPECT_EQ(g_uiEventLog.messages, 1) << "one message for the one fault";
+            EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+        } else {
+            EXPECT_EQ(g_uiEventLog.messages, 0) << c.file;
+        }
         for (const auto& [file, bytes] : before) EXPECT_EQ(ReadBytes(file), bytes) << file << " without " << c.file;
         EXPECT_FALSE(Exists("vlmra_p2.dat")) << c.file;
         EXPECT_FALSE(Exists("BACKUP")) << c.file;
@@ -405,22 +410,35 @@ TEST_F(StartupFolderTest, AFolderWithoutTheMainIndexOrAPriceDateIsAFirstStart)
     EXPECT_TRUE(Exists("DAY")) << "the price folder is made for the first start";
 }
 
-TEST_F(StartupFolderTest, AFirstStartSetsThePriceStartTwentyYearsBackAndSavesTheSettings)
+TEST_F(StartupFolderTest, AFirstStartKeepsThePriceDateOfThePricesOnDiskAndSavesTheSettings)
 {
     g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
     g_platformTestHooks.clockOverride = true;
+    const PackedDate newestOnDisk = NewestBarDate(ReadDayFileBytes(kReferenceIndexCode).get());
+    ASSERT_NE(newestOnDisk, 0u);
+    char pricesOnDisk[1024];
+    snprintf(pricesOnDisk, sizeof pricesOnDisk, kTextFirstStartPricesOnDisk, DateYear(newestOnDisk),
+             DateMonth(newestOnDisk), DateDay(newestOnDisk), DateYear(newestOnDisk), DateMonth(newestOnDisk),
+             DateDay(newestOnDisk));
+    std::vector<uint8_t> mainIndex = ReadBytes("DAY/1001");
     struct Case {
         const char* name;
         int32_t dataSource;
-        bool downloadNotice;   // the download is not built: the user is told
+        bool prices;            // DAY\1001 holds the main index's bars
+        PackedDate priceDate;   // what vlmra.dat holds afterwards
+        const char* notice;     // the download is not built: what the user is told (null: nothing)
     } cases[] = {
-        {"price service", 0, true},
-        {"second service", 1, true},
-        {"broker: its own fetch brings the prices, no download", kBrokerDataSource, false},
+        {"price service, prices on disk", 0, true, newestOnDisk, pricesOnDisk},
+        {"second service, prices on disk", 1, true, newestOnDisk, pricesOnDisk},
+        {"price service, no prices", 0, false, PackDate(2006, 1, 1), kTextFirstStartNoPrices},
+        {"broker: its own fetch brings the prices, no download", kBrokerDataSource, true, newestOnDisk, nullptr},
+        {"broker, no prices", kBrokerDataSource, false, PackDate(2006, 1, 1), nullptr},
     };
     for (const Case& c : cases) {
         LoadSettings();
         Remove("vlmra.dat");
+        if (c.prices) WriteBytes("DAY/1001", mainIndex);
+        else Remove("DAY/1001");
         g_privateSettings.dataSource = c.dataSource;
         g_settings.screenPatterns[g_settings.currentPattern].slots[0].scrollPos = 40;
         g_startFlags.autoUpdate = 1;
@@ -428,16 +446,21 @@ TEST_F(StartupFolderTest, AFirstStartSetsThePriceStartTwentyYearsBackAndSavesThe
         ResetUiEventLog();
 
         EXPECT_TRUE(RunFirstStart()) << c.name;
-        EXPECT_EQ(g_settings.lastPriceDate, PackDate(2006, 1, 1)) << c.name;
+        EXPECT_EQ(g_settings.lastPriceDate, c.priceDate) << c.name;
         EXPECT_EQ(g_startFlags.autoUpdate, 0u) << c.name;
         EXPECT_TRUE(g_firstStartDisplay) << c.name;
         EXPECT_EQ(g_settings.screenPatterns[g_settings.currentPattern].slots[0].scrollPos, -1) << c.name;
         EXPECT_TRUE(Exists("vlmra.dat")) << c.name;
         EXPECT_TRUE(Exists("vlmra_p2.dat")) << c.name;
-        EXPECT_EQ(g_uiEventLog.messages, c.downloadNotice ? 1 : 0) << c.name;
-        if (c.downloadNotice) {
-            EXPECT_STREQ(g_uiEventLog.lastMessage, kTextNoPricesYet) << c.name;
+        // The file holds the date at once, not only after the exit's save.
+        memset(&g_settings, 0, sizeof g_settings);
+        LoadSettings();
+        EXPECT_EQ(g_settings.lastPriceDate, c.priceDate) << c.name << ": vlmra.dat";
+        EXPECT_EQ(g_uiEventLog.messages, c.notice ? 1 : 0) << c.name;
+        if (c.notice) {
+            EXPECT_STREQ(g_uiEventLog.lastMessage, c.notice) << c.name;
         }
+        EXPECT_EQ(ReadBytes("DAY/1001"), c.prices ? mainIndex : std::vector<uint8_t>()) << c.name;
     }
     g_platformTestHooks.clockOverride = false;
     EXPECT_EQ(FirstStartPriceDate(PackDate(2000, 2, 29)), PackDate(1980, 1, 1));

@@ -11,7 +11,6 @@
 #include "chart/TimeBack.h"
 #include "chart/UiWords.h"
 #include "demodata/DemoMarket.h"
-#include "online/OnlineUpdateTexts.h"
 #include "online/Version_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
@@ -214,7 +213,7 @@ TEST_F(StartupWinTest, AFirstStartSaysSoAndShowsTheEmptyFolder)
 {
     Remove("DAY/1001");
     ASSERT_TRUE(Start());
-    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), std::string(kTextNoPricesYet));
+    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), std::string(kTextFirstStartNoPrices));
     EXPECT_EQ(g_settings.lastPriceDate, PackDate(DateYear(GetTodayPacked()) - 20, 1, 1));
     EXPECT_TRUE(g_firstStartDisplay);
     EXPECT_TRUE(IsWindowVisible(Frame()));

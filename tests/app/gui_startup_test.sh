@@ -9,7 +9,9 @@
 # first and ends, WM_CLOSE ends the program with its tables saved, and a
 # restart reads them back. Two more folders lack BASEDATA\ken.dat and
 # BASEDATA\stockinf.dat: the program must give its notice, end, and change
-# nothing. Then the progress window is shown over the main window. Last,
+# nothing. One more has a DAY\1001 cut inside a bar: the main window, then
+# one message naming that file, and nothing changed after the close. Then
+# the progress window is shown over the main window. Last,
 # the frame is driven with keyboard input and mouse messages (search box,
 # stock list, scrolling, pattern switches) on a copy of the folder. The
 # driver's findings are in <output>/<case>/result.txt, its
@@ -52,12 +54,18 @@ run_case no-ken missing "$(windows_path "$program")" "$(windows_path "$out/data-
   "$(windows_path "$out/no-ken")"
 run_case no-stockinf missing "$(windows_path "$program")" "$(windows_path "$out/data-no-stockinf")" \
   "$(windows_path "$out/no-stockinf")"
+# The folder as the runs above left it, its main index's price file (the
+# first chart's stock) cut inside bar 401.
+cp -r "$out/data" "$out/data-cut-day"
+truncate -s $((8 + 24 * 400 + 10)) "$out/data-cut-day/DAY/1001"
+run_case cut-day damaged "$(windows_path "$program")" "$(windows_path "$out/data-cut-day")" \
+  "$(windows_path "$out/cut-day")"
 
 run_case progress-window progress "$(windows_path "$out/data")" "$(windows_path "$out/progress-window")"
 run_case frame frame "$(windows_path "$out/data-frame")" "$(windows_path "$out/frame")"
 
 status=0
-for name in start-and-close no-ken no-stockinf progress-window frame; do
+for name in start-and-close no-ken no-stockinf cut-day progress-window frame; do
   if [ "$(tail -n 1 "$out/$name/result.txt" 2>/dev/null)" != PASS ]; then
     echo "gui-test: $name failed"
     status=1

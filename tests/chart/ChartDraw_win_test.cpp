@@ -56,6 +56,7 @@ protected:
         strcpy(record.info.name, kTestStockName);
         record.lastBarDate = PackDate(2024, 3, 8);
         record.staleMark = kNoQuoteTime;
+        ctx_->newestLoadedDate = record.lastBarDate;   // as the slot's load sets it
     }
 
     void TearDown() override
@@ -333,7 +334,7 @@ TEST_F(ChartDrawTest, TheTitleShowsTheStockPeriodMarketUnitAndDate)
     FillBars(30, 1000, 1100);
     g_stockTable->records[0].info.market = 1;
     char title[kChartTitleBytes];
-    FormatChartTitle(slot_, 0, false, g_uiWords, title);
+    FormatChartTitle(slot_, 0, false, ctx_->newestLoadedDate, g_uiWords, title);
     ASSERT_STREQ(title, kTitleFinished);   // the words come from the program's string table
     Draw();
     const ChartRect& titleRect = ctx_->layout.titleRect;

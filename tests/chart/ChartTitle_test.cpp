@@ -1,5 +1,6 @@
-// The chart title: stock, period, market, unit and latest date, then
-// whether the latest bar is a forecast, final, or a quote of a time.
+// The chart title: stock, period, market, unit and the date of the newest
+// bar the chart loaded, then whether that bar is a forecast, final, or a
+// quote of a time.
 #include "LayoutTestSupport.h"
 
 #include "app/Startup.h"
@@ -10,6 +11,9 @@
 #include <cstring>
 
 namespace {
+
+// The newest bar the charts of these tests loaded.
+constexpr PackedDate kLoaded = PackDate(2024, 3, 8);
 
 class ChartTitleTest : public ChartTest {
 protected:
@@ -23,7 +27,7 @@ protected:
         strcpy(words_.marketNames[1], kTestMarket);
         StockRecord& record = g_stockTable->records[0];
         strcpy(record.info.name, kTestStockName);
-        record.lastBarDate = PackDate(2024, 3, 8);
+        record.lastBarDate = kLoaded;
     }
 
     UiWordTable words_;
@@ -56,7 +60,41 @@ TEST_F(ChartTitleTest, NamesTheStockItsPeriodMarketUnitAndLatestBar)
         record.staleMark = c.quoteTime;
         slot_.period = c.period;
         char title[kChartTitleBytes];
-        FormatChartTitle(slot_, 0, c.forecast, words_, title);
+        FormatChartTitle(slot_, 0, c.forecast, kLoaded, words_, title);
+        EXPECT_STREQ(title, c.expected) << c.id;
+    }
+}
+
+// The date is the one of the bars the chart shows, whatever the record
+// says: a table rebuilt from the stock master holds no date, and a price
+// file may hold fewer bars than its record claims. A record that does not
+// describe that bar knows no quote time of it: the bar came from the file.
+TEST_F(ChartTitleTest, TheDateIsTheNewestLoadedBarsNeverTheRecordsAlone)
+{
+    struct Case {
+        const char* id;
+        PackedDate recordDate;
+        int32_t staleMark;
+        PackedDate loaded;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"rebuilt record: no date, no stale mark", 0, 0, kLoaded, kTitleFinished},
+        {"a file cut before the record's date", PackDate(2025, 12, 12), kNoQuoteTime, kLoaded, kTitleFinished},
+        {"the record's quote time of another bar", PackDate(2025, 12, 12), 0x0E1E05, kLoaded, kTitleFinished},
+        {"no bars loaded", PackDate(2025, 12, 12), kNoQuoteTime, 0, kTitleNoPrices},
+        {"no bars and a rebuilt record", 0, 0, 0, kTitleNoPrices},
+    };
+    for (const Case& c : cases) {
+        StockRecord& record = g_stockTable->records[0];
+        record.info.market = 1;
+        record.info.tradingUnit = 100;
+        record.stateFlags = 0;
+        record.lastBarDate = c.recordDate;
+        record.staleMark = c.staleMark;
+        slot_.period = kPeriodDaily;
+        char title[kChartTitleBytes];
+        FormatChartTitle(slot_, 0, false, c.loaded, words_, title);
         EXPECT_STREQ(title, c.expected) << c.id;
     }
 }
@@ -64,9 +102,9 @@ TEST_F(ChartTitleTest, NamesTheStockItsPeriodMarketUnitAndLatestBar)
 TEST_F(ChartTitleTest, AStockOutsideTheTableHasNoTitle)
 {
     char title[kChartTitleBytes] = "x";
-    FormatChartTitle(slot_, -1, false, words_, title);
+    FormatChartTitle(slot_, -1, false, kLoaded, words_, title);
     EXPECT_STREQ(title, "");
-    FormatChartTitle(slot_, g_stockTable->count, false, words_, title);
+    FormatChartTitle(slot_, g_stockTable->count, false, kLoaded, words_, title);
     EXPECT_STREQ(title, "");
 }
 

@@ -2,17 +2,53 @@
 // loads as, the fixed cuts, and how read and write failures are handled.
 #include "DailyPriceFixture.h"
 
+#include "stockdb/DailyFileDamage.h"
+#include "stockdb/DailyFileDamageTexts.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/WholeFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using DailyFileTest = DailyPriceTest;
+
+// The fault noted for the stock's file in this session (None when none):
+// told in a message of its own, whose line for the file gives the fault.
+DailyFileFault NotedFault(PackedStockCode code)
+{
+    if (!IsDailyFileNotedDamaged(code)) return DailyFileFault::None;
+    const UiEventLog saved = g_uiEventLog;
+    TellDamagedDailyFiles();
+    const std::string text = g_uiEventLog.lastMessage;
+    g_uiEventLog = saved;
+    const struct {
+        DailyFileFault fault;
+        const char* text;
+    } kinds[] = {
+        {DailyFileFault::CountBeyondCapacity, kTextDamageCountBeyondCapacity},
+        {DailyFileFault::CountBeyondBars, kTextDamageCountBeyondBars},
+        {DailyFileFault::CutShort, kTextDamageCutShort},
+        {DailyFileFault::CutShort, kTextDamageCutBeforeBars},
+        {DailyFileFault::TooLarge, kTextDamageTooLarge},
+        {DailyFileFault::Unreadable, kTextDamageUnreadable},
+    };
+    // Each text up to its first number tells it from the others.
+    for (const auto& kind : kinds) {
+        const std::string text2 = kind.text;
+        const std::string head = text2.substr(0, text2.find('%'));
+        if (text.find(head) != std::string::npos) return kind.fault;
+    }
+    return DailyFileFault::None;
+}
+
+bool MessageHolds(const std::string& part) { return std::string(g_uiEventLog.lastMessage).find(part) != std::string::npos; }
 
 uint32_t LittleEndianAt(const std::vector<uint8_t>& bytes, size_t offset)
 {
@@ -78,24 +114,28 @@ struct HeaderCountCase {
     int barsInFile;
     int trailingBytes;   // a partial bar after the whole ones
     int expectedCount;
+    DailyFileFault fault;   // what is noted for the user
 };
 
 // The header is only believed within 0..5120 and as far as the file holds
-// whole bars.
+// whole bars; a file that holds fewer bars than its header counts is noted
+// damaged, nothing is shown on the reading thread.
 TEST_F(DailyFileTest, HeaderCountIsBelievedOnlyWithinLimitsAndFileSize)
 {
     const HeaderCountCase cases[] = {
-        {"8-byte file with count 0", 0, 0, 0, 0},
-        {"count 6000", 6000, 3, 0, 0},
-        {"count 5121", 5121, 5120, 0, 0},
-        {"negative count", -1, 3, 0, 0},
-        {"count beyond the bars held", 10, 3, 0, 3},
-        {"count beyond the bars, partial bar after them", 4, 3, 12, 3},
-        {"count below the bars held", 2, 5, 0, 2},
-        {"full buffer", 5120, 5120, 0, 5120},
+        {"8-byte file with count 0", 0, 0, 0, 0, DailyFileFault::None},
+        {"count 6000", 6000, 3, 0, 0, DailyFileFault::CountBeyondCapacity},
+        {"count 5121", 5121, 5120, 0, 0, DailyFileFault::CountBeyondCapacity},
+        {"negative count", -1, 3, 0, 0, DailyFileFault::CountBeyondCapacity},
+        {"count beyond the bars held", 10, 3, 0, 3, DailyFileFault::CountBeyondBars},
+        {"count beyond the bars, partial bar after them", 4, 3, 12, 3, DailyFileFault::CutShort},
+        {"count below the bars held", 2, 5, 0, 2, DailyFileFault::None},
+        {"count below the bars held, partial bar after them", 2, 5, 12, 2, DailyFileFault::None},
+        {"full buffer", 5120, 5120, 0, 5120, DailyFileFault::None},
     };
     for (const HeaderCountCase& row : cases) {
         SCOPED_TRACE(row.id);
+        ForgetDamagedDailyFiles();
         SeriesBuffer bars = MakeSeries(0, row.barsInFile, PackDate(2000, 1, 3), 100);
         std::vector<uint8_t> bytes(8 + 24 * static_cast<size_t>(row.barsInFile) + static_cast<size_t>(row.trailingBytes), 0x11);
         uint32_t code = Code("1301");
@@ -110,21 +150,37 @@ TEST_F(DailyFileTest, HeaderCountIsBelievedOnlyWithinLimitsAndFileSize)
         ASSERT_EQ(loaded->count, row.expectedCount);
         bars->count = row.expectedCount;
         EXPECT_TRUE(SameBars(*loaded, *bars));
+        EXPECT_EQ(IsDailyFileNotedDamaged(Code("1301")), row.fault != DailyFileFault::None);
+        EXPECT_EQ(NotedFault(Code("1301")), row.fault);
     }
-    EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+    EXPECT_EQ(g_uiEventLog.errorBoxes + g_uiEventLog.messages, 0);
 }
 
 TEST_F(DailyFileTest, FilesWithoutAWholeHeaderOrTooLargeLoadEmpty)
 {
-    const size_t sizes[] = {0, 4, 7, sizeof(PriceSeries) + 1};
-    for (size_t size : sizes) {
-        SCOPED_TRACE(size);
-        WriteBytes("DAY/1301", std::vector<uint8_t>(size, 0x05));
+    const struct {
+        size_t size;
+        DailyFileFault fault;
+    } cases[] = {
+        {0, DailyFileFault::CutShort},
+        {4, DailyFileFault::CutShort},
+        {7, DailyFileFault::CutShort},
+        {sizeof(PriceSeries) + 1, DailyFileFault::TooLarge},
+    };
+    // The record shows bars: a file too large must not be waited for either.
+    FillStockTable({"1001", "1002", "1003", "1004", "1301"}, 250);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        ForgetDamagedDailyFiles();
+        WriteBytes("DAY/1301", std::vector<uint8_t>(c.size, 0x05));
         SeriesBuffer loaded = JunkSeries();
         ReadDailyFile(Code("1301"), loaded.get());
         EXPECT_EQ(loaded->count, 0);
         EXPECT_EQ(loaded->code, Code("1301"));
+        EXPECT_EQ(NotedFault(Code("1301")), c.fault);
     }
+    EXPECT_EQ(g_platformTestHooks.sleptMilliseconds.load(), 0u);
+    EXPECT_EQ(g_uiEventLog.errorBoxes + g_uiEventLog.messages, 0);
 }
 
 TEST_F(DailyFileTest, PricesBelowOneBecomeOneAndVolumeIsLeftAlone)
@@ -274,22 +330,24 @@ struct HeldFileCase {
     const char* code;        // "1003" is in the table, "9999" is not
     int recordBars;
     uint64_t expectedSleep;  // three attempts, each followed by 3 s
-    int expectedBoxes;
+    bool reported;
     int expectedOpens;       // each attempt opens up to three times
 };
 
 // A file another program holds is worth waiting for only when the record
-// says the stock has bars; then the failure is reported.
+// says the stock has bars; then the failure is reported: noted where it was
+// read (a refresh worker may have read it) and told on the thread that asks.
 TEST_F(DailyFileTest, HeldFileIsRetriedOnlyWhenTheRecordShowsBars)
 {
     const HeldFileCase cases[] = {
-        {"record shows bars", "1003", 1, 9000, 1, 9},
-        {"record shows no bars", "1003", 0, 0, 0, 3},
-        {"stock not in the table", "9999", 1, 0, 0, 3},
+        {"record shows bars", "1003", 1, 9000, true, 9},
+        {"record shows no bars", "1003", 0, 0, false, 3},
+        {"stock not in the table", "9999", 1, 0, false, 3},
     };
     FillStockTable({"1001", "1002", "1003", "1004", "1005"});
     for (const HeldFileCase& row : cases) {
         SCOPED_TRACE(row.id);
+        ForgetDamagedDailyFiles();
         RecordOf("1003").dailyBarCount = row.recordBars;
         WriteDayFile(*MakeSeries(Code(row.code), 10, PackDate(2020, 1, 6), 100));
         ResetUiEventLog();
@@ -308,9 +366,16 @@ TEST_F(DailyFileTest, HeldFileIsRetriedOnlyWhenTheRecordShowsBars)
         EXPECT_EQ(loaded->code, Code(row.code));
         EXPECT_EQ(g_platformTestHooks.sleptMilliseconds.load(), row.expectedSleep);
         EXPECT_EQ(plan.matchingCalls.load(), row.expectedOpens);
-        EXPECT_EQ(g_uiEventLog.errorBoxes, row.expectedBoxes);
-        if (row.expectedBoxes) {
-            EXPECT_EQ(g_uiEventLog.lastErrorCode, kErrorSharingViolation);
+        EXPECT_EQ(g_uiEventLog.errorBoxes + g_uiEventLog.messages, 0) << "nothing shown by the reader";
+        EXPECT_EQ(CountUntoldDamagedDailyFiles(), row.reported ? 1 : 0);
+        TellDamagedDailyFiles();
+        EXPECT_EQ(g_uiEventLog.messages, row.reported ? 1 : 0);
+        EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+        if (row.reported) {
+            char line[256];
+            snprintf(line, sizeof line, kTextDamageUnreadable, static_cast<int>(kErrorSharingViolation));
+            EXPECT_TRUE(MessageHolds(std::string("DAY\\") + row.code)) << g_uiEventLog.lastMessage;
+            EXPECT_TRUE(MessageHolds(line));
         }
     }
 }
@@ -364,6 +429,146 @@ TEST_F(DailyFileTest, FailedWriteIsReportedAndTheOldFileStays)
     EXPECT_EQ(g_uiEventLog.errorBoxes, 1);
     EXPECT_EQ(g_uiEventLog.lastErrorCode, kErrorAccessDenied);
     EXPECT_EQ(ReadBytes("DAY/1001"), before);
+}
+
+// --- Damaged files: told once, never written ----------------------------------
+
+// A stock with a file of 854 whole bars ending in June 2022, whose record
+// claims the series up to December 2025.
+class DamagedDailyFileTest : public DailyPriceTest {
+protected:
+    void SetUp() override
+    {
+        DailyPriceTest::SetUp();
+        FillStockTable({"1001", "1002", "1003", "1004", "1301"}, 3000);
+        whole_ = MakeSeries(Code("1301"), 854, DateAfter(kLastWholeBar, -853), 500);
+    }
+
+    // The file as one of the faults leaves it; its bytes.
+    std::vector<uint8_t> WriteDamaged(DailyFileFault fault, const char* code = "1301")
+    {
+        whole_->code = Code(code);
+        const size_t wholeBytes = static_cast<size_t>(SeriesFileBytes(854));
+        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(whole_.get()),
+                                   reinterpret_cast<const uint8_t*>(whole_.get()) + wholeBytes);
+        int32_t count = 3000;
+        if (fault == DailyFileFault::CountBeyondCapacity) count = 6000;
+        memcpy(bytes.data() + 4, &count, 4);
+        if (fault == DailyFileFault::CutShort) bytes.insert(bytes.end(), 10, 0x33);   // the start of bar 855
+        WriteBytes(std::string("DAY/") + code, bytes);
+        return bytes;
+    }
+
+    static constexpr PackedDate kLastWholeBar = PackDate(2022, 6, 30);
+    SeriesBuffer whole_;
+};
+
+std::string LineOf(DailyFileFault fault)
+{
+    char line[512];
+    switch (fault) {
+    case DailyFileFault::CountBeyondCapacity: snprintf(line, sizeof line, kTextDamageCountBeyondCapacity, 6000, 5120); break;
+    case DailyFileFault::CountBeyondBars:
+        snprintf(line, sizeof line, kTextDamageCountBeyondBars, 3000, 854, 2022, 6, 30);
+        break;
+    case DailyFileFault::CutShort: snprintf(line, sizeof line, kTextDamageCutShort, 854, 2022, 6, 30); break;
+    default: line[0] = 0; break;
+    }
+    return line;
+}
+
+TEST_F(DamagedDailyFileTest, TheUserIsToldOnceWhichFileOfWhichStockAndWhatWasUsed)
+{
+    const DailyFileFault faults[] = {DailyFileFault::CountBeyondCapacity, DailyFileFault::CountBeyondBars,
+                                     DailyFileFault::CutShort};
+    for (DailyFileFault fault : faults) {
+        SCOPED_TRACE(LineOf(fault));
+        ForgetDamagedDailyFiles();
+        ResetUiEventLog();
+        const std::vector<uint8_t> bytes = WriteDamaged(fault);
+        SeriesBuffer loaded = JunkSeries();
+        for (int read = 0; read < 3; ++read) LoadDailySeries(Code("1301"), loaded.get());
+        FreeDailyCache();
+        ASSERT_TRUE(InitDailyCache());
+        ReadDailyFile(Code("1301"), loaded.get());   // read again from the file: still one note
+        EXPECT_EQ(loaded->count, fault == DailyFileFault::CountBeyondCapacity ? 0 : 854);
+        EXPECT_EQ(NewestBarDate(loaded.get()), fault == DailyFileFault::CountBeyondCapacity ? 0u : kLastWholeBar);
+        EXPECT_EQ(g_uiEventLog.messages + g_uiEventLog.errorBoxes, 0);
+
+        TellDamagedDailyFiles();
+        TellDamagedDailyFiles();
+        ASSERT_EQ(g_uiEventLog.messages, 1);
+        EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+        char fileLine[256];
+        snprintf(fileLine, sizeof fileLine, kTextDamagedFileLine, "1301", "1301", "Stock 1301");
+        const std::string expected = std::string(kTextDamagedFilesHead) + "\n\n" + fileLine + LineOf(fault) + "\n\n" +
+                                     kTextDamagedFileFoot;
+        EXPECT_EQ(std::string(g_uiEventLog.lastMessage), expected);
+        EXPECT_EQ(ReadBytes("DAY/1301"), bytes);
+    }
+}
+
+// What was read of a damaged file is less than it holds: no write of the
+// session may put that over it, neither at once nor from the cache.
+TEST_F(DamagedDailyFileTest, ANotedFileIsNeverWrittenInTheSession)
+{
+    const std::vector<uint8_t> bytes = WriteDamaged(DailyFileFault::CountBeyondCapacity);
+    SeriesBuffer loaded = NewSeriesBuffer();
+    LoadDailySeries(Code("1301"), loaded.get());
+    ASSERT_TRUE(IsDailyFileNotedDamaged(Code("1301")));
+    SeriesBuffer merged = MakeSeries(Code("1301"), 3, PackDate(2025, 12, 15), 700);
+
+    EXPECT_EQ(SaveDailySeries(Code("1301"), merged.get()), 0);   // into the cached block
+    EXPECT_EQ(FlushDailyCache(), 0);
+    EXPECT_EQ(WriteDailyFile(Code("1301"), merged.get()), 0);
+    EXPECT_EQ(FlushAndFreeDailyCache(), 0);
+    EXPECT_EQ(SaveDailySeries(Code("1301"), merged.get()), 0);   // uncached: straight to the file
+    EXPECT_EQ(ReadBytes("DAY/1301"), bytes);
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+
+    // Another stock's file is written as ever.
+    EXPECT_EQ(WriteDailyFile(Code("1002"), merged.get()), 0);
+    EXPECT_EQ(ReadBytes("DAY/1002").size(), static_cast<size_t>(SeriesFileBytes(3)));
+}
+
+// Refresh workers read files side by side: each damaged file is noted once,
+// whichever thread read it, and nothing is shown until the user-interface
+// thread tells them, in one message.
+TEST_F(DamagedDailyFileTest, FilesReadOnManyThreadsAreNotedOnceAndToldTogether)
+{
+    const char* codes[] = {"1001", "1002", "1003", "1004", "1301"};
+    for (const char* code : codes) WriteDamaged(DailyFileFault::CutShort, code);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&codes] {
+            SeriesBuffer series = NewSeriesBuffer();
+            for (int round = 0; round < 5; ++round)
+                for (const char* code : codes) ReadDailyFile(Code(code), series.get());
+        });
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(CountUntoldDamagedDailyFiles(), 5);
+    EXPECT_EQ(g_uiEventLog.messages + g_uiEventLog.errorBoxes, 0);
+    TellDamagedDailyFiles();
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_EQ(CountUntoldDamagedDailyFiles(), 0);
+    for (const char* code : codes) EXPECT_TRUE(MessageHolds(std::string("DAY\\") + code + "\x81\x69" + code)) << code;
+    EXPECT_TRUE(MessageHolds(kTextDamagedFilesFoot));
+}
+
+TEST_F(DamagedDailyFileTest, BeyondTenFilesTheRestAreCounted)
+{
+    for (int i = 0; i < 13; ++i) {
+        char code[8];
+        snprintf(code, sizeof code, "2%03d", i);
+        NoteDamagedDailyFile({Code(code), DailyFileFault::Unreadable, 0, 0, 0, kErrorReadFault});
+    }
+    TellDamagedDailyFiles();
+    ASSERT_EQ(g_uiEventLog.messages, 1);
+    char more[128];
+    snprintf(more, sizeof more, kTextDamagedFilesMore, 3);
+    EXPECT_TRUE(MessageHolds("DAY\\2009"));
+    EXPECT_FALSE(MessageHolds("DAY\\2010"));
+    EXPECT_TRUE(MessageHolds(more));
 }
 
 TEST(DailyFilePath, IsDayFolderAndTheCodeText)

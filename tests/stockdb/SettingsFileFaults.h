@@ -35,6 +35,7 @@ inline int32_t InjectPlannedFileFault(FileOperation operation, const char* path,
         // Reads carry no path: they belong to the file opened last.
         return plan->operation == operation && plan->lastOpenWasTheFile ? plan->error : 0;
     case FileOperation::Replace:
+    case FileOperation::Rename:
         return plan->operation == operation && isTheFile ? plan->error : 0;
     default:
         // Writes and flushes carry no path either; in these tests only the
@@ -77,6 +78,7 @@ inline const char* DescribeFault(const FileFaultPlan& plan)
     case FileOperation::Write: return "write fault";
     case FileOperation::Flush: return "flush fault";
     case FileOperation::Replace: return "replace refused";
+    case FileOperation::Rename: return "rename refused";
     }
     return "?";
 }

@@ -4,10 +4,12 @@
 #include "stockdb/SplitTable.h"
 #include "stockdb/SplitTableTexts.h"
 #include "support/DataFolder.h"
+#include "SettingsFileFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -95,22 +97,18 @@ protected:
         EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
     }
 
-    // The read-error message, then the error box; the table is left empty.
-    // expectedError 0: any error code.
-    void ExpectRefused(const char* why, int32_t expectedError = 0)
+    // One message for the one fault: the read-error message, then what was
+    // wrong with the file (reason); no error box after it. The table is
+    // left empty.
+    void ExpectRefused(const char* why, const std::string& reason)
     {
         ASSERT_NE(g_splitTable, nullptr) << why;
         EXPECT_EQ(g_splitTable->count, 0) << why;
         EXPECT_EQ(g_splitTable->magic, kSplitTableMagic) << why;
         if (!kUiEventsRecorded) return;
         EXPECT_EQ(g_uiEventLog.messages, 1) << why;
-        EXPECT_STREQ(g_uiEventLog.lastMessage, kTextSplitFileUnreadable) << why;
-        EXPECT_EQ(g_uiEventLog.errorBoxes, 1) << why;
-        if (expectedError) {
-            EXPECT_EQ(g_uiEventLog.lastErrorCode, expectedError) << why;
-        } else {
-            EXPECT_NE(g_uiEventLog.lastErrorCode, 0) << why;
-        }
+        EXPECT_EQ(std::string(g_uiEventLog.lastMessage), std::string(kTextSplitFileUnreadable) + "\n" + reason) << why;
+        EXPECT_EQ(g_uiEventLog.errorBoxes, 0) << why;
     }
 };
 
@@ -209,13 +207,25 @@ TEST_F(KenDatTest, SaveWithoutATableWritesNothing)
 TEST_F(KenDatTest, MissingFileGivesTheMessageAndAnEmptyTable)
 {
     LoadKenDat();
-    ExpectRefused("missing ken.dat", -1);
+    ExpectRefused("missing ken.dat", kTextSplitFileMissing);
+}
+
+// Another program takes the file after its magic was read.
+TEST_F(KenDatTest, AFileThatCannotBeReadIsNamedWithItsErrorInTheSameMessage)
+{
+    WriteBytes(kKenDat, KenFile(kSplitTableMagic, 3, kThreeRecords));
+    FileFaultPlan plan{kKenDat, FileOperation::Open, kErrorSharingViolation, 1};
+    StartFileFault(&plan);
+    LoadKenDat();
+    StopFileFault();
+    char reason[512];
+    snprintf(reason, sizeof reason, kTextSplitFileError, static_cast<int>(kErrorSharingViolation));
+    ExpectRefused("held by another program", reason);
 }
 
 struct DamagedCase {
     const char* why;
     std::vector<uint8_t> bytes;
-    int32_t errorCode;   // 0: any error code
 };
 
 std::vector<uint8_t> Truncated(std::vector<uint8_t> bytes, size_t size)
@@ -228,23 +238,23 @@ TEST_F(KenDatTest, DamagedFilesAreRefusedWithoutReadingPastTheirEnd)
 {
     std::vector<FileRecord> oneTooMany = ManyRecords(kMaxSplitRecords + 1);
     const DamagedCase cases[] = {
-        {"count above the records held", KenFile(kSplitTableMagic, 3, {kThreeRecords[0], kThreeRecords[1]}), 0},
-        {"count below the records held", KenFile(kSplitTableMagic, 2, kThreeRecords), 0},
-        {"count 20,001 behind a bare header", KenFile(kSplitTableMagic, kMaxSplitRecords + 1, {}), 0},
-        {"20,001 records: larger than the table", KenFile(kSplitTableMagic, kMaxSplitRecords + 1, oneTooMany), -1},
-        {"negative count", KenFile(kSplitTableMagic, -1, {}), 0},
-        {"huge count", KenFile(kSplitTableMagic, INT32_MAX, kThreeRecords), 0},
-        {"only the magic", Truncated(KenFile(kSplitTableMagic, 0, {}), 4), 0},
-        {"half a header", Truncated(KenFile(kSplitTableMagic, 0, {}), 6), 0},
-        {"half a record", Truncated(KenFile(kSplitTableMagic, 1, kThreeRecords), 14), 0},
-        {"old form claiming more records than it holds", KenFile(kOldSplitTableMagic, 3, {kThreeRecords[0]}), 0},
-        {"old form claiming 20,001 behind a bare header", KenFile(kOldSplitTableMagic, kMaxSplitRecords + 1, {}), 0},
-        {"old form holding 20,001 records", KenFile(kOldSplitTableMagic, kMaxSplitRecords + 1, oneTooMany), 0},
-        {"old form with a huge count", KenFile(kOldSplitTableMagic, INT32_MAX, {kThreeRecords[0]}), 0},
-        {"old form with a negative count", KenFile(kOldSplitTableMagic, -7, {kThreeRecords[0]}), 0},
-        {"old form, only the magic", Truncated(KenFile(kOldSplitTableMagic, 0, {}), 4), 0},
-        {"unknown magic", KenFile(0x03160002, 3, kThreeRecords), -1},
-        {"empty file", {}, -1},
+        {"count above the records held", KenFile(kSplitTableMagic, 3, {kThreeRecords[0], kThreeRecords[1]})},
+        {"count below the records held", KenFile(kSplitTableMagic, 2, kThreeRecords)},
+        {"count 20,001 behind a bare header", KenFile(kSplitTableMagic, kMaxSplitRecords + 1, {})},
+        {"20,001 records: larger than the table", KenFile(kSplitTableMagic, kMaxSplitRecords + 1, oneTooMany)},
+        {"negative count", KenFile(kSplitTableMagic, -1, {})},
+        {"huge count", KenFile(kSplitTableMagic, INT32_MAX, kThreeRecords)},
+        {"only the magic", Truncated(KenFile(kSplitTableMagic, 0, {}), 4)},
+        {"half a header", Truncated(KenFile(kSplitTableMagic, 0, {}), 6)},
+        {"half a record", Truncated(KenFile(kSplitTableMagic, 1, kThreeRecords), 14)},
+        {"old form claiming more records than it holds", KenFile(kOldSplitTableMagic, 3, {kThreeRecords[0]})},
+        {"old form claiming 20,001 behind a bare header", KenFile(kOldSplitTableMagic, kMaxSplitRecords + 1, {})},
+        {"old form holding 20,001 records", KenFile(kOldSplitTableMagic, kMaxSplitRecords + 1, oneTooMany)},
+        {"old form with a huge count", KenFile(kOldSplitTableMagic, INT32_MAX, {kThreeRecords[0]})},
+        {"old form with a negative count", KenFile(kOldSplitTableMagic, -7, {kThreeRecords[0]})},
+        {"old form, only the magic", Truncated(KenFile(kOldSplitTableMagic, 0, {}), 4)},
+        {"unknown magic", KenFile(0x03160002, 3, kThreeRecords)},
+        {"empty file", {}},
     };
     for (const DamagedCase& row : cases) {
         // A good table first: nothing of it may survive the refused load.
@@ -255,7 +265,7 @@ TEST_F(KenDatTest, DamagedFilesAreRefusedWithoutReadingPastTheirEnd)
         WriteBytes(kKenDat, row.bytes);
         ResetUiEventLog();
         LoadKenDat();
-        ExpectRefused(row.why, row.errorCode);
+        ExpectRefused(row.why, kTextSplitFileDamaged);
     }
 }
 

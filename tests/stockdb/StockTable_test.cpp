@@ -5,7 +5,9 @@
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/SaveOutcome.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableTexts.h"
 #include "stockdb/WholeFile.h"
 #include "support/DataFolder.h"
 #include "SettingsFileFaults.h"
@@ -148,6 +150,28 @@ TEST_F(StockTableTest, MissingStockFileIsRebuiltFromTheMasterAndWritten)
     EXPECT_FALSE(Exists("stocktb.dat"));
 }
 
+// The damaged copy's name at the tests' clock.
+constexpr LocalTime kDamageClock = {2026, 1, 15, 9, 30, 12, 4};
+constexpr char kKeptName[] = "stock_damaged_20260115_093012.dat";
+
+std::string RebuiltMessage(const char* kept)
+{
+    char text[1024];
+    snprintf(text, sizeof text, kTextStockFileRebuilt, kept);
+    return text;
+}
+
+// Bytes from a fixed seed: a stock.dat filled with noise.
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(seed >> 16);
+    }
+    return bytes;
+}
+
 TEST_F(StockTableTest, StockFileOfAnyOtherSizeIsRebuiltAndRewrittenWholly)
 {
     for (int64_t size : {kTableFileBytes - 1, kTableFileBytes + 1}) {
@@ -169,6 +193,102 @@ TEST_F(StockTableTest, StockFileOfAnyOtherSizeIsRebuiltAndRewrittenWholly)
     }
 }
 
+struct DamagedStockFileCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+
+// A stock.dat that is there but cannot be used is rebuilt from the master,
+// as a missing one is; but the user is told, in one message, that it was
+// damaged, that the table was rebuilt and under which name the damaged
+// file was kept. The recalculation mark asks for the dates and counts.
+TEST_F(StockTableTest, ADamagedStockFileIsKeptAsideAndTheRebuildIsTold)
+{
+    std::vector<uint8_t> impossibleCount(static_cast<size_t>(kTableFileBytes), 0);
+    const int32_t count = 5001;
+    memcpy(impossibleCount.data(), &count, 4);
+    std::vector<uint8_t> noise = RandomBytes(static_cast<size_t>(kTableFileBytes), 7);
+    int32_t noiseCount;
+    memcpy(&noiseCount, noise.data(), 4);
+    ASSERT_TRUE(noiseCount < 0 || noiseCount > kMaxStocks) << "the seed must give an impossible count";
+    const DamagedStockFileCase cases[] = {
+        {"empty", {}},
+        {"one byte", {0x06}},
+        {"one byte short", std::vector<uint8_t>(static_cast<size_t>(kTableFileBytes - 1), 0)},
+        {"truncated to a few records", std::vector<uint8_t>(8 + 4776 * 3, 0x11)},
+        {"random bytes, the right size", noise},
+        {"random bytes, another size", RandomBytes(100000, 11)},
+        {"an impossible count", impossibleCount},
+    };
+    g_platformTestHooks.clock = kDamageClock;
+    g_platformTestHooks.clockOverride = true;
+    for (const DamagedStockFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreeStockTable();
+        memset(&g_settings, 0, sizeof g_settings);
+        ResetUiEventLog();
+        Remove(kKeptName);
+        WriteMaster(SixStocks());
+        WriteBytes("stock.dat", c.bytes);
+
+        ASSERT_TRUE(LoadStockTable());
+        ExpectRebuiltFromSixStocks();
+        EXPECT_TRUE(g_stockTableRebuilt);
+        EXPECT_EQ(g_settings.recalculationNeeded, 1);
+        EXPECT_EQ(g_settings.scenarioStale, 1);
+        EXPECT_EQ(g_uiEventLog.messages, 1);
+        EXPECT_EQ(g_uiEventLog.errorBoxes, 0) << "one fault, one message";
+        EXPECT_EQ(std::string(g_uiEventLog.lastMessage), RebuiltMessage(kKeptName));
+        EXPECT_TRUE(ReadFile(kKeptName) == c.bytes) << "the damaged file is kept as it was";
+        EXPECT_EQ(memcmp(ReadTable("stock.dat").get(), g_stockTable, sizeof(StockTable)), 0);
+        EXPECT_EQ(SaveStockTable(false), 0);
+    }
+}
+
+// Two damaged starts in one second, and a copy of that name already there:
+// each gets a name of its own, and no kept copy is ever replaced.
+TEST_F(StockTableTest, AKeptCopyIsNeverOverwrittenByALaterRun)
+{
+    g_platformTestHooks.clock = kDamageClock;
+    g_platformTestHooks.clockOverride = true;
+    WriteMaster(SixStocks());
+    const std::vector<uint8_t> first(100, 0x01), second(200, 0x02), third(300, 0x03);
+    for (const std::vector<uint8_t>* bytes : {&first, &second, &third}) {
+        FreeStockTable();
+        WriteBytes("stock.dat", *bytes);
+        ASSERT_TRUE(LoadStockTable());
+    }
+    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), RebuiltMessage("stock_damaged_20260115_093012_3.dat"));
+    EXPECT_TRUE(ReadFile(kKeptName) == first);
+    EXPECT_TRUE(ReadFile("stock_damaged_20260115_093012_2.dat") == second);
+    EXPECT_TRUE(ReadFile("stock_damaged_20260115_093012_3.dat") == third);
+    EXPECT_EQ(ReadTable("stock.dat")->count, 6);
+}
+
+// The damaged file cannot be moved aside (the folder refuses it): it stays
+// stock.dat, untouched now and at the exit, and the user is told so.
+TEST_F(StockTableTest, ADamagedStockFileThatCannotBeKeptAsideIsLeftAsItIs)
+{
+    g_platformTestHooks.clock = kDamageClock;
+    g_platformTestHooks.clockOverride = true;
+    WriteMaster(SixStocks());
+    const std::vector<uint8_t> damaged(1000, 0x44);
+    WriteBytes("stock.dat", damaged);
+    FileFaultPlan plan{kKeptName, FileOperation::Rename, kErrorAccessDenied};
+    StartFileFault(&plan);
+    ASSERT_TRUE(LoadStockTable());
+    StopFileFault();
+
+    ExpectRebuiltFromSixStocks();
+    char expected[1024];
+    snprintf(expected, sizeof expected, kTextStockFileRebuiltNotKept, static_cast<int>(kErrorAccessDenied));
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, expected);
+    EXPECT_FALSE(Exists(kKeptName));
+    EXPECT_EQ(SaveStockTable(false), kNothingSaved) << "nothing is written over the damaged file";
+    EXPECT_TRUE(ReadFile("stock.dat") == damaged);
+}
+
 TEST_F(StockTableTest, MasterWithNumericCodesIsConvertedOnRebuild)
 {
     std::vector<StockInfoRecord> numeric = {Info(7203, "Toyota"), Info(1001, "Nikkei"), Info(9984, "SoftBank"),
@@ -178,12 +298,28 @@ TEST_F(StockTableTest, MasterWithNumericCodesIsConvertedOnRebuild)
     EXPECT_EQ(TableCodes(), Strings({"1001", "1301", "6758", "7203", "9984"}));
 }
 
-TEST_F(StockTableTest, UnreadableMasterLeavesAnEmptyTableWithABeep)
+// An empty table written as stock.dat would hide every stock at the next
+// start, when the master may be back: nothing is written, a damaged
+// stock.dat stays where it is, and the exit saves nothing either.
+TEST_F(StockTableTest, UnreadableMasterLeavesAnEmptyTableWithABeepAndNoFileChanged)
 {
-    ASSERT_TRUE(LoadStockTable());
-    EXPECT_EQ(g_stockTable->count, 0);
-    EXPECT_GE(g_uiEventLog.beeps, 1);
-    EXPECT_EQ(GetFileSizeByName("stock.dat"), kTableFileBytes);
+    for (bool damagedFile : {false, true}) {
+        SCOPED_TRACE(damagedFile ? "damaged stock.dat" : "no stock.dat");
+        FreeStockTable();
+        ResetUiEventLog();
+        const std::vector<uint8_t> damaged(64, 0x5a);
+        if (damagedFile) WriteBytes("stock.dat", damaged);
+        ASSERT_TRUE(LoadStockTable());
+        EXPECT_EQ(g_stockTable->count, 0);
+        EXPECT_GE(g_uiEventLog.beeps, 1);
+        EXPECT_EQ(g_uiEventLog.messages, 0);
+        EXPECT_EQ(SaveStockTable(false), kNothingSaved);
+        if (damagedFile) {
+            EXPECT_TRUE(ReadFile("stock.dat") == damaged);
+        } else {
+            EXPECT_FALSE(Exists("stock.dat"));
+        }
+    }
 }
 
 TEST_F(StockTableTest, RightSizedStockFileIsLoadedWithItsValues)
@@ -248,8 +384,8 @@ TEST_F(StockTableTest, StockFileWithAnImpossibleCountIsRebuiltAndRewritten)
 
         ASSERT_TRUE(LoadStockTable());
         ExpectRebuiltFromSixStocks();
-        EXPECT_EQ(g_uiEventLog.errorBoxes, 1);
-        EXPECT_NE(g_uiEventLog.lastErrorCode, 0);
+        EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+        EXPECT_EQ(g_uiEventLog.messages, 1) << "the rebuild's own message, no error box besides";
         EXPECT_TRUE(g_stockTableRebuilt);
         EXPECT_EQ(g_settings.recalculationNeeded, 1);
         auto rewritten = ReadTable("stock.dat");

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/Ui.h"
+#include "stockdb/DailyFileDamage.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
@@ -57,6 +58,8 @@ void DataFolderTest::SetUp()
     g_platformTestHooks.sleptMilliseconds = 0;
     memset(&g_settings, 0, sizeof g_settings);
     ResetUiEventLog();
+    // Each test is a session of its own: no file of another is noted damaged.
+    ForgetDamagedDailyFiles();
     g_uiRecordOnly = true;
     ASSERT_TRUE(InitStockTable());
     ASSERT_TRUE(InitDailyCache());

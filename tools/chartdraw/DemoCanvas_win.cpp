@@ -24,7 +24,9 @@ bool MakeDemoChartView(PackedStockCode code, int period, int barWidth, std::init
     view->rect = rect;
     view->ctx = std::make_unique<ChartView>();
     memset(view->ctx.get(), 0, sizeof(ChartView));
-    return AllocChartContextBuffers(view->ctx.get()) && LoadDemoChart(code, view->ctx.get());
+    if (!AllocChartContextBuffers(view->ctx.get()) || !LoadDemoChart(code, view->ctx.get())) return false;
+    view->ctx->newestLoadedDate = NewestBarDate(view->ctx->periods[kPeriodDaily].raw);
+    return true;
 }
 
 void FreeDemoChartView(DemoChartView* view)

@@ -10,6 +10,10 @@
 //   velmora_gui_driver missing <velmora.exe> <data folder> <output folder>
 //       a data folder without a base file: the notices, the end, and no
 //       file of the folder changed
+//   velmora_gui_driver damaged <velmora.exe> <data folder> <output folder>
+//       a data folder whose DAY\1001 ends inside a bar: the main window,
+//       one message naming the file, screenshots of both (the chart title's
+//       date), and no file of the folder changed after the close
 //   velmora_gui_driver progress <data folder> <output folder>
 //       velmora's start-up in this process, then its progress window over
 //       the main window: bar, texts, Cancel, the disabled main window,
@@ -497,6 +501,96 @@ int RunMissingBaseFile(int argc, char** argv)
     return Finish();
 }
 
+// A data folder that the program ran in before, whose DAY\1001 (the first
+// chart's stock) ends in the middle of a bar: the program shows its main
+// window, then one message naming that file and its stock; the chart's
+// title (in the screenshots) gives the date of the last whole bar. Closed
+// as the user would, it has changed no file of the folder but for the first
+// chart's scroll position in vlmra.dat, which follows the shorter series.
+int RunDamagedPriceFile(int argc, char** argv)
+{
+    if (argc < 5 || !OpenResult(argv[4])) return 2;
+    std::string exe = argv[2], data = argv[3], out = argv[4];
+    std::map<std::string, std::vector<uint8_t>> before, after;
+    CollectFiles(data, "", &before);
+    const std::vector<uint8_t> day = FileBytes(data + "\\DAY\\1001");
+    Check(day.size() > 8 && (day.size() - 8) % sizeof(DailyBar) != 0, "the fixture's DAY\\1001 ends inside a bar");
+    const size_t wholeBars = day.size() > 8 ? (day.size() - 8) / sizeof(DailyBar) : 0;
+    if (wholeBars > 0) {
+        DailyBar last;
+        memcpy(&last, day.data() + 8 + (wholeBars - 1) * sizeof(DailyBar), sizeof last);
+        Note("expected: %zu whole bars, the title's date %d/%d/%d", wholeBars, DateYear(last.date), DateMonth(last.date),
+             DateDay(last.date));
+    }
+
+    Program program = Launch(exe, data);
+    Check(program.started, "velmora.exe started");
+    std::vector<std::wstring> texts;
+    bool frameShownBehind = false;
+    Clock::time_point start = Clock::now();
+    while (program.started && texts.empty() && SecondsSince(start) < kWaitMs / 1000.0) {
+        for (HWND box : WindowsOf(program.process.dwProcessId, L"#32770")) {
+            if (!IsWindowVisible(box) || !GetDlgItem(box, IDOK)) continue;
+            texts.push_back(TextOfMessageBox(box));
+            HWND frame = FindFrameWindow();
+            frameShownBehind = frame && IsWindowVisible(frame);
+            Note("message %s", Utf8(texts.back()).c_str());
+            Sleep(1500);
+            SaveScreenshot(out + "\\01-message.bmp");
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            break;
+        }
+        Sleep(50);
+    }
+    Check(texts.size() == 1, "one message was shown");
+    Check(frameShownBehind, "the main window was shown behind it");
+    const std::wstring text = texts.empty() ? std::wstring() : texts[0];
+    Check(text.find(L"DAY\\1001\uFF081001 ") != std::wstring::npos, "it names the file DAY\\1001 and the stock 1001");
+    Check(text.find(L"\u5207\u308C\u3066") != std::wstring::npos, "it says the file is cut");
+    HWND frame = WaitForMainWindow(program.process.dwProcessId, kWaitMs);
+    Check(frame != nullptr, "the main window is shown");
+    if (!frame) return Finish();
+    Sleep(1500);
+    bool another = false;
+    for (HWND box : WindowsOf(program.process.dwProcessId, L"#32770"))
+        if (IsWindowVisible(box) && GetDlgItem(box, IDOK)) another = true;
+    Check(!another, "no second message follows");
+    SaveScreenshot(out + "\\02-main-window.bmp");
+    CloseAndWait(frame, &program);
+    CollectFiles(data, "", &after);
+    // vlmra.dat keeps what the charts showed: the first chart's scroll
+    // position is that of its newest bar, which lies earlier in the cut
+    // file. The placement's minimised and maximised positions are the
+    // window system's, as in the scenario above.
+    const size_t scrollAt = offsetof(SettingsImage, screenPatterns) + offsetof(ScreenPattern, slots) +
+                            offsetof(ChartSlot, scrollPos);
+    int32_t scroll[2] = {};
+    int side = 0;
+    for (auto* files : {&before, &after}) {
+        std::vector<uint8_t>& settings = (*files)["vlmra.dat"];
+        if (settings.size() != sizeof(SettingsImage)) continue;
+        for (size_t i = 0; i < 4; ++i) reinterpret_cast<uint8_t*>(&scroll[side])[i] = settings[scrollAt + i] ^ kSettingsXorKey;
+        std::fill(settings.begin() + scrollAt, settings.begin() + scrollAt + 4, 0);
+        std::fill(settings.begin() + offsetof(WINDOWPLACEMENT, ptMinPosition),
+                  settings.begin() + offsetof(WINDOWPLACEMENT, rcNormalPosition), 0);
+        ++side;
+    }
+    Note("the first chart's scroll position: %d before, %d after", scroll[0], scroll[1]);
+    Check(scroll[1] > static_cast<int32_t>(wholeBars) - 1 && scroll[1] < scroll[0],
+          "vlmra.dat's first chart is at the newest bar it could show");
+    for (const auto& [name, bytes] : before) {
+        if (after.count(name) && after[name] == bytes) continue;
+        size_t first = 0;
+        const std::vector<uint8_t>& now = after[name];
+        while (first < bytes.size() && first < now.size() && bytes[first] == now[first]) ++first;
+        Note("changed: %s, first at byte %zu of %zu", name.c_str(), first, bytes.size());
+    }
+    for (const auto& [name, bytes] : after)
+        if (!before.count(name)) Note("added: %s", name.c_str());
+    Check(after == before, "no other byte of the data folder was written, added or removed");
+    return Finish();
+}
+
 // Ends a running program the way its user would: WM_CLOSE to its main
 // window, then waits until the window is gone. 0 when it went.
 int CloseRunningProgram()
@@ -861,10 +955,11 @@ int main(int argc, char** argv)
     if (argc >= 2 && strcmp(argv[1], "demodata") == 0) return MakeDemoData(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "scenario") == 0) return RunScenario(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "missing") == 0) return RunMissingBaseFile(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "damaged") == 0) return RunDamagedPriceFile(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "bench") == 0) return RunBench(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "progress") == 0) return RunProgressWindow(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "frame") == 0) return RunFrame(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
-    fprintf(stderr, "usage: velmora_gui_driver demodata|scenario|missing|progress|frame|bench|close ...\n");
+    fprintf(stderr, "usage: velmora_gui_driver demodata|scenario|missing|damaged|progress|frame|bench|close ...\n");
     return 2;
 }
