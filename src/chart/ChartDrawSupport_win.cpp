@@ -3,6 +3,58 @@
 #include "analysis/ChartContext.h"
 #include "stockdb/SettingsImage.h"
 
+#include <array>
+
+namespace {
+
+// The point counts of a PolyPolyline of separate segments.
+constexpr std::array<DWORD, kBatchCapacity> kTwoPointsEach = [] {
+    std::array<DWORD, kBatchCapacity> counts = {};
+    counts.fill(2);
+    return counts;
+}();
+
+// A dotted pen's dash and gap, in pixels.
+constexpr int kDotLength = 3;
+constexpr int kDotPeriod = 2 * kDotLength;
+
+DWORD DibPixel(COLORREF color) { return static_cast<DWORD>(GetRValue(color)) << 16 | GetGValue(color) << 8 | GetBValue(color); }
+
+// The pixels of a line along one axis from `from` towards `to`, the last
+// left out: the span [start, end) it covers and the pattern origin that
+// puts the first dot on its first pixel (a line drawn backwards counts its
+// dots from its upper end).
+struct DottedSpan {
+    int32_t start;
+    int32_t end;
+    int32_t origin;
+};
+
+DottedSpan DottedSpanOf(int32_t from, int32_t to)
+{
+    if (to >= from) return DottedSpan{from, to, from};
+    return DottedSpan{to + 1, from + 1, from + 1 - kDotLength};
+}
+
+// An origin within the pattern's period that starts it on the same pixels.
+int32_t PatternPhase(int32_t origin) { return (origin % kDotPeriod + kDotPeriod) % kDotPeriod; }
+
+// Fills a span with the brush's pattern started at the origin, leaving the
+// DC's brush and brush origin as they were.
+void FillDotted(HDC dc, HBRUSH brush, int32_t left, int32_t top, int32_t width, int32_t height, int32_t originX,
+                int32_t originY)
+{
+    if (width <= 0 || height <= 0) return;
+    POINT previousOrigin;
+    SetBrushOrgEx(dc, PatternPhase(originX), PatternPhase(originY), &previousOrigin);
+    HGDIOBJ previous = SelectObject(dc, brush);
+    PatBlt(dc, left, top, width, height, PATCOPY);
+    SelectObject(dc, previous);
+    SetBrushOrgEx(dc, previousOrigin.x, previousOrigin.y, nullptr);
+}
+
+}  // namespace
+
 COLORREF PaletteColor(int entry)
 {
     return entry >= 0 && entry < kPaletteEntries ? g_settings.palette[entry] : 0;
@@ -14,6 +66,11 @@ HPEN CreateGeometricPen(int width, COLORREF color, DWORD styleFlags)
 {
     LOGBRUSH brush = {BS_SOLID, color, 0};
     return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | styleFlags, static_cast<DWORD>(width), &brush, 0, nullptr);
+}
+
+HPEN CreateLinePen(int width, COLORREF color, DWORD geometricStyleFlags)
+{
+    return width <= 1 ? CreatePen(PS_SOLID, 1, color) : CreateGeometricPen(width, color, geometricStyleFlags);
 }
 
 void ClipTo(HDC dc, const ChartRect& rect) { IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom); }
@@ -37,4 +94,85 @@ void FillChartRect(HDC dc, const ChartRect& rect, HBRUSH brush)
 const PaneGeometry* PaneOf(const ChartView& ctx, int pane)
 {
     return pane >= 0 && pane < kMaxPanesPerChart ? &ctx.layout.panes[pane] : nullptr;
+}
+
+void StartSegmentBatch(SegmentBatch* batch, HDC dc, HPEN pen)
+{
+    batch->dc = dc;
+    batch->pen = pen;
+    batch->count = 0;
+}
+
+void AddSegment(SegmentBatch* batch, ChartPoint from, ChartPoint to)
+{
+    if (batch->count == kBatchCapacity) FlushSegments(batch);
+    batch->ends[2 * batch->count] = from;
+    batch->ends[2 * batch->count + 1] = to;
+    ++batch->count;
+}
+
+void FlushSegments(SegmentBatch* batch)
+{
+    if (batch->count == 0) return;
+    HGDIOBJ previous = SelectObject(batch->dc, batch->pen);
+    PolyPolyline(batch->dc, reinterpret_cast<const POINT*>(batch->ends), kTwoPointsEach.data(),
+                 static_cast<DWORD>(batch->count));
+    SelectObject(batch->dc, previous);
+    batch->count = 0;
+}
+
+void StartRectBatch(RectBatch* batch, HDC dc, HBRUSH brush)
+{
+    batch->dc = dc;
+    batch->brush = brush;
+    batch->count = 0;
+}
+
+void AddRect(RectBatch* batch, const ChartRect& rect)
+{
+    if (batch->count == kBatchCapacity) FlushRects(batch);
+    batch->rects[batch->count++] = rect;
+}
+
+// PatBlt with the brush selected once: what FillRect does for each
+// rectangle, without selecting the brush twice around every one.
+void FlushRects(RectBatch* batch)
+{
+    if (batch->count == 0) return;
+    HGDIOBJ previous = SelectObject(batch->dc, batch->brush);
+    for (int k = 0; k < batch->count; ++k) {
+        const ChartRect& rect = batch->rects[k];
+        PatBlt(batch->dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, PATCOPY);
+    }
+    SelectObject(batch->dc, previous);
+    batch->count = 0;
+}
+
+HBRUSH CreateDottedLineBrush(COLORREF dots, COLORREF gaps, DottedLineAxis axis)
+{
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD pixels[kDotPeriod];
+    } pattern = {};
+    const bool alongRow = axis == DottedLineAxis::kRow;
+    pattern.header.biSize = sizeof pattern.header;
+    pattern.header.biWidth = alongRow ? kDotPeriod : 1;
+    pattern.header.biHeight = alongRow ? -1 : -kDotPeriod;   // top-down
+    pattern.header.biPlanes = 1;
+    pattern.header.biBitCount = 32;
+    pattern.header.biCompression = BI_RGB;
+    for (int k = 0; k < kDotPeriod; ++k) pattern.pixels[k] = DibPixel(k < kDotLength ? dots : gaps);
+    return CreateDIBPatternBrushPt(&pattern, DIB_RGB_COLORS);
+}
+
+void DrawDottedRow(HDC dc, HBRUSH rowBrush, int32_t fromX, int32_t toX, int32_t y)
+{
+    const DottedSpan span = DottedSpanOf(fromX, toX);
+    FillDotted(dc, rowBrush, span.start, y, span.end - span.start, 1, span.origin, 0);
+}
+
+void DrawDottedColumn(HDC dc, HBRUSH columnBrush, int32_t x, int32_t fromY, int32_t toY)
+{
+    const DottedSpan span = DottedSpanOf(fromY, toY);
+    FillDotted(dc, columnBrush, x, span.start, 1, span.end - span.start, 0, span.origin);
 }

@@ -57,19 +57,31 @@ void DrawVolumePane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pan
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return;
-    OwnedBrush bars(PaletteColor(kVolumeBarColor));
     SavedDc saved(dc);
     SelectFont(dc, g_sharedGdi.uiFixedFont);
     ClipTo(dc, geometry->paneRect);
     DrawVolumeScale(dc, slot, ctx, pane);
     ClipTo(dc, geometry->plotRect);
+    DrawVolumeBars(dc, slot, ctx, pane, first, last);
+    DrawPaneLines(dc, slot, ctx, pane, first, last, VolumePaneSpec(), false);
+}
+
+void DrawVolumeBars(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)
+{
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
+    if (!geometry) return;
+    OwnedBrush bars(PaletteColor(kVolumeBarColor));
     const BarWalk walk = WalkBars(first, last, DisplayedBarCount(slot, ctx));
+    // A bar's backgrounds stay in its own column, so drawing them ahead of
+    // the batch of volume bars leaves each behind its bar.
+    RectBatch volumes;
+    StartRectBatch(&volumes, dc, bars.brush);
     for (int32_t bar = walk.from; bar >= walk.to; --bar) {
         DrawForecastBarBackground(dc, slot, ctx, bar, geometry->plotRect);
         DrawTradeHighlightBar(dc, slot, ctx, bar, geometry->plotRect);
-        FillChartRect(dc, VolumeBarAt(slot, ctx, pane, last, bar), bars.brush);
+        AddRect(&volumes, VolumeBarAt(slot, ctx, pane, last, bar));
     }
-    DrawPaneLines(dc, slot, ctx, pane, first, last, VolumePaneSpec(), false);
+    FlushRects(&volumes);
 }
 
 void DrawIndicatorPane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)

@@ -1,6 +1,7 @@
 #include "chart/PaneScale_win.h"
 
 #include "analysis/ChartContext.h"
+#include "chart/ChartDrawSupport_win.h"
 #include "chart/Scales.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
@@ -15,28 +16,29 @@ namespace {
 constexpr int kGridPaletteEntry = 1;
 constexpr int kBackgroundPaletteEntry = 0;
 
-// The DC set up for scale marks: the fixed chart font selected, a dotted
-// grid pen; everything is restored when it ends.
+// The DC set up for scale marks: the fixed chart font selected, the brush
+// of the dotted grid lines (a one-pixel dotted pen's pixels over the
+// background); everything is restored when it ends.
 struct ScaleDrawing {
     HDC dc;
     int savedState;
-    HPEN gridPen;
+    HBRUSH gridBrush;
     GdiTextMeasure measure;
 
     explicit ScaleDrawing(HDC target)
         : dc(target),
           savedState(SaveDC(target)),
-          gridPen(CreatePen(PS_DOT, 1, g_settings.palette[kGridPaletteEntry])),
+          gridBrush(CreateDottedLineBrush(g_settings.palette[kGridPaletteEntry],
+                                          g_settings.palette[kBackgroundPaletteEntry], DottedLineAxis::kRow)),
           measure(SharedChartFontsOn(target))
     {
         if (g_sharedGdi.uiFixedFont) SelectObject(dc, g_sharedGdi.uiFixedFont);
-        if (gridPen) SelectObject(dc, gridPen);
         SetBkMode(dc, OPAQUE);
     }
     ~ScaleDrawing()
     {
         RestoreDC(dc, savedState);
-        if (gridPen) DeleteObject(gridPen);
+        if (gridBrush) DeleteObject(gridBrush);
     }
 
     TextMeasurer Measurer() { return GdiTextMeasurer(&measure); }
@@ -50,11 +52,7 @@ struct ScaleDrawing {
             const std::wstring text = WideFromCp932(mark.label);
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         }
-        if (mark.hasLine) {
-            SetBkColor(dc, g_settings.palette[kBackgroundPaletteEntry]);
-            MoveToEx(dc, mark.lineLeft, mark.y, nullptr);
-            LineTo(dc, mark.lineRight, mark.y);
-        }
+        if (mark.hasLine) DrawDottedRow(dc, gridBrush, mark.lineLeft, mark.lineRight, mark.y);
     }
 };
 
