@@ -148,7 +148,11 @@ void FlushRects(RectBatch* batch)
     batch->count = 0;
 }
 
-HBRUSH CreateDottedLineBrush(COLORREF dots, COLORREF gaps, DottedLineAxis axis)
+namespace {
+
+bool IsPlainRgb(COLORREF color) { return (color >> 24) == 0; }
+
+HBRUSH CreateDottedLinePattern(COLORREF dots, COLORREF gaps, DottedLineAxis axis)
 {
     struct {
         BITMAPINFOHEADER header;
@@ -165,14 +169,45 @@ HBRUSH CreateDottedLineBrush(COLORREF dots, COLORREF gaps, DottedLineAxis axis)
     return CreateDIBPatternBrushPt(&pattern, DIB_RGB_COLORS);
 }
 
-void DrawDottedRow(HDC dc, HBRUSH rowBrush, int32_t fromX, int32_t toX, int32_t y)
+// What the chart drew before the pattern fills, for colours only a pen resolves.
+void DrawWithDottedPen(HDC dc, const DottedLine& line, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    const DottedSpan span = DottedSpanOf(fromX, toX);
-    FillDotted(dc, rowBrush, span.start, y, span.end - span.start, 1, span.origin, 0);
+    OwnedPen pen(PS_DOT, 1, line.dots);
+    HGDIOBJ previous = SelectObject(dc, pen.pen);
+    const int mode = SetBkMode(dc, OPAQUE);
+    const COLORREF background = SetBkColor(dc, line.gaps);
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
+    SetBkColor(dc, background);
+    SetBkMode(dc, mode);
+    SelectObject(dc, previous);
 }
 
-void DrawDottedColumn(HDC dc, HBRUSH columnBrush, int32_t x, int32_t fromY, int32_t toY)
+}  // namespace
+
+DottedLine::DottedLine(COLORREF dotColor, COLORREF gapColor, DottedLineAxis axis)
+    : pattern(IsPlainRgb(dotColor) && IsPlainRgb(gapColor) ? CreateDottedLinePattern(dotColor, gapColor, axis) : nullptr),
+      dots(dotColor),
+      gaps(gapColor)
 {
+}
+
+void DrawDottedRow(HDC dc, const DottedLine& line, int32_t fromX, int32_t toX, int32_t y)
+{
+    if (!line.pattern) {
+        DrawWithDottedPen(dc, line, fromX, y, toX, y);
+        return;
+    }
+    const DottedSpan span = DottedSpanOf(fromX, toX);
+    FillDotted(dc, line.pattern, span.start, y, span.end - span.start, 1, span.origin, 0);
+}
+
+void DrawDottedColumn(HDC dc, const DottedLine& line, int32_t x, int32_t fromY, int32_t toY)
+{
+    if (!line.pattern) {
+        DrawWithDottedPen(dc, line, x, fromY, x, toY);
+        return;
+    }
     const DottedSpan span = DottedSpanOf(fromY, toY);
-    FillDotted(dc, columnBrush, x, span.start, 1, span.end - span.start, 0, span.origin);
+    FillDotted(dc, line.pattern, x, span.start, 1, span.end - span.start, 0, span.origin);
 }

@@ -36,7 +36,6 @@ struct OwnedPen {
 struct OwnedBrush {
     HBRUSH brush;
     explicit OwnedBrush(COLORREF color) : brush(CreateSolidBrush(color)) {}
-    explicit OwnedBrush(HBRUSH made) : brush(made) {}
     ~OwnedBrush()
     {
         if (brush) DeleteObject(brush);
@@ -112,15 +111,29 @@ void FlushRects(RectBatch* batch);
 // three of the gaps' colour in turn, counted from the line's first pixel,
 // the last pixel left out as LineTo leaves it. They are filled from a
 // pattern brush in one call, as GDI draws a dotted line dash by dash, which
-// (under Wine) takes ten times as long.
+// (under Wine) takes ten times as long. A colour that is not a plain RGB
+// value (a palette index and the like, from a damaged settings file) is
+// left to a dotted pen, which resolves it as GDI does.
 enum class DottedLineAxis { kRow, kColumn };
-// The brush of the pattern for lines along the axis.
-HBRUSH CreateDottedLineBrush(COLORREF dots, COLORREF gaps, DottedLineAxis axis);
-// The line from (fromX, y) towards (toX, y), either way; the brush must be
+struct DottedLine {
+    HBRUSH pattern;   // null: drawn with a dotted pen
+    COLORREF dots;
+    COLORREF gaps;
+
+    DottedLine(COLORREF dotColor, COLORREF gapColor, DottedLineAxis axis);
+    ~DottedLine()
+    {
+        if (pattern) DeleteObject(pattern);
+    }
+    DottedLine(const DottedLine&) = delete;
+    DottedLine& operator=(const DottedLine&) = delete;
+};
+// The line from (fromX, y) towards (toX, y), either way; the line must be
 // made for rows.
-void DrawDottedRow(HDC dc, HBRUSH rowBrush, int32_t fromX, int32_t toX, int32_t y);
-// The line from (x, fromY) towards (x, toY), either way; the brush must be
+void DrawDottedRow(HDC dc, const DottedLine& line, int32_t fromX, int32_t toX, int32_t y);
+// The line from (x, fromY) towards (x, toY), either way; the line must be
 // made for columns.
-void DrawDottedColumn(HDC dc, HBRUSH columnBrush, int32_t x, int32_t fromY, int32_t toY);
+void DrawDottedColumn(HDC dc, const DottedLine& line, int32_t x, int32_t fromY, int32_t toY);
+
 // The pane of a chart, or null for a pane number outside the layout.
 const PaneGeometry* PaneOf(const ChartView& ctx, int pane);

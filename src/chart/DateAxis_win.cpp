@@ -30,8 +30,8 @@ COLORREF Lighter(COLORREF color)
 struct SeparatorPainter {
     HDC dc;
     const ChartLayout& layout;
-    OwnedBrush major;
-    OwnedBrush minor;
+    DottedLine major;
+    DottedLine minor;
 };
 
 void PaintSeparator(const DateSeparator& separator, void* context)
@@ -39,8 +39,7 @@ void PaintSeparator(const DateSeparator& separator, void* context)
     SeparatorPainter& painter = *static_cast<SeparatorPainter*>(context);
     const ChartRect& column = painter.layout.plotColumnRect;
     const bool major = separator.kind == kMajorDateSeparator;
-    DrawDottedColumn(painter.dc, major ? painter.major.brush : painter.minor.brush, separator.x, column.top + 1,
-                     column.bottom - 2);
+    DrawDottedColumn(painter.dc, major ? painter.major : painter.minor, separator.x, column.top + 1, column.bottom - 2);
     if (!major) return;
     SelectObject(painter.dc, g_sharedGdi.shadowPen);
     MoveToEx(painter.dc, separator.x, column.bottom - 2, nullptr);
@@ -81,8 +80,8 @@ void DrawDateAxis(HDC dc, const ChartSlot& slot, const ChartView& ctx, int32_t f
     const ChartLayout& layout = ctx.layout;
     const COLORREF axis = PaletteColor(kAxisColor);
     const COLORREF background = PaletteColor(kBackgroundColor);
-    SeparatorPainter painter = {dc, layout, OwnedBrush(CreateDottedLineBrush(axis, background, DottedLineAxis::kColumn)),
-                                OwnedBrush(CreateDottedLineBrush(Lighter(axis), background, DottedLineAxis::kColumn))};
+    SeparatorPainter painter = {dc, layout, DottedLine(axis, background, DottedLineAxis::kColumn),
+                                DottedLine(Lighter(axis), background, DottedLineAxis::kColumn)};
     OwnedPen ticks(PS_SOLID, 1, axis);
     SavedDc saved(dc);
     SelectFont(dc, g_sharedGdi.uiFixedFont);

@@ -16,30 +16,24 @@ namespace {
 constexpr int kGridPaletteEntry = 1;
 constexpr int kBackgroundPaletteEntry = 0;
 
-// The DC set up for scale marks: the fixed chart font selected, the brush
-// of the dotted grid lines (a one-pixel dotted pen's pixels over the
-// background); everything is restored when it ends.
+// The DC set up for scale marks: the fixed chart font selected, dotted grid
+// lines over the background; everything is restored when it ends.
 struct ScaleDrawing {
+    DottedLine grid;
     HDC dc;
     int savedState;
-    HBRUSH gridBrush;
     GdiTextMeasure measure;
 
     explicit ScaleDrawing(HDC target)
-        : dc(target),
+        : grid(g_settings.palette[kGridPaletteEntry], g_settings.palette[kBackgroundPaletteEntry], DottedLineAxis::kRow),
+          dc(target),
           savedState(SaveDC(target)),
-          gridBrush(CreateDottedLineBrush(g_settings.palette[kGridPaletteEntry],
-                                          g_settings.palette[kBackgroundPaletteEntry], DottedLineAxis::kRow)),
           measure(SharedChartFontsOn(target))
     {
         if (g_sharedGdi.uiFixedFont) SelectObject(dc, g_sharedGdi.uiFixedFont);
         SetBkMode(dc, OPAQUE);
     }
-    ~ScaleDrawing()
-    {
-        RestoreDC(dc, savedState);
-        if (gridBrush) DeleteObject(gridBrush);
-    }
+    ~ScaleDrawing() { RestoreDC(dc, savedState); }
 
     TextMeasurer Measurer() { return GdiTextMeasurer(&measure); }
 
@@ -52,7 +46,7 @@ struct ScaleDrawing {
             const std::wstring text = WideFromCp932(mark.label);
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         }
-        if (mark.hasLine) DrawDottedRow(dc, gridBrush, mark.lineLeft, mark.lineRight, mark.y);
+        if (mark.hasLine) DrawDottedRow(dc, grid, mark.lineLeft, mark.lineRight, mark.y);
     }
 };
 

@@ -399,15 +399,10 @@ TEST_F(BatchedDrawingTest, RectBatchesFillAsFillRectDoes)
 }
 
 // Every length up to a few periods, both ways, from every phase of the
-// pattern, starting inside, outside and across the clip.
+// pattern, starting inside, outside and across the clip; in plain colours
+// (the pattern fill) and with a palette index among them (a dotted pen).
 TEST_F(BatchedDrawingTest, DottedRowsAndColumnsSetThePixelsOfADottedPenOverAnOpaqueBackground)
 {
-    const COLORREF dots = TestPaletteColor(1), gaps = TestPaletteColor(0);
-    OwnedBrush rowBrush(CreateDottedLineBrush(dots, gaps, DottedLineAxis::kRow));
-    OwnedBrush columnBrush(CreateDottedLineBrush(dots, gaps, DottedLineAxis::kColumn));
-    OwnedPen dotted(PS_DOT, 1, dots);
-    ASSERT_NE(rowBrush.brush, nullptr);
-    ASSERT_NE(columnBrush.brush, nullptr);
     struct Line {
         bool row;
         int32_t at, from, to;
@@ -421,27 +416,39 @@ TEST_F(BatchedDrawingTest, DottedRowsAndColumnsSetThePixelsOfADottedPenOverAnOpa
             lines.push_back(Line{false, 12 + n % 380 * 3, start + 12, start + 12 + length});
         }
     }
-    lines.push_back(Line{true, 300, 40, kCanvasWidth - 40});   // a grid line across a pane
-    lines.push_back(Line{false, 700, 12, kCanvasHeight - 12}); // a separator down the plot column
-    DrawBoth(
-        ChartRect{10, 10, kCanvasWidth - 10, kCanvasHeight - 10},
-        [&](HDC dc) {
-            for (const Line& line : lines) {
-                if (line.row) DrawDottedRow(dc, rowBrush.brush, line.from, line.to, line.at);
-                else DrawDottedColumn(dc, columnBrush.brush, line.at, line.from, line.to);
-            }
-        },
-        [&](HDC dc) {
-            SelectObject(dc, dotted.pen);
-            SetBkMode(dc, OPAQUE);
-            SetBkColor(dc, gaps);
-            for (const Line& line : lines) {
-                MoveToEx(dc, line.row ? line.from : line.at, line.row ? line.at : line.from, nullptr);
-                LineTo(dc, line.row ? line.to : line.at, line.row ? line.at : line.to);
-            }
-        });
-    EXPECT_GT(CountDrawn(), 5000);
-    EXPECT_EQ(CountDifferences(), 0);
+    lines.push_back(Line{true, 300, 40, kCanvasWidth - 40});    // a grid line across a pane
+    lines.push_back(Line{false, 700, 12, kCanvasHeight - 12});  // a separator down the plot column
+    const struct {
+        const char* id;
+        COLORREF dots, gaps;
+    } colors[] = {{"plain colours", TestPaletteColor(1), TestPaletteColor(0)},
+                  {"a palette index", PALETTEINDEX(3), TestPaletteColor(0)}};
+    for (const auto& c : colors) {
+        SCOPED_TRACE(c.id);
+        const DottedLine rows(c.dots, c.gaps, DottedLineAxis::kRow), columns(c.dots, c.gaps, DottedLineAxis::kColumn);
+        EXPECT_EQ(rows.pattern != nullptr, (c.dots >> 24) == 0);
+        OwnedPen dotted(PS_DOT, 1, c.dots);
+        Clear();
+        DrawBoth(
+            ChartRect{10, 10, kCanvasWidth - 10, kCanvasHeight - 10},
+            [&](HDC dc) {
+                for (const Line& line : lines) {
+                    if (line.row) DrawDottedRow(dc, rows, line.from, line.to, line.at);
+                    else DrawDottedColumn(dc, columns, line.at, line.from, line.to);
+                }
+            },
+            [&](HDC dc) {
+                SelectObject(dc, dotted.pen);
+                SetBkMode(dc, OPAQUE);
+                SetBkColor(dc, c.gaps);
+                for (const Line& line : lines) {
+                    MoveToEx(dc, line.row ? line.from : line.at, line.row ? line.at : line.from, nullptr);
+                    LineTo(dc, line.row ? line.to : line.at, line.row ? line.at : line.to);
+                }
+            });
+        EXPECT_GT(CountDrawn(), 5000);
+        EXPECT_EQ(CountDifferences(), 0);
+    }
 }
 
 }  // namespace
