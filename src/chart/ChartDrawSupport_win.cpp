@@ -53,6 +53,21 @@ void FillDotted(HDC dc, HBRUSH brush, int32_t left, int32_t top, int32_t width, 
     SetBrushOrgEx(dc, previousOrigin.x, previousOrigin.y, nullptr);
 }
 
+// The runs of a polyline's segments that lie inside the rectangle, or
+// those that do not; true when it has runs of the other kind.
+bool DrawPolylineRuns(HDC dc, const ChartPoint* points, int count, const ChartRect& rect, bool inside)
+{
+    bool others = false;
+    for (int from = 0; from < count - 1;) {
+        bool runInside = false;
+        const int end = PolylineRunEnd(points, count, from, rect, &runInside);
+        if (runInside == inside) Polyline(dc, reinterpret_cast<const POINT*>(points + from), end - from + 1);
+        else others = true;
+        from = end;
+    }
+    return others;
+}
+
 }  // namespace
 
 COLORREF PaletteColor(int entry)
@@ -80,9 +95,20 @@ void SelectFont(HDC dc, HFONT font)
     if (font) SelectObject(dc, font);
 }
 
-void DrawPolyline(HDC dc, const ChartPoint* points, int count)
+void DrawPolyline(HDC dc, const ChartPoint* points, int count, int penWidth)
 {
-    if (count >= 2) Polyline(dc, reinterpret_cast<const POINT*>(points), count);
+    if (count < 2) return;
+    RECT clip;
+    if (penWidth > 1 || GetClipBox(dc, &clip) != SIMPLEREGION) {
+        Polyline(dc, reinterpret_cast<const POINT*>(points), count);
+        return;
+    }
+    const ChartRect inside = ToChartRect(clip);
+    if (!DrawPolylineRuns(dc, points, count, inside, false)) return;
+    const int saved = SaveDC(dc);
+    SelectClipRgn(dc, nullptr);
+    DrawPolylineRuns(dc, points, count, inside, true);
+    RestoreDC(dc, saved);
 }
 
 void FillChartRect(HDC dc, const ChartRect& rect, HBRUSH brush)

@@ -63,9 +63,14 @@ HPEN CreateGeometricPen(int width, COLORREF color, DWORD styleFlags);
 // restores the one before).
 void ClipTo(HDC dc, const ChartRect& rect);
 void SelectFont(HDC dc, HFONT font);
-// The points joined by line segments: the first is a move, no pixel is set
-// for a single point.
-void DrawPolyline(HDC dc, const ChartPoint* points, int count);
+// The points joined by line segments with the selected pen, penWidth
+// pixels wide: the first is a move, no pixel is set for a single point.
+// One-pixel segments with both ends inside the DC's clip rectangle set
+// only pixels inside it, and are drawn with the clip lifted: GDI (under
+// Wine) otherwise looks the clip region up again for every segment, a
+// tenth of the time of a chart's paint. The pieces of a line meet as its
+// segments do, each drawn from its first pixel and without its last.
+void DrawPolyline(HDC dc, const ChartPoint* points, int count, int penWidth);
 void FillChartRect(HDC dc, const ChartRect& rect, HBRUSH brush);
 
 // A pen for lines along a row or a column of the given width: a one-pixel

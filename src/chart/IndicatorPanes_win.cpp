@@ -37,7 +37,8 @@ void DrawIndicatorLine(HDC dc, const ChartSlot& slot, const ChartView& ctx, int 
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return;
-    OwnedPen pen(PS_SOLID, ChartLineWidth(width), PaletteColor(paletteIndex));
+    const int penWidth = ChartLineWidth(width);
+    OwnedPen pen(PS_SOLID, penWidth, PaletteColor(paletteIndex));
     SavedDc saved(dc);
     ClipTo(dc, geometry->plotRect);
     if (withBarBackgrounds) {
@@ -50,7 +51,7 @@ void DrawIndicatorLine(HDC dc, const ChartSlot& slot, const ChartView& ctx, int 
     ChartPoint points[kMaxPlotPoints];
     const int count = IndicatorLinePoints(slot, ctx, pane, first, last, warmUp, series, points);
     SelectObject(dc, pen.pen);
-    DrawPolyline(dc, points, count);
+    DrawPolyline(dc, points, count, penWidth);
 }
 
 void DrawVolumePane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)

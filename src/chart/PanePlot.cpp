@@ -64,6 +64,18 @@ void AddPieceToRun(const CloudQuad& quad, void* context)
 
 }  // namespace
 
+int PolylineRunEnd(const ChartPoint* points, int count, int from, const ChartRect& rect, bool* inside)
+{
+    auto within = [&rect](const ChartPoint& p) {
+        return p.x >= rect.left && p.x < rect.right && p.y >= rect.top && p.y < rect.bottom;
+    };
+    auto segmentInside = [&](int k) { return within(points[k]) && within(points[k + 1]); };
+    *inside = segmentInside(from);
+    int end = from + 1;
+    while (end < count - 1 && segmentInside(end) == *inside) ++end;
+    return end;
+}
+
 BarWalk WalkBars(int32_t first, int32_t last, int32_t count, int32_t lowest)
 {
     return BarWalk{std::min(last, count - 1), std::max({first, lowest, 0})};

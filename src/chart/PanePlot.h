@@ -38,6 +38,13 @@ struct ChartPoint {
 };
 static_assert(sizeof(ChartPoint) == 8);
 
+// A polyline's segments in runs: the segments from point `from` on either
+// all have both ends inside the rectangle (its right and bottom edges
+// outside) or all have an end outside it. Returns the index of the run's
+// last point, after from; *inside says which kind of run it is. from must
+// lie below count - 1.
+int PolylineRunEnd(const ChartPoint* points, int count, int from, const ChartRect& rect, bool* inside);
+
 // Bars from `from` down to `to`; none when from < to.
 struct BarWalk {
     int32_t from;

@@ -149,11 +149,12 @@ void DrawCandleOverlays(HDC dc, const ChartSlot& slot, const ChartView& ctx, int
 void PolylineInPlot(HDC dc, const ChartView& ctx, int pane, int paletteIndex, int width, const ChartPoint* points,
                     int count)
 {
-    OwnedPen pen(PS_SOLID, ChartLineWidth(width), PaletteColor(paletteIndex));
+    const int penWidth = ChartLineWidth(width);
+    OwnedPen pen(PS_SOLID, penWidth, PaletteColor(paletteIndex));
     SavedDc saved(dc);
     SelectObject(dc, pen.pen);
     ClipTo(dc, ctx.layout.panes[pane].plotRect);
-    DrawPolyline(dc, points, count);
+    DrawPolyline(dc, points, count, penWidth);
 }
 
 // One colour of the cloud: a brush and a pen of it, so that neighbouring

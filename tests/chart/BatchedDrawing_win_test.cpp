@@ -398,6 +398,50 @@ TEST_F(BatchedDrawingTest, RectBatchesFillAsFillRectDoes)
     EXPECT_EQ(CountDifferences(), 0);
 }
 
+// Lines in and across the clip rectangle, drawn in pieces with the clip
+// lifted inside it, set the pixels of one Polyline; so do thick lines,
+// which stay clipped.
+TEST_F(BatchedDrawingTest, PolylinesDrawnInPiecesSetThePixelsOfOnePolyline)
+{
+    std::mt19937 random(17);
+    const ChartRect clip = {100, 60, 1000, 360};
+    for (int width : {1, 2}) {
+        SCOPED_TRACE(width);
+        OwnedPen pen(PS_SOLID, width, TestPaletteColor(20));
+        Clear();
+        for (int line = 0; line < 40; ++line) {
+            // Zigzags that start left of the clip, leave it at the top or
+            // the bottom now and then, or stay inside.
+            std::vector<ChartPoint> points;
+            int32_t y = 70 + static_cast<int32_t>(random() % 280);
+            for (int32_t x = line % 3 == 0 ? 110 : 96; x < 990; x += 3) {
+                const int32_t spread = line % 3 == 2 ? 120 : 12;
+                y = std::clamp(y + static_cast<int32_t>(random() % (2 * spread + 1)) - spread, 0, kCanvasHeight);
+                points.push_back(ChartPoint{x, line % 3 == 0 ? std::clamp(y, 61, 358) : y});
+            }
+            DrawBoth(
+                clip,
+                [&](HDC dc) {
+                    SelectObject(dc, pen.pen);
+                    DrawPolyline(dc, points.data(), static_cast<int>(points.size()), width);
+                },
+                [&](HDC dc) {
+                    SelectObject(dc, pen.pen);
+                    Polyline(dc, reinterpret_cast<const POINT*>(points.data()), static_cast<int>(points.size()));
+                });
+        }
+        EXPECT_GT(CountDrawn(), 10000);
+        EXPECT_EQ(CountDifferences(), 0);
+        // Nothing outside the clip.
+        int outside = 0;
+        for (int y = 0; y < kCanvasHeight; ++y)
+            for (int x = 0; x < kCanvasWidth; ++x)
+                if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)
+                    outside += batched_.pixels[y * kCanvasWidth + x] != perBar_.pixels[0];
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 // Every length up to a few periods, both ways, from every phase of the
 // pattern, starting inside, outside and across the clip; in plain colours
 // (the pattern fill) and with a palette index among them (a dotted pen).

@@ -112,6 +112,32 @@ TEST_F(PanePlotTest, CandlesRiseHollowFallFilledAndADojiIsOnePixelHigh)
     EXPECT_EQ(falling.body.bottom, Y(1010) + 1);
 }
 
+TEST(PolylineRunTest, SplitsALineWhereItsSegmentsLeaveOrEnterTheRectangle)
+{
+    const ChartRect rect = {10, 10, 20, 20};
+    // In, in, out (right edge), in, in, out (bottom edge), out (above).
+    const ChartPoint points[] = {{10, 10}, {15, 15}, {19, 19}, {20, 15}, {15, 12}, {12, 19}, {12, 20}, {12, 9}};
+    const int count = static_cast<int>(std::size(points));
+    struct Run {
+        int end;
+        bool inside;
+    };
+    const Run expected[] = {{2, true}, {4, false}, {5, true}, {7, false}};
+    int from = 0;
+    for (const Run& run : expected) {
+        bool inside = !run.inside;
+        EXPECT_EQ(PolylineRunEnd(points, count, from, rect, &inside), run.end) << from;
+        EXPECT_EQ(inside, run.inside) << from;
+        from = run.end;
+    }
+    EXPECT_EQ(from, count - 1);
+    bool inside = false;
+    EXPECT_EQ(PolylineRunEnd(points, 2, 0, rect, &inside), 1);   // a single segment
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(PolylineRunEnd(points + 6, 2, 0, rect, &inside), 1);
+    EXPECT_FALSE(inside);
+}
+
 TEST(HollowBodyInsideTest, LiesOnePixelInAndIsEmptyForBodiesTwoPixelsWideOrHigh)
 {
     struct Case {
