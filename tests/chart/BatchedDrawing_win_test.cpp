@@ -1,10 +1,10 @@
 // The chart draws the strokes of a colour in batches (wicks, bodies,
-// volume bars, the cloud, parabolic marks, ticks) and dotted lines as
-// pattern fills. Each is checked here, pixel for pixel under GDI, against
-// the drawing it replaces: one GDI call per bar and stroke, as the chart
-// drew them before (MoveToEx and LineTo with the candles' geometric pen,
-// FillRect and FrameRect, a Polygon per piece of cloud, an Arc per mark,
-// lines of a dotted pen).
+// volume bars, the cloud, parabolic marks, ticks), dotted lines as pattern
+// fills and lines partly with the clip lifted. Each is checked here, pixel
+// for pixel under GDI, against the drawing it replaces: one GDI call per
+// bar and stroke, as the chart drew them before (MoveToEx and LineTo with
+// the candles' geometric pen, FillRect and FrameRect, a Polygon per piece
+// of cloud, an Arc per mark, lines of a dotted pen, one clipped Polyline).
 #include "LayoutTestSupport.h"
 
 #include "analysis/ChartContext.h"
@@ -19,7 +19,8 @@
 #include <algorithm>
 #include <functional>
 #include <random>
-#include <string>
+#include <utility>
+#include <vector>
 
 #include <windows.h>
 
