@@ -69,6 +69,17 @@ if [ "$locale_name" != C ] && [ "$locale_name" != POSIX ]; then
   fi
 fi
 
+# libX11 looks for ~/.Xdefaults-<host> on every resource lookup as long as
+# it has found no resources at all (no resource property on the display, no
+# ~/.Xdefaults), as on a bare virtual display; Wine looks up its font
+# settings whenever a font is selected, hundreds of times per paint. A file
+# that sets nothing, named by XENVIRONMENT in place of the per-host file,
+# is read once and changes no setting. The caller's XENVIRONMENT, or a
+# per-host file of the user's, is left as it is.
+if [ -z "${XENVIRONMENT:-}" ] && [ ! -e "${HOME:-}/.Xdefaults-$(uname -n)" ]; then
+  export XENVIRONMENT="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/x-resources"
+fi
+
 export WINEPREFIX="$prefix"
 export WINEARCH=win64
 export WINEDEBUG=-all                      # Wine's own diagnostics would drown test output

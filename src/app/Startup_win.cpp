@@ -112,10 +112,15 @@ void LoadStartupResources(HINSTANCE instance)
     LoadWideString(IDS_VALUE_WINDOW_CLASS, s_valueWindowClass, kTextChars);
     LoadWideString(IDS_TIMEBACK_BAR_CLASS, s_timeBackBarClass, kTextChars);
     FillUiWordTable(LoadCp932String, nullptr);
+    // DIB sections, not device bitmaps: the frame selects each button's
+    // bitmap into a memory DC on every paint, and a device bitmap makes GDI
+    // (under Wine) ask the display for its colour depth each time, a round
+    // trip to the server of a fifth of a millisecond. Blitted, both give
+    // the same pixels.
     for (size_t i = 0; i < std::size(kBitmapIds); ++i)
         if (!s_bitmaps[i])
             s_bitmaps[i] = static_cast<HBITMAP>(
-                LoadImageW(g_instance, MAKEINTRESOURCEW(kBitmapIds[i]), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+                LoadImageW(g_instance, MAKEINTRESOURCEW(kBitmapIds[i]), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
     for (size_t i = 0; i < std::size(kCursorIds); ++i)
         if (!s_cursors[i] && kCursorIds[i]) s_cursors[i] = LoadCursorW(g_instance, MAKEINTRESOURCEW(kCursorIds[i]));
 }

@@ -25,11 +25,13 @@ COLORREF Lighter(COLORREF color)
                std::min(BlueOf(color) + kMinorLightening, 255));
 }
 
+// Separators are dotted over the background; a major one goes on through
+// the date axis in the shadow colour.
 struct SeparatorPainter {
     HDC dc;
     const ChartLayout& layout;
-    OwnedPen major;
-    OwnedPen minor;
+    DottedLine major;
+    DottedLine minor;
 };
 
 void PaintSeparator(const DateSeparator& separator, void* context)
@@ -37,28 +39,26 @@ void PaintSeparator(const DateSeparator& separator, void* context)
     SeparatorPainter& painter = *static_cast<SeparatorPainter*>(context);
     const ChartRect& column = painter.layout.plotColumnRect;
     const bool major = separator.kind == kMajorDateSeparator;
-    SelectObject(painter.dc, major ? painter.major.pen : painter.minor.pen);
-    MoveToEx(painter.dc, separator.x, column.top + 1, nullptr);
-    LineTo(painter.dc, separator.x, column.bottom - 2);
+    DrawDottedColumn(painter.dc, major ? painter.major : painter.minor, separator.x, column.top + 1, column.bottom - 2);
     if (!major) return;
     SelectObject(painter.dc, g_sharedGdi.shadowPen);
+    MoveToEx(painter.dc, separator.x, column.bottom - 2, nullptr);
     LineTo(painter.dc, separator.x, painter.layout.dateAxisRect.bottom - 2);
 }
 
-void DrawTicks(HDC dc, const ChartSlot& slot, const ChartView& ctx, int32_t first, int32_t last)
+void DrawTicks(HDC dc, HPEN pen, const ChartSlot& slot, const ChartView& ctx, int32_t first, int32_t last)
 {
     const ChartRect& column = ctx.layout.plotColumnRect;
     const bool top = !DateAxisSkipsTopTicks(slot);
     const BarWalk walk = WalkBars(first, last, DisplayedBarCount(slot, ctx));
+    SegmentBatch ticks;
+    StartSegmentBatch(&ticks, dc, pen);
     for (int32_t bar = walk.from; bar >= walk.to; --bar) {
         const int32_t x = SeparatorX(ctx.layout, last, bar);
-        if (top) {
-            MoveToEx(dc, x, column.top + 1, nullptr);
-            LineTo(dc, x, column.top + 1 + kTopTickLength);
-        }
-        MoveToEx(dc, x, column.bottom - kBottomTickLength, nullptr);
-        LineTo(dc, x, column.bottom);
+        if (top) AddSegment(&ticks, ChartPoint{x, column.top + 1}, ChartPoint{x, column.top + 1 + kTopTickLength});
+        AddSegment(&ticks, ChartPoint{x, column.bottom - kBottomTickLength}, ChartPoint{x, column.bottom});
     }
+    FlushSegments(&ticks);
 }
 
 void DrawLabels(HDC dc, const DateLabels& labels)
@@ -79,18 +79,17 @@ void DrawDateAxis(HDC dc, const ChartSlot& slot, const ChartView& ctx, int32_t f
 {
     const ChartLayout& layout = ctx.layout;
     const COLORREF axis = PaletteColor(kAxisColor);
-    SeparatorPainter painter = {dc, layout, OwnedPen(PS_DOT, 1, axis), OwnedPen(PS_DOT, 1, Lighter(axis))};
+    const COLORREF background = PaletteColor(kBackgroundColor);
+    SeparatorPainter painter = {dc, layout, DottedLine(axis, background, DottedLineAxis::kColumn),
+                                DottedLine(Lighter(axis), background, DottedLineAxis::kColumn)};
     OwnedPen ticks(PS_SOLID, 1, axis);
     SavedDc saved(dc);
     SelectFont(dc, g_sharedGdi.uiFixedFont);
     ClipTo(dc, ChartRect{layout.scaleColumnRect.right, layout.chartRect.top, layout.chartRect.right, layout.chartRect.bottom});
-    SetBkMode(dc, OPAQUE);
-    SetBkColor(dc, PaletteColor(kBackgroundColor));
     GdiTextMeasure measure = SharedChartFontsOn(dc);
     DateLabels labels;
     ComputeDateAxis(slot, ctx, first, last, g_settings.weekSeparators != 0, DateAxisWords{g_uiWords.year},
                     GdiTextMeasurer(&measure), DateSeparatorSink{PaintSeparator, &painter}, &labels);
-    SelectObject(dc, ticks.pen);
-    DrawTicks(dc, slot, ctx, first, last);
+    DrawTicks(dc, ticks.pen, slot, ctx, first, last);
     DrawLabels(dc, labels);
 }

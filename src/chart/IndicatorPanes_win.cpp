@@ -37,7 +37,8 @@ void DrawIndicatorLine(HDC dc, const ChartSlot& slot, const ChartView& ctx, int 
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return;
-    OwnedPen pen(PS_SOLID, ChartLineWidth(width), PaletteColor(paletteIndex));
+    const int penWidth = ChartLineWidth(width);
+    OwnedPen pen(PS_SOLID, penWidth, PaletteColor(paletteIndex));
     SavedDc saved(dc);
     ClipTo(dc, geometry->plotRect);
     if (withBarBackgrounds) {
@@ -50,26 +51,38 @@ void DrawIndicatorLine(HDC dc, const ChartSlot& slot, const ChartView& ctx, int 
     ChartPoint points[kMaxPlotPoints];
     const int count = IndicatorLinePoints(slot, ctx, pane, first, last, warmUp, series, points);
     SelectObject(dc, pen.pen);
-    DrawPolyline(dc, points, count);
+    DrawPolyline(dc, points, count, penWidth);
 }
 
 void DrawVolumePane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return;
-    OwnedBrush bars(PaletteColor(kVolumeBarColor));
     SavedDc saved(dc);
     SelectFont(dc, g_sharedGdi.uiFixedFont);
     ClipTo(dc, geometry->paneRect);
     DrawVolumeScale(dc, slot, ctx, pane);
     ClipTo(dc, geometry->plotRect);
+    DrawVolumeBars(dc, slot, ctx, pane, first, last);
+    DrawPaneLines(dc, slot, ctx, pane, first, last, VolumePaneSpec(), false);
+}
+
+void DrawVolumeBars(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)
+{
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
+    if (!geometry) return;
+    OwnedBrush bars(PaletteColor(kVolumeBarColor));
     const BarWalk walk = WalkBars(first, last, DisplayedBarCount(slot, ctx));
+    // A bar's backgrounds stay in its own column, so drawing them ahead of
+    // the batch of volume bars leaves each behind its bar.
+    RectBatch volumes;
+    StartRectBatch(&volumes, dc, bars.brush);
     for (int32_t bar = walk.from; bar >= walk.to; --bar) {
         DrawForecastBarBackground(dc, slot, ctx, bar, geometry->plotRect);
         DrawTradeHighlightBar(dc, slot, ctx, bar, geometry->plotRect);
-        FillChartRect(dc, VolumeBarAt(slot, ctx, pane, last, bar), bars.brush);
+        AddRect(&volumes, VolumeBarAt(slot, ctx, pane, last, bar));
     }
-    DrawPaneLines(dc, slot, ctx, pane, first, last, VolumePaneSpec(), false);
+    FlushRects(&volumes);
 }
 
 void DrawIndicatorPane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)

@@ -12,6 +12,9 @@ struct ChartView;
 struct IntSeries;
 
 void DrawVolumePane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last);
+// The volume bars of bars last down to first (each after its backgrounds),
+// within the clip region the caller has set.
+void DrawVolumeBars(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last);
 // An indicator series from bar last down to max(first, warmUp) on the
 // pane's linear scale, never above the plot's top row + 1; width 1 is made
 // 2 by the thick chart lines. withBarBackgrounds: each bar drawn first gets

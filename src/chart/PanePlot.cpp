@@ -25,7 +25,56 @@ int64_t LinearRowsAbove(const PaneGeometry& geometry, double value)
     return TruncateToInt32((value - geometry.minValue) / geometry.valuePerPixel);
 }
 
+// The pieces of one run: the upper and lower corners of its bars from the
+// rightmost on; a run of n pieces has n + 1 bars.
+struct CloudRunBuilder {
+    CloudRunSink sink;
+    int pieces;
+    bool span1Above;
+    ChartPoint upper[kMaxCloudRunPieces + 1];
+    ChartPoint lower[kMaxCloudRunPieces + 1];
+    ChartPoint corners[2 * (kMaxCloudRunPieces + 1)];
+};
+
+void FlushCloudRun(CloudRunBuilder* run)
+{
+    if (run->pieces == 0) return;
+    const int bars = run->pieces + 1;
+    for (int k = 0; k < bars; ++k) {
+        run->corners[k] = run->upper[k];
+        run->corners[bars + k] = run->lower[bars - 1 - k];
+    }
+    run->sink.add(CloudRun{run->corners, 2 * bars, run->span1Above}, run->sink.context);
+    run->pieces = 0;
+}
+
+void AddPieceToRun(const CloudQuad& quad, void* context)
+{
+    CloudRunBuilder& run = *static_cast<CloudRunBuilder*>(context);
+    if (run.pieces > 0 && (quad.span1Above != run.span1Above || run.pieces == kMaxCloudRunPieces)) FlushCloudRun(&run);
+    if (run.pieces == 0) {   // a run starts at the right-hand bar of its first piece
+        run.upper[0] = quad.corners[3];
+        run.lower[0] = quad.corners[2];
+        run.span1Above = quad.span1Above;
+    }
+    ++run.pieces;
+    run.upper[run.pieces] = quad.corners[0];
+    run.lower[run.pieces] = quad.corners[1];
+}
+
 }  // namespace
+
+int PolylineRunEnd(const ChartPoint* points, int count, int from, const ChartRect& rect, bool* inside)
+{
+    auto within = [&rect](const ChartPoint& p) {
+        return p.x >= rect.left && p.x < rect.right && p.y >= rect.top && p.y < rect.bottom;
+    };
+    auto segmentInside = [&](int k) { return within(points[k]) && within(points[k + 1]); };
+    *inside = segmentInside(from);
+    int end = from + 1;
+    while (end < count - 1 && segmentInside(end) == *inside) ++end;
+    return end;
+}
 
 BarWalk WalkBars(int32_t first, int32_t last, int32_t count, int32_t lowest)
 {
@@ -67,6 +116,12 @@ CandleShape CandleAt(const ChartSlot& slot, const ChartView& ctx, int pane, int3
     candle.body.top = candle.rising ? closeRow : openRow;
     candle.body.bottom = (candle.rising ? openRow : closeRow) + 1;
     return candle;
+}
+
+ChartRect HollowBodyInside(const ChartRect& body)
+{
+    if (RectWidth(body) <= 2 || RectHeight(body) <= 2) return ChartRect{body.left, body.top, body.left, body.top};
+    return ChartRect{body.left + 1, body.top + 1, body.right - 1, body.bottom - 1};
 }
 
 int32_t UnshiftedLineLowest(int32_t first, int32_t warmUp) { return std::max(first, warmUp); }
@@ -155,6 +210,17 @@ void ComputeCloudQuads(const ChartSlot& slot, const ChartView& ctx, int pane, in
         previousUpper = upper;
         previousLower = lower;
     }
+}
+
+void ComputeCloudRuns(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
+                      CloudRunSink sink)
+{
+    CloudRunBuilder run;
+    run.sink = sink;
+    run.pieces = 0;
+    run.span1Above = false;
+    ComputeCloudQuads(slot, ctx, pane, first, last, CloudQuadSink{AddPieceToRun, &run});
+    FlushCloudRun(&run);
 }
 
 int CrossDottedLinePoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2, ChartPoint* out)

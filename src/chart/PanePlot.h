@@ -38,6 +38,13 @@ struct ChartPoint {
 };
 static_assert(sizeof(ChartPoint) == 8);
 
+// A polyline's segments in runs: the segments from point `from` on either
+// all have both ends inside the rectangle (its right and bottom edges
+// outside) or all have an end outside it. Returns the index of the run's
+// last point, after from; *inside says which kind of run it is. from must
+// lie below count - 1.
+int PolylineRunEnd(const ChartPoint* points, int count, int from, const ChartRect& rect, bool* inside);
+
 // Bars from `from` down to `to`; none when from < to.
 struct BarWalk {
     int32_t from;
@@ -72,6 +79,11 @@ struct CandleShape {
 };
 // Bar must lie in the displayed series.
 CandleShape CandleAt(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t last, int32_t bar);
+// The inside of a hollow body: one pixel in from each side, empty (zero
+// width or height) for a body two pixels wide or high or less. Filling the
+// body in the rising colour and then its inside in the background leaves
+// the one-pixel frame of a hollow candle.
+ChartRect HollowBodyInside(const ChartRect& body);
 
 // A price-valued line (averages, bands, Ichimoku lines): bars from last
 // down to lowest, each at (x(b + shift), row of its value - 1). Returns the
@@ -122,6 +134,26 @@ struct CloudQuadSink {
 // to the right of its bar.
 void ComputeCloudQuads(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                        CloudQuadSink sink);
+
+// Neighbouring pieces of one colour joined into one polygon, right to left
+// as the pieces come: the upper corners from the rightmost bar to the
+// leftmost, then the lower corners back from the leftmost to the
+// rightmost. Its edges are the outer edges of its pieces, drawn in the
+// pieces' own directions; the corners are valid only during the call.
+constexpr int kMaxCloudRunPieces = 256;   // a longer stretch of one colour comes as several runs
+struct CloudRun {
+    const ChartPoint* corners;
+    int count;
+    bool span1Above;
+};
+struct CloudRunSink {
+    void (*add)(const CloudRun& run, void* context);
+    void* context;
+};
+// The pieces of ComputeCloudQuads as runs of up to kMaxCloudRunPieces
+// pieces of one colour, in the same right-to-left order.
+void ComputeCloudRuns(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
+                      CloudRunSink sink);
 
 // The points at which a cross-dotted line gets its three-pixel crosses: both
 // ends and, on a line of 64 pixels or more, n - 1 points between them (n =

@@ -1,6 +1,7 @@
 #include "chart/PaneScale_win.h"
 
 #include "analysis/ChartContext.h"
+#include "chart/ChartDrawSupport_win.h"
 #include "chart/Scales.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
@@ -15,29 +16,24 @@ namespace {
 constexpr int kGridPaletteEntry = 1;
 constexpr int kBackgroundPaletteEntry = 0;
 
-// The DC set up for scale marks: the fixed chart font selected, a dotted
-// grid pen; everything is restored when it ends.
+// The DC set up for scale marks: the fixed chart font selected, dotted grid
+// lines over the background; everything is restored when it ends.
 struct ScaleDrawing {
+    DottedLine grid;
     HDC dc;
     int savedState;
-    HPEN gridPen;
     GdiTextMeasure measure;
 
     explicit ScaleDrawing(HDC target)
-        : dc(target),
+        : grid(g_settings.palette[kGridPaletteEntry], g_settings.palette[kBackgroundPaletteEntry], DottedLineAxis::kRow),
+          dc(target),
           savedState(SaveDC(target)),
-          gridPen(CreatePen(PS_DOT, 1, g_settings.palette[kGridPaletteEntry])),
           measure(SharedChartFontsOn(target))
     {
         if (g_sharedGdi.uiFixedFont) SelectObject(dc, g_sharedGdi.uiFixedFont);
-        if (gridPen) SelectObject(dc, gridPen);
         SetBkMode(dc, OPAQUE);
     }
-    ~ScaleDrawing()
-    {
-        RestoreDC(dc, savedState);
-        if (gridPen) DeleteObject(gridPen);
-    }
+    ~ScaleDrawing() { RestoreDC(dc, savedState); }
 
     TextMeasurer Measurer() { return GdiTextMeasurer(&measure); }
 
@@ -50,11 +46,7 @@ struct ScaleDrawing {
             const std::wstring text = WideFromCp932(mark.label);
             DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
         }
-        if (mark.hasLine) {
-            SetBkColor(dc, g_settings.palette[kBackgroundPaletteEntry]);
-            MoveToEx(dc, mark.lineLeft, mark.y, nullptr);
-            LineTo(dc, mark.lineRight, mark.y);
-        }
+        if (mark.hasLine) DrawDottedRow(dc, grid, mark.lineLeft, mark.lineRight, mark.y);
     }
 };
 

@@ -54,51 +54,68 @@ void DrawSignalStripRules(HDC dc, const PaneGeometry& geometry)
     SelectObject(dc, previous);
 }
 
-// Wicks in the colour of their candle, lines of the layout's width; the
-// brushes of the candle bodies beside them.
-struct WickPainter {
-    HDC dc;
+// The candles of up to kBatchCapacity bars, each kind of stroke of a colour
+// gathered for one GDI call. Candles of different bars never overlap (the
+// bar pitch leaves a gap beside every body), so only the order of each
+// candle's own strokes counts: its wick first, then its body over it. A
+// hollow body is filled in the rising colour and its inside then in the
+// background, which leaves the frame a FrameRect around a background fill
+// leaves.
+struct CandleBatch {
+    SegmentBatch risingWicks;
+    SegmentBatch fallingWicks;
+    RectBatch risingBodies;
+    RectBatch hollowInsides;
+    RectBatch fallingBodies;
+};
+
+struct CandleColors {
     OwnedPen risingPen;
     OwnedPen fallingPen;
     OwnedBrush risingBrush;
     OwnedBrush fallingBrush;
+    OwnedBrush hollowBrush;
 
-    WickPainter(HDC target, int width)
-        : dc(target),
-          risingPen(CreateGeometricPen(width, PaletteColor(kRisingColor), PS_ENDCAP_FLAT | PS_INSIDEFRAME)),
-          fallingPen(CreateGeometricPen(width, PaletteColor(kFallingColor), PS_ENDCAP_FLAT | PS_INSIDEFRAME)),
+    explicit CandleColors(int wickWidth)
+        : risingPen(CreateLinePen(wickWidth, PaletteColor(kRisingColor), PS_ENDCAP_FLAT | PS_INSIDEFRAME)),
+          fallingPen(CreateLinePen(wickWidth, PaletteColor(kFallingColor), PS_ENDCAP_FLAT | PS_INSIDEFRAME)),
           risingBrush(PaletteColor(kRisingColor)),
-          fallingBrush(PaletteColor(kFallingColor))
+          fallingBrush(PaletteColor(kFallingColor)),
+          hollowBrush(PaletteColor(kBackgroundColor))
     {
-    }
-
-    void Draw(const CandleShape& candle)
-    {
-        SelectObject(dc, candle.rising ? risingPen.pen : fallingPen.pen);
-        MoveToEx(dc, candle.x, candle.wickTop, nullptr);
-        LineTo(dc, candle.x, candle.wickBottom);
     }
 };
 
-void DrawCandles(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
-                 const ChartRect& plot)
+void StartCandleBatch(CandleBatch* batch, HDC dc, const CandleColors& colors)
 {
-    WickPainter wicks(dc, ctx.layout.lineWidth);
-    OwnedBrush hollow(PaletteColor(kBackgroundColor));
-    SavedDc saved(dc);
-    const BarWalk walk = WalkBars(first, last, DisplayedBarCount(slot, ctx));
-    for (int32_t bar = walk.from; bar >= walk.to; --bar) {
-        DrawTradeHighlightBar(dc, slot, ctx, bar, plot);
-        const CandleShape candle = CandleAt(slot, ctx, pane, last, bar);
-        wicks.Draw(candle);
-        if (candle.rising) {
-            FillChartRect(dc, candle.body, hollow.brush);
-            const RECT body = ToRect(candle.body);
-            FrameRect(dc, &body, wicks.risingBrush.brush);
-        } else {
-            FillChartRect(dc, candle.body, wicks.fallingBrush.brush);
-        }
+    StartSegmentBatch(&batch->risingWicks, dc, colors.risingPen.pen);
+    StartSegmentBatch(&batch->fallingWicks, dc, colors.fallingPen.pen);
+    StartRectBatch(&batch->risingBodies, dc, colors.risingBrush.brush);
+    StartRectBatch(&batch->hollowInsides, dc, colors.hollowBrush.brush);
+    StartRectBatch(&batch->fallingBodies, dc, colors.fallingBrush.brush);
+}
+
+void AddCandle(CandleBatch* batch, const CandleShape& candle)
+{
+    const ChartPoint top = {candle.x, candle.wickTop}, bottom = {candle.x, candle.wickBottom};
+    if (candle.rising) {
+        AddSegment(&batch->risingWicks, top, bottom);
+        AddRect(&batch->risingBodies, candle.body);
+        const ChartRect inside = HollowBodyInside(candle.body);
+        if (RectWidth(inside) > 0 && RectHeight(inside) > 0) AddRect(&batch->hollowInsides, inside);
+    } else {
+        AddSegment(&batch->fallingWicks, top, bottom);
+        AddRect(&batch->fallingBodies, candle.body);
     }
+}
+
+void FlushCandleBatch(CandleBatch* batch)
+{
+    FlushSegments(&batch->risingWicks);
+    FlushSegments(&batch->fallingWicks);
+    FlushRects(&batch->risingBodies);
+    FlushRects(&batch->hollowInsides);
+    FlushRects(&batch->fallingBodies);
 }
 
 // Averages, Bollinger lines and the parabolic SAR that the candle pane's
@@ -132,11 +149,12 @@ void DrawCandleOverlays(HDC dc, const ChartSlot& slot, const ChartView& ctx, int
 void PolylineInPlot(HDC dc, const ChartView& ctx, int pane, int paletteIndex, int width, const ChartPoint* points,
                     int count)
 {
-    OwnedPen pen(PS_SOLID, ChartLineWidth(width), PaletteColor(paletteIndex));
+    const int penWidth = ChartLineWidth(width);
+    OwnedPen pen(PS_SOLID, penWidth, PaletteColor(paletteIndex));
     SavedDc saved(dc);
     SelectObject(dc, pen.pen);
     ClipTo(dc, ctx.layout.panes[pane].plotRect);
-    DrawPolyline(dc, points, count);
+    DrawPolyline(dc, points, count, penWidth);
 }
 
 // One colour of the cloud: a brush and a pen of it, so that neighbouring
@@ -153,29 +171,134 @@ struct CloudPainter {
     CloudColor down;
 };
 
-void PaintCloudQuad(const CloudQuad& quad, void* context)
+// A run of pieces of one colour as one polygon: its fill covers what the
+// pieces' fills cover between their shared sides, and its outline runs
+// along their outer edges in their own directions; each later run (to the
+// left) is drawn over the one before, as each later piece was.
+void PaintCloudRun(const CloudRun& run, void* context)
 {
     CloudPainter& painter = *static_cast<CloudPainter*>(context);
-    const CloudColor& color = quad.span1Above ? painter.up : painter.down;
+    const CloudColor& color = run.span1Above ? painter.up : painter.down;
     SelectObject(painter.dc, color.brush.brush);
     SelectObject(painter.dc, color.pen.pen);
-    Polygon(painter.dc, reinterpret_cast<const POINT*>(quad.corners), 4);
+    Polygon(painter.dc, reinterpret_cast<const POINT*>(run.corners), run.count);
+}
+
+// The pixels Arc sets for one parabolic mark, as runs along the rows of
+// its box from the box's top-left corner. Every mark of a chart has a box
+// of the same size and Arc sets the same pixels wherever the box lies, so
+// one ellipse drawn into a small bitmap gives the pixels of all of them,
+// and the marks of a colour become one batch of segments.
+constexpr int kStampMargin = 2;   // room around the box, should an arc reach past it
+constexpr int kMaxStampColumns = kMaxBarWidth + 2 * kStampMargin;
+constexpr int kMaxStampRows = 4 + 2 * kStampMargin;   // marks are 2 or 4 pixels high
+constexpr int kMaxStampRuns = (kMaxStampColumns + 1) / 2 * kMaxStampRows;
+
+struct MarkStamp {
+    int32_t width;
+    int32_t height;
+    int count;
+    ChartPoint ends[2 * kMaxStampRuns];   // each run from its first pixel to the one past its last
+};
+
+// An arc that ends where it starts: the whole ellipse, unfilled.
+void DrawMarkEllipse(HDC dc, const ChartRect& box)
+{
+    const int middle = box.top + (box.bottom - box.top) / 2;
+    Arc(dc, box.left, box.top, box.right, box.bottom, box.right, middle, box.right, middle);
+}
+
+void AddStampRuns(const uint32_t* pixels, int columns, int rows, MarkStamp* stamp)
+{
+    for (int y = 0; y < rows; ++y) {
+        const uint32_t* row = pixels + y * columns;
+        for (int x = 0; x < columns; ++x) {
+            if (!row[x]) continue;
+            const int start = x;
+            while (x < columns && row[x]) ++x;
+            stamp->ends[2 * stamp->count] = ChartPoint{start - kStampMargin, y - kStampMargin};
+            stamp->ends[2 * stamp->count + 1] = ChartPoint{x - kStampMargin, y - kStampMargin};
+            ++stamp->count;
+        }
+    }
+}
+
+// False when the box is larger than any mark's or the bitmap could not be made.
+bool MakeMarkStamp(HDC dc, int32_t width, int32_t height, MarkStamp* stamp)
+{
+    stamp->width = width;
+    stamp->height = height;
+    stamp->count = 0;
+    const int columns = width + 2 * kStampMargin, rows = height + 2 * kStampMargin;
+    if (width < 0 || height < 0 || columns > kMaxStampColumns || rows > kMaxStampRows) return false;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = columns;
+    info.bmiHeader.biHeight = -rows;   // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC memory = CreateCompatibleDC(dc);
+    void* bits = nullptr;
+    HBITMAP bitmap = memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    const bool made = bitmap && bits;
+    if (made) {
+        OwnedPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+        HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+        HGDIOBJ previousPen = SelectObject(memory, pen.pen);
+        DrawMarkEllipse(memory, ChartRect{kStampMargin, kStampMargin, kStampMargin + width, kStampMargin + height});
+        GdiFlush();
+        AddStampRuns(static_cast<const uint32_t*>(bits), columns, rows, stamp);
+        SelectObject(memory, previousPen);
+        SelectObject(memory, previousBitmap);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (memory) DeleteDC(memory);
+    return made;
 }
 
 struct ParabolicPainter {
     HDC dc;
     OwnedPen sell;
     OwnedPen buy;
+    bool stamped;
+    MarkStamp stamp;
+    SegmentBatch sellMarks;
+    SegmentBatch buyMarks;
+
+    explicit ParabolicPainter(HDC target)
+        : dc(target),
+          sell(PS_SOLID, 1, PaletteColor(kParabolicSellColor)),
+          buy(PS_SOLID, 1, PaletteColor(kParabolicBuyColor)),
+          stamped(false)
+    {
+        stamp.width = -1;   // no stamp made yet
+        stamp.height = -1;
+        stamp.count = 0;
+        StartSegmentBatch(&sellMarks, dc, sell.pen);
+        StartSegmentBatch(&buyMarks, dc, buy.pen);
+    }
 };
 
 void PaintParabolicMark(const ParabolicMark& mark, void* context)
 {
     ParabolicPainter& painter = *static_cast<ParabolicPainter*>(context);
-    SelectObject(painter.dc, mark.sellSide ? painter.sell.pen : painter.buy.pen);
     const ChartRect& box = mark.box;
-    const int middle = box.top + (box.bottom - box.top) / 2;
-    // An arc that ends where it starts: the whole ellipse, unfilled.
-    Arc(painter.dc, box.left, box.top, box.right, box.bottom, box.right, middle, box.right, middle);
+    const int32_t width = box.right - box.left, height = box.bottom - box.top;
+    if (width != painter.stamp.width || height != painter.stamp.height)
+        painter.stamped = MakeMarkStamp(painter.dc, width, height, &painter.stamp);
+    if (!painter.stamped) {
+        SelectObject(painter.dc, mark.sellSide ? painter.sell.pen : painter.buy.pen);
+        DrawMarkEllipse(painter.dc, box);
+        return;
+    }
+    SegmentBatch* marks = mark.sellSide ? &painter.sellMarks : &painter.buyMarks;
+    const MarkStamp& stamp = painter.stamp;
+    for (int k = 0; k < stamp.count; ++k) {
+        const ChartPoint& from = stamp.ends[2 * k];
+        const ChartPoint& to = stamp.ends[2 * k + 1];
+        AddSegment(marks, ChartPoint{box.left + from.x, box.top + from.y}, ChartPoint{box.left + to.x, box.top + to.y});
+    }
 }
 
 }  // namespace
@@ -209,7 +332,7 @@ void DrawIchimokuCloud(HDC dc, const ChartSlot& slot, const ChartView& ctx, int 
     SavedDc saved(dc);
     ClipTo(dc, geometry->plotRect);
     SetPolyFillMode(dc, ALTERNATE);
-    ComputeCloudQuads(slot, ctx, pane, first, last, CloudQuadSink{PaintCloudQuad, &painter});
+    ComputeCloudRuns(slot, ctx, pane, first, last, CloudRunSink{PaintCloudRun, &painter});
 }
 
 void DrawIchimokuPane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
@@ -235,11 +358,37 @@ void DrawParabolic(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return;
-    ParabolicPainter painter = {dc, OwnedPen(PS_SOLID, 1, PaletteColor(kParabolicSellColor)),
-                                OwnedPen(PS_SOLID, 1, PaletteColor(kParabolicBuyColor))};
+    ParabolicPainter painter(dc);
     SavedDc saved(dc);
     ClipTo(dc, geometry->plotRect);
     ComputeParabolicMarks(slot, ctx, pane, first, last, ParabolicMarkSink{PaintParabolicMark, &painter});
+    // Marks of different bars never overlap: the order of the colours is free.
+    FlushSegments(&painter.sellMarks);
+    FlushSegments(&painter.buyMarks);
+}
+
+void DrawCandles(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)
+{
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
+    if (!geometry) return;
+    const CandleColors colors(ctx.layout.lineWidth);
+    SavedDc saved(dc);
+    const BarWalk walk = WalkBars(first, last, DisplayedBarCount(slot, ctx));
+    // The highlights lie behind the candles of their bars.
+    for (int32_t bar = walk.from; bar >= walk.to; --bar) DrawTradeHighlightBar(dc, slot, ctx, bar, geometry->plotRect);
+    CandleBatch batch;
+    StartCandleBatch(&batch, dc, colors);
+    int inBatch = 0;
+    for (int32_t bar = walk.from; bar >= walk.to; --bar) {
+        AddCandle(&batch, CandleAt(slot, ctx, pane, last, bar));
+        // Every batch holds at most one stroke per candle: flushed together
+        // before any of them fills up, they keep each candle's order.
+        if (++inBatch == kBatchCapacity) {
+            FlushCandleBatch(&batch);
+            inBatch = 0;
+        }
+    }
+    FlushCandleBatch(&batch);
 }
 
 void DrawPricePane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last)
@@ -264,7 +413,7 @@ void DrawPricePane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane
     } else {
         DrawIchimokuPane(dc, slot, ctx, pane, first, last, false);
     }
-    DrawCandles(dc, slot, ctx, pane, first, last, geometry->plotRect);
+    DrawCandles(dc, slot, ctx, pane, first, last);
     if (candles) DrawCandleOverlays(dc, slot, ctx, pane, first, last);
     DrawTradeHighlightLines(dc, slot, ctx, pane, last);
 }

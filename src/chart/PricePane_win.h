@@ -33,3 +33,6 @@ void DrawIchimokuCloud(HDC dc, const ChartSlot& slot, const ChartView& ctx, int 
 void DrawIchimokuPane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last,
                       bool cloudOnly);
 void DrawParabolic(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last);
+// The candles of bars last down to first (and the trade highlights behind
+// them), within the clip region the caller has set.
+void DrawCandles(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t first, int32_t last);

@@ -8,6 +8,7 @@
 #include "app/MessageLoop_win.h"
 #include "app/StartupTexts.h"
 #include "app/Startup_win.h"
+#include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"
 #include "chart/UiWords.h"
 #include "demodata/DemoMarket.h"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -246,6 +248,59 @@ TEST_F(StartupWinTest, TheSavesOfTheExitAreReadBackUnchangedByTheNextStart)
     EXPECT_EQ(ReadBytes("stock.dat"), table);
     EXPECT_EQ(ReadBytes("vlmra.dat"), settings) << "read back and written again unchanged";
     EXPECT_EQ(ReadBytes("vlmra_p2.dat"), privateSettings);
+}
+
+// The buttons' bitmaps are kept as DIB sections. Blitted as the frame
+// blits them (ANDed onto its screen-compatible back buffer, centred or
+// stretched), each sets the pixels the device bitmap of its resource sets.
+TEST(ProgramBitmapsTest, BlitAsTheDeviceBitmapsOfTheirResourcesDo)
+{
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    LoadStartupResources(module);
+    constexpr int kSize = 40;
+    HDC screen = GetDC(nullptr);
+    HDC dcs[2] = {CreateCompatibleDC(screen), CreateCompatibleDC(screen)};
+    HBITMAP canvases[2] = {CreateCompatibleBitmap(screen, kSize, kSize), CreateCompatibleBitmap(screen, kSize, kSize)};
+    ReleaseDC(nullptr, screen);
+    ASSERT_TRUE(dcs[0] && dcs[1] && canvases[0] && canvases[1]);
+    HGDIOBJ previous[2] = {SelectObject(dcs[0], canvases[0]), SelectObject(dcs[1], canvases[1])};
+    auto pixels = [&](int k) {
+        BITMAPINFO info = {};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), kSize, -kSize, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<uint32_t> out(kSize * kSize);
+        GdiFlush();
+        EXPECT_EQ(GetDIBits(dcs[k], canvases[k], 0, kSize, out.data(), &info, DIB_RGB_COLORS), kSize);
+        return out;
+    };
+    for (int id : {253, 255, 285, 287, 169, 283, 301, 302}) {
+        SCOPED_TRACE(id);
+        HBITMAP kept = GetProgramBitmap(id);
+        HBITMAP device = static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+        ASSERT_NE(kept, nullptr);
+        ASSERT_NE(device, nullptr);
+        DIBSECTION section = {};
+        EXPECT_EQ(GetObjectW(kept, sizeof section, &section), static_cast<int>(sizeof section));
+        for (bool stretch : {false, true}) {
+            HBITMAP bitmaps[2] = {kept, device};
+            for (int k = 0; k < 2; ++k) {
+                // Stripes of colour under the bitmap, so that the AND shows.
+                for (int y = 0; y < kSize; y += 4) {
+                    HBRUSH brush = CreateSolidBrush(RGB(40 * y % 256, 255 - 6 * y, 97 + y));
+                    const RECT stripe = {0, y, kSize, y + 4};
+                    FillRect(dcs[k], &stripe, brush);
+                    DeleteObject(brush);
+                }
+                BlitBitmap(dcs[k], RECT{3, 5, 33, 27}, bitmaps[k], stretch, SRCAND);
+            }
+            EXPECT_EQ(pixels(0), pixels(1)) << (stretch ? "stretched" : "centred");
+        }
+        DeleteObject(device);
+    }
+    for (int k = 0; k < 2; ++k) {
+        SelectObject(dcs[k], previous[k]);
+        DeleteObject(canvases[k]);
+        DeleteDC(dcs[k]);
+    }
 }
 
 TEST(OwnFileVersion, IsReadFromTheVersionResource)

@@ -112,6 +112,61 @@ TEST_F(PanePlotTest, CandlesRiseHollowFallFilledAndADojiIsOnePixelHigh)
     EXPECT_EQ(falling.body.bottom, Y(1010) + 1);
 }
 
+TEST(PolylineRunTest, SplitsALineWhereItsSegmentsLeaveOrEnterTheRectangle)
+{
+    const ChartRect rect = {10, 10, 20, 20};
+    // In, in, out (right edge), in, in, out (bottom edge), out (above).
+    const ChartPoint points[] = {{10, 10}, {15, 15}, {19, 19}, {20, 15}, {15, 12}, {12, 19}, {12, 20}, {12, 9}};
+    const int count = static_cast<int>(std::size(points));
+    struct Run {
+        int end;
+        bool inside;
+    };
+    const Run expected[] = {{2, true}, {4, false}, {5, true}, {7, false}};
+    int from = 0;
+    for (const Run& run : expected) {
+        bool inside = !run.inside;
+        EXPECT_EQ(PolylineRunEnd(points, count, from, rect, &inside), run.end) << from;
+        EXPECT_EQ(inside, run.inside) << from;
+        from = run.end;
+    }
+    EXPECT_EQ(from, count - 1);
+    bool inside = false;
+    EXPECT_EQ(PolylineRunEnd(points, 2, 0, rect, &inside), 1);   // a single segment
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(PolylineRunEnd(points + 6, 2, 0, rect, &inside), 1);
+    EXPECT_FALSE(inside);
+}
+
+TEST(HollowBodyInsideTest, LiesOnePixelInAndIsEmptyForBodiesTwoPixelsWideOrHigh)
+{
+    struct Case {
+        const char* id;
+        ChartRect body;
+        ChartRect inside;   // only compared when not empty
+        bool empty;
+    };
+    const Case cases[] = {
+        {"five by six", {10, 20, 15, 26}, {11, 21, 14, 25}, false},
+        {"three by three", {10, 20, 13, 23}, {11, 21, 12, 22}, false},
+        {"two wide", {10, 20, 12, 40}, {}, true},
+        {"one wide", {10, 20, 11, 40}, {}, true},
+        {"two high", {10, 20, 15, 22}, {}, true},
+        {"one high, a doji", {10, 20, 15, 21}, {}, true},
+        {"one pixel", {10, 20, 11, 21}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const ChartRect inside = HollowBodyInside(c.body);
+        EXPECT_EQ(RectWidth(inside) == 0 || RectHeight(inside) == 0, c.empty);
+        if (c.empty) continue;
+        EXPECT_EQ(inside.left, c.inside.left);
+        EXPECT_EQ(inside.top, c.inside.top);
+        EXPECT_EQ(inside.right, c.inside.right);
+        EXPECT_EQ(inside.bottom, c.inside.bottom);
+    }
+}
+
 TEST_F(PanePlotTest, PriceLinesRunFromTheLastBarDownToTheirFirstAndOnlyOverTheirValues)
 {
     FillBars(60, 1000, 1100);
@@ -190,6 +245,78 @@ TEST_F(PanePlotTest, TheCloudLiesTwentyFiveBarsAheadAndNeverStartsBeforeBar25)
     EXPECT_FALSE(later.front().span1Above);
     EXPECT_EQ(later.front().corners[0].y, Y(1020));
     EXPECT_EQ(later.front().corners[1].y, Y(1010));
+}
+
+// Runs join the pieces of one colour: the same corners in the same order,
+// so that a run's polygon has exactly its pieces' outer edges.
+TEST_F(PanePlotTest, CloudRunsJoinNeighbouringPiecesOfOneColourRightToLeft)
+{
+    constexpr int kBars = 700;
+    FillBars(kBars, 1000, 1100);
+    FillReal(kRealIchimokuSpan1, kBars, 1080);
+    FillReal(kRealIchimokuSpan2, kBars, 1020);
+    // Span 1 dips below span 2 over bars 100..109 and touches it at bar 200.
+    for (int bar = 100; bar < 110; ++bar) Real(kRealIchimokuSpan1)->values[bar] = 1010;
+    Real(kRealIchimokuSpan1)->values[200] = 1020;
+    slot_.barWidth = 1;
+    ASSERT_EQ(Layout(ChartWithPlot(3 * kBars + 100, 300)), 0);
+    ASSERT_EQ(FirstShownBar(slot_, *ctx_), 0);
+    const std::vector<CloudQuad> quads = Cloud();
+    ASSERT_EQ(quads.size(), static_cast<size_t>(kBars - 1 - 25));   // bars 698 down to 25
+
+    struct Run {
+        std::vector<ChartPoint> corners;
+        bool span1Above;
+    };
+    std::vector<Run> runs;
+    ComputeCloudRuns(slot_, *ctx_, 0, FirstShownBar(slot_, *ctx_), LastShownBar(slot_, *ctx_),
+                     CloudRunSink{[](const CloudRun& run, void* out) {
+                                      static_cast<std::vector<Run>*>(out)->push_back(
+                                          Run{std::vector<ChartPoint>(run.corners, run.corners + run.count),
+                                              run.span1Above});
+                                  },
+                                  &runs});
+    // Each run rebuilt from the pieces it should hold: its upper corners
+    // from the right, then its lower corners from the left.
+    size_t piece = 0;
+    for (const Run& run : runs) {
+        ASSERT_LT(piece, quads.size());
+        ASSERT_EQ(run.corners.size() % 2, 0u);
+        const size_t pieces = run.corners.size() / 2 - 1;
+        ASSERT_GE(pieces, 1u);
+        ASSERT_LE(pieces, static_cast<size_t>(kMaxCloudRunPieces));
+        std::vector<ChartPoint> upper = {quads[piece].corners[3]}, lower = {quads[piece].corners[2]};
+        for (size_t k = piece; k < piece + pieces; ++k) {
+            ASSERT_LT(k, quads.size());
+            EXPECT_EQ(quads[k].span1Above, run.span1Above) << k;
+            upper.push_back(quads[k].corners[0]);
+            lower.push_back(quads[k].corners[1]);
+        }
+        std::vector<ChartPoint> expected = upper;
+        expected.insert(expected.end(), lower.rbegin(), lower.rend());
+        for (size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(run.corners[k].x, expected[k].x) << k;
+            EXPECT_EQ(run.corners[k].y, expected[k].y) << k;
+        }
+        piece += pieces;
+        // A run ends where the colour changes or where it is full.
+        if (piece < quads.size() && pieces < static_cast<size_t>(kMaxCloudRunPieces)) {
+            EXPECT_NE(quads[piece].span1Above, run.span1Above) << piece;
+        }
+    }
+    EXPECT_EQ(piece, quads.size());
+    // Up over bars 698..201 (256 pieces, then 242), down at bar 200 where the
+    // spans touch (span 1 is not above), up over 199..110, down over
+    // 109..100, up over 99..25.
+    EXPECT_EQ(runs.size(), 6u);
+    EXPECT_EQ(std::count_if(runs.begin(), runs.end(), [](const Run& run) { return !run.span1Above; }), 2);
+
+    // Bars only up to 24: no pieces, no runs.
+    FillBars(20, 1000, 1100);
+    int calls = 0;
+    ComputeCloudRuns(slot_, *ctx_, 0, 0, 19,
+                     CloudRunSink{[](const CloudRun&, void* out) { ++*static_cast<int*>(out); }, &calls});
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(PanePlotTest, ParabolicMarksSitOnTheirValueAndTakeTheSideOfTheDirection)

@@ -1,4 +1,4 @@
-// velmora_frame_paint_bench [paints]
+// velmora_frame_paint_bench [paints] [picture prefix]
 // Milliseconds per full paint of the main window: the frame of 1920 x 1080
 // pixels showing a screen pattern of three charts of twelve panes each
 // (the candle pane with every average, band, the cloud and the parabolic
@@ -8,7 +8,9 @@
 // drawing into a memory bitmap of 1920 x 1080 pixels, laid out for that
 // size whatever the screen; and the whole WM_PAINT of the window as the
 // display lets it be sized (its drawing into the frame's own bitmap and the
-// copy to the screen). Not a test: nothing is asserted.
+// copy to the screen). Not a test: nothing is asserted. With a picture
+// prefix, the drawing into the bitmap is also saved as <prefix>-<bar
+// width>.png, so that two builds' paints can be compared byte for byte.
 #include "app/ChartSlots.h"
 #include "app/FramePaint_win.h"
 #include "app/FrameView.h"
@@ -16,6 +18,7 @@
 #include "app/Startup_win.h"
 #include "chartdraw/DemoCanvas_win.h"
 #include "chartdraw/PaintTiming.h"
+#include "chartdraw/PngFile.h"
 #include "demodata/DemoChart.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -47,7 +51,23 @@ void SetUpPattern(int barWidth)
                                               {kPaneVolumeRatio, 0}});
 }
 
-std::vector<double> TimeDrawing(int paints, int width, int height)
+// The bitmap's pixels as a PNG file; false when they could not be read or
+// written.
+bool SaveBitmap(HDC memory, HBITMAP bitmap, int width, int height, const std::string& path)
+{
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;   // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    if (GetDIBits(memory, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS) != height) return false;
+    return WritePngFile(path.c_str(), pixels.data(), width, height);
+}
+
+std::vector<double> TimeDrawing(int paints, int width, int height, const std::string& picture)
 {
     g_frame.clientWidth = width;
     g_frame.clientHeight = height;
@@ -65,6 +85,8 @@ std::vector<double> TimeDrawing(int paints, int width, int height)
         if (round > 0) times.push_back(Milliseconds(Clock::now() - start));   // the first warms the caches
     }
     SelectObject(memory, previous);
+    if (!picture.empty() && !SaveBitmap(memory, bitmap, width, height, picture))
+        fprintf(stderr, "could not write %s\n", picture.c_str());
     DeleteObject(bitmap);
     DeleteDC(memory);
     return times;
@@ -87,11 +109,12 @@ std::vector<double> TimeWindowPaints(HWND frame, int paints)
     return times;
 }
 
-void Measure(HWND frame, int barWidth, int paints)
+void Measure(HWND frame, int barWidth, int paints, const char* picturePrefix)
 {
     SetUpPattern(barWidth);
     LoadAllChartSlots();
-    const Timing draw = Summarise(TimeDrawing(paints, kWidth, kHeight));
+    const std::string picture = picturePrefix ? std::string(picturePrefix) + "-" + std::to_string(barWidth) + ".png" : "";
+    const Timing draw = Summarise(TimeDrawing(paints, kWidth, kHeight, picture));
     const int visible = SlotView(0)->layout.visibleBarCount + 3;
     const Timing paint = Summarise(TimeWindowPaints(frame, paints));
     printf("bar width %2d, %d bars per series:\n"
@@ -106,6 +129,9 @@ void Measure(HWND frame, int barWidth, int paints)
 int main(int argc, char** argv)
 {
     const int paints = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    // The pictures go where the caller asked, not into the demo folder.
+    char picturePrefix[MAX_PATH];
+    if (argc > 2 && !_fullpath(picturePrefix, argv[2], sizeof picturePrefix)) return 2;
     const std::string folder = OpenDemoMarket(DemoMarketOptions{.stocks = 8, .years = 22, .seed = 3});
     if (folder.empty()) return 1;
     InitDefaultScreenSettings(&g_settings);
@@ -117,7 +143,7 @@ int main(int argc, char** argv)
     HWND frame = g_frameWindows.frame;
     SetWindowPos(frame, HWND_TOP, 0, 0, kWidth, kHeight, SWP_SHOWWINDOW);
     printf("%d paints of the frame with three charts of twelve panes\n", paints);
-    for (int barWidth : {5, 1}) Measure(frame, barWidth, paints);
+    for (int barWidth : {5, 1}) Measure(frame, barWidth, paints, argc > 2 ? picturePrefix : nullptr);
     DestroyWindow(frame);
     ReleaseStartupResources();
     CloseDemoMarket(folder);
