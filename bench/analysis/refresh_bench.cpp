@@ -4,7 +4,9 @@
 // run (the DAY files are then read one at a time under the workers' lock;
 // they are in the page cache after the first pass). "items_per_second" is
 // stocks per second; "speedup" is that rate over the one-worker rate of the
-// same cache state, measured in the same process.
+// same cache state, measured in the same process; "ratio_to_plain_read" is
+// the run's time over a plain read of every DAY file (fopen, fread, fclose
+// into one buffer) timed right after it.
 #include "analysis/RefreshAllStocks.h"
 #include "support/BenchMarket.h"
 
@@ -41,6 +43,25 @@ public:
         InitDailyCache();
     }
 
+    // Seconds for a plain read of every DAY file into one buffer.
+    double PlainReadSeconds()
+    {
+        auto buffer = std::make_unique<PriceSeries>();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < g_stockTable->count; ++i) {
+            char relative[kMaxPathBytes];
+            MakeDailyFilePath(g_stockTable->records[i].info.code, relative, sizeof relative);
+            std::string path = path_ + "/" + relative;
+            for (char& c : path)
+                if (c == '\\') c = '/';
+            FILE* file = fopen(path.c_str(), "rb");
+            if (!file) continue;
+            benchmark::DoNotOptimize(fread(buffer.get(), 1, sizeof(PriceSeries), file));
+            fclose(file);
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
     // Stocks per second of one worker count, per cache state.
     double oneWorkerRate[2] = {0.0, 0.0};
 
@@ -73,6 +94,7 @@ void BM_RefreshAllStocks(benchmark::State& state)
         FinishAdvanceDecline();
         state.ResumeTiming();
     }
+    const double plainSeconds = market.PlainReadSeconds();
     const RefreshRunReport report = LastRefreshRunReport();
     if (report.computed != kDemoFullStocks) state.SkipWithError("not every stock was computed");
     const double rate = static_cast<double>(kDemoFullStocks) * static_cast<double>(state.iterations()) / seconds;
@@ -81,6 +103,7 @@ void BM_RefreshAllStocks(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(kDemoFullStocks) * state.iterations());
     state.counters["workers"] = report.threads;
     if (oneWorker > 0.0) state.counters["speedup"] = rate / oneWorker;
+    state.counters["ratio_to_plain_read"] = seconds / static_cast<double>(state.iterations()) / plainSeconds;
     g_refreshTestHooks = RefreshTestHooks{};
 }
 

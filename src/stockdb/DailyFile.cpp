@@ -61,6 +61,12 @@ void MakeDailyFilePath(PackedStockCode code, char* out, int size)
 
 void ReadDailyFile(PackedStockCode code, PriceSeries* out)
 {
+    ReadDailyFileBytes(code, out);
+    FinishDailyFileRead(code, out);
+}
+
+void ReadDailyFileBytes(PackedStockCode code, PriceSeries* out)
+{
     out->count = 0;
     out->code = code;
     char path[kMaxPathBytes];
@@ -77,8 +83,11 @@ void ReadDailyFile(PackedStockCode code, PriceSeries* out)
         if (RecordShowsBars(code) && !IsMissingFileError(error)) ShowErrorCodeBox(GetMainWindowRef(), error);
         out->count = 0;
         out->code = code;
-        return;
     }
+}
+
+void FinishDailyFileRead(PackedStockCode code, PriceSeries* out)
+{
     ClampPricesToOne(out);
     ApplyFixedCut(code, out);
     out->code = code;

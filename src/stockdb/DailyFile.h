@@ -27,6 +27,11 @@ constexpr FixedCut kFixedCuts[] = {
 // Reads DAY\<code> with its retries and the backup fall-back, then applies
 // the fixed cuts. A missing or unreadable file gives count 0.
 void ReadDailyFile(PackedStockCode code, PriceSeries* out);
+// ReadDailyFile in its two steps, for readers that take turns at the files:
+// the file's bytes (retries, backup, error box), then the clamps and cuts,
+// which need no file.
+void ReadDailyFileBytes(PackedStockCode code, PriceSeries* out);
+void FinishDailyFileRead(PackedStockCode code, PriceSeries* out);
 // Writes DAY\<code>; an error is shown in the error box and returned.
 int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series);
 // ReadFileInto for series files outside DAY, with the old code converted.

@@ -9,6 +9,7 @@
 #include "stockdb/PriceSeries.h"
 
 #include <cstdint>
+#include <mutex>
 
 struct PriceCache {
     PriceSeries* block[kMaxStocks];   // null = not cached
@@ -29,6 +30,10 @@ bool IsDailySeriesCached(int index);
 // Fills out (room for 5120 bars) with the stock's series from the cache or
 // its file, caching it while memory allows. Unknown code: count 0.
 void LoadDailySeries(PackedStockCode code, PriceSeries* out);
+// The same for threads that take turns at the files: only the file read of
+// an uncached series holds readLock; the block, the copy and the clamps
+// happen outside it.
+void LoadDailySeriesTakingTurns(PackedStockCode code, PriceSeries* out, std::mutex& readLock);
 // Stores the series into the cache (marked changed) or, when not cached,
 // writes its file at once. Returns 0 or the write's error.
 int32_t SaveDailySeries(PackedStockCode code, const PriceSeries* series);
