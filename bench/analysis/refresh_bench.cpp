@@ -1,21 +1,24 @@
 // The refresh of all stocks over the full demo market (5000 stocks, twenty
 // years of daily bars) with 1, 2, 4 and 8 workers, once with every series
 // already in the price cache and once with the cache emptied before each
-// run (the DAY files are then read one at a time under the workers' lock;
-// they are in the page cache after the first pass). "items_per_second" is
-// stocks per second; "speedup" is that rate over the one-worker rate of the
-// same cache state, measured in the same process; "ratio_to_plain_read" is
-// the run's time over a plain read of every DAY file (fopen, fread, fclose
-// into one buffer) timed right after it.
+// run (the workers then take turns at reading the DAY files, holding their
+// lock only for the read; the files are in the page cache after the first
+// pass). "items_per_second" is stocks per second; "speedup" is that rate
+// over the one-worker rate of the same cache state, measured in the same
+// process; "ratio_to_plain_read" is the run's time over a plain read of
+// every DAY file (fopen, fread, fclose into one buffer, the median of five
+// passes) timed right after it.
 #include "analysis/RefreshAllStocks.h"
 #include "support/BenchMarket.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -43,8 +46,22 @@ public:
         InitDailyCache();
     }
 
-    // Seconds for a plain read of every DAY file into one buffer.
+    // Seconds for a plain read of every DAY file into one buffer: the
+    // median of five passes, so that one pass slowed by the machine does
+    // not decide the ratio.
     double PlainReadSeconds()
+    {
+        double passes[5];
+        for (double& pass : passes) pass = OnePlainReadPass();
+        std::sort(std::begin(passes), std::end(passes));
+        return passes[2];
+    }
+
+    // Stocks per second of one worker count, per cache state.
+    double oneWorkerRate[2] = {0.0, 0.0};
+
+private:
+    double OnePlainReadPass()
     {
         auto buffer = std::make_unique<PriceSeries>();
         const auto start = std::chrono::steady_clock::now();
@@ -62,10 +79,6 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    // Stocks per second of one worker count, per cache state.
-    double oneWorkerRate[2] = {0.0, 0.0};
-
-private:
     RefreshMarket() : path_(LoadFullDemoMarket("velmora-refresh-bench-")) {}
     ~RefreshMarket() { UnloadFullDemoMarket(path_); }
 

@@ -2,12 +2,14 @@
 #include "platform/Platform.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -231,15 +233,14 @@ void PlatformReleaseMemory(void* base, size_t bytes)
 namespace {
 
 // Memory the system can hand out without swapping, page cache included, as
-// Windows counts it; 0 when /proc/meminfo cannot say. The cache asks before
-// every block it makes, so the file stays open and is read again from its
-// start, without stdio.
+// Windows counts it; 0 when /proc/meminfo cannot say.
 uint64_t AvailablePhysicalMemory()
 {
-    static const int file = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    int file = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
     if (file < 0) return 0;
     char text[4096];
-    ssize_t got = pread(file, text, sizeof text - 1, 0);
+    ssize_t got = read(file, text, sizeof text - 1);
+    close(file);
     if (got <= 0) return 0;
     text[got] = 0;
     static const char kField[] = "MemAvailable:";
@@ -248,11 +249,8 @@ uint64_t AvailablePhysicalMemory()
     return static_cast<uint64_t>(strtoull(field + sizeof kField - 1, nullptr, 10)) * 1024;
 }
 
-}  // namespace
-
-MemoryStatus PlatformGetMemoryStatus()
+MemoryStatus MeasureMemoryStatus()
 {
-    if (g_platformTestHooks.memoryOverride) return g_platformTestHooks.memory;
     MemoryStatus status = {};
     struct sysinfo system = {};
     if (sysinfo(&system) != 0) return status;
@@ -263,6 +261,29 @@ MemoryStatus PlatformGetMemoryStatus()
     status.loadPercent = status.totalPhysical ? static_cast<uint32_t>(100 - available * 100 / status.totalPhysical) : 0;
     status.availableVirtual = uint64_t(1) << 46;   // a 64-bit process's address space is never the limit
     return status;
+}
+
+}  // namespace
+
+// The figures are kept for a tenth of a second, as Wine keeps those of
+// GlobalMemoryStatusEx for a second: the price cache asks before every block
+// it makes, and the kernel writes /proc/meminfo anew for every read.
+MemoryStatus PlatformGetMemoryStatus()
+{
+    if (g_platformTestHooks.memoryOverride) return g_platformTestHooks.memory;
+    constexpr auto kKeptFor = std::chrono::milliseconds(100);
+    static std::mutex lock;
+    static MemoryStatus kept = {};
+    static std::chrono::steady_clock::time_point measuredAt;
+    static bool measured = false;
+    std::lock_guard<std::mutex> hold(lock);
+    const auto now = std::chrono::steady_clock::now();
+    if (!measured || now - measuredAt >= kKeptFor) {
+        kept = MeasureMemoryStatus();
+        measuredAt = now;
+        measured = true;
+    }
+    return kept;
 }
 
 LocalTime PlatformGetLocalTime()

@@ -20,7 +20,8 @@ extern PriceCache* g_priceCache;
 
 // Allocates the empty cache; false when out of memory.
 bool InitDailyCache();
-// Frees every block without writing (exit after the flush, tests).
+// Drops every block without writing (exit after the flush, tests); their
+// memory stays in the block pool for the next fill.
 void FreeDailyCache();
 int CountCachedDailySeries();
 // True when the stock at that table index has a block; asked under the
@@ -49,6 +50,8 @@ bool FlushOneDailySeries();
 int FlushDailyCache();
 // The same writing, then every block is freed.
 int FlushAndFreeDailyCache();
+// On a small machine: writes and drops the whole cache and gives its memory
+// back to the system.
 void FreeDailyCacheIfLowMemory();
 
 // Fills the cache for a batch run; returns the number of batches needed to
