@@ -1,19 +1,24 @@
 // The refresh of all stocks over the full demo market (5000 stocks, twenty
 // years of daily bars) with 1, 2, 4 and 8 workers, once with every series
 // already in the price cache and once with the cache emptied before each
-// run (the DAY files are then read one at a time under the workers' lock;
-// they are in the page cache after the first pass). "items_per_second" is
-// stocks per second; "speedup" is that rate over the one-worker rate of the
-// same cache state, measured in the same process.
+// run (the workers then take turns at reading the DAY files, holding their
+// lock only for the read; the files are in the page cache after the first
+// pass). "items_per_second" is stocks per second; "speedup" is that rate
+// over the one-worker rate of the same cache state, measured in the same
+// process; "ratio_to_plain_read" is the run's time over a plain read of
+// every DAY file (fopen, fread, fclose into one buffer, the median of five
+// passes) timed right after it.
 #include "analysis/RefreshAllStocks.h"
 #include "support/BenchMarket.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -41,10 +46,39 @@ public:
         InitDailyCache();
     }
 
+    // Seconds for a plain read of every DAY file into one buffer: the
+    // median of five passes, so that one pass slowed by the machine does
+    // not decide the ratio.
+    double PlainReadSeconds()
+    {
+        double passes[5];
+        for (double& pass : passes) pass = OnePlainReadPass();
+        std::sort(std::begin(passes), std::end(passes));
+        return passes[2];
+    }
+
     // Stocks per second of one worker count, per cache state.
     double oneWorkerRate[2] = {0.0, 0.0};
 
 private:
+    double OnePlainReadPass()
+    {
+        auto buffer = std::make_unique<PriceSeries>();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < g_stockTable->count; ++i) {
+            char relative[kMaxPathBytes];
+            MakeDailyFilePath(g_stockTable->records[i].info.code, relative, sizeof relative);
+            std::string path = path_ + "/" + relative;
+            for (char& c : path)
+                if (c == '\\') c = '/';
+            FILE* file = fopen(path.c_str(), "rb");
+            if (!file) continue;
+            benchmark::DoNotOptimize(fread(buffer.get(), 1, sizeof(PriceSeries), file));
+            fclose(file);
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
     RefreshMarket() : path_(LoadFullDemoMarket("velmora-refresh-bench-")) {}
     ~RefreshMarket() { UnloadFullDemoMarket(path_); }
 
@@ -73,6 +107,7 @@ void BM_RefreshAllStocks(benchmark::State& state)
         FinishAdvanceDecline();
         state.ResumeTiming();
     }
+    const double plainSeconds = market.PlainReadSeconds();
     const RefreshRunReport report = LastRefreshRunReport();
     if (report.computed != kDemoFullStocks) state.SkipWithError("not every stock was computed");
     const double rate = static_cast<double>(kDemoFullStocks) * static_cast<double>(state.iterations()) / seconds;
@@ -81,6 +116,7 @@ void BM_RefreshAllStocks(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(kDemoFullStocks) * state.iterations());
     state.counters["workers"] = report.threads;
     if (oneWorker > 0.0) state.counters["speedup"] = rate / oneWorker;
+    state.counters["ratio_to_plain_read"] = seconds / static_cast<double>(state.iterations()) / plainSeconds;
     g_refreshTestHooks = RefreshTestHooks{};
 }
 

@@ -261,8 +261,7 @@ bool LoadForRefresh(int index, PackedStockCode code, ChartContext* ctx, RefreshR
         return true;
     }
     if (run.updateOnly) return false;
-    std::lock_guard<std::mutex> hold(run.uncachedLoadLock);
-    LoadDailySeries(code, raw);
+    LoadDailySeriesTakingTurns(code, raw, run.uncachedLoadLock);
     return true;
 }
 

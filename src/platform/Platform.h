@@ -32,7 +32,9 @@ enum class FileOpenMode {
     CreateWriteThrough,   // read/write, no sharing, create or truncate, write-through
 };
 
-int32_t PlatformOpenFile(const char* path, FileOpenMode mode, FileHandle* out);
+// size, when given, receives the file's size where the open learns it on
+// the way (-1 where it does not: ask PlatformGetFileSize then).
+int32_t PlatformOpenFile(const char* path, FileOpenMode mode, FileHandle* out, int64_t* size = nullptr);
 int32_t PlatformGetFileSize(FileHandle file, int64_t* size);
 // Reads up to len bytes; *done receives the count actually read.
 int32_t PlatformReadFile(FileHandle file, void* buffer, uint32_t len, uint32_t* done);
@@ -62,6 +64,15 @@ bool PlatformSetCurrentFolder(const char* path);
 bool PlatformGetCurrentFolder(char* out, size_t size);
 
 void PlatformSleep(uint32_t milliseconds);
+
+// Address space for a large pool whose pages are made usable in steps:
+// reserving takes no memory, committing makes the pages a stretch touches
+// readable and writable (zeroed on first touch), releasing gives all of it
+// back. Reserve
+// returns null and commit false when the system refuses.
+void* PlatformReserveMemory(size_t bytes);
+bool PlatformCommitMemory(void* start, size_t bytes);
+void PlatformReleaseMemory(void* base, size_t bytes);
 
 struct MemoryStatus {
     uint32_t loadPercent;            // GlobalMemoryStatus's memory load

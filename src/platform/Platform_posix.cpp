@@ -2,13 +2,18 @@
 #include "platform/Platform.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <thread>
 #include <unistd.h>
 
@@ -63,19 +68,22 @@ int Descriptor(FileHandle file) { return static_cast<int>(file); }
 
 }  // namespace
 
-int32_t PlatformOpenFile(const char* path, FileOpenMode mode, FileHandle* out)
+int32_t PlatformOpenFile(const char* path, FileOpenMode mode, FileHandle* out, int64_t* size)
 {
     *out = kNoFile;
+    if (size) *size = -1;
     if (int32_t injected = InjectedFileFault(FileOperation::Open, path)) return injected;
     std::string native = NativePath(path);
     int flags = mode == FileOpenMode::ReadExclusive ? O_RDONLY : (O_RDWR | O_CREAT | O_TRUNC | O_DSYNC);
     int fd = open(native.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) return LastError(native);
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    bool known = fstat(fd, &info) == 0;
+    if (known && S_ISDIR(info.st_mode)) {
         close(fd);
         return kErrorAccessDenied;
     }
+    if (known && size) *size = info.st_size;
     *out = fd;
     return 0;
 }
@@ -215,36 +223,75 @@ void PlatformSleep(uint32_t milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+// Linux backs a private mapping page by page as it is first touched, so the
+// reservation is already usable and committing has nothing to do.
+void* PlatformReserveMemory(size_t bytes)
+{
+    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return base == MAP_FAILED ? nullptr : base;
+}
+
+bool PlatformCommitMemory(void* start, size_t bytes) { return start && bytes > 0; }
+
+void PlatformReleaseMemory(void* base, size_t bytes)
+{
+    if (base) munmap(base, bytes);
+}
+
 namespace {
 
 // Memory the system can hand out without swapping, page cache included, as
 // Windows counts it; 0 when /proc/meminfo cannot say.
 uint64_t AvailablePhysicalMemory()
 {
-    FILE* info = fopen("/proc/meminfo", "r");
-    if (!info) return 0;
-    char line[256];
-    unsigned long long kilobytes = 0;
-    while (fgets(line, sizeof line, info))
-        if (sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) break;
-    fclose(info);
-    return static_cast<uint64_t>(kilobytes) * 1024;
+    int file = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return 0;
+    char text[4096];
+    ssize_t got = read(file, text, sizeof text - 1);
+    close(file);
+    if (got <= 0) return 0;
+    text[got] = 0;
+    static const char kField[] = "MemAvailable:";
+    const char* field = strstr(text, kField);
+    if (!field) return 0;
+    return static_cast<uint64_t>(strtoull(field + sizeof kField - 1, nullptr, 10)) * 1024;
 }
 
-}  // namespace
-
-MemoryStatus PlatformGetMemoryStatus()
+MemoryStatus MeasureMemoryStatus()
 {
-    if (g_platformTestHooks.memoryOverride) return g_platformTestHooks.memory;
     MemoryStatus status = {};
-    long pages = sysconf(_SC_PHYS_PAGES), freePages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-    status.totalPhysical = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+    struct sysinfo system = {};
+    if (sysinfo(&system) != 0) return status;
+    status.totalPhysical = static_cast<uint64_t>(system.totalram) * system.mem_unit;
     uint64_t available = AvailablePhysicalMemory();
-    if (available == 0) available = static_cast<uint64_t>(freePages) * static_cast<uint64_t>(pageSize);
+    if (available == 0) available = static_cast<uint64_t>(system.freeram) * system.mem_unit;
     if (available > status.totalPhysical) available = status.totalPhysical;
     status.loadPercent = status.totalPhysical ? static_cast<uint32_t>(100 - available * 100 / status.totalPhysical) : 0;
     status.availableVirtual = uint64_t(1) << 46;   // a 64-bit process's address space is never the limit
     return status;
+}
+
+}  // namespace
+
+// The figures are kept for a tenth of a second, as Wine keeps those of
+// GlobalMemoryStatusEx for a second: the price cache asks before every block
+// it makes, and the kernel writes /proc/meminfo anew for every read.
+MemoryStatus PlatformGetMemoryStatus()
+{
+    if (g_platformTestHooks.memoryOverride) return g_platformTestHooks.memory;
+    constexpr auto kKeptFor = std::chrono::milliseconds(100);
+    static std::mutex lock;
+    static MemoryStatus kept = {};
+    static std::chrono::steady_clock::time_point measuredAt;
+    static bool measured = false;
+    std::lock_guard<std::mutex> hold(lock);
+    const auto now = std::chrono::steady_clock::now();
+    if (!measured || now - measuredAt >= kKeptFor) {
+        kept = MeasureMemoryStatus();
+        measuredAt = now;
+        measured = true;
+    }
+    return kept;
 }
 
 LocalTime PlatformGetLocalTime()

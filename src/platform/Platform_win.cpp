@@ -26,9 +26,10 @@ int32_t LastError()
 
 }  // namespace
 
-int32_t PlatformOpenFile(const char* path, FileOpenMode mode, FileHandle* out)
+int32_t PlatformOpenFile(const char* path, FileOpenMode mode, FileHandle* out, int64_t* size)
 {
     *out = kNoFile;
+    if (size) *size = -1;   // CreateFileW does not tell
     if (int32_t injected = InjectedFileFault(FileOperation::Open, path)) return injected;
     WidePath wide(path);
     if (!wide.ok) return kErrorPathNotFound;
@@ -177,6 +178,21 @@ void PlatformSleep(uint32_t milliseconds)
 {
     if (RecordSleepForTest(milliseconds)) return;
     Sleep(milliseconds);
+}
+
+void* PlatformReserveMemory(size_t bytes)
+{
+    return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
+}
+
+bool PlatformCommitMemory(void* start, size_t bytes)
+{
+    return VirtualAlloc(start, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+void PlatformReleaseMemory(void* base, size_t bytes)
+{
+    if (base) VirtualFree(base, 0, MEM_RELEASE);
 }
 
 MemoryStatus PlatformGetMemoryStatus()

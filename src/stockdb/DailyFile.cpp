@@ -78,34 +78,45 @@ void MakeDailyFilePath(PackedStockCode code, char* out, int size)
 
 void ReadDailyFile(PackedStockCode code, PriceSeries* out)
 {
+    FinishDailyFileRead(code, out, ReadDailyFileBytes(code, out));
+}
+
+DailyFileRead ReadDailyFileBytes(PackedStockCode code, PriceSeries* out)
+{
     out->count = 0;
     out->code = code;
     char path[kMaxPathBytes];
     MakeDailyFilePath(code, path, sizeof path);
     MakeDataRootCurrent();
 
-    DailyFileFault fault = DailyFileFault::None;
-    int32_t countInFile = 0;
-    int32_t error = ReadWithRetries(code, path, out, &fault, &countInFile);
-    if (error && RecordShowsBars(code)) {
+    DailyFileRead read = {};
+    read.error = ReadWithRetries(code, path, out, &read.fault, &read.countInFile);
+    if (read.error && RecordShowsBars(code)) {
         char backupPath[kMaxPathBytes] = "";
         FindStockFileInNewestBackup(code, backupPath);
-        if (backupPath[0] && ReadSeriesFile(backupPath, out, sizeof(PriceSeries)) == 0) error = 0;
+        if (backupPath[0] && ReadSeriesFile(backupPath, out, sizeof(PriceSeries)) == 0) read.error = 0;
     }
-    if (error) {
+    if (read.error) {
         out->count = 0;
         out->code = code;
+    }
+    return read;
+}
+
+void FinishDailyFileRead(PackedStockCode code, PriceSeries* out, const DailyFileRead& read)
+{
+    if (read.error) {
         // Told later on the user-interface thread: a refresh worker may be
         // the reader.
-        if (error == kFileTooLarge) NoteDamagedDailyFile(DamageOf(code, DailyFileFault::TooLarge, 0, out));
-        else if (RecordShowsBars(code) && !IsMissingFileError(error))
-            NoteDamagedDailyFile({code, DailyFileFault::Unreadable, 0, 0, 0, error});
+        if (read.error == kFileTooLarge) NoteDamagedDailyFile(DamageOf(code, DailyFileFault::TooLarge, 0, out));
+        else if (RecordShowsBars(code) && !IsMissingFileError(read.error))
+            NoteDamagedDailyFile({code, DailyFileFault::Unreadable, 0, 0, 0, read.error});
         return;
     }
     ClampPricesToOne(out);
     ApplyFixedCut(code, out);
     out->code = code;
-    if (fault != DailyFileFault::None) NoteDamagedDailyFile(DamageOf(code, fault, countInFile, out));
+    if (read.fault != DailyFileFault::None) NoteDamagedDailyFile(DamageOf(code, read.fault, read.countInFile, out));
 }
 
 int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series)

@@ -30,6 +30,16 @@ constexpr FixedCut kFixedCuts[] = {
 // file, or an unreadable one whose stock has bars, is noted for the user
 // (DailyFileDamage.h): any thread may read.
 void ReadDailyFile(PackedStockCode code, PriceSeries* out);
+// ReadDailyFile in its two steps, for readers that take turns at the files:
+// the file's bytes (retries, backup), then the clamps, the cuts and the
+// damage note, which need no file.
+struct DailyFileRead {
+    int32_t error;           // 0, or why nothing was read
+    DailyFileFault fault;    // what a readable file got wrong
+    int32_t countInFile;     // the count its header holds
+};
+DailyFileRead ReadDailyFileBytes(PackedStockCode code, PriceSeries* out);
+void FinishDailyFileRead(PackedStockCode code, PriceSeries* out, const DailyFileRead& read);
 // Writes DAY\<code>; an error is shown in the error box and returned. A file
 // noted damaged in this session is left as it is (0 is returned).
 int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series);

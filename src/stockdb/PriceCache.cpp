@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
 #include "stockdb/PriceCacheTexts.h"
+#include "stockdb/SeriesBlockPool.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockDbHooks.h"
 #include "stockdb/StockTable.h"
@@ -46,26 +47,34 @@ void CopySeries(PriceSeries* to, const PriceSeries* from)
     memcpy(to->bars, from->bars, sizeof(DailyBar) * static_cast<size_t>(count));
 }
 
-PriceSeries* NewBlock() { return static_cast<PriceSeries*>(calloc(1, sizeof(PriceSeries))); }
+// A buffer for one write or read outside the cache.
+PriceSeries* NewScratch() { return static_cast<PriceSeries*>(calloc(1, sizeof(PriceSeries))); }
+
+// A block for a series about to be cached, while the memory load allows.
+PriceSeries* TakeBlockIfMemoryAllows()
+{
+    if (PlatformGetMemoryStatus().loadPercent >= kCacheMemoryLoadLimit) return nullptr;
+    return TakeSeriesBlock();
+}
 
 int StockCount() { return g_stockTable ? g_stockTable->count : 0; }
 
 PackedStockCode CodeAtIndex(int index) { return g_stockTable->records[index].info.code; }
 
-// Copies the cached series; when there is none, notes the file's
-// generation for the read that follows.
+// Copies the cached series into out (unless out is null); when there is
+// none, notes the file's generation for the read that follows.
 bool CopyFromBlock(int index, PriceSeries* out, uint32_t* generation)
 {
     std::shared_lock<std::shared_mutex> hold(s_cacheLock);
     *generation = s_fileGeneration[index];
     if (!g_priceCache || !g_priceCache->block[index]) return false;
-    CopySeries(out, g_priceCache->block[index]);
+    if (out) CopySeries(out, g_priceCache->block[index]);
     return true;
 }
 
 // Adopts block for index unless another thread cached the stock or wrote
 // its file meanwhile. Returns false when block was not taken (the caller
-// frees it).
+// gives it back).
 bool AdoptBlock(int index, PriceSeries* block, uint32_t generation)
 {
     std::unique_lock<std::shared_mutex> hold(s_cacheLock);
@@ -75,15 +84,6 @@ bool AdoptBlock(int index, PriceSeries* block, uint32_t generation)
     s_writeFailed[index] = 0;
     s_blockCount.fetch_add(1);
     return true;
-}
-
-void CacheCopyOf(int index, const PriceSeries* series, uint32_t generation)
-{
-    if (PlatformGetMemoryStatus().loadPercent >= kCacheMemoryLoadLimit) return;
-    PriceSeries* block = NewBlock();
-    if (!block) return;
-    CopySeries(block, series);
-    if (!AdoptBlock(index, block, generation)) free(block);
 }
 
 // Stores into the block when the stock is cached; else raises the file's
@@ -121,6 +121,55 @@ void CutAfterTimeBackDate(PriceSeries* series)
     PackedDate last = HookedTimeBackDate();
     if (!last) return;
     while (series->count > 0 && series->bars[series->count - 1].date > last) --series->count;
+}
+
+void ReadDailyFileTakingTurns(PackedStockCode code, PriceSeries* out, std::mutex* readLock)
+{
+    DailyFileRead read;
+    if (readLock) {
+        std::lock_guard<std::mutex> hold(*readLock);
+        read = ReadDailyFileBytes(code, out);
+    } else {
+        read = ReadDailyFileBytes(code, out);
+    }
+    FinishDailyFileRead(code, out, read);
+}
+
+// Reads an uncached series straight into a new block and caches it; when
+// memory allows no block, the file is read into fallback alone. copy (when
+// not null) receives the series from the block, also when another thread
+// cached the stock meanwhile.
+void ReadAndCache(int index, PackedStockCode code, PriceSeries* fallback, PriceSeries* copy, uint32_t generation,
+                  std::mutex* readLock)
+{
+    PriceSeries* block = TakeBlockIfMemoryAllows();
+    ReadDailyFileTakingTurns(code, block ? block : fallback, readLock);
+    if (!block) return;
+    if (copy) CopySeries(copy, block);
+    if (!AdoptBlock(index, block, generation)) GiveBackSeriesBlock(block);
+}
+
+void LoadDailySeriesReadingUnder(PackedStockCode code, PriceSeries* out, std::mutex* readLock)
+{
+    int index = FindStockIndex(code);
+    if (index < 0) {
+        out->count = 0;
+        return;
+    }
+    uint32_t generation = 0;
+    if (!CopyFromBlock(index, out, &generation)) ReadAndCache(index, code, out, out, generation, readLock);
+    ZeroNegativeVolumes(out);
+    CutAfterTimeBackDate(out);
+}
+
+// LoadDailySeries for a caller that wants the series cached, not a copy of
+// it; scratch takes the file when memory allows no block.
+void CacheDailySeries(PackedStockCode code, PriceSeries* scratch)
+{
+    int index = FindStockIndex(code);
+    uint32_t generation = 0;
+    if (index >= 0 && !CopyFromBlock(index, nullptr, &generation))
+        ReadAndCache(index, code, scratch, nullptr, generation, nullptr);
 }
 
 // Takes a copy of a changed block and marks it written; false when the
@@ -173,7 +222,7 @@ void FreeBlockAt(int index)
 {
     std::unique_lock<std::shared_mutex> hold(s_cacheLock);
     if (!g_priceCache || !g_priceCache->block[index]) return;
-    free(g_priceCache->block[index]);
+    GiveBackSeriesBlock(g_priceCache->block[index]);
     g_priceCache->block[index] = nullptr;
     g_priceCache->dirty[index] = 0;
     s_writeFailed[index] = 0;
@@ -216,7 +265,7 @@ int WriteEveryChangedSeries()
     if (!HookedDownloadRunActive()) ShowProgressQuitButton();
 
     int failures = 0;
-    PriceSeries* scratch = NewBlock();
+    PriceSeries* scratch = NewScratch();
     for (int index = 0; index < kMaxStocks && g_stockTable; ++index) {
         if (!IsChanged(index)) continue;
         if (IsProgressQuitRequested()) DiscardChangedSeries(index);
@@ -264,7 +313,7 @@ void MoveBlockAndRead(int from, int to)
     }
     uint32_t generation = CurrentGeneration(to);
     ReadDailyFile(CodeAtIndex(to), block);
-    if (!AdoptBlock(to, block, generation)) free(block);
+    if (!AdoptBlock(to, block, generation)) GiveBackSeriesBlock(block);
 }
 
 }  // namespace
@@ -289,20 +338,11 @@ int CountCachedDailySeries() { return s_blockCount.load(); }
 
 bool IsDailySeriesCached(int index) { return index >= 0 && index < kMaxStocks && HasBlock(index); }
 
-void LoadDailySeries(PackedStockCode code, PriceSeries* out)
+void LoadDailySeries(PackedStockCode code, PriceSeries* out) { LoadDailySeriesReadingUnder(code, out, nullptr); }
+
+void LoadDailySeriesTakingTurns(PackedStockCode code, PriceSeries* out, std::mutex& readLock)
 {
-    int index = FindStockIndex(code);
-    if (index < 0) {
-        out->count = 0;
-        return;
-    }
-    uint32_t generation = 0;
-    if (!CopyFromBlock(index, out, &generation)) {
-        ReadDailyFile(code, out);
-        CacheCopyOf(index, out, generation);
-    }
-    ZeroNegativeVolumes(out);
-    CutAfterTimeBackDate(out);
+    LoadDailySeriesReadingUnder(code, out, &readLock);
 }
 
 int32_t SaveDailySeries(PackedStockCode code, const PriceSeries* series)
@@ -310,7 +350,7 @@ int32_t SaveDailySeries(PackedStockCode code, const PriceSeries* series)
     int index = FindStockIndex(code);
     if (index < 0) return 0;
     if (StoreIntoBlockOrBeginWrite(index, series)) return 0;
-    PriceSeries* copy = NewBlock();
+    PriceSeries* copy = NewScratch();
     int32_t error = kErrorNotEnoughMemory;
     if (copy) {
         CopySeries(copy, series);
@@ -335,7 +375,7 @@ int32_t FlushDailySeriesOfCode(PackedStockCode code)
 {
     int index = FindStockIndex(code);
     if (index < 0) return 0;
-    PriceSeries* scratch = NewBlock();
+    PriceSeries* scratch = NewScratch();
     if (!scratch) return kErrorNotEnoughMemory;
     int32_t result = WriteChangedSeries(index, false, scratch);
     free(scratch);
@@ -344,7 +384,7 @@ int32_t FlushDailySeriesOfCode(PackedStockCode code)
 
 bool FlushOneDailySeries()
 {
-    PriceSeries* scratch = NewBlock();
+    PriceSeries* scratch = NewScratch();
     if (!scratch) return false;
     bool found = false;
     for (int index = 0; index < kMaxStocks && g_stockTable && !found; ++index)
@@ -364,7 +404,9 @@ int FlushAndFreeDailyCache()
 
 void FreeDailyCacheIfLowMemory()
 {
-    if (PlatformGetMemoryStatus().totalPhysical <= kLowMemoryMachine) FlushAndFreeDailyCache();
+    if (PlatformGetMemoryStatus().totalPhysical > kLowMemoryMachine) return;
+    FlushAndFreeDailyCache();
+    ReleaseSeriesPoolIfIdle();
 }
 
 int PreloadDailySeries()
@@ -379,20 +421,19 @@ int PreloadDailySeries()
         SetProgressDetailText(kTextPreparingDataLoad);
         SetProgressStepCount(stocks);
     }
-    PriceSeries* scratch = NewBlock();
+    PriceSeries* scratch = NewScratch();
     for (int index = 0; scratch && index < stocks; ++index) {
-        LoadDailySeries(CodeAtIndex(index), scratch);
+        CacheDailySeries(CodeAtIndex(index), scratch);
         AdvanceProgressStep(1);
         if (!HasBlock(index)) break;
     }
     for (int index = 0; scratch && index < stocks && CountCachedDailySeries() < budget; ++index) {
         if (HasBlock(index)) continue;
-        PriceSeries* block = NewBlock();
+        PriceSeries* block = TakeSeriesBlock();
         if (!block) break;
         uint32_t generation = CurrentGeneration(index);
-        ReadDailyFile(CodeAtIndex(index), scratch);
-        CopySeries(block, scratch);
-        if (!AdoptBlock(index, block, generation)) free(block);
+        ReadDailyFile(CodeAtIndex(index), block);
+        if (!AdoptBlock(index, block, generation)) GiveBackSeriesBlock(block);
     }
     free(scratch);
 
@@ -413,7 +454,7 @@ void AdvanceDailyCacheWindow()
         return;
     }
     int stocks = StockCount();
-    PriceSeries* scratch = NewBlock();
+    PriceSeries* scratch = NewScratch();
     for (int k = 0; k < length; ++k) {
         int index = first + k;
         bool written = scratch ? WriteChangedSeries(index, false, scratch) <= 0 : !IsChanged(index);

@@ -9,6 +9,7 @@
 #include "stockdb/PriceSeries.h"
 
 #include <cstdint>
+#include <mutex>
 
 struct PriceCache {
     PriceSeries* block[kMaxStocks];   // null = not cached
@@ -19,7 +20,8 @@ extern PriceCache* g_priceCache;
 
 // Allocates the empty cache; false when out of memory.
 bool InitDailyCache();
-// Frees every block without writing (exit after the flush, tests).
+// Drops every block without writing (exit after the flush, tests); their
+// memory stays in the block pool for the next fill.
 void FreeDailyCache();
 int CountCachedDailySeries();
 // True when the stock at that table index has a block; asked under the
@@ -29,6 +31,10 @@ bool IsDailySeriesCached(int index);
 // Fills out (room for 5120 bars) with the stock's series from the cache or
 // its file, caching it while memory allows. Unknown code: count 0.
 void LoadDailySeries(PackedStockCode code, PriceSeries* out);
+// The same for threads that take turns at the files: only the file read of
+// an uncached series holds readLock; the block, the copy and the clamps
+// happen outside it.
+void LoadDailySeriesTakingTurns(PackedStockCode code, PriceSeries* out, std::mutex& readLock);
 // Stores the series into the cache (marked changed) or, when not cached,
 // writes its file at once. Returns 0 or the write's error.
 int32_t SaveDailySeries(PackedStockCode code, const PriceSeries* series);
@@ -44,6 +50,8 @@ bool FlushOneDailySeries();
 int FlushDailyCache();
 // The same writing, then every block is freed.
 int FlushAndFreeDailyCache();
+// On a small machine: writes and drops the whole cache and gives its memory
+// back to the system.
 void FreeDailyCacheIfLowMemory();
 
 // Fills the cache for a batch run; returns the number of batches needed to

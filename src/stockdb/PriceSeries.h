@@ -4,6 +4,7 @@
 #include "stockdb/Codes.h"
 #include "stockdb/Limits.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -45,14 +46,17 @@ inline PackedDate NewestBarDate(const PriceSeries* series)
 }
 
 // Prices below one yen mean a damaged or over-adjusted bar; charts and
-// indicators take one yen instead.
+// indicators take one yen instead. Every price is written, changed or not:
+// without a branch the four neighbouring prices of a bar are clamped as one
+// vector.
 inline void ClampPricesToOne(PriceSeries* series)
 {
-    for (int i = 0; i < series->count; ++i) {
+    const int count = series->count;
+    for (int i = 0; i < count; ++i) {
         DailyBar& bar = series->bars[i];
-        if (bar.open < 1) bar.open = 1;
-        if (bar.high < 1) bar.high = 1;
-        if (bar.low < 1) bar.low = 1;
-        if (bar.close < 1) bar.close = 1;
+        bar.open = std::max(bar.open, 1);
+        bar.high = std::max(bar.high, 1);
+        bar.low = std::max(bar.low, 1);
+        bar.close = std::max(bar.close, 1);
     }
 }

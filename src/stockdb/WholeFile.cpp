@@ -23,14 +23,24 @@ constexpr int64_t kLargestWholeFile = 0x7ffffffe;   // one read call, one alloca
 
 // Opens for reading, up to three attempts in a row: a file held open by
 // another program is often free again at once.
-int32_t OpenForRead(const char* path, FileHandle* file)
+int32_t OpenForRead(const char* path, FileHandle* file, int64_t* size = nullptr)
 {
     int32_t error = 0;
     for (int attempt = 0; attempt < kReadOpenAttempts; ++attempt) {
-        error = PlatformOpenFile(path, FileOpenMode::ReadExclusive, file);
+        error = PlatformOpenFile(path, FileOpenMode::ReadExclusive, file, size);
         if (error == 0 || IsMissingFileError(error)) return error;
     }
     return error;
+}
+
+// The open file's size: as the open learnt it, else asked for.
+int32_t SizeOfOpenFile(FileHandle file, int64_t sizeAtOpen, int64_t* size)
+{
+    if (sizeAtOpen >= 0) {
+        *size = sizeAtOpen;
+        return 0;
+    }
+    return PlatformGetFileSize(file, size);
 }
 
 // Reads exactly size bytes from the start, up to ten tries with a pause, a
@@ -112,7 +122,12 @@ const char* GetDataRoot() { return s_dataRoot; }
 
 bool MakeDataRootCurrent()
 {
-    return s_dataRoot[0] && PlatformSetCurrentFolder(s_dataRoot);
+    if (!s_dataRoot[0]) return false;
+    // Every daily file read comes here first, and asking for the current
+    // folder costs the system less than changing it.
+    char current[sizeof s_dataRoot];
+    if (PlatformGetCurrentFolder(current, sizeof current) && strcmp(current, s_dataRoot) == 0) return true;
+    return PlatformSetCurrentFolder(s_dataRoot);
 }
 
 bool JoinPath(char* out, size_t size, const char* folder, const char* name)
@@ -125,9 +140,10 @@ int32_t QueryFileSize(const char* path, int64_t* size)
 {
     *size = -1;
     FileHandle file;
-    int32_t error = PlatformOpenFile(path, FileOpenMode::ReadExclusive, &file);
+    int64_t sizeAtOpen = -1;
+    int32_t error = PlatformOpenFile(path, FileOpenMode::ReadExclusive, &file, &sizeAtOpen);
     if (error) return error;
-    error = PlatformGetFileSize(file, size);
+    error = SizeOfOpenFile(file, sizeAtOpen, size);
     if (error) *size = -1;
     PlatformCloseFile(file);
     return error;
@@ -162,13 +178,14 @@ char* LoadWholeFile(const char* path, int64_t* sizeOut, bool quiet)
     int32_t error = 0;
     char* block = nullptr;
     FileHandle file = kNoFile;
+    int64_t sizeAtOpen = -1;
     int64_t sizeNow = 0;
     if (size > kLargestWholeFile) {
         error = kErrorNotEnoughMemory;
     } else if (!(block = static_cast<char*>(malloc(static_cast<size_t>(size) + 1)))) {
         error = kErrorNotEnoughMemory;
-    } else if ((error = OpenForRead(path, &file)) == 0) {
-        if ((error = PlatformGetFileSize(file, &sizeNow)) == 0) {
+    } else if ((error = OpenForRead(path, &file, &sizeAtOpen)) == 0) {
+        if ((error = SizeOfOpenFile(file, sizeAtOpen, &sizeNow)) == 0) {
             // The block was sized by the first look; a file that grew since
             // would not fit.
             if (sizeNow > size) error = kFileTooLarge;
@@ -192,10 +209,11 @@ int32_t ReadFileInto(const char* path, void* buffer, int64_t max, int64_t* bytes
 {
     if (bytesRead) *bytesRead = 0;
     FileHandle file;
-    int32_t error = OpenForRead(path, &file);
+    int64_t sizeAtOpen = -1;
+    int32_t error = OpenForRead(path, &file, &sizeAtOpen);
     if (error) return error;
     int64_t size = 0;
-    if ((error = PlatformGetFileSize(file, &size)) == 0) {
+    if ((error = SizeOfOpenFile(file, sizeAtOpen, &size)) == 0) {
         if (size > max || size > kLargestWholeFile) error = kFileTooLarge;
         else if (size > 0) error = ReadExactly(file, buffer, static_cast<uint32_t>(size));
     }
@@ -208,10 +226,11 @@ int32_t ReadFilePrefix(const char* path, void* buffer, int64_t len)
 {
     if (len < 0 || len > kLargestWholeFile) return kFileTooLarge;
     FileHandle file;
-    int32_t error = OpenForRead(path, &file);
+    int64_t sizeAtOpen = -1;
+    int32_t error = OpenForRead(path, &file, &sizeAtOpen);
     if (error) return error;
     int64_t size = 0;
-    if ((error = PlatformGetFileSize(file, &size)) == 0) {
+    if ((error = SizeOfOpenFile(file, sizeAtOpen, &size)) == 0) {
         if (size < len) error = kErrorHandleEof;
         else if (len > 0) error = ReadExactly(file, buffer, static_cast<uint32_t>(len));
     }

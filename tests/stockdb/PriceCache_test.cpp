@@ -4,6 +4,9 @@
 #include "DailyPriceFixture.h"
 
 #include "stockdb/PriceCache.h"
+#include "stockdb/SeriesBlockPool.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockDbHooks.h"
 #include "stockdb/StockTable.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,6 +308,154 @@ TEST_F(PriceCacheTest, SmallMachineDropsTheWholeCacheAfterWritingIt)
         FlushAndFreeDailyCache();
         WriteDayFile(*FileSeries(3));
     }
+}
+
+// The blocks of an emptied cache wait in the pool and take the next series:
+// a refill touches no fresh memory.
+TEST_F(PriceCacheTest, EmptiedCacheIsRefilledFromTheSameBlocks)
+{
+    FillTenStocksWithFiles();
+    SetMemoryLoad(10);
+    LoadEveryStock();
+    std::set<const PriceSeries*> first;
+    for (int i = 0; i < 10; ++i) first.insert(g_priceCache->block[i]);
+    const int committed = CountSeriesBlocksCommitted();
+    EXPECT_EQ(CountSeriesBlocksOut(), 10);
+
+    FreeDailyCache();
+    EXPECT_EQ(CountSeriesBlocksOut(), 0);
+    ASSERT_TRUE(InitDailyCache());
+    LoadEveryStock();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(first.count(g_priceCache->block[i]), 1u) << i;
+        SeriesBuffer loaded = NewSeriesBuffer();
+        LoadDailySeries(CodeAt(i), loaded.get());
+        EXPECT_TRUE(SameBars(*loaded, *FileSeries(i))) << i;
+    }
+    EXPECT_EQ(CountSeriesBlocksCommitted(), committed);
+}
+
+// Where the whole cache is dropped for a small machine, its memory goes back
+// to the system too; a cache kept keeps its blocks.
+TEST_F(PriceCacheTest, SmallMachineAlsoGivesTheBlockMemoryBack)
+{
+    const LowMemoryCase cases[] = {{134217728, true}, {134217729, false}};
+    FillTenStocksWithFiles();
+    for (const LowMemoryCase& row : cases) {
+        SCOPED_TRACE(row.totalPhysical);
+        SetMemory(10, uint64_t(1) << 34, uint64_t(1) << 40);
+        LoadEveryStock();
+        SetMemory(10, row.totalPhysical, uint64_t(1) << 40);
+        FreeDailyCacheIfLowMemory();
+        EXPECT_EQ(CountSeriesBlocksOut(), row.emptied ? 0 : 10);
+        EXPECT_EQ(CountSeriesBlocksCommitted() == 0, row.emptied);
+        FlushAndFreeDailyCache();
+    }
+    SetMemory(10, uint64_t(1) << 34, uint64_t(1) << 40);
+    LoadEveryStock();   // a fresh pool after the release
+    EXPECT_EQ(CountCachedDailySeries(), 10);
+    SeriesBuffer loaded = NewSeriesBuffer();
+    LoadDailySeries(CodeAt(5), loaded.get());
+    EXPECT_TRUE(SameBars(*loaded, *FileSeries(5)));
+}
+
+// True when some thread holds lock; asked from a thread of its own, so that
+// the holder may ask too.
+bool IsHeld(std::mutex& lock)
+{
+    bool taken = false;
+    std::thread probe([&] {
+        taken = lock.try_lock();
+        if (taken) lock.unlock();
+    });
+    probe.join();
+    return !taken;
+}
+
+struct TurnProbe {
+    std::mutex* readLock = nullptr;
+    int opens = 0;
+    int opensUnderLock = 0;
+    int cuts = 0;
+    int cutsUnderLock = 0;
+};
+TurnProbe* s_turnProbe = nullptr;
+
+int32_t NoteLockAtOpen(FileOperation operation, const char* path, void* context)
+{
+    TurnProbe* probe = static_cast<TurnProbe*>(context);
+    if (operation != FileOperation::Open || strncmp(path, "DAY\\", 4) != 0) return 0;
+    ++probe->opens;
+    if (IsHeld(*probe->readLock)) ++probe->opensUnderLock;
+    return 0;
+}
+
+// Asked for by the time-back cut, the last step of a load.
+PackedDate NoteLockAtTheCut()
+{
+    ++s_turnProbe->cuts;
+    if (IsHeld(*s_turnProbe->readLock)) ++s_turnProbe->cutsUnderLock;
+    return 0;
+}
+
+// The refresh workers take turns at the files, not at the copies: the lock
+// is held while an uncached file is opened and read, and no longer when the
+// series is cut for the caller; a cached series takes no turn at all.
+TEST_F(PriceCacheTest, TurnTakingLoadHoldsTheLockOnlyForTheFileRead)
+{
+    FillTenStocksWithFiles();
+    SetMemoryLoad(10);
+    std::mutex readLock;
+    TurnProbe probe;
+    probe.readLock = &readLock;
+    s_turnProbe = &probe;
+    const StockDbHooks savedHooks = g_stockDbHooks;
+    g_stockDbHooks.timeBackDate = NoteLockAtTheCut;
+    g_settings.timeBackMode = 1;
+    InstallFileFault(NoteLockAtOpen, &probe);
+
+    SeriesBuffer uncached = NewSeriesBuffer(), cached = NewSeriesBuffer();
+    LoadDailySeriesTakingTurns(CodeAt(3), uncached.get(), readLock);
+    LoadDailySeriesTakingTurns(CodeAt(3), cached.get(), readLock);
+
+    RemoveFileFault();
+    g_settings.timeBackMode = 0;
+    g_stockDbHooks = savedHooks;
+    s_turnProbe = nullptr;
+    EXPECT_EQ(probe.opens, 1);
+    EXPECT_EQ(probe.opensUnderLock, 1);
+    EXPECT_EQ(probe.cuts, 2);
+    EXPECT_EQ(probe.cutsUnderLock, 0);
+    EXPECT_TRUE(SameBars(*uncached, *FileSeries(3)));
+    EXPECT_TRUE(SameBars(*cached, *FileSeries(3)));
+    EXPECT_EQ(CountCachedDailySeries(), 1);
+}
+
+// Workers that load the same uncached stocks at once, as a refresh might
+// after a cancel, each get the whole series; every stock is cached once and
+// the blocks of the loads that lost the race go back to the pool.
+TEST_F(PriceCacheTest, ConcurrentTurnTakingLoadsCacheEveryStockOnce)
+{
+    constexpr int kWorkers = 4;
+    FillTenStocksWithFiles();
+    SetMemoryLoad(10);
+    std::mutex readLock;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&] {
+            SeriesBuffer loaded = NewSeriesBuffer();
+            for (int k = 0; k < 10; ++k) {
+                int index = k;   // all in the same order, to race for every stock
+                LoadDailySeriesTakingTurns(CodeAt(index), loaded.get(), readLock);
+                if (!SameBars(*loaded, *FileSeries(index))) ++wrong;
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(CountCachedDailySeries(), 10);
+    EXPECT_EQ(CountSeriesBlocksOut(), 10);
 }
 
 struct PreloadCase {

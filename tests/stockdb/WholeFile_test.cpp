@@ -439,4 +439,25 @@ TEST_F(WholeFileTest, TheDataRootIsMadeCurrent)
     EXPECT_EQ(GetFileSizeByName("BASEDATA\\marker.dat"), 1);
 }
 
+// The root is made current from another folder and when the process stands
+// there already, also when it is named with a closing separator; a root
+// that does not exist is refused.
+TEST_F(WholeFileTest, TheDataRootIsMadeCurrentWhereverTheProcessStands)
+{
+    WriteBytes("BASEDATA\\marker.dat", Bytes("m"));
+    const std::string roots[] = {root_, root_ + "/"};
+    for (const std::string& root : roots) {
+        SCOPED_TRACE(root);
+        SetDataRoot(root.c_str());
+        fs::current_path(FullPath("DAY"));
+        ASSERT_TRUE(MakeDataRootCurrent());
+        EXPECT_EQ(GetFileSizeByName("BASEDATA\\marker.dat"), 1);
+        ASSERT_TRUE(MakeDataRootCurrent());
+        EXPECT_EQ(GetFileSizeByName("BASEDATA\\marker.dat"), 1);
+    }
+    SetDataRoot((root_ + "-missing").c_str());
+    EXPECT_FALSE(MakeDataRootCurrent());
+    SetDataRoot(root_.c_str());
+}
+
 }  // namespace
