@@ -141,6 +141,18 @@ StockInfoFile* ReadMasterFile(int64_t* bytes)
     return buffer;
 }
 
+// Merges BASEDATA\stockinf.dat into the table; false when it could not be
+// read or was refused.
+bool MergeMasterFile()
+{
+    int64_t bytes = 0;
+    StockInfoFile* buffer = ReadMasterFile(&bytes);
+    if (!buffer) return false;
+    bool merged = MergeCheckedStockInfo(buffer, bytes);
+    free(buffer);
+    return merged;
+}
+
 // Rebuilds the table in memory from the master file; false when the master
 // could not be read or was refused (the table is then empty).
 bool RebuildFromMasterFile()
@@ -148,12 +160,7 @@ bool RebuildFromMasterFile()
     memset(g_stockTable, 0, sizeof(StockTable));
     ResetStockLookupCache();
     g_settings.timeBackMode = 0;
-    int64_t bytes = 0;
-    StockInfoFile* buffer = ReadMasterFile(&bytes);
-    if (!buffer) return false;
-    bool merged = MergeCheckedStockInfo(buffer, bytes);
-    free(buffer);
-    return merged;
+    return MergeMasterFile();
 }
 
 // The file may be fine and only held by another program: work on a table
@@ -511,12 +518,7 @@ bool MergeStockInfo(const StockInfoFile* buffer)
 bool ReloadStockInfo()
 {
     MakeDataRootCurrent();
-    int64_t bytes = 0;
-    StockInfoFile* buffer = ReadMasterFile(&bytes);
-    if (!buffer) return false;
-    bool merged = MergeCheckedStockInfo(buffer, bytes);
-    free(buffer);
-    return merged;
+    return MergeMasterFile();
 }
 
 bool MergeStockInfoBytes(const void* bytes, int64_t size)
