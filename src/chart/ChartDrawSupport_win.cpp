@@ -117,11 +117,6 @@ void FillChartRect(HDC dc, const ChartRect& rect, HBRUSH brush)
     FillRect(dc, &area, brush);
 }
 
-const PaneGeometry* PaneOf(const ChartView& ctx, int pane)
-{
-    return pane >= 0 && pane < kMaxPanesPerChart ? &ctx.layout.panes[pane] : nullptr;
-}
-
 void StartSegmentBatch(SegmentBatch* batch, HDC dc, HPEN pen)
 {
     batch->dc = dc;

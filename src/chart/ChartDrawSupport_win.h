@@ -139,6 +139,3 @@ void DrawDottedRow(HDC dc, const DottedLine& line, int32_t fromX, int32_t toX, i
 // The line from (x, fromY) towards (x, toY), either way; the line must be
 // made for columns.
 void DrawDottedColumn(HDC dc, const DottedLine& line, int32_t x, int32_t fromY, int32_t toY);
-
-// The pane of a chart, or null for a pane number outside the layout.
-const PaneGeometry* PaneOf(const ChartView& ctx, int pane);

@@ -83,6 +83,12 @@ struct ChartView : ChartContext {
     PackedDate newestLoadedDate;   // the newest real bar the chart loaded, 0 = none (set when the slot loads)
 };
 
+// The pane's geometry; null for a pane number outside the chart's panes.
+inline const PaneGeometry* PaneOf(const ChartView& view, int pane)
+{
+    return pane >= 0 && pane < kMaxPanesPerChart ? &view.layout.panes[pane] : nullptr;
+}
+
 // Widens a pane's range by the memos shown in it. Runs in the second pass,
 // when the context's layout still holds the first pass's pixel scales.
 using MemoRangeExtender = void (*)(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane,

@@ -19,11 +19,6 @@ constexpr int64_t kMaxCountedDays = 366 * 200;
 // Monthly counts: spans up to this many days count 28 days a month.
 constexpr int64_t kShortMonthlySpanDays = 240;
 
-const PaneGeometry* PaneAt(const ChartView& ctx, int pane)
-{
-    return pane >= 0 && pane < kMaxPanesPerChart ? &ctx.layout.panes[pane] : nullptr;
-}
-
 int PaneKindOf(const ChartSlot& slot, int pane)
 {
     return pane >= 0 && pane < kMaxPanesPerChart ? slot.paneKinds[pane] : -1;
@@ -202,7 +197,7 @@ bool IsLogScalePane(const ChartSlot& slot, int pane)
 
 int32_t PriceToY(const ChartSlot& slot, const ChartView& ctx, int pane, double price)
 {
-    const PaneGeometry* geometry = PaneAt(ctx, pane);
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return 0;
     const double bottom = geometry->plotRect.bottom;
     if (IsLogScalePane(slot, pane)) {
@@ -214,14 +209,14 @@ int32_t PriceToY(const ChartSlot& slot, const ChartView& ctx, int pane, double p
 int32_t ValueToY(const ChartSlot& slot, const ChartView& ctx, int pane, double value)
 {
     if (PaneKindOf(slot, pane) == kPaneCandles) return PriceToY(slot, ctx, pane, value);
-    const PaneGeometry* geometry = PaneAt(ctx, pane);
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return 0;
     return TruncateToInt32(geometry->plotRect.bottom - ToPixels(value - geometry->minValue, geometry->valuePerPixel));
 }
 
 int32_t ValueToHeight(const ChartSlot& slot, const ChartView& ctx, int pane, double value)
 {
-    const PaneGeometry* geometry = PaneAt(ctx, pane);
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return 0;
     if (IsLogScalePane(slot, pane)) {
         return TruncateToInt32(ToPixels(SafeLog10(value) - geometry->logMin, geometry->logPerPixel));
@@ -231,7 +226,7 @@ int32_t ValueToHeight(const ChartSlot& slot, const ChartView& ctx, int pane, dou
 
 int32_t YToPrice(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t y)
 {
-    const PaneGeometry* geometry = PaneAt(ctx, pane);
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return 1;
     const double rows = static_cast<double>(geometry->plotRect.bottom) - y;
     const int32_t price =
@@ -245,7 +240,7 @@ void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartView& ctx, 
                    int32_t* valueOut)
 {
     const StockRecord* stock = StockAt(stockIndex);
-    const PaneGeometry* geometry = PaneAt(ctx, pane);
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!stock || !geometry) {
         *valueOut = 0;
         return;

@@ -19,11 +19,6 @@ constexpr int32_t kReferenceIndexTick = 10;
 constexpr int32_t kLabelRightInset = 4;   // labels end this far left of the scale's right edge
 constexpr int32_t kVolumeLabelInset = 6;  // volume labels are shortened to the scale width less this
 
-const PaneGeometry* PaneAt(const ChartView& ctx, int pane)
-{
-    return pane >= 0 && pane < kMaxPanesPerChart ? &ctx.layout.panes[pane] : nullptr;
-}
-
 ScaleMark EmptyMark(int32_t y)
 {
     ScaleMark mark;
@@ -116,7 +111,7 @@ void FormatScaleValue(double value, int divisor, char out[kScaleLabelBytes])
 void ComputePriceGridMarks(const ChartSlot& slot, const ChartView& ctx, int pane, const TextMeasurer& measurer,
                            ScaleMarkSink sink)
 {
-    const PaneGeometry* geometry = PaneAt(ctx, pane);
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return;
     const int32_t textHeight = ChartLineHeight(measurer, kChartFixedFont);
     const int32_t minValue = geometry->minValue, maxValue = geometry->maxValue;
@@ -154,7 +149,7 @@ bool HasTickGrid(int stockIndex, PackedStockCode code)
 void ComputeTickGridMarks(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane,
                           const TextMeasurer& measurer, ScaleMarkSink sink)
 {
-    const PaneGeometry* geometry = PaneAt(ctx, pane);
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return;
     const bool referenceIndex = slot.code == kReferenceIndexCode;
     const bool knownStock = g_stockTable && stockIndex >= 0 && stockIndex < g_stockTable->count;
@@ -192,7 +187,7 @@ void ComputeTickGridMarks(const ChartSlot& slot, int stockIndex, const ChartView
 void ComputePaneScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane, int labelCount, int divisor,
                            int32_t textSize, const TextMeasurer& measurer, ScaleMarkSink sink)
 {
-    const PaneGeometry* geometry = PaneAt(ctx, pane);
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry || labelCount < 2) return;
     const EvenSpacing spacing = SpacingOf(*geometry, labelCount);
     const int32_t textHeight = ChartLineHeight(measurer, kChartFixedFont);
@@ -214,7 +209,7 @@ void ComputePaneScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane
 ScaleMark ComputeLevelLineMark(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t value, int divisor,
                                const TextMeasurer& measurer)
 {
-    const PaneGeometry* geometry = PaneAt(ctx, pane);
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return EmptyMark(0);
     const double rows =
         geometry->valuePerPixel > 0 ? (static_cast<double>(value) - geometry->minValue) / geometry->valuePerPixel : 0;
@@ -229,7 +224,7 @@ ScaleMark ComputeLevelLineMark(const ChartSlot& slot, const ChartView& ctx, int 
 void ComputeVolumeScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane, const TextMeasurer& measurer,
                              ScaleMarkSink sink)
 {
-    const PaneGeometry* geometry = PaneAt(ctx, pane);
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
     if (!geometry) return;
     const int32_t textHeight = ChartLineHeight(measurer, kChartFixedFont);
     const int32_t tenth = RectHeight(geometry->plotRect) / 10;
