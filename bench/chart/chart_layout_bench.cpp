@@ -11,7 +11,6 @@
 #include "analysis/IndicatorParams.h"
 #include "analysis/TrendLineTable.h"
 #include "chart/ChartLayout.h"
-#include "chart/ChartLayout.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 

@@ -33,9 +33,6 @@ constexpr COLORREF kCanvasColor = Rgb(1, 2, 3);
 constexpr int kBackground = 0, kRising = 2, kFalling = 3, kVolume = 4, kCloudUp = 18, kCloudDown = 67;
 constexpr int kParabolicSell = 62, kParabolicBuy = 63;
 
-// Every palette entry a colour of its own; the background stays white.
-COLORREF TestPaletteColor(int entry) { return entry == 0 ? Rgb(255, 255, 255) : Rgb(10 + entry, 100 + entry, 250 - entry); }
-
 // Two canvases: one for the drawing under test, one for the per-bar drawing.
 class BatchedDrawingTest : public ChartTest {
 protected:

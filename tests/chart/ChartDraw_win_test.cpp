@@ -31,10 +31,6 @@ constexpr int kCanvasWidth = 900, kCanvasHeight = 600;
 constexpr ChartRect kChart = {20, 20, 880, 580};
 constexpr COLORREF kOutside = Rgb(1, 2, 3);   // the canvas around the chart
 
-// Every palette entry a colour of its own, none white, black or grey; the
-// background stays white.
-COLORREF TestPaletteColor(int entry) { return entry == 0 ? Rgb(255, 255, 255) : Rgb(10 + entry, 100 + entry, 250 - entry); }
-
 class ChartDrawTest : public ChartTest {
 protected:
     void SetUp() override

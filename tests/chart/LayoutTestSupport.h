@@ -5,7 +5,7 @@
 
 #include "analysis/TrendLineTable.h"
 #include "chart/ChartLayout.h"
-#include "chart/ChartLayout.h"
+#include "chart/Palette.h"
 #include "chart/PriceScale.h"
 #include "chart/TextMeasure.h"
 #include "stockdb/MarketCalendar.h"
@@ -32,6 +32,13 @@ inline TextExtent FakeMeasure(ChartFont, const char*, int32_t length, void*)
 }
 inline int32_t FakeLineHeight(ChartFont, void*) { return kFakeLineHeight; }
 inline TextMeasurer FakeMeasurer() { return TextMeasurer{FakeMeasure, FakeLineHeight, nullptr}; }
+
+// Every palette entry a colour of its own, none white, black or grey; the
+// background stays white.
+inline uint32_t TestPaletteColor(int entry)
+{
+    return entry == 0 ? Rgb(255, 255, 255) : Rgb(10 + entry, 100 + entry, 250 - entry);
+}
 
 class ChartTest : public ::testing::Test {
 protected:

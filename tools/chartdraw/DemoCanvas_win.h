@@ -4,7 +4,6 @@
 #pragma once
 
 #include "chart/ChartLayout.h"
-#include "chart/ChartLayout.h"
 #include "demodata/DemoChart.h"
 #include "fixtures/PixelCanvas_win.h"
 #include "stockdb/ScreenPattern.h"
