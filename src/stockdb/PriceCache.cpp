@@ -123,15 +123,14 @@ void CutAfterTimeBackDate(PriceSeries* series)
     while (series->count > 0 && series->bars[series->count - 1].date > last) --series->count;
 }
 
+// Only the file's bytes are read under the lock (when given): the clamps,
+// the cuts and the damage note need no file.
 void ReadDailyFileTakingTurns(PackedStockCode code, PriceSeries* out, std::mutex* readLock)
 {
-    DailyFileRead read;
-    if (readLock) {
-        std::lock_guard<std::mutex> hold(*readLock);
-        read = ReadDailyFileBytes(code, out);
-    } else {
-        read = ReadDailyFileBytes(code, out);
-    }
+    std::unique_lock<std::mutex> hold;
+    if (readLock) hold = std::unique_lock<std::mutex>(*readLock);
+    const DailyFileRead read = ReadDailyFileBytes(code, out);
+    if (hold.owns_lock()) hold.unlock();
     FinishDailyFileRead(code, out, read);
 }
 

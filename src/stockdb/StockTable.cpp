@@ -199,20 +199,14 @@ void ReplaceStockFileByRebuiltTable(bool damagedFileExists)
         s_stockFileLeftAlone = true;
         return;
     }
-    if (!damagedFileExists) {
-        WriteWholeFile(kStockTableFile, g_stockTable, sizeof(StockTable));
-        return;
-    }
-    char kept[64];
+    char kept[64] = "";
+    const int32_t error = damagedFileExists ? MoveDamagedStockFileAside(kept, sizeof kept) : 0;
+    if (error == 0) WriteWholeFile(kStockTableFile, g_stockTable, sizeof(StockTable));
+    else s_stockFileLeftAlone = true;
+    if (!damagedFileExists) return;
     char text[1024];
-    int32_t error = MoveDamagedStockFileAside(kept, sizeof kept);
-    if (error == 0) {
-        WriteWholeFile(kStockTableFile, g_stockTable, sizeof(StockTable));
-        snprintf(text, sizeof text, kTextStockFileRebuilt, kept);
-    } else {
-        s_stockFileLeftAlone = true;
-        snprintf(text, sizeof text, kTextStockFileRebuiltNotKept, static_cast<int>(error));
-    }
+    if (error == 0) snprintf(text, sizeof text, kTextStockFileRebuilt, kept);
+    else snprintf(text, sizeof text, kTextStockFileRebuiltNotKept, static_cast<int>(error));
     ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconExclamation);
 }
 
