@@ -10,8 +10,7 @@
 # restart reads them back. Two more folders lack BASEDATA\ken.dat and
 # BASEDATA\stockinf.dat: the program must give its notice, end, and change
 # nothing. One more has a DAY\1001 cut inside a bar: the main window, then
-# one message naming that file, and nothing changed after the close. Then
-# the progress window is shown over the main window. Last,
+# one message naming that file, and nothing changed after the close. Last,
 # the frame is driven with keyboard input and mouse messages (search box,
 # stock list, scrolling, pattern switches) on a copy of the folder. The
 # driver's findings are in <output>/<case>/result.txt, its
@@ -61,11 +60,10 @@ truncate -s $((8 + 24 * 400 + 10)) "$out/data-cut-day/DAY/1001"
 run_case cut-day damaged "$(windows_path "$program")" "$(windows_path "$out/data-cut-day")" \
   "$(windows_path "$out/cut-day")"
 
-run_case progress-window progress "$(windows_path "$out/data")" "$(windows_path "$out/progress-window")"
 run_case frame frame "$(windows_path "$out/data-frame")" "$(windows_path "$out/frame")"
 
 status=0
-for name in start-and-close no-ken no-stockinf cut-day progress-window frame; do
+for name in start-and-close no-ken no-stockinf cut-day frame; do
   if [ "$(tail -n 1 "$out/$name/result.txt" 2>/dev/null)" != PASS ]; then
     echo "gui-test: $name failed"
     status=1

@@ -1,0 +1,468 @@
+// The shared part of velmora_gui_driver: findings, files, the program's
+// windows, starting and ending it, screenshots, and real input to it.
+#include "GuiSupport_win.h"
+
+#include "analysis/AdvanceDecline.h"
+#include "analysis/GroupFile.h"
+#include "analysis/Groups.h"
+#include "app/ChartSlots.h"
+#include "app/Frame_win.h"
+#include "app/MessageLoop.h"
+#include "app/MessageLoop_win.h"
+#include "app/PatternCommands.h"
+#include "app/Startup_win.h"
+#include "app/StockLists.h"
+#include "app/StockLists_win.h"
+#include "chart/PriceScale.h"
+#include "demodata/DemoChart.h"
+#include "demodata/DemoMarket.h"
+#include "fixtures/PixelCanvas_win.h"
+#include "platform/Cp932_win.h"
+#include "platform/Platform.h"
+#include "platform/ProgressWindow.h"
+#include "platform/ProgressWindow_win.h"
+#include "platform/Ui.h"
+#include "stockdb/PriceCache.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
+#include "stockdb/WholeFile.h"
+
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+// ---------------------------------------------------------------------------
+// Findings.
+
+namespace {
+FILE* s_result = nullptr;
+bool s_failed = false;
+}  // namespace
+
+void Note(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vfprintf(s_result, format, args);
+    va_end(args);
+    fputc('\n', s_result);
+    fflush(s_result);
+}
+
+void Check(bool ok, const char* what)
+{
+    Note("%s %s", ok ? "ok    " : "FAILED", what);
+    if (!ok) s_failed = true;
+}
+
+int Finish()
+{
+    Note("%s", s_failed ? "FAIL" : "PASS");
+    fclose(s_result);
+    return s_failed ? 1 : 0;
+}
+
+bool OpenResult(const std::string& folder)
+{
+    CreateDirectoryA(folder.c_str(), nullptr);
+    s_result = fopen((folder + "\\result.txt").c_str(), "wb");
+    return s_result != nullptr;
+}
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// ---------------------------------------------------------------------------
+// Files.
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+uint64_t LastWriteTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+}
+
+// Every file below the folder with its bytes.
+void CollectFiles(const std::string& folder, const std::string& prefix, std::map<std::string, std::vector<uint8_t>>* out)
+{
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        std::string path = folder + "\\" + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            (*out)[prefix + name + "\\"] = {};
+            CollectFiles(path, prefix + name + "\\", out);
+        } else {
+            (*out)[prefix + name] = FileBytes(path);
+        }
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+// The main window's placement as vlmra.dat keeps it.
+bool StoredPlacement(const std::string& data, WINDOWPLACEMENT* placement)
+{
+    std::vector<uint8_t> bytes = FileBytes(data + "\\vlmra.dat");
+    if (bytes.size() < sizeof *placement) return false;
+    for (size_t i = 0; i < sizeof *placement; ++i) bytes[i] ^= kSettingsXorKey;
+    memcpy(placement, bytes.data(), sizeof *placement);
+    return placement->length == sizeof *placement;
+}
+
+// ---------------------------------------------------------------------------
+// Windows of the program.
+
+namespace {
+struct WindowSearch {
+    DWORD process;
+    const wchar_t* className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM context)
+{
+    WindowSearch* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[64];
+    if (search->process && process != search->process) return TRUE;
+    if (!GetClassNameW(window, className, 64) || wcscmp(className, search->className) != 0) return TRUE;
+    search->found.push_back(window);
+    return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> WindowsOf(DWORD process, const wchar_t* className)
+{
+    WindowSearch search{process, className, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The frame window of class VELMORA whose title begins with the program's.
+HWND FindFrameWindow()
+{
+    HWND frame = FindWindowW(kFrameClass, nullptr);
+    wchar_t title[128] = {};
+    if (frame) GetWindowTextW(frame, title, 128);
+    return frame && wcsncmp(title, kFrameTitle, wcslen(kFrameTitle)) == 0 ? frame : nullptr;
+}
+
+HWND WaitForMainWindow(DWORD process, DWORD timeoutMs)
+{
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) * 1000 < timeoutMs) {
+        HWND frame = FindFrameWindow();
+        DWORD owner = 0;
+        if (frame) GetWindowThreadProcessId(frame, &owner);
+        if (frame && owner == process && IsWindowVisible(frame)) return frame;
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+bool WaitUntil(bool (*condition)(HWND), HWND window, DWORD timeoutMs)
+{
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) * 1000 < timeoutMs) {
+        if (condition(window)) return true;
+        Sleep(20);
+    }
+    return condition(window);
+}
+
+bool Iconic(HWND window) { return IsIconic(window) != 0; }
+bool NotIconic(HWND window) { return IsIconic(window) == 0; }
+
+
+Program Launch(const std::string& exe, const std::string& folder)
+{
+    Program program;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    std::string commandLine = "\"" + exe + "\"";
+    program.started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                     folder.c_str(), &startup, &program.process) != 0;
+    return program;
+}
+
+// Waits for the end; the exit code, or -1 when it did not end in time.
+int WaitForEnd(Program* program, DWORD timeoutMs)
+{
+    if (!program->started) return -1;
+    if (WaitForSingleObject(program->process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(program->process.hProcess, 99);
+        WaitForSingleObject(program->process.hProcess, 5000);
+        return -1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(program->process.hProcess, &code);
+    CloseHandle(program->process.hProcess);
+    CloseHandle(program->process.hThread);
+    program->started = false;
+    return static_cast<int>(code);
+}
+
+HWND StartProgramHere(const char* data)
+{
+    if (!SetCurrentDirectoryA(data)) {
+        Check(false, "the data folder exists");
+        return nullptr;
+    }
+    g_platformTestHooks.skipSleeps = true;
+    BOOL started = InitInstance(GetModuleHandleW(nullptr), "", SW_SHOWNORMAL);
+    g_platformTestHooks.skipSleeps = false;
+    Check(started != 0, "the start-up ended with the main window shown");
+    return started ? static_cast<HWND>(GetMainWindowRef()) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Screenshots of the whole (virtual) desktop as 24-bit BMP files.
+
+void SaveScreenshot(const std::string& path)
+{
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    PixelCanvas shot;
+    if (!CaptureScreenRect(screen, &shot)) return;
+    WriteCanvasBmp(shot, path.c_str());
+    FreePixelCanvas(&shot);
+}
+
+// ---------------------------------------------------------------------------
+// Commands.
+
+// The folder as the program leaves it after its first run: the groups
+// written, and the stock records' membership bits in step with them, so
+// that a start changes neither.
+bool SettleGroups(const char* folder)
+{
+    SetDataRoot(folder);
+    bool settled = MakeDataRootCurrent() && InitDailyCache() && LoadStockTable() && InitGroups() &&
+                   SaveStockTable(true) == 0;
+    FreeGroupTables();
+    FreeStockTable();
+    FreeDailyCache();
+    return settled;
+}
+
+int MakeDemoData(int argc, char** argv)
+{
+    if (argc < 3) return 2;
+    DemoMarketOptions options;
+    if (argc > 3) options.stocks = atoi(argv[3]);
+    if (argc > 4) options.years = atoi(argv[4]);
+    DemoMarketSummary summary = {};
+    Clock::time_point start = Clock::now();
+    if (!WriteDemoMarket(argv[2], options, &summary) || !SettleGroups(argv[2])) {
+        printf("demodata: could not write %s\n", argv[2]);
+        return 1;
+    }
+    printf("demodata: %d stocks, %lld bars in %.1f s\n", summary.stocks, static_cast<long long>(summary.bars),
+           SecondsSince(start));
+    return 0;
+}
+
+// The splash: a dialog of the program shown before its main window.
+bool WaitForSplash(DWORD process, DWORD timeoutMs)
+{
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) * 1000 < timeoutMs) {
+        for (HWND dialog : WindowsOf(process, L"#32770"))
+            if (IsWindowVisible(dialog)) return true;
+        if (FindWindowW(kFrameClass, nullptr)) return false;
+        Sleep(10);
+    }
+    return false;
+}
+
+// Starts the program and waits for its shown main window; the seconds it
+// took. With a splash name, the splash is looked for and photographed.
+HWND StartAndWait(const std::string& exe, const std::string& data, Program* program, double* seconds,
+                  const std::string& splashShot)
+{
+    Clock::time_point start = Clock::now();
+    *program = Launch(exe, data);
+    Check(program->started, "velmora.exe started");
+    if (!program->started) return nullptr;
+    if (!splashShot.empty()) {
+        bool splash = WaitForSplash(program->process.dwProcessId, kWaitMs);
+        Check(splash, "the splash shows while the tables load");
+        if (splash) {
+            Sleep(300);
+            SaveScreenshot(splashShot);
+        }
+    }
+    HWND frame = WaitForMainWindow(program->process.dwProcessId, kWaitMs);
+    *seconds = SecondsSince(start);
+    Check(frame != nullptr, "the main window \"Velmora22\" of class VELMORA is shown");
+    return frame;
+}
+
+// Posts WM_CLOSE and waits for the program to end; the seconds it took.
+double CloseAndWait(HWND frame, Program* program)
+{
+    Clock::time_point start = Clock::now();
+    Check(PostMessageW(frame, WM_CLOSE, 0, 0) != 0, "WM_CLOSE posted to the main window");
+    int code = WaitForEnd(program, kWaitMs);
+    double seconds = SecondsSince(start);
+    Check(code == 0, "the program ended with exit code 0 after WM_CLOSE");
+    return seconds;
+}
+
+
+
+std::wstring TextOfMessageBox(HWND box)
+{
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    return text;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), bytes, nullptr, nullptr);
+    if (!out.empty() && out.back() == '\0') out.pop_back();
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The frame driven with real input, in this process.
+
+// Lets the program handle what the input put into its queue, through its
+// own pump (accelerators included), for a while.
+void RunProgramFor(DWORD milliseconds)
+{
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) * 1000 < milliseconds) {
+        PumpMessagesFor(nullptr);
+        Sleep(5);
+    }
+}
+
+void PressKey(WORD key)
+{
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    RunProgramFor(120);
+}
+
+void TypeText(const char* text)
+{
+    for (const char* c = text; *c; ++c) PressKey(static_cast<WORD>(*c >= 'a' && *c <= 'z' ? *c - 32 : *c));
+}
+
+// A press and release of the window under a point of the screen, posted
+// as its mouse messages. (The pointer moved by injected input can lag
+// behind under a loaded X server, so a click injected after it may come
+// from the old place; the keys are injected as input.)
+void ClickAt(POINT screen, bool right)
+{
+    HWND target = WindowFromPoint(screen);
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    const LPARAM where = MAKELPARAM(client.x, client.y);
+    PostMessageW(target, WM_MOUSEMOVE, 0, where);
+    PostMessageW(target, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, where);
+    PostMessageW(target, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, where);
+    RunProgramFor(300);
+}
+
+void Wheel(HWND frame, POINT screen, int notches)
+{
+    PostMessageW(frame, WM_MOUSEWHEEL, MAKEWPARAM(0, notches * WHEEL_DELTA), MAKELPARAM(screen.x, screen.y));
+    RunProgramFor(300);
+}
+
+POINT ClientPoint(HWND window, int x, int y)
+{
+    POINT point = {x, y};
+    ClientToScreen(window, &point);
+    return point;
+}
+
+POINT CentreOf(HWND window, const ChartRect& rect)
+{
+    return ClientPoint(window, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+std::string CodeText(PackedStockCode code) { return StockCodeToText(code); }
+
+// The groups the lists show: every stock in the first group, every third
+// one in the first numbered group, named in red.
+void FillDriverGroups()
+{
+    StockGroup& all = g_groupTable->groups[0];
+    StockGroup& thirds = g_groupTable->groups[kFirstNumberedGroup];
+    all.memberCount = thirds.memberCount = 0;
+    for (int i = 0; i < g_stockTable->count; ++i) {
+        all.members[all.memberCount++] = g_stockTable->records[i].info.code;
+        if (i % 3 == 1) thirds.members[thirds.memberCount++] = g_stockTable->records[i].info.code;
+    }
+    thirds.color = 0x0000C0;
+    SyncMembershipBits(0);
+    SyncMembershipBits(kFirstNumberedGroup);
+}
+
+// Patterns 1 to 3 of the test: one, two and three charts with most pane kinds.
+void SetUpPatterns(PackedStockCode stock)
+{
+    ScreenPattern* patterns = g_settings.screenPatterns;
+    constexpr uint32_t kAverages = 0x3, kBands = (1u << 10) | (1u << 12);
+    patterns[0].chartCount = 1;
+    patterns[0].slots[0] =
+        DemoChartSlot(stock, 0, 5, {{kPaneCandles, kAverages | kBands}, {kPaneVolume, 0x3}, {kPaneMacd, 0}, {kPaneRsi, 0x1}});
+    patterns[1].chartCount = 2;
+    patterns[1].slots[0] =
+        DemoChartSlot(stock, 0, 5, {{kPaneCandles, kAverages}, {kPaneVolume, 0x1}, {kPaneRci, 0x3}, {kPaneStochastics, 0}});
+    patterns[1].slots[1] = DemoChartSlot(stock, 1, 5, {{kPaneIchimoku, 0}, {kPaneDmi, 0}, {kPanePsychological, 0x1}});
+    patterns[1].slots[0].scrollLinkNext = 1;
+    patterns[1].slots[0].stockLinkNext = 1;
+    patterns[2].chartCount = 3;
+    patterns[2].slots[0] = DemoChartSlot(stock, 0, 3, {{kPaneCandles, 0x1 | (1u << 17)}, {kPaneDeviation, 0x3}, {kPaneSroc, 0}});
+    patterns[2].slots[1] = DemoChartSlot(stock, 0, 3, {{kPaneObv, 0}, {kPaneVolumeRatio, 0}, {kPaneAdvanceDecline, 0}});
+    patterns[2].slots[2] = DemoChartSlot(kReferenceIndexCode, 2, 7, {{kPaneCandles, 0x7 | (1u << 15)}, {kPaneVolume, 0}});
+    patterns[2].slots[0].stockLinkNext = 1;
+    patterns[2].slots[2].stockFixed = 1;
+    for (int index = 0; index < 3; ++index)
+        for (ChartSlot& slot : patterns[index].slots) slot.group = 0;
+}
+
+HWND ToolbarOf(HWND frame) { return GetDlgItem(frame, 800); }
+
+POINT ToolbarButton(HWND frame, int command)
+{
+    HWND toolbar = ToolbarOf(frame);
+    RECT rect = {};
+    SendMessageW(toolbar, TB_GETRECT, command, reinterpret_cast<LPARAM>(&rect));
+    POINT point = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(toolbar, &point);
+    return point;
+}

@@ -1,0 +1,100 @@
+// What every suite of velmora_gui_driver shares: findings written to
+// <output>\result.txt, file helpers, the program's windows, starting and
+// ending it (as a process or in this one), screenshots, and real input.
+#pragma once
+
+#include "app/ChartSlots.h"
+#include "chart/ChartLayout.h"
+#include "stockdb/Codes.h"
+#include "stockdb/SettingsImage.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+constexpr wchar_t kFrameClass[] = L"VELMORA";
+// The main window's title is the program's, then the shown pattern's name.
+constexpr wchar_t kFrameTitle[] = L"Velmora22\u3000\uFF0D\u3000";
+constexpr DWORD kWaitMs = 90000;
+
+// Findings: one per line, then PASS or FAIL from Finish().
+void Note(const char* format, ...);
+void Check(bool ok, const char* what);
+int Finish();
+bool OpenResult(const std::string& folder);
+double SecondsSince(Clock::time_point start);
+
+// Files.
+std::vector<uint8_t> FileBytes(const std::string& path);
+uint64_t LastWriteTime(const std::string& path);
+// Every file below the folder with its bytes (folders as empty entries).
+void CollectFiles(const std::string& folder, const std::string& prefix, std::map<std::string, std::vector<uint8_t>>* out);
+// The main window's placement as vlmra.dat keeps it.
+bool StoredPlacement(const std::string& data, WINDOWPLACEMENT* placement);
+
+// The program's windows.
+std::vector<HWND> WindowsOf(DWORD process, const wchar_t* className);
+HWND FindFrameWindow();
+HWND WaitForMainWindow(DWORD process, DWORD timeoutMs);
+bool WaitUntil(bool (*condition)(HWND), HWND window, DWORD timeoutMs);
+bool Iconic(HWND window);
+bool NotIconic(HWND window);
+
+// velmora.exe as a process of its own.
+struct Program {
+    PROCESS_INFORMATION process = {};
+    bool started = false;
+};
+Program Launch(const std::string& exe, const std::string& folder);
+// Waits for the end; the exit code, or -1 when it did not end in time.
+int WaitForEnd(Program* program, DWORD timeoutMs);
+bool WaitForSplash(DWORD process, DWORD timeoutMs);
+// Starts the program and waits for its shown main window; the seconds it
+// took. With a splash name, the splash is looked for and photographed.
+HWND StartAndWait(const std::string& exe, const std::string& data, Program* program, double* seconds,
+                  const std::string& splashShot = std::string());
+// Posts WM_CLOSE and waits for the program to end; the seconds it took.
+double CloseAndWait(HWND frame, Program* program);
+
+// velmora's own start-up in this process, on a data folder (the splash's
+// minimum not waited); its main window, or null (with the finding noted).
+HWND StartProgramHere(const char* data);
+
+// The whole (virtual) desktop as a 24-bit BMP file.
+void SaveScreenshot(const std::string& path);
+
+// Data folders.
+bool SettleGroups(const char* folder);
+int MakeDemoData(int argc, char** argv);
+
+// Message boxes.
+struct MessageBoxSeen {
+    std::wstring text;
+    HWND window;
+};
+std::wstring TextOfMessageBox(HWND box);
+std::string Utf8(const std::wstring& text);
+
+// Real input to the program running in this process: each call lets the
+// program's own pump (accelerators included) handle what it queued.
+void RunProgramFor(DWORD milliseconds);
+void PressKey(WORD key);
+void TypeText(const char* text);
+void ClickAt(POINT screen, bool right = false);
+void Wheel(HWND frame, POINT screen, int notches);
+POINT ClientPoint(HWND window, int x, int y);
+POINT CentreOf(HWND window, const ChartRect& rect);
+std::string CodeText(PackedStockCode code);
+// The groups the lists show: every stock in the first group, every third
+// one in the first numbered group, named in red.
+void FillDriverGroups();
+// Patterns 1 to 3 of the test: one, two and three charts with most pane kinds.
+void SetUpPatterns(PackedStockCode stock);
+HWND ToolbarOf(HWND frame);
+POINT ToolbarButton(HWND frame, int command);
