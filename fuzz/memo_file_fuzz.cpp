@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -82,7 +84,8 @@ std::vector<uint8_t> TableBytes(const MemoTable* table)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
-    EnsureFuzzDataFolder();
+    const std::string& folder = EnsureFuzzDataFolder();
+    std::filesystem::create_directories(folder + "/DEFAULTDATA");
     const uint8_t selector = data[0];
     // Settings sizes of any value: a repair must still end within range
     // when they are not (the table's presets stand in for pairs 1 and 2).
