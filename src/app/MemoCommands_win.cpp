@@ -65,6 +65,17 @@ int MemoAtPoint(int x, int y)
     return HitTestMemo(g_memoTable, CurrentSlot(slot), *SlotView(slot), pane, x, y, &part);
 }
 
+// The pop-up shows the memo's arrow and which of its sizes it is drawn with.
+void CheckMemoPopupItems(HMENU popup, const MemoRecord& memo)
+{
+    const auto check = [popup](int command, bool on) {
+        CheckMenuItem(popup, command, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    };
+    check(kCommandMemoArrow, memo.arrowHidden == 0);
+    check(kCommandMemoDefaultSize, memo.customSize != 1);
+    for (int p = 0; p < kMemoPresets; ++p) check(kCommandMemoFirstPreset + p, memo.customSize == 1 && memo.preset == p);
+}
+
 void SaveMemosAfterDialog()
 {
     const int32_t error = SaveMemoFile();
@@ -143,6 +154,7 @@ bool TrackMemoPopupAt(HWND window, int x, int y)
     if (!s_memoPopup) s_memoPopup = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDM_MEMO_POPUP));
     HMENU popup = s_memoPopup ? GetSubMenu(s_memoPopup, 0) : nullptr;
     if (!popup) return true;
+    CheckMemoPopupItems(popup, MemoRecords(g_memoTable)[index]);
     POINT screen = {x, y};
     ClientToScreen(window, &screen);
     TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, window, nullptr);

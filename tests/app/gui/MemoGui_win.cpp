@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -68,12 +69,27 @@ void SendUnicodeText(const wchar_t* text)
 
 // What the hand at the dialog saw; read by the driver after the dialog.
 struct DialogVisit {
+    std::wstring typed;
     std::atomic<bool> done{false};
     bool found = false;
+    bool counterRed = false;
     std::wstring counterBefore;
     std::wstring counterAfter;
     std::wstring textShown;
 };
+
+// Any pixel of the counter in pure red.
+bool CounterShowsRed(HWND counter)
+{
+    RECT rect = {};
+    GetClientRect(counter, &rect);
+    HDC dc = GetDC(counter);
+    bool red = false;
+    for (int y = 0; y < rect.bottom && !red; ++y)
+        for (int x = 0; x < rect.right && !red; ++x) red = GetPixel(dc, x, y) == RGB(255, 0, 0);
+    ReleaseDC(counter, dc);
+    return red;
+}
 
 // The memo dialog runs its own message loop in the driver's thread, so a
 // second thread types into it, photographs it and presses OK.
@@ -92,12 +108,14 @@ void HandleMemoDialog(DialogVisit* visit, std::string shot)
         GetDlgItemTextW(dialog, kCounterId, text, 256);
         visit->counterBefore = text;
         // The old text is selected: typing replaces it.
-        SendUnicodeText(kTypedText);
-        Sleep(1000);
+        SendUnicodeText(visit->typed.c_str());
+        Sleep(1500);
         GetDlgItemTextW(dialog, kCounterId, text, 256);
         visit->counterAfter = text;
-        GetDlgItemTextW(dialog, 1197, text, 256);
-        visit->textShown = text;
+        visit->counterRed = CounterShowsRed(GetDlgItem(dialog, kCounterId));
+        std::vector<wchar_t> shown(4096);
+        GetDlgItemTextW(dialog, 1197, shown.data(), static_cast<int>(shown.size()));
+        visit->textShown = shown.data();
         SaveScreenshot(shot);
         PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
     }
@@ -162,6 +180,7 @@ int RunMemo(int argc, char** argv)
 
     // A double-click on it opens the dialog; Japanese is typed and OK pressed.
     DialogVisit visit;
+    visit.typed = kTypedText;
     std::thread hand(HandleMemoDialog, &visit, out + "\\02-memo-dialog.bmp");
     DoubleClickAt(BoxCentre(frame, MemoAt(0)));
     for (int wait = 0; wait < 400 && !visit.done; ++wait) RunProgramFor(50);
@@ -175,6 +194,7 @@ int RunMemo(int argc, char** argv)
               visit.counterAfter.find(L"487 bytes") != std::wstring::npos,
           "the counter counts the typed text's code page 932 bytes");
     Check(visit.textShown == kStoredText, "the typed Japanese stands in the edit");
+    Check(!visit.counterRed, "the counter is black while the text fits");
     Check(WideFromCp932(MemoAt(0).text) == kStoredText, "OK stored the typed text");
     const std::vector<uint8_t> saved = FileBytes(std::string(argv[2]) + "\\memo.dat");
     Note("memo.dat %d bytes", static_cast<int>(saved.size()));
@@ -184,6 +204,26 @@ int RunMemo(int argc, char** argv)
         Check(memcmp(saved.data() + 32 + 48, expected.c_str(), expected.size() + 1) == 0,
               "memo.dat holds the text in code page 932");
     }
+
+    // 256 two-byte characters: one byte too many; the counter turns red and
+    // OK keeps 255 of them (no half character).
+    DialogVisit tooLong;
+    tooLong.typed = std::wstring(256, L'\u3042');   // "あ"
+    std::thread longHand(HandleMemoDialog, &tooLong, out + "\\02b-too-long.bmp");
+    PostMessageW(frame, WM_COMMAND, 33003, 0);
+    for (int wait = 0; wait < 400 && !tooLong.done; ++wait) RunProgramFor(50);
+    longHand.join();
+    RunProgramFor(500);
+    Note("counter of 512 bytes: %s", Utf8(tooLong.counterAfter).c_str());
+    Check(tooLong.found && tooLong.counterAfter.find(L"-1 bytes") != std::wstring::npos, "the counter shows -1 left");
+    Check(tooLong.counterRed, "and turns red");
+    Check(strlen(MemoAt(0).text) == 510, "OK stored 255 of the 256 characters");
+    const std::vector<uint8_t> cut = FileBytes(std::string(argv[2]) + "\\memo.dat");
+    Check(cut.size() == 672 && cut[32 + 48 + 510] == 0, "and wrote them to memo.dat");
+    // The short text back, and drawn, so that the arrow's re-anchoring
+    // below starts from its box.
+    snprintf(MemoRecords(g_memoTable)[0].text, kMemoTextBytes, "%s", Cp932FromWide(kStoredText).c_str());
+    Repaint(frame);
 
     // Its arrow shown (from the memo pop-up's command) and its box moved
     // off the anchor, as a drag would leave it.
@@ -217,6 +257,7 @@ int RunMemo(int argc, char** argv)
     PressKey(VK_DELETE);
     Check(g_memoTable->count == 2, "Del removed the selected memo");
     Check(HasMemoUndo(), "it can be undone");
+    RunProgramFor(600);
     SaveScreenshot(out + "\\04-deleted.bmp");
     PressChord(VK_CONTROL, 'Z');
     Check(g_memoTable->count == 3 && secondText == MemoAt(2).text && MemoAt(2).selected == 1,
