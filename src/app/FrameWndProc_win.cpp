@@ -153,7 +153,7 @@ void OnKeyDown(HWND window, WPARAM key)
     case VK_UP: MoveStockListSelection(g_frame.selectedSlot, -1, true, true); break;
     case VK_DOWN: MoveStockListSelection(g_frame.selectedSlot, 1, true, true); break;
     case VK_DELETE: DeleteSelectedMemosAndRedraw(); break;
-    default: break;   // Delete, PageUp and PageDown serve trend lines, memos and time-back
+    default: break;   // PageUp and PageDown serve time-back
     }
 }
 
