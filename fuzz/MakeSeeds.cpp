@@ -627,6 +627,39 @@ void WriteScreenPatternFileSeeds()
     WriteSeed("screen_pattern_file", "four_charts", variant);
 }
 
+// memo.dat: selector bits 0-1 the form, bit 2 through the start-up load,
+// bit 3 the default file.
+void WriteMemoFileSeeds()
+{
+    Bytes record(640, 0);
+    PutU32(record, 0, 0x37323033);              // "7203"
+    PutU32(record, 12, (2024u << 16) | (3u << 8) | 1u);
+    PutU32(record, 16, 1500);
+    const char text[] = "memo\r\n\x83\x81\x83\x82";   // two lines, the second in two-byte characters
+    memcpy(record.data() + 48, text, sizeof text - 1);
+    for (uint32_t p = 0; p < 3; ++p) PutU32(record, 576 + 4 * p, 8 + 8 * p);
+    Bytes body(24, 0);
+    for (uint32_t p = 0; p < 3; ++p) PutU32(body, 4 * p, 8 + 8 * p);
+    Bytes current = body;
+    current.insert(current.end(), record.begin(), record.end());
+    WriteSeed("memo_file", "current_one_memo", WithSelector(0x01, current));
+    WriteSeed("memo_file", "current_through_load", WithSelector(0x05, current));
+    WriteSeed("memo_file", "current_default_file", WithSelector(0x0d, current));
+    Bytes old(348, 0);
+    PutU32(old, 0, 1301);                        // a numeric code of the old files
+    memcpy(old.data() + 48, text, sizeof text - 1);
+    PutU32(old, 308, 7);                         // neither 0 nor 1
+    WriteSeed("memo_file", "old_one_memo", WithSelector(0x02, old));
+    WriteSeed("memo_file", "old_through_load", WithSelector(0x06, old));
+    Bytes raw(32 + 640, 0);
+    PutU32(raw, 0, 1);
+    PutU32(raw, 4, 500);
+    WriteSeed("memo_file", "record_size_500", WithSelector(0x04, raw));
+    PutU32(raw, 4, 640);
+    PutU32(raw, 0, 0x80000000u);
+    WriteSeed("memo_file", "negative_count", WithSelector(0x00, raw));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -653,6 +686,7 @@ int main(int argc, char** argv)
     WritePaletteFileSeeds();
     WriteGroupFileSeeds();
     WriteScreenPatternFileSeeds();
+    WriteMemoFileSeeds();
 
     FreeDailyCache();
     FreeStockTable();

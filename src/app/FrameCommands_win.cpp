@@ -4,6 +4,7 @@
 #include "app/FrameCommands.h"
 #include "app/FrameWindowTexts.h"
 #include "app/Frame_win.h"
+#include "app/MemoCommands_win.h"
 #include "app/PatternCommands.h"
 #include "app/ScreenPatternFile_win.h"
 #include "app/StockLists_win.h"
@@ -32,6 +33,23 @@ constexpr DisplaySwitch kDisplaySwitches[] = {
     {kCommandTickGrid, ToggleTickGrid},           {kCommandFullLineRange, ToggleFullLineRange},
     {kCommandShortNames, ToggleShortNames},       {kCommandAverageLines, ToggleAverageLines},
     {kCommandAverageValues, ToggleAverageValues}, {kCommandExitProfit, ToggleExitProfit},
+};
+
+// The memo commands; Delete and Ctrl+X remove the selected memos (the
+// trend lines' half of them belongs to the trend-line commands).
+constexpr DisplaySwitch kMemoCommands[] = {
+    {kCommandNewMemo, NewMemoCommand},
+    {kCommandEditMemo, EditSelectedMemoCommand},
+    {kCommandMemoArrow, ToggleMemoArrowCommand},
+    {kCommandMemoDefaultSize, MemoDefaultSizeCommand},
+    {kCommandMemoFirstPreset, MemoPreset1Command},
+    {kCommandMemoFirstPreset + 1, MemoPreset2Command},
+    {kCommandMemoFirstPreset + 2, MemoPreset3Command},
+    {kCommandMemoFont, ChooseMemoFontCommand},
+    {kCommandMemoFontReset, ResetMemoFontCommand},
+    {kCommandDelete, DeleteSelectedMemosAndRedraw},
+    {kCommandCut, DeleteSelectedMemosAndRedraw},
+    {kCommandUndo, UndoMemoDeletionAndRedraw},
 };
 
 // The wait cursor while the charts of another pattern are loaded.
@@ -75,6 +93,11 @@ bool RunCommand(int id)
         return true;
     }
     for (const DisplaySwitch& entry : kDisplaySwitches) {
+        if (entry.command != id) continue;
+        entry.toggle();
+        return true;
+    }
+    for (const DisplaySwitch& entry : kMemoCommands) {
         if (entry.command != id) continue;
         entry.toggle();
         return true;

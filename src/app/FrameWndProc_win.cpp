@@ -7,6 +7,7 @@
 #include "app/FramePaint_win.h"
 #include "app/FrameView.h"
 #include "app/Frame_win.h"
+#include "app/MemoCommands_win.h"
 #include "app/MessageLoop.h"
 #include "app/PatternCommands.h"
 #include "app/StockLists.h"
@@ -151,7 +152,8 @@ void OnKeyDown(HWND window, WPARAM key)
     case VK_RIGHT: SendScrollToSelected(window, shift ? SB_PAGERIGHT : SB_LINERIGHT); break;
     case VK_UP: MoveStockListSelection(g_frame.selectedSlot, -1, true, true); break;
     case VK_DOWN: MoveStockListSelection(g_frame.selectedSlot, 1, true, true); break;
-    default: break;   // Delete, PageUp and PageDown serve trend lines, memos and time-back
+    case VK_DELETE: DeleteSelectedMemosAndRedraw(); break;
+    default: break;   // PageUp and PageDown serve time-back
     }
 }
 
@@ -195,6 +197,7 @@ void OnRButtonDown(HWND window, LPARAM point)
     const int x = GET_X_LPARAM(point), y = GET_Y_LPARAM(point);
     SelectAtPoint(window, x, y);
     UpdateMenus();
+    if (TrackMemoPopupAt(window, x, y)) return;
     int slot, pane;
     FindChartAtPoint(x, y, &slot, &pane);
     if (slot < 0) return;
@@ -318,6 +321,9 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_RBUTTONDOWN:
         OnRButtonDown(window, lParam);
+        break;
+    case WM_LBUTTONDBLCLK:
+        EditMemoAtPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         break;
     case WM_CLOSE:
         HandleFrameCloseRequest(window, CloseSheetsForExit);

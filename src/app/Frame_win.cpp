@@ -5,6 +5,7 @@
 #include "app/FrameLayout.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
+#include "app/MemoCommands_win.h"
 #include "app/MessageLoop.h"
 #include "app/PatternCommands.h"
 #include "app/Startup.h"
@@ -433,6 +434,7 @@ void UpdateMenus()
         for (int index = 0; index < kScreenPatterns; ++index)
             CheckMenuItem(mainMenu, kCommandFirstPattern + index,
                           MF_BYCOMMAND | (index == g_settings.currentPattern ? MF_CHECKED : MF_UNCHECKED));
+        UpdateMemoMenuItems(mainMenu);
     }
     UpdateToolbarButtons();
 }
