@@ -26,7 +26,6 @@ uint32_t* g_stockSortWork = nullptr;
 namespace {
 
 constexpr int32_t kErrorFileCorrupt = 1392;
-constexpr int kMinimumMasterRecords = 5;
 
 // The last code found and its index, replaced together as one 64-bit word
 // so that no thread sees the code of one search with the index of another.

@@ -79,6 +79,8 @@ struct StockInfoFile {
 };
 static_assert(sizeof(StockInfoFile) == 780004 && offsetof(StockInfoFile, records) == 4);
 constexpr int64_t kOldStockInfoFileBytes = 624004;   // room for 4000 records
+// A master of fewer records is a broken file, never a real market.
+constexpr int kMinimumMasterRecords = 5;
 
 constexpr char kStockTableFile[] = "stock.dat";
 constexpr char kTimeBackStockTableFile[] = "stocktb.dat";
