@@ -30,6 +30,7 @@ constexpr int kCommandAverageLines = 33140;
 constexpr int kCommandAverageValues = 33141;
 constexpr int kCommandExitProfit = 33142;
 constexpr int kCommandFetchPastPrices = 33182;  // "この銘柄の全過去株価を取得(TS)"
+constexpr int kCommandTimeBack = 32909;        // Ctrl+B: time-back mode on or off
 
 // The command that adds (or removes) a pane of each kind, in kind order.
 constexpr int kPaneKindCommands[kPaneKindCount] = {32801, 32811, 32791, 32792, 32793, 32794, 32795,
