@@ -116,6 +116,39 @@ void ClickPageBack(HWND frame)
     RunProgramFor(800);
 }
 
+// The bar pressed on its face and dragged by (dx, dy) pixels.
+void DragBarBy(HWND bar, int dx, int dy)
+{
+    RECT client = {};
+    GetClientRect(bar, &client);
+    const int x = 4, y = client.bottom - 4;
+    PostMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    RunProgramFor(100);
+    for (int step = 1; step <= 4; ++step) {
+        PostMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx * step / 4, y + dy * step / 4));
+        RunProgramFor(60);
+    }
+    PostMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y + dy));
+    RunProgramFor(300);
+}
+
+// The bar's place in the frame's client area.
+POINT BarPlace(HWND frame)
+{
+    RECT area = {};
+    GetWindowRect(Bar(frame), &area);
+    POINT corner = {area.left, area.top};
+    ScreenToClient(frame, &corner);
+    return corner;
+}
+
+int ClientWidth(HWND frame)
+{
+    RECT client = {};
+    GetClientRect(frame, &client);
+    return client.right;
+}
+
 }  // namespace
 
 int RunTimeBack(int argc, char** argv)
@@ -158,6 +191,20 @@ int RunTimeBack(int argc, char** argv)
     Check(EveryChartEndsOn(day), "the charts follow the page step");
     SaveScreenshot(out + "\\01-time-back-day.bmp");
 
+    // Dragged past the right edge it stays inside, docked right, and keeps
+    // to that edge when the frame grows.
+    DragBarBy(Bar(frame), 1500, 40);
+    POINT place = BarPlace(frame);
+    Note("bar after the drag at %ld,%ld (client width %d)", place.x, place.y, ClientWidth(frame));
+    Check(place.x == ClientWidth(frame) - 204 && g_settings.timeBackDockRight, "the dragged bar stops at the right edge, docked");
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1260, 780, SWP_SHOWWINDOW);
+    RunProgramFor(800);
+    place = BarPlace(frame);
+    Note("bar after the resize at %ld,%ld (client width %d)", place.x, place.y, ClientWidth(frame));
+    Check(place.x == ClientWidth(frame) - 204, "after the frame grew it is at the right edge again");
+    SaveScreenshot(out + "\\02-bar-docked-right.bmp");
+    const int32_t barX = g_settings.timeBackBarX, barY = g_settings.timeBackBarY;
+
     // One step of the three charts, measured (not asserted).
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kMeasuredSteps; ++i) (i % 2 ? StepTimeBackForward : StepTimeBackBackward)();
@@ -171,21 +218,23 @@ int RunTimeBack(int argc, char** argv)
 
     frame = StartProgramHere(data.c_str());
     if (!frame) return Finish();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1260, 780, SWP_SHOWWINDOW);
     SetForegroundWindow(frame);
     RunProgramFor(1500);
     Note("after the restart: position %d, label %s", g_settings.timeBackPosition, LabelText(frame).c_str());
     Check(IsTimeBackModeOn() && Bar(frame) && IsWindowVisible(Bar(frame)), "the restart is in time-back mode with its bar");
     Check(g_settings.timeBackPosition == chosen && LabelText(frame) == ExpectedLabel(day), "the same day is shown");
     Check(EveryChartEndsOn(day), "the charts end on that day again");
-    SaveScreenshot(out + "\\02-after-restart.bmp");
+    Check(g_settings.timeBackBarX == barX && g_settings.timeBackBarY == barY && BarPlace(frame).x == barX,
+          "the bar is where it was left");
+    SaveScreenshot(out + "\\03-after-restart.bmp");
 
     PressCtrlKey('B');
     Check(!IsTimeBackModeOn(), "Ctrl+B left time-back mode");
     Check(!Bar(frame) || !IsWindowVisible(Bar(frame)), "the bar is hidden");
     Check(ChangedFiles(entered, ProtectedFiles(data)) == 0, "every DAY file, stock.dat and grp.dat is as before");
     Check(LastChartDate(0) > day, "the charts show the newest bars again");
-    SaveScreenshot(out + "\\03-left.bmp");
+    SaveScreenshot(out + "\\04-left.bmp");
     Quit(frame);
     return Finish();
 }
