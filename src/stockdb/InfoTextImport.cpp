@@ -133,11 +133,18 @@ double RatioOfField(Span field)
     return *end ? NAN : ratio;
 }
 
-// Text of a record field: at most size - 1 bytes, cut at a whole character.
+// Text of a record field: at most size - 1 bytes, cut at a whole character;
+// a lead byte that the field ends on (half a character) is dropped.
 void CopyTextField(Span field, char* out, size_t size)
 {
     char copy[kFieldCopyBytes];
     CopyField(field, copy);
+    size_t at = 0;
+    while (copy[at]) {
+        if (!IsLeadByte932(static_cast<unsigned char>(copy[at]))) ++at;
+        else if (copy[at + 1]) at += 2;
+        else copy[at] = 0;
+    }
     CopyCp932Cut(copy, out, size);
 }
 

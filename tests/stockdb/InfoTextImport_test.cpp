@@ -266,17 +266,19 @@ TEST_F(InfoTextTest, MasterRowsMakeRecordsOnlyWhenEveryFieldIsSound)
 TEST_F(InfoTextTest, MasterTextsAreCutAtWholeCharacters)
 {
     // 62 ASCII bytes and a double-byte character: the character does not fit
-    // the 63 bytes kept and is dropped whole.
+    // the 63 bytes kept and is dropped whole; so is a lead byte without its
+    // second byte.
     std::string name(62, 'n');
     name += "\x83\x41";
     std::string shortName = "abcdefghijklmn\x83\x41";
+    std::string halfCharacter = "kana\x83";
     std::vector<std::string> rows = FiveRows();
-    rows.push_back("6758,tp,vmvs," + name + "," + name + "," + shortName + ",1,x,100");
+    rows.push_back("6758,tp,vmvs," + halfCharacter + "," + name + "," + shortName + ",1,x,100");
     ASSERT_EQ(Master(InfoText(rows)), 1u);
     const StockInfoRecord* record = MasterRecord("6758");
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(std::string(record->name), std::string(62, 'n'));
-    EXPECT_EQ(std::string(record->reading), std::string(62, 'n'));
+    EXPECT_EQ(std::string(record->reading), "kana") << "half a character at the end is dropped";
     EXPECT_EQ(std::string(record->shortName), "abcdefghijklmn");
 }
 
