@@ -161,7 +161,7 @@ void OnKeyDown(HWND window, WPARAM key)
     case VK_NEXT:
         if (IsTimeBackModeOn()) StepTimeBackForward();
         break;
-    default: break;   // Delete, PageUp and PageDown serve trend lines, memos and time-back
+    default: break;   // Delete serves trend lines and memos
     }
 }
 
