@@ -662,6 +662,32 @@ void WriteMemoFileSeeds()
 
 }  // namespace
 
+// The ends of the two texts the downloads bring (the fuzz targets put the
+// lines of the line rule before them).
+void WriteInfoTextSeeds()
+{
+    WriteSeed("split_list_text", "three_splits", Text("20261211,0\r\n20240401,7203,2\r\n20240105,9984,1.15\r\n20230301,1301,0.5"));
+    WriteSeed("split_list_text", "tabs_lf_only", Text("20240401\t7203\t3\n20240231\t7203\t2\n"));
+    WriteSeed("split_list_text", "bad_ratios", Text("20240401,7203,0\r20240401,7203,-2\r20240401,7203,10000\r20240401,7203,nan\r"));
+    WriteSeed("split_list_text", "missing_fields", Text("20240401,7203\r20240401,\r2024"));
+    const char* rows = "20261211,0\r\n"
+                       "1301,tp,vmvs,kyokuyo,Kyokuyo,KYOKUYO,50,x,100\r\n"
+                       "1332,tp,vmvs,nissui,Nissui,NISSUI,50,x,100\r\n"
+                       "1333,ts,vmvs,maruha,Maruha,MARUHA,50,x,100\r\n"
+                       "7203,tp,vmvs,toyota,Toyota,TOYOTA,3700,x,100\r\n"
+                       "7203,n,etf,toyota,Toyota,TOYOTA,3700,x,100\r\n"
+                       "I102,i,vmvs,idx,Index,IDX,0,x,1\r\n"
+                       "9984,q,vmvs,sbg,SoftBank,SBG,5250,x,100";
+    WriteSeed("stock_master_text", "six_records", Text(rows));
+    WriteSeed("stock_master_text", "bad_rows",
+              Text("I5,i,vmvs,a,A,A,0,x,1\rI123456789012345678901,i,vmvs,a,A,A,0,x,1\r6758,tp,vmvs,s,S,S,40000,x,1\r"
+                   "6758,tp,vmvs,s,S,S,1,x\r6758,tx,vmvs,s,S,S,1,x,1\r6758,tp"));
+    std::string longName(70, 'n');
+    longName += "\x83\x41";
+    WriteSeed("stock_master_text", "long_names",
+              Text(("6758\tt1\tvmvs\t" + longName + "\t" + longName + "\t" + longName + "\t1\tx\t100\n").c_str()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -687,6 +713,7 @@ int main(int argc, char** argv)
     WriteGroupFileSeeds();
     WriteScreenPatternFileSeeds();
     WriteMemoFileSeeds();
+    WriteInfoTextSeeds();
 
     FreeDailyCache();
     FreeStockTable();

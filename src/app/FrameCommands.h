@@ -41,6 +41,7 @@ constexpr int kCommandMemoFirstPreset = 33103;   // custom sizes 1..3: 33103..33
 constexpr int kCommandMemoDefaultSize = 33109;
 constexpr int kCommandMemoFont = 33180;
 constexpr int kCommandMemoFontReset = 33181;
+constexpr int kCommandTimeBack = 32909;        // Ctrl+B: time-back mode on or off
 
 // The command that adds (or removes) a pane of each kind, in kind order.
 constexpr int kPaneKindCommands[kPaneKindCount] = {32801, 32811, 32791, 32792, 32793, 32794, 32795,

@@ -8,6 +8,7 @@
 #include "app/PatternCommands.h"
 #include "app/ScreenPatternFile_win.h"
 #include "app/StockLists_win.h"
+#include "app/TimeBackMode.h"
 #include "platform/Cp932_win.h"
 #include "stockdb/SettingsImage.h"
 
@@ -60,6 +61,14 @@ void SwitchPatternWaiting(int index, int force)
     SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
 }
 
+// The wait cursor while the tables are saved or read back.
+void ToggleTimeBackWaiting()
+{
+    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    ToggleTimeBackMode();
+    SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
+}
+
 bool RunCommand(int id)
 {
     if (id >= kCommandFirstPattern && id <= kCommandLastPattern) {
@@ -77,6 +86,10 @@ bool RunCommand(int id)
         } else {
             EraseForecastCandle();
         }
+        return true;
+    }
+    if (id == kCommandTimeBack) {
+        ToggleTimeBackWaiting();
         return true;
     }
     if (id == kCommandSavePatterns) {

@@ -13,9 +13,12 @@
 #include "app/StockLists.h"
 #include "app/StockLists_win.h"
 #include "app/StockSheets.h"
+#include "app/TimeBackBar_win.h"
+#include "app/TimeBackMode.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
 #include "platform/ProgressWindow.h"
+#include "stockdb/SettingsImage.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -86,6 +89,7 @@ void OnSize(WPARAM kind, LPARAM size)
     if (kind == SIZE_MINIMIZED) return;
     AutoSizeToolbar();
     LayoutFrame();
+    PlaceTimeBackBar(false);
     UpdateMenus();
     if (g_frameWindows.statusBar) SendMessageW(g_frameWindows.statusBar, WM_SIZE, kind, size);
     LayoutStatusBarParts();
@@ -153,7 +157,13 @@ void OnKeyDown(HWND window, WPARAM key)
     case VK_UP: MoveStockListSelection(g_frame.selectedSlot, -1, true, true); break;
     case VK_DOWN: MoveStockListSelection(g_frame.selectedSlot, 1, true, true); break;
     case VK_DELETE: DeleteSelectedMemosAndRedraw(); break;
-    default: break;   // PageUp and PageDown serve time-back
+    case VK_PRIOR:
+        if (IsTimeBackModeOn()) StepTimeBackBackward();
+        break;
+    case VK_NEXT:
+        if (IsTimeBackModeOn()) StepTimeBackForward();
+        break;
+    default: break;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/Startup.h"
 #include "app/Startup_win.h"
 #include "app/StockLists_win.h"
+#include "app/TimeBackBar_win.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"
 #include "platform/Cp932_win.h"
@@ -271,8 +272,8 @@ bool RegisterFrameClasses(HINSTANCE instance)
     frameClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     frameClass.lpszMenuName = MAKEINTRESOURCEW(IDM_MAIN_MENU);
     frameClass.lpszClassName = FrameClassName();
-    if (RegisterClassExW(&frameClass)) return true;
-    return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    if (!RegisterClassExW(&frameClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    return RegisterTimeBackBarClass(instance);
 }
 
 bool CreateFrameWindow()
@@ -305,6 +306,7 @@ bool CreateFrameWindow()
     if (!CreateFrameChildren(frame, &failedPart)) return AbandonFrame(frame, failedPart);
 
     ResetFrameState();
+    CreateTimeBackBar();
     HMENU mainMenu = GetMenu(frame);
     g_frameWindows.indicatorMenu = mainMenu ? GetSubMenu(mainMenu, kIndicatorMenuPosition) : nullptr;
     g_frameWindows.chartIndicatorMenu = GetSubMenu(g_frameWindows.chartPopup, kIndicatorMenuPosition);
@@ -435,6 +437,7 @@ void UpdateMenus()
             CheckMenuItem(mainMenu, kCommandFirstPattern + index,
                           MF_BYCOMMAND | (index == g_settings.currentPattern ? MF_CHECKED : MF_UNCHECKED));
         UpdateMemoMenuItems(mainMenu);
+        CheckMenuItem(mainMenu, kCommandTimeBack, MF_BYCOMMAND | (IsTimeBackModeOn() ? MF_CHECKED : MF_UNCHECKED));
     }
     UpdateToolbarButtons();
 }

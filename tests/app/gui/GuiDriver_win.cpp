@@ -528,6 +528,7 @@ int RunBench(int argc, char** argv)
 // ctest entry of its own (velmora_gui_suite in tests/CMakeLists.txt):
 //   int Run<Suite>(int argc, char** argv);  argv[2] data folder, argv[3] output
 int RunMemo(int argc, char** argv);
+int RunTimeBack(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -540,6 +541,7 @@ int main(int argc, char** argv)
         {"damaged", RunDamagedPriceFile}, {"bench", RunBench},      {"progress", RunProgressWindow},
         {"frame", RunFrame},
         {"memo", RunMemo},
+        {"timeback", RunTimeBack},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
