@@ -277,8 +277,10 @@ void DrawOneLine(PaneDrawing& p, int32_t index)
             DrawWatchCompanions(p.dc, line, segment, width);
         }
     }
-    SelectObject(p.dc, GetStockObject(BLACK_PEN));
+    SelectObject(p.dc, thin.object);
     if (!(p.measuring && index == p.dragged)) DrawHandles(p, line, ends, width, static_cast<HBRUSH>(brush.object));
+    // Nothing of the line may stay selected when its pens are deleted.
+    SelectObject(p.dc, GetStockObject(BLACK_PEN));
     const COLORREF labelColour = PaletteColor(colours.label);
     if (line.value1 == line.value2) {
         DrawValueLabels(p, index, line, ends, width, labelColour, active);
