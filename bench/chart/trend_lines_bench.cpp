@@ -234,6 +234,18 @@ void BM_CheckAllTrendLineAlerts(benchmark::State& state)
 }
 BENCHMARK(BM_CheckAllTrendLineAlerts)->Unit(benchmark::kMillisecond);
 
+// The lines alone: the groups' update after each stock left out.
+void BM_CheckAllTrendLineAlertsWithoutGroups(benchmark::State& state)
+{
+    AlertMarket::Get();
+    GroupTable* groups = g_groupTable;
+    g_groupTable = nullptr;
+    for (auto _ : state) CheckAllTrendLineAlerts();
+    g_groupTable = groups;
+    state.SetItemsProcessed(state.iterations() * kMaxTrendLines);
+}
+BENCHMARK(BM_CheckAllTrendLineAlertsWithoutGroups)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -161,6 +162,38 @@ const char* WatchKindText(int32_t alertKind)
     }
 }
 
+// Recomputes one line (and announces a new hit); false when there is no
+// such line or its stock is not in the stock table.
+bool TestLine(int32_t lineIndex, bool notify, bool mayOrder)
+{
+    TrendLineTable* table = g_trendLines;
+    if (!IsLiveIndex(table, lineIndex)) return false;
+    TrendLineRecord& line = table->records[lineIndex];
+    const int stockIndex = FindStockIndex(line.code);
+    if (stockIndex < 0) return false;
+    const StockRecord& stock = g_stockTable->records[stockIndex];
+    const PackedDate lastDate = stock.lastBar.date;
+    const int32_t oldHit = line.hit;
+    line.inRange = IsInRange(line, stock, lastDate);
+    line.hit = line.inRange && IsHit(line, stock, lastDate);
+    if (line.hit != oldHit) line.newHit = line.hit != 0;
+    if (!notify) {
+        line.newHit = 0;
+        return true;
+    }
+    if (line.newHit == 1) AnnounceHit(&line, lineIndex, mayOrder);
+    return true;
+}
+
+// The groups see a stock's lines as the pass left them: one update per
+// stock, not one per line (the update re-extracts every group).
+void UpdateGroupsOfStocks(std::vector<PackedStockCode>* codes)
+{
+    std::sort(codes->begin(), codes->end());
+    codes->erase(std::unique(codes->begin(), codes->end()), codes->end());
+    for (PackedStockCode code : *codes) UpdateStockInGroups(code);
+}
+
 }  // namespace
 
 double InterpolateWatchValue(PackedDate startDate, int32_t startValue, PackedDate endDate, int32_t endValue,
@@ -177,23 +210,7 @@ double InterpolateWatchValue(PackedDate startDate, int32_t startValue, PackedDat
 
 void CheckTrendLineAlert(int32_t lineIndex, bool notify, bool mayOrder)
 {
-    TrendLineTable* table = g_trendLines;
-    if (!IsLiveIndex(table, lineIndex)) return;
-    TrendLineRecord& line = table->records[lineIndex];
-    const int stockIndex = FindStockIndex(line.code);
-    if (stockIndex < 0) return;
-    const StockRecord& stock = g_stockTable->records[stockIndex];
-    const PackedDate lastDate = stock.lastBar.date;
-    const int32_t oldHit = line.hit;
-    line.inRange = IsInRange(line, stock, lastDate);
-    line.hit = line.inRange && IsHit(line, stock, lastDate);
-    if (line.hit != oldHit) line.newHit = line.hit != 0;
-    UpdateStockInGroups(line.code);
-    if (!notify) {
-        line.newHit = 0;
-        return;
-    }
-    if (line.newHit == 1) AnnounceHit(&line, lineIndex, mayOrder);
+    if (TestLine(lineIndex, notify, mayOrder)) UpdateStockInGroups(g_trendLines->records[lineIndex].code);
 }
 
 void CheckAllTrendLineAlerts()
@@ -201,8 +218,10 @@ void CheckAllTrendLineAlerts()
     TrendLineTable* table = g_trendLines;
     if (!table) return;
     if (g_trendLineHooks.showWaitCursor) g_trendLineHooks.showWaitCursor(true);
+    std::vector<PackedStockCode> tested;
     for (int32_t i = 0; i < std::clamp(table->count, 0, kMaxTrendLines); ++i)
-        if (table->records[i].alertKind != kAlertNone) CheckTrendLineAlert(i, true, false);
+        if (table->records[i].alertKind != kAlertNone && TestLine(i, true, false)) tested.push_back(table->records[i].code);
+    UpdateGroupsOfStocks(&tested);
     if (g_trendLineHooks.showWaitCursor) g_trendLineHooks.showWaitCursor(false);
 }
 
@@ -211,9 +230,11 @@ void CheckStockTrendLineAlerts(PackedStockCode code)
     TrendLineTable* table = g_trendLines;
     if (!table) return;
     const bool mayOrder = g_privateSettings.autoOrderSwitch != 0;
+    bool tested = false;
     for (int32_t i = 0; i < std::clamp(table->count, 0, kMaxTrendLines); ++i)
         if (table->records[i].code == code && table->records[i].alertKind != kAlertNone)
-            CheckTrendLineAlert(i, true, mayOrder);
+            tested = TestLine(i, true, mayOrder) || tested;
+    if (tested) UpdateStockInGroups(code);
 }
 
 void FormatTrendLineCondition(const TrendLineRecord& line, char (&out)[kConditionTextBytes])

@@ -14,6 +14,7 @@
 #include "app/MessageLoop_win.h"
 #include "app/PatternCommands.h"
 #include "chart/TrendLineAlerts.h"
+#include "chart/TrendLineHooks.h"
 #include "chart/TrendLineNotices.h"
 #include "chart/TrendLines.h"
 #include "platform/Cp932_win.h"
@@ -22,6 +23,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -44,11 +46,12 @@ int32_t PlaceWatchLine(const StockRecord& stock, int32_t value)
     return g_trendLines->count++;
 }
 
-// What the import leaves behind: the stock's newest close, then the check
-// that the import run ends with.
+// What the import and its recalculation leave behind: the stock's newest
+// close and its bar counts; then the check that the import run ends with.
 void ImportClose(StockRecord& stock, double close)
 {
     stock.operandValues[0][0] = close;
+    stock.monthlyBarCount = std::max(stock.monthlyBarCount, 36);
     CheckAllTrendLineAlerts();
     RunProgramFor(600);
 }
@@ -94,13 +97,17 @@ int RunTrendLine(int argc, char** argv)
     RunProgramFor(1000);
     Check(g_noticeList.count == 0, "no notice is open at the start");
 
-    const double close = watched.operandValues[0][0] > 0 ? watched.operandValues[0][0] : 1000;
+    const double close = watched.lastBar.close > 0 ? watched.lastBar.close : 1000;
     const int32_t level = static_cast<int32_t>(close) - 100;
     const int32_t first = PlaceWatchLine(watched, level);
     ImportClose(watched, level + 50);
     Check(g_noticeList.count == 0, "a close above the lower line opens nothing");
 
     ImportClose(watched, level - 10);
+    const TrendLineRecord& placed = g_trendLines->records[first];
+    Note("line in-range %d hit %d, stock last %08x, months %d, hooks %d %d", placed.inRange, placed.hit,
+         watched.lastBar.date, watched.monthlyBarCount, g_trendLineHooks.openNotice != nullptr,
+         g_trendLineHooks.mainWindowVisible && g_trendLineHooks.mainWindowVisible());
     Check(g_noticeList.count == 1, "the import that crosses the line opens a notice");
     HWND notice = g_noticeList.count ? static_cast<HWND>(g_noticeList.notices[0].window) : nullptr;
     const std::wstring title = notice ? TitleOf(notice) : std::wstring();
@@ -110,15 +117,16 @@ int RunTrendLine(int argc, char** argv)
     if (notice) GetDlgItemTextW(notice, 1140, stockText, 128);
     Note("notice-stock %s", Utf8(stockText).c_str());
     Check(wcsncmp(stockText, WideFromCp932(StockCodeToText(watched.info.code)).c_str(), 4) == 0, "it names the stock");
+    if (notice) RedrawWindow(notice, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RunProgramFor(800);
     SaveScreenshot(out + "\\01-notice.bmp");
 
     // A notice of another line opens above it; then the first line, un-hit
     // and hit again, brings its own notice to the front.
-    const StockRecord& secondStock = other;
+    StockRecord& secondStock = other;
     const int32_t secondLevel = static_cast<int32_t>(secondStock.operandValues[0][0]) + 1000000;
     PlaceWatchLine(secondStock, secondLevel);
-    CheckAllTrendLineAlerts();
-    RunProgramFor(600);
+    ImportClose(other, secondStock.operandValues[0][0]);
     Check(g_noticeList.count == 2, "a second line's notice opens");
     HWND secondNotice = g_noticeList.count == 2 ? static_cast<HWND>(g_noticeList.notices[1].window) : nullptr;
     SetWindowPos(secondNotice, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
