@@ -208,7 +208,9 @@ void PlaceNotice(HWND notice, HWND frame)
         g_noticeList.top = main.top + kNoticeOffset;
     }
     const int32_t left = g_noticeList.left, top = g_noticeList.top;
-    SetWindowPos(notice, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    // A new window stands on top; it is said so explicitly, since a window
+    // shown without activation may otherwise open behind the active one.
+    SetWindowPos(notice, HWND_TOP, left, top, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -225,8 +227,11 @@ bool OpenTrendLineNotice(int32_t lineIndex, const LineOrderOutcome& outcome)
     HWND notice = CreateDialogParamW(g_instance, MAKEINTRESOURCEW(IDD_TRENDLINE_NOTICE), frame, NoticeProc,
                                      reinterpret_cast<LPARAM>(&params));
     if (!notice) return false;
+    // The keyboard stays with the main window; the notice is shown after
+    // that, without taking the activation, so that focusing the main window
+    // cannot raise it over the notice.
+    if (frame && GetActiveWindow() != frame) SetFocus(frame);
     PlaceNotice(notice, frame);
-    if (frame) SetFocus(frame);
     UpdateMenus();
     return true;
 }

@@ -14,7 +14,6 @@
 #include "app/MessageLoop_win.h"
 #include "app/PatternCommands.h"
 #include "chart/TrendLineAlerts.h"
-#include "chart/TrendLineHooks.h"
 #include "chart/TrendLineNotices.h"
 #include "chart/TrendLines.h"
 #include "platform/Cp932_win.h"
@@ -104,10 +103,6 @@ int RunTrendLine(int argc, char** argv)
     Check(g_noticeList.count == 0, "a close above the lower line opens nothing");
 
     ImportClose(watched, level - 10);
-    const TrendLineRecord& placed = g_trendLines->records[first];
-    Note("line in-range %d hit %d, stock last %08x, months %d, hooks %d %d", placed.inRange, placed.hit,
-         watched.lastBar.date, watched.monthlyBarCount, g_trendLineHooks.openNotice != nullptr,
-         g_trendLineHooks.mainWindowVisible && g_trendLineHooks.mainWindowVisible());
     Check(g_noticeList.count == 1, "the import that crosses the line opens a notice");
     HWND notice = g_noticeList.count ? static_cast<HWND>(g_noticeList.notices[0].window) : nullptr;
     const std::wstring title = notice ? TitleOf(notice) : std::wstring();
@@ -119,6 +114,10 @@ int RunTrendLine(int argc, char** argv)
     Check(wcsncmp(stockText, WideFromCp932(StockCodeToText(watched.info.code)).c_str(), 4) == 0, "it names the stock");
     if (notice) RedrawWindow(notice, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     RunProgramFor(800);
+    RECT placed = {};
+    if (notice) GetWindowRect(notice, &placed);
+    Note("notice at %ld,%ld-%ld,%ld", placed.left, placed.top, placed.right, placed.bottom);
+    Check(notice && IsAbove(notice, frame), "it opens above the main window");
     SaveScreenshot(out + "\\01-notice.bmp");
 
     // A notice of another line opens above it; then the first line, un-hit
