@@ -52,6 +52,9 @@ ChartLayoutSettings FrameDisplayLayoutSettings()
     s_measure = SharedChartFontsOn(s_measure.dc);
     ChartLayoutSettings settings = DefaultChartLayoutSettings(GdiTextMeasurer(&s_measure));
     settings.showFullTrendLineRange = IsTrendLineFullRange();
+    // The price ranges reach the lines in view (the new line while one is drawn).
+    settings.trendLines = g_trendLines;
+    settings.drawingNewTrendLine = g_trendLineDrag.dragMode == 1 || g_trendLineDrag.dragMode == 2;
     return settings;
 }
 
