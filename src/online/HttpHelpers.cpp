@@ -19,6 +19,8 @@ namespace {
 constexpr uint32_t kErrorTimeout = 12002;
 constexpr uint32_t kErrorNameNotResolved = 12007;
 constexpr uint32_t kErrorCannotConnect = 12029;
+// HTTP statuses have three digits, 1xx to 5xx.
+constexpr uint32_t kLowestStatus = 100, kHighestStatus = 599;
 
 // One tick value of the user-interface thread, as the helper itself is.
 uint32_t s_lastDataService2Tick = 0;
@@ -55,12 +57,9 @@ bool ParseStatusText(const char* text, uint32_t* status)
     while (*text == ' ') ++text;
     uint32_t value = 0;
     int digits = 0;
-    for (; *text >= '0' && *text <= '9'; ++text, ++digits) {
-        if (digits == 3) return false;   // statuses have three digits
-        value = value * 10 + static_cast<uint32_t>(*text - '0');
-    }
+    for (; *text >= '0' && *text <= '9'; ++text, ++digits) value = value * 10 + static_cast<uint32_t>(*text - '0');
     while (*text == ' ') ++text;
-    if (digits == 0 || *text) return false;
+    if (digits != 3 || *text || value < kLowestStatus || value > kHighestStatus) return false;
     *status = value;
     return true;
 }

@@ -65,8 +65,10 @@ uint32_t ReadRoom(uint32_t length, uint32_t capacity, uint32_t perRead);
 // The data services' work buffer: doubled when full, never beyond limit;
 // 0 when it is already at the limit (the body is then cut).
 size_t NextWorkBufferSize(size_t current, size_t limit);
-// A status text of decimal digits (blanks around allowed) as a number;
-// false for anything else, which is an unexpected reply, not status 0.
+// A status text of three decimal digits from 100 to 599 (blanks around
+// allowed) as a number; false for anything else, which is an unexpected
+// reply, not status 0 (Wine's WinINet reports a status line whose code is
+// text as "0").
 bool ParseStatusText(const char* text, uint32_t* status);
 // Sleeps (through the platform) for the rest of the data services' spacing
 // and notes the request's tick count. Forget... starts afresh (tests).

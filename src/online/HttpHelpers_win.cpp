@@ -31,6 +31,7 @@ constexpr wchar_t kHttp10[] = L"HTTP/1.0";
 constexpr uint32_t kStatusOk = 200;
 constexpr uint32_t kStatusUnauthorized = 401;
 constexpr uint32_t kDefaultError = 1;
+constexpr DWORD kErrorConnectionAborted = 12030;
 constexpr uint32_t kDataServicePieceBytes = 1023;
 constexpr size_t kWorkBufferStartBytes = 8192;
 constexpr uint32_t kSettingsPieceBytes = 4096;
@@ -167,9 +168,22 @@ StatusQuery QueryStatus(HINTERNET request, uint32_t* status)
     return ParseStatusText(text, status) ? StatusQuery::Number : StatusQuery::NotANumber;
 }
 
+// A body that ends before the length its server announced was cut off on
+// the way, which WinINet reports as an ordinary end: an aborted connection
+// (set as the last error, for the log).
+bool ArrivedWhole(HINTERNET request, uint64_t received)
+{
+    wchar_t text[32];
+    DWORD size = sizeof text;
+    if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return true;
+    if (received >= wcstoull(text, nullptr, 10)) return true;
+    SetLastError(kErrorConnectionAborted);
+    return false;
+}
+
 // Reads the body to its end into buffer, which keeps room for the
 // terminating zero; a body that does not fit is cut. False when a read
-// fails (what arrived so far is kept).
+// fails or the body ends early (what arrived so far is kept).
 bool ReadBodyInto(HINTERNET request, uint8_t* buffer, uint32_t capacity, uint32_t* length)
 {
     *length = 0;
@@ -182,7 +196,10 @@ bool ReadBodyInto(HINTERNET request, uint8_t* buffer, uint32_t capacity, uint32_
             ok = false;
             break;
         }
-        if (got == 0) break;
+        if (got == 0) {
+            ok = ArrivedWhole(request, *length);
+            break;
+        }
         *length += got;
     }
     buffer[*length] = 0;
@@ -239,7 +256,13 @@ const uint8_t* ReadDataServiceBody(Request& request, uint32_t* outLength, uint32
             failed = true;
             break;
         }
-        if (available == 0) break;
+        if (available == 0) {
+            if (!ArrivedWhole(request.request, length)) {
+                *outError = LogFailedCall(request, "InternetReadFile", kDataServiceDefaultError);
+                failed = true;
+            }
+            break;
+        }
         if (length == capacity) {
             const size_t larger = NextWorkBufferSize(capacity, kDownloadBufferBytes - 1);
             if (larger == 0) break;   // a body that never ends is cut at the limit
@@ -312,14 +335,17 @@ bool WriteBodyToFile(Request& request, const char* temporary)
     }
     static uint8_t piece[kSettingsPieceBytes];
     bool ok = true;
+    uint64_t received = 0;
     for (;;) {
         DWORD got = 0;
-        if (!InternetReadFile(request.request, piece, sizeof piece, &got)) {
+        if (!InternetReadFile(request.request, piece, sizeof piece, &got) ||
+            (got == 0 && !ArrivedWhole(request.request, received))) {
             g_settingsDownloadError = LogFailedCall(request, "InternetReadFile", kDefaultError);
             ok = false;
             break;
         }
         if (got == 0) break;
+        received += got;
         uint32_t written = 0;
         if (PlatformWriteFile(file, piece, got, &written) != 0 || written != got) {
             g_settingsDownloadError = kNetErrorLocalFile;

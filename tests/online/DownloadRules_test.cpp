@@ -82,7 +82,8 @@ TEST(DownloadStatus, OnlyANumberIsAStatus)
         uint32_t status;
     };
     const Case cases[] = {
-        {"200", true, 200}, {"401", true, 401}, {" 404 ", true, 404}, {"0", true, 0},
+        {"200", true, 200}, {"401", true, 401}, {" 404 ", true, 404}, {"100", true, 100},
+        {"599", true, 599}, {"0", false, 0},   {"099", false, 0},   {"600", false, 0},
         {"", false, 0},     {"abc", false, 0},  {"20x", false, 0},    {"-200", false, 0},
         {"2000", false, 0}, {"4 04", false, 0}, {nullptr, false, 0},
     };

@@ -18,7 +18,7 @@ separated, the first matching row answers:
   auth      "-", or "user:password": a request without that Basic
             Authorization gets 401 with WWW-Authenticate: Basic
   action    reply    the status, headers and body
-            drop     closes the connection without a reply
+            drop     resets the connection without a reply
             cut      announces twice the body's length, sends the body and
                      closes the connection
             badstatus  a status line whose code is text
@@ -33,7 +33,9 @@ matches no row gets 404.
 import base64
 import http.server
 import os
+import socket
 import socketserver
+import struct
 import sys
 import threading
 import time
@@ -120,8 +122,11 @@ def make_handler(service, folder):
                     return
             action = row["action"]
             if action == "drop":
+                # A reset, not an orderly end: the client sees the
+                # connection broken before any reply.
                 self.close_connection = True
-                self.connection.shutdown(2)
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.connection.close()
                 return
             body = folder.body(row["body"])
             headers = []
