@@ -35,6 +35,7 @@ struct Output {
     }
     bool Finish(size_t* outLength)
     {
+        if (size == 0) overflow = true;   // not even the terminating zero fits
         if (size > 0) bytes[overflow ? 0 : length] = 0;
         *outLength = overflow ? 0 : length;
         return !overflow;

@@ -108,7 +108,8 @@ TEST(JapaneseConverters, RowsOfJisX0208BothWays)
         const Bytes jis = "\x1b$B" + Pair(row.jis) + "\x1b(B";
         EXPECT_EQ(Convert(true, Pair(row.euc)), jis);
         EXPECT_EQ(Convert(false, jis), Pair(row.sjis));
-        EXPECT_EQ(Convert(false, Convert(true, "a" + Pair(row.euc) + "b")), "a" + Pair(row.sjis) + "b");
+        const Bytes between = Bytes("a").append(Pair(row.euc)).append("b");
+        EXPECT_EQ(Convert(false, Convert(true, between)), Bytes("a").append(Pair(row.sjis)).append("b"));
     }
 }
 
@@ -177,6 +178,13 @@ TEST(JapaneseConverters, TargetTooSmallFailsWithoutWritingPastIt)
         EXPECT_EQ(out, whole);
         for (size_t size : {whole.size(), whole.size() / 2, size_t(1), size_t(0)})
             EXPECT_FALSE(Convert(fromEuc, source[0], size, &out)) << source[1] << " size " << size;
+    }
+    // An empty text needs the room of its terminating zero as well.
+    for (bool fromEuc : {true, false}) {
+        Bytes out = "x";
+        EXPECT_FALSE(Convert(fromEuc, "", 0, &out));
+        EXPECT_TRUE(Convert(fromEuc, "", 1, &out));
+        EXPECT_EQ(out, "");
     }
 }
 
