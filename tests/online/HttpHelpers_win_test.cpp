@@ -11,6 +11,7 @@
 #include "online/HttpHelpersTexts.h"
 #include "online/OnlineLinks.h"
 #include "online/ServiceAddress.h"
+#include "platform/ProgressWindow.h"
 
 #include "fixtures/ZipWriter.h"
 
@@ -202,6 +203,23 @@ TEST_F(HttpHelpers, DownloadUrlAsShiftJisConvertsEucText)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), length), "1301,\x8a\xbf\r\n");
     EXPECT_EQ(DownloadUrlAsShiftJis("http://127.0.0.1:1/x", &length, true, true), nullptr);
+}
+
+// The progress window's cancel flag ends the download before a session opens.
+TEST_F(HttpHelpers, DownloadUrlHonoursTheProgressWindowsCancel)
+{
+    standIns_.SetReplies({{"pellido", "/list.txt", 200, "list"}});
+    OpenProgressWindow(nullptr, true, 0, 1);
+    ASSERT_TRUE(IsProgressWindowOpen());
+    EnableProgressCancel();
+    OnProgressButton(kProgressCancelButton);
+    const std::string url = StandIns::BaseUrl("pellido") + "/list.txt";
+    EXPECT_EQ(DownloadUrlToBuffer(url.c_str(), true), 0u);
+    CloseProgressWindow();
+    ClearProgressCancel();
+    EXPECT_TRUE(standIns_.Requests().empty());
+    EXPECT_EQ(LogText(), "");
+    EXPECT_NE(DownloadUrlToBuffer(url.c_str(), true), 0u);
 }
 
 // --- The settings package ----------------------------------------------------------
