@@ -32,6 +32,7 @@ constexpr uint32_t kStatusOk = 200;
 constexpr uint32_t kStatusUnauthorized = 401;
 constexpr uint32_t kDefaultError = 1;
 constexpr DWORD kErrorConnectionAborted = 12030;
+constexpr DWORD kErrorInvalidServerResponse = 12152;
 constexpr uint32_t kDataServicePieceBytes = 1023;
 constexpr size_t kWorkBufferStartBytes = 8192;
 constexpr uint32_t kSettingsPieceBytes = 4096;
@@ -226,6 +227,14 @@ void TryDownloadUrl(const char* url)
         return;
     }
     HINTERNET file = InternetOpenUrlW(session, WideFromCp932(url).c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
+    uint32_t status = 0;
+    if (file && QueryStatus(file, &status) == StatusQuery::NotANumber) {
+        // A connection that ended before any status line (Wine reports
+        // status 0 for it) is no reply, whatever the status is otherwise.
+        InternetCloseHandle(file);
+        file = nullptr;
+        SetLastError(kErrorInvalidServerResponse);
+    }
     if (!file) {
         buffer.lastError = LogLastNetError(kLabelDownloadUrl, url, 0, "InternetOpenUrl", kDefaultError);
     } else if (ReadBodyInto(file, buffer.raw, kDownloadBufferBytes, &buffer.length)) {

@@ -70,8 +70,17 @@ done < "$folder/ports.txt"
 
 status=0
 if [ -n "$under_wine" ]; then
+  # Wine makes a program's sockets in its wineserver, so the server must
+  # live in this namespace too: the online tests get a prefix of their own
+  # beside the build's, one run at a time, and each run waits for its
+  # wineserver to end before the next may start one.
+  build="$(cd "$(dirname "$1")" && while [ "$PWD" != / ] && [ ! -f CMakeCache.txt ]; do cd ..; done; pwd)"
+  export VELMORA_WINEPREFIX="$build/wineprefix-online"
+  exec 8> "$VELMORA_WINEPREFIX.run-lock"
+  flock 8
   export VELMORA_STANDIN_FOLDER="Z:${folder//\//\\}"
   "$root/scripts/wine-run.sh" "$@" || status=$?
+  WINEPREFIX="$("$root/scripts/wine-run.sh" --print-prefix)" wineserver -w || true
 else
   export VELMORA_STANDIN_FOLDER="$folder"
   "$@" || status=$?
