@@ -190,7 +190,11 @@ TEST_F(HttpHelpers, DownloadUrlTriesADroppedConnectionFiveTimes)
     const std::string url = StandIns::BaseUrl("pellido") + "/drop";
     EXPECT_EQ(DownloadUrlToBuffer(url.c_str(), true), 0u);
     EXPECT_NE(g_downloadBuffer.lastError, 0u);
-    EXPECT_EQ(standIns_.Requests().size(), 5u);
+    // Five tries, each logged; the server may see one request more when
+    // WinINet first sent one over a kept connection of an earlier test and
+    // repeated it on a fresh one after the reset.
+    EXPECT_GE(standIns_.Requests().size(), 5u);
+    EXPECT_LE(standIns_.Requests().size(), 6u);
     EXPECT_EQ(Count(LogText(), "] download_url  " + url + "  "), 5u) << LogText();
 }
 
