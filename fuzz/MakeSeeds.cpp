@@ -733,6 +733,23 @@ void WriteInfoTextSeeds()
     longName += "\x83\x41";
     WriteSeed("stock_master_text", "long_names",
               Text(("6758\tt1\tvmvs\t" + longName + "\t" + longName + "\t" + longName + "\t1\tx\t100\n").c_str()));
+// Downloaded texts in each encoding, under each of the target's choices.
+void WriteJapaneseTextSeeds()
+{
+    const std::string texts[][2] = {
+        {"ascii", "1301,abc\r\n1332,def\r\n"},
+        {"shift_jis", "1301,\x8a\xbf\x8e\x9a\r\n"},
+        {"euc", "1301,\xb4\xc1\xbb\xfa\x8e\xb1\x8f\xb0\xa1\r\n"},
+        {"iso2022", "1301,\x1b$B4A;z\x1b(B\x1b(I1\x1b(B\r\n"},
+        {"escape_then_high", "\x1b$B4A\x1b(B\xb4\xc1"},
+        {"euc_alternating", "a\xb4\xc1" "b\xb4\xc1" "c\xb4\xc1"},
+    };
+    for (const auto& text : texts)
+        for (uint8_t selector : {0x00, 0x01, 0x02, 0x03, 0x7d, 0xfe}) {
+            Bytes seed(1, selector);
+            seed.insert(seed.end(), text[1].begin(), text[1].end());
+            WriteSeed("japanese_text", (text[0] + "_" + std::to_string(selector)).c_str(), seed);
+        }
 }
 
 int main(int argc, char** argv)
@@ -762,6 +779,7 @@ int main(int argc, char** argv)
     WriteMemoFileSeeds();
     WriteInfoTextSeeds();
     WriteTrendLineFileSeeds();
+    WriteJapaneseTextSeeds();
 
     FreeDailyCache();
     FreeStockTable();
