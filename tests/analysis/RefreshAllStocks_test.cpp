@@ -614,7 +614,7 @@ protected:
         ctx_->periods[kPeriodDaily].adjusted->count = kBars;
         file_ = std::make_unique<SignalSettings>();
         memset(file_.get(), 0, sizeof(SignalSettings));
-        memset(ownTable_, 0, sizeof ownTable_);
+        memset(&ownTable_, 0, sizeof ownTable_);
     }
 
     // Bar `last` of scenario s: its code, and a date to go with it.
@@ -625,24 +625,20 @@ protected:
         (plugin ? marks.pluginValues : marks.ownValues)[s]->values[kBars - 1] = PackDate(2026, 3, s + 1);
     }
 
-    static void SetValid(uint8_t* table, int s)
-    {
-        const int32_t one = 1;
-        memcpy(table + 4 + 228 * s + 64, &one, sizeof one);
-    }
-    void SetPluginValid(int s) { SetValid(reinterpret_cast<uint8_t*>(file_.get()) + 6204, s); }
-    void SetPluginCount(int32_t count) { memcpy(reinterpret_cast<uint8_t*>(file_.get()) + 6200, &count, sizeof count); }
+    static void SetValid(ScenarioTable& table, int s) { table.scenarios[s].valid = 1; }
+    void SetPluginValid(int s) { SetValid(file_->scenarioTable, s); }
+    void SetPluginCount(int32_t count) { file_->scenarioCount = count; }
 
     StockRecord& Record() { return RecordOf("7203"); }
     void Update()
     {
-        UpdateSignalMarksWith(PackCode('7', '2', '0', '3'), ctx_.get(), ScenarioMarkSourcesOf(file_.get(), ownTable_));
+        UpdateSignalMarksWith(PackCode('7', '2', '0', '3'), ctx_.get(), ScenarioMarkSourcesOf(file_.get(), &ownTable_));
     }
 
     static constexpr int kBars = 40;
     ContextBuffer ctx_;
     std::unique_ptr<SignalSettings> file_;
-    uint8_t ownTable_[4 + 16 * 228];
+    ScenarioTable ownTable_;
 };
 
 TEST_F(SignalMarksTest, ValidScenariosBelowTheCountCopyTheLastBar)
