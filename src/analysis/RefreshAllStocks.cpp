@@ -503,9 +503,7 @@ ScenarioMarkSources ScenarioMarkSourcesOf(const SignalSettings* file, const Scen
 
 ScenarioMarkSources CurrentScenarioMarkSources()
 {
-    // The user's own scenario table comes with the back-tester; until it
-    // is held in memory no own scenario is valid.
-    return ScenarioMarkSourcesOf(GetLoadedSignalSettings(), nullptr);
+    return ScenarioMarkSourcesOf(GetLoadedSignalSettings(), g_ownScenarioTable);
 }
 
 void UpdateSignalMarksWith(PackedStockCode code, const ChartContext* ctx, const ScenarioMarkSources& sources)

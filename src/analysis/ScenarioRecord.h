@@ -63,3 +63,7 @@ struct TradeHighlight {
 };
 static_assert(sizeof(TradeHighlight) == 24);
 inline TradeHighlight g_tradeHighlight = {};
+
+// The user's own scenario table while the back-tester holds one in memory;
+// null until then (no own scenario counts).
+inline const ScenarioTable* g_ownScenarioTable = nullptr;
