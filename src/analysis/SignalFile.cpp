@@ -111,7 +111,8 @@ bool TryPluginFile(const char* name, bool isFolder, void* context)
 {
     PluginSearch* search = static_cast<PluginSearch*>(context);
     if (isFolder || !EndsWithDat(name)) return true;
-    char path[sizeof g_settings.signalFilePath];
+    // Zero-filled: the whole buffer becomes the settings' path, which is saved byte for byte.
+    char path[sizeof g_settings.signalFilePath] = {};
     const int length = snprintf(path, sizeof path, "%s%s", kPluginPrefix, name);
     if (length < 0 || length >= static_cast<int>(sizeof path)) return true;
     if (LoadSignalFile(path, s_block) != kSignalFileLoaded) return true;

@@ -238,12 +238,15 @@ TEST_F(SignalFileTest, AtStartUpAnUnusableChoiceGivesWayToTheFirstUsableFile)
     strcpy(good->description, "the usable one");
     WriteBytes("PLUGIN/d-good.dat", BytesOf(*good, kStridedSignalSettingsBytes));
     WriteBytes("PLUGIN/e-other.txt", BytesOf(*GoodImage()));   // not a .dat file
-    Choose("PLUGIN\\a-magic.dat");
+    memset(g_settings.signalFilePath, 0xD3, sizeof g_settings.signalFilePath);   // no terminator at all
     InitSignalSettings();
     ASSERT_NE(GetLoadedSignalSettings(), nullptr);
     EXPECT_STREQ(GetLoadedSignalSettings()->description, "the usable one");
     EXPECT_EQ(GetLoadedSignalSettings()->scenarioCount, 0) << "the strided form has no scenarios";
     EXPECT_STREQ(g_settings.signalFilePath, "PLUGIN\\d-good.dat");
+    // The path is saved byte for byte: nothing but zeros after it.
+    const size_t length = strlen(g_settings.signalFilePath);
+    for (size_t k = length; k < sizeof g_settings.signalFilePath; ++k) EXPECT_EQ(g_settings.signalFilePath[k], 0) << k;
 }
 
 TEST_F(SignalFileTest, WithoutAUsableFileThePathIsCleared)
