@@ -711,6 +711,8 @@ void WriteMemoFileSeeds()
     PutU32(raw, 4, 640);
     PutU32(raw, 0, 0x80000000u);
     WriteSeed("memo_file", "negative_count", WithSelector(0x00, raw));
+}
+
 // ---------------------------------------------------------------- tline_file
 
 // The first byte chooses the size and how the rest fills the image (see
@@ -785,6 +787,8 @@ void WriteInfoTextSeeds()
     longName += "\x83\x41";
     WriteSeed("stock_master_text", "long_names",
               Text(("6758\tt1\tvmvs\t" + longName + "\t" + longName + "\t" + longName + "\t1\tx\t100\n").c_str()));
+}
+
 // Downloaded texts in each encoding, under each of the target's choices.
 void WriteJapaneseTextSeeds()
 {
