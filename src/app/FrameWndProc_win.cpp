@@ -295,6 +295,12 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
         }
         return 1;
+    case WM_INITMENU:
+        // Accelerators send this too before they look at their item: a
+        // greyed item follows the state of the moment, not of the last
+        // command (a click may have selected another chart since).
+        UpdateMenus();
+        return 0;
     case WM_GETMINMAXINFO:
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {kMinTrackWidth, kMinTrackHeight};
         return 0;
