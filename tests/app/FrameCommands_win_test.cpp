@@ -2,7 +2,8 @@
 // item of the menus and every key of table 109 has its row; ids that are
 // not commands, and run-time ids beyond what their tables hold, are left to
 // the caller; placeholders say that nothing was done; the help items go
-// through the shell seam; a posted pane deletion cannot leave a chart
+// through the shell seam; time-back mode keeps its ignored commands out;
+// a posted pane deletion cannot leave a chart
 // without panes; a long command that pumps messages keeps a second one out.
 #include "app/ChartSlots.h"
 #include "app/FrameCommands_win.h"
@@ -163,6 +164,22 @@ TEST_F(FrameCommandsWinTest, SetMenuCheckAndDeleteMenuItemsFrom)
     DeleteMenuItemsFrom(menu, 2);
     EXPECT_EQ(2, GetMenuItemCount(menu));
     DestroyMenu(menu);
+}
+
+TEST_F(FrameCommandsWinTest, InTimeBackTheDownloadSimulatorScenarioAndOrderCommandsDoNothing)
+{
+    g_settings.timeBackMode = 1;
+    for (int id : {ID_FILE_DOWNLOAD_PRICES, ID_OPTIONS_SIMULATOR, ID_OPTIONS_SCENARIOS, ID_FILE_AUTO_ORDER_SWITCH,
+                   ID_FILE_AUTO_ORDER_STATUS}) {
+        ResetUiEventLog();
+        EXPECT_EQ(1, Command(id)) << id;
+        EXPECT_EQ(0, g_uiEventLog.messages) << "nothing ran for " << id;
+        EXPECT_NE(0u, GetMenuState(GetMenu(frame_), static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) << id;
+    }
+    g_settings.timeBackMode = 0;
+    ResetUiEventLog();
+    EXPECT_EQ(1, Command(ID_FILE_DOWNLOAD_PRICES));
+    EXPECT_EQ(1, g_uiEventLog.messages) << "out of time-back the download runs (and says it fetched nothing)";
 }
 
 // The first long command's message box pumps messages; a second long
