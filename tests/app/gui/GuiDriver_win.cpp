@@ -531,6 +531,7 @@ int RunMemo(int argc, char** argv);
 int RunTimeBack(int argc, char** argv);
 int RunTrendLine(int argc, char** argv);
 int RunSignal(int argc, char** argv);
+int RunDispatch(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -546,6 +547,7 @@ int main(int argc, char** argv)
         {"timeback", RunTimeBack},
         {"trendline", RunTrendLine},
         {"signal", RunSignal},
+        {"dispatch", RunDispatch},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
