@@ -42,6 +42,11 @@ constexpr int kCommandMemoDefaultSize = 33109;
 constexpr int kCommandMemoFont = 33180;
 constexpr int kCommandMemoFontReset = 33181;
 constexpr int kCommandTimeBack = 32909;        // Ctrl+B: time-back mode on or off
+// The stock sheets and the exit.
+constexpr int kCommandNewSheet = 32960;        // Ctrl+N
+constexpr int kCommandOpenSheetFile = 32973;
+constexpr int kCommandOpenFile = 33034;        // Ctrl+O: a stock sheet (or a simulator file)
+constexpr int kCommandExit = 105;
 
 // The command that adds (or removes) a pane of each kind, in kind order.
 constexpr int kPaneKindCommands[kPaneKindCount] = {32801, 32811, 32791, 32792, 32793, 32794, 32795,

@@ -7,6 +7,8 @@
 #include "app/MemoCommands_win.h"
 #include "app/PatternCommands.h"
 #include "app/ScreenPatternFile_win.h"
+#include "app/StockSheetWindow_win.h"
+#include "app/StockSheets.h"
 #include "app/StockLists_win.h"
 #include "app/TimeBackMode.h"
 #include "platform/Cp932_win.h"
@@ -51,6 +53,16 @@ constexpr DisplaySwitch kMemoCommands[] = {
     {kCommandDelete, DeleteSelectedMemosAndRedraw},
     {kCommandCut, DeleteSelectedMemosAndRedraw},
     {kCommandUndo, UndoMemoDeletionAndRedraw},
+};
+
+// The exit asks the stock sheets first, as the window's close does.
+void ExitProgramCommand() { HandleFrameCloseRequest(g_frameWindows.frame, CloseSheetsForExit); }
+
+constexpr DisplaySwitch kSheetCommands[] = {
+    {kCommandNewSheet, OpenNewSheet},
+    {kCommandOpenSheetFile, OpenSheetFileDialog},
+    {kCommandOpenFile, OpenAnyFileDialog},
+    {kCommandExit, ExitProgramCommand},
 };
 
 // The wait cursor while the charts of another pattern are loaded.
@@ -111,6 +123,11 @@ bool RunCommand(int id)
         return true;
     }
     for (const DisplaySwitch& entry : kMemoCommands) {
+        if (entry.command != id) continue;
+        entry.toggle();
+        return true;
+    }
+    for (const DisplaySwitch& entry : kSheetCommands) {
         if (entry.command != id) continue;
         entry.toggle();
         return true;

@@ -21,6 +21,7 @@
 #include "../../resources/ResourceIds.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -302,6 +303,7 @@ bool CreateFrameWindow()
         return false;
     }
     g_frameWindows.frame = frame;
+    DragAcceptFiles(frame, TRUE);
     const char* failedPart = nullptr;
     if (!CreateFrameChildren(frame, &failedPart)) return AbandonFrame(frame, failedPart);
 
