@@ -530,6 +530,8 @@ int RunBench(int argc, char** argv)
 int RunMemo(int argc, char** argv);
 int RunTimeBack(int argc, char** argv);
 int RunTrendLine(int argc, char** argv);
+int RunSheet(int argc, char** argv);
+int RunSheetPaintBench(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -544,6 +546,8 @@ int main(int argc, char** argv)
         {"memo", RunMemo},
         {"timeback", RunTimeBack},
         {"trendline", RunTrendLine},
+        {"sheet", RunSheet},
+        {"sheetpaint", RunSheetPaintBench},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
