@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,32 @@ TEST_F(SheetWindowTest, AnUnreadableFileIsToldAndTheSheetOpensWithAllStocks)
     EXPECT_EQ(g_uiEventLog.messages, 1);
     EXPECT_EQ(SheetOf(window)->rowCount, 7);
     EXPECT_EQ(SheetOf(window)->hasPath, 0);
+}
+
+// A row height kept in a file can exceed the window: the page is then 0,
+// never negative.
+TEST_F(SheetWindowTest, ScrollPagesAreNeverNegative)
+{
+    auto stored = std::make_unique<StockSheet>();
+    InitSheetBlock(stored.get());
+    stored->rowHeight = 1000;
+    for (const char* code : {"1301", "7203"}) AppendSheetRow(stored.get(), Code(code), false);
+    stored->placement.length = sizeof(WINDOWPLACEMENT);
+    stored->placement.showCommand = SW_SHOWNORMAL;
+    stored->placement.normalRight = 400;
+    stored->placement.normalBottom = 400;
+    WriteBytes("tall.bst", stored.get(), sizeof *stored);
+    HWND window = OpenSheetWindow("tall.bst", false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SheetOf(window)->rowHeight, 1000);
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_PAGE;
+    GetScrollInfo(window, SB_VERT, &info);
+    EXPECT_EQ(info.nPage, 0u);
+    SendMessageW(window, WM_KEYDOWN, VK_NEXT, 0);
+    EXPECT_GE(SheetTopRow(window), 0);
+    UpdateWindow(window);
 }
 
 TEST_F(SheetWindowTest, TheCloseAsksForAChangedSheet)

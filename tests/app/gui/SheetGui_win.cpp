@@ -334,17 +334,19 @@ int RunSheet(int argc, char** argv)
     // Save As through its dialog; the file, dropped on the main window, reopens the same.
     wchar_t folder[MAX_PATH] = {};
     GetCurrentDirectoryW(MAX_PATH, folder);
-    const std::wstring path = std::wstring(folder) + L"\\sheet-one.bst";
+    // The name is typed without its extension: the dialog adds ".bst".
+    const std::wstring typed = std::wstring(folder) + L"\\sheet-one";
+    const std::wstring path = typed + L".bst";
     std::atomic<bool> dialogFound{false};
     SetForegroundWindow(first);
     RunProgramFor(300);
-    std::thread saveHand(AnswerSaveDialog, path, thread, &dialogFound);
+    std::thread saveHand(AnswerSaveDialog, typed, thread, &dialogFound);
     PressChord(VK_CONTROL, 'S');
     for (int wait = 0; wait < 50 && sheet.modified; ++wait) RunProgramFor(100);
     saveHand.join();
     const std::vector<uint8_t> saved = FileBytes(Utf8(path));
     Note("saved %zu bytes", saved.size());
-    Check(dialogFound && saved.size() == 25708 && sheet.modified == 0, "Save As writes 25,708 bytes");
+    Check(dialogFound && saved.size() == 25708 && sheet.modified == 0, "Save As writes 25,708 bytes to sheet-one.bst");
     const std::vector<PackedStockCode> savedCodes(sheet.codes, sheet.codes + sheet.rowCount);
     SendMessageW(first, WM_CLOSE, 0, 0);
     RunProgramFor(300);
