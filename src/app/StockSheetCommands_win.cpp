@@ -70,16 +70,22 @@ void ListStoreGroups()
         if (g_groupTable->groups[g].automatic == 0) s_storeGroups[s_storeGroupCount++] = g;
 }
 
-// The filter pair of the sheet files, ending with a second zero.
+// A dialog filter: the display text, then the patterns (pairs that end
+// with a second zero, the terminating zero of the literal included).
+template <size_t N, size_t P> const char* BuildFilter(char (&filter)[N], const char* text, const char (&patterns)[P])
+{
+    if (filter[0]) return filter;
+    const size_t length = strlen(text);
+    if (length + 1 + P > N) return "*.*\0*.*\0";
+    memcpy(filter, text, length + 1);
+    memcpy(filter + length + 1, patterns, P);
+    return filter;
+}
+
 const char* SheetFilter()
 {
     static char filter[96];
-    if (!filter[0]) {
-        const size_t text = strlen(kTextSheetFileFilter);
-        memcpy(filter, kTextSheetFileFilter, text + 1);
-        memcpy(filter + text + 1, "*.bst\0", 7);
-    }
-    return filter;
+    return BuildFilter(filter, kTextSheetFileFilter, "*.bst\0");
 }
 
 int Ask(HWND window, const char* text, UINT buttons) { return ShowMessageText(window, text, kProgramTitle, buttons | MB_ICONQUESTION); }
@@ -380,9 +386,10 @@ void OpenSheetFileDialog()
 // simulator windows, which are not part of the program yet.
 void OpenAnyFileDialog()
 {
-    static const char kFilter[] = "*.tsx;*.tst;*.bst\0*.tsx;*.tst;*.bst\0All Files (*.*)\0*.*\0";
+    static char buffer[256];
+    const char* filter = BuildFilter(buffer, kTextOpenFileFilter, "*.tsx;*.tst;*.bst\0All Files (*.*)\0*.*\0");
     char path[kSheetPathBytes];
-    if (!ChooseOpenFile(g_instance, g_frameWindows.frame, IDS_OPEN_FILE_TITLE, path, kFilter)) return;
+    if (!ChooseOpenFile(g_instance, g_frameWindows.frame, IDS_OPEN_FILE_TITLE, path, filter)) return;
     if (IsSheetFile(path)) OpenSheetWindow(path, false);
 }
 
