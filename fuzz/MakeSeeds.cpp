@@ -7,6 +7,7 @@
 #include "analysis/GroupFile.h"
 #include "analysis/SignalFile.h"
 #include "app/ScreenPatternFile.h"
+#include "app/SheetRows.h"
 #include "chart/Palette.h"
 #include "chart/TrendLines.h"
 #include "platform/Platform.h"
@@ -761,6 +762,48 @@ void WriteTrendLineFileSeeds()
     WriteSeed("tline_file", "unknown_size", WithSelector(0, Bytes(start.begin(), start.begin() + 100)));
 }
 
+
+// ---------------------------------------------------------------- sheet_file
+
+// The first byte chooses the size and how the rest fills the image (see
+// sheet_file_fuzz.cpp): 1 current, 2 the 4000-row form, 3 the 5000-row
+// form, +4 repeated, +8 through the file, +16 also read as bs_cellw.dat.
+constexpr uint8_t kSheetCurrent = 1, kSheet4000 = 2, kSheet5000 = 3, kSheetThroughFile = 8, kSheetWidths = 16;
+
+void WriteSheetFileSeeds()
+{
+    static StockSheet sheet;
+    InitSheetBlock(&sheet);
+    sheet.rowHeight = 18;
+    const char* const codes[] = {"7203", "1301", "7203", "1001", "2001"};
+    for (const char* code : codes) AppendSheetRow(&sheet, TextToStockCode(code), false);
+    sheet.selected[1] = 1;
+    const uint8_t* begin = reinterpret_cast<const uint8_t*>(&sheet);
+    const Bytes image(begin, begin + sizeof sheet);
+    const Bytes start(image.begin(), image.begin() + 600 + 5000 + 4 * 5);
+    WriteSeed("sheet_file", "current_five_rows", WithSelector(kSheetCurrent, image));
+    WriteSeed("sheet_file", "current_through_file", WithSelector(kSheetCurrent | kSheetThroughFile, start));
+    Bytes old(600 + 5000 + 2 * 5, 0);
+    memcpy(old.data(), image.data(), 600);
+    const int16_t numbers[] = {7203, 1301, 7203, 1001, -2};
+    memcpy(old.data() + 600 + 5000, numbers, sizeof numbers);
+    WriteSeed("sheet_file", "old_5000_rows", WithSelector(kSheet5000, old));
+    Bytes old4000(600 + 4000 + 2 * 5, 0);
+    memcpy(old4000.data(), image.data(), 600);
+    memcpy(old4000.data() + 600 + 4000, numbers, sizeof numbers);
+    WriteSeed("sheet_file", "old_4000_rows", WithSelector(kSheet4000 | kSheetThroughFile, old4000));
+    Bytes variant = start;
+    PutU32(variant, 592, 5000);
+    WriteSeed("sheet_file", "row_count_5000", WithSelector(kSheetCurrent, variant));
+    PutU32(variant, 592, 3);
+    PutU32(variant, 52, 0);
+    PutU32(variant, 64 + 4 * 3, 9);
+    WriteSeed("sheet_file", "row_height_0", WithSelector(kSheetCurrent | kSheetThroughFile, variant));
+    const Bytes widths(image.begin() + 64, image.begin() + 64 + 256);
+    WriteSeed("sheet_file", "widths_file", WithSelector(kSheetWidths, widths));
+    WriteSeed("sheet_file", "unknown_size", WithSelector(0, Bytes(start.begin(), start.begin() + 700)));
+}
+
 }  // namespace
 
 // The ends of the two texts the downloads bring (the fuzz targets put the
@@ -837,6 +880,7 @@ int main(int argc, char** argv)
     WriteInfoTextSeeds();
     WriteTrendLineFileSeeds();
     WriteJapaneseTextSeeds();
+    WriteSheetFileSeeds();
 
     FreeDailyCache();
     FreeStockTable();

@@ -88,6 +88,12 @@
 #define IDS_SAVE_PATTERN_TITLE 1116
 #define IDS_LOAD_PATTERN_TITLE 1117
 #define IDD_CHOOSE_STOCK 270
+// The stock sheet window: its menu, file dialog titles and in-cell box.
+#define IDM_STOCK_SHEET 191
+#define IDS_SHEET_SAVE_TITLE 1118
+#define IDS_SHEET_OPEN_TITLE 1119
+#define IDS_OPEN_FILE_TITLE 1120
+#define IDC_SHEET_CELL_EDIT 700
 #define IDC_CHOOSE_STOCK_LIST 990
 
 // ---------------------------------------------------------------------------

@@ -331,6 +331,20 @@ void ClearGroupMembers(int g)
     TellChanged(g);
 }
 
+int ReplaceGroupMembers(int g, const PackedStockCode* codes, int count)
+{
+    StockGroup* group = LiveGroup(g);
+    if (!group) return 0;
+    constexpr int kStoredMemberLimit = kMaxGroupMembers - 1;
+    group->memberCount = 0;
+    for (int i = 0; i < count && group->memberCount < kStoredMemberLimit; ++i)
+        if (IndexOfStockInGroup(g_groupTable, g, codes[i]) < 0) group->members[group->memberCount++] = codes[i];
+    SortGroup(g_groupTable, g);
+    SyncMembershipBits(g);
+    TellChanged(g);
+    return group->memberCount;
+}
+
 void ReextractAllGroups()
 {
     if (!g_groupTable) return;

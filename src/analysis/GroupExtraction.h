@@ -68,6 +68,10 @@ bool AddStockToGroup(PackedStockCode code, int g);
 void RemoveStockFromGroup(PackedStockCode code, int g);
 // Empties live group g and tells the lists.
 void ClearGroupMembers(int g);
+// Live group g takes the codes as its members: each code once (its first
+// place), at most 4999, then the group's sort order; the bits follow and
+// the lists are told. The count of members.
+int ReplaceGroupMembers(int g, const PackedStockCode* codes, int count);
 
 // After one stock's values or trend lines changed: re-places it in the
 // manual groups that hold it and tests it against every automatic group

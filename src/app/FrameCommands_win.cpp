@@ -13,6 +13,8 @@
 #include "app/ScreenPatternFile_win.h"
 #include "app/Startup_win.h"
 #include "app/FrameDisplay.h"
+#include "app/StockSheetWindow_win.h"
+#include "app/StockSheets.h"
 #include "app/StockLists_win.h"
 #include "app/TimeBackMode.h"
 #include "chart/ChartLayout.h"
@@ -163,6 +165,11 @@ void ClearAll(int)
 }
 
 void NewMemo(int) { NewMemoCommand(); }
+void NewSheet(int) { OpenNewSheet(); }
+void OpenSheetFile(int) { OpenSheetFileDialog(); }
+void OpenAnyFile(int) { OpenAnyFileDialog(); }
+// The exit asks the stock sheets first, as the window's close does.
+void ExitProgram(int) { HandleFrameCloseRequest(g_frameWindows.frame, CloseSheetsForExit); }
 void EditMemoText(int) { EditSelectedMemoCommand(); }
 void MemoArrow(int) { ToggleMemoArrowCommand(); }
 void MemoDefaultSize(int) { MemoDefaultSizeCommand(); }
@@ -339,7 +346,7 @@ constexpr uint32_t kW = kCommandWaits, kT = kCommandNotInTimeBack, kP = kCommand
 // flags, and the name a placeholder gives when its item has no text.
 const CommandRow kCommandRows[] = {
     // File menu.
-    {ID_FILE_OPEN, ID_FILE_OPEN, Placeholder, nullptr, kP, "ファイルを開く"},
+    {ID_FILE_OPEN, ID_FILE_OPEN, OpenAnyFile, nullptr, 0, nullptr},
     {ID_FILE_SETTINGS_DOWNLOAD, ID_FILE_SETTINGS_DOWNLOAD, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_DOWNLOAD_PRICES, ID_FILE_DOWNLOAD_PRICES, DownloadPrices, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, Placeholder, nullptr, kP | kL, nullptr},
@@ -360,7 +367,7 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, Placeholder, NotInTimeBack, kP | kT, nullptr},
     {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_PRINT, ID_FILE_PRINT, Placeholder, nullptr, kP, nullptr},
-    {ID_FILE_EXIT, ID_FILE_EXIT, Placeholder, nullptr, kP, "終了"},
+    {ID_FILE_EXIT, ID_FILE_EXIT, ExitProgram, nullptr, 0, nullptr},
     // Edit menu.
     {ID_EDIT_UNDO, ID_EDIT_UNDO, Undo, CanUndo, 0, nullptr},
     {ID_EDIT_REDO, ID_EDIT_REDO, Nothing, nullptr, 0, nullptr},
@@ -431,8 +438,8 @@ const CommandRow kCommandRows[] = {
     {ID_VIEW_AVERAGE_LINES, ID_VIEW_EXIT_PROFIT, FlipDisplaySwitch, nullptr, 0, nullptr},
     {ID_VIEW_THICK_LINES, ID_VIEW_THICK_LINES, ThickLines, ThickCheck, 0, nullptr},
     // Stock sheets (the stock sheet's own).
-    {ID_SHEET_NEW, ID_SHEET_NEW, Placeholder, nullptr, kP, "新規銘柄シートを開く"},
-    {ID_SHEET_OPEN, ID_SHEET_OPEN, Placeholder, nullptr, kP, "銘柄シートファイルを開く"},
+    {ID_SHEET_NEW, ID_SHEET_NEW, NewSheet, nullptr, 0, nullptr},
+    {ID_SHEET_OPEN, ID_SHEET_OPEN, OpenSheetFile, nullptr, 0, nullptr},
     // Help menu.
     {ID_HELP_MAKER_SITE, ID_HELP_MAKER_SITE, OpenHelpPage, nullptr, 0, nullptr},
     {ID_HELP_SUPPORT_PAGE, ID_HELP_SUPPORT_PAGE, OpenHelpPage, nullptr, 0, nullptr},

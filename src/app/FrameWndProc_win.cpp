@@ -12,6 +12,7 @@
 #include "app/PatternCommands.h"
 #include "app/StockLists.h"
 #include "app/StockLists_win.h"
+#include "app/StockSheetWindow_win.h"
 #include "app/StockSheets.h"
 #include "app/TimeBackBar_win.h"
 #include "app/TimeBackMode.h"
@@ -343,6 +344,9 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_CLOSE:
         HandleFrameCloseRequest(window, CloseSheetsForExit);
+        return 0;
+    case WM_DROPFILES:
+        HandleDroppedFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_DESTROY:
         DestroyFrameState(window);

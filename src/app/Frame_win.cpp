@@ -22,6 +22,7 @@
 #include "../../resources/ResourceIds.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -303,6 +304,7 @@ bool CreateFrameWindow()
         return false;
     }
     g_frameWindows.frame = frame;
+    DragAcceptFiles(frame, TRUE);
     const char* failedPart = nullptr;
     if (!CreateFrameChildren(frame, &failedPart)) return AbandonFrame(frame, failedPart);
 

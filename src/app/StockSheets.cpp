@@ -10,10 +10,6 @@ namespace {
 
 constexpr int kProgramTitleStringId = 234;
 
-// The stock sheet windows are not built yet: there is no sheet to close,
-// so no save question can be asked or cancelled.
-int CloseAllSheetWindows() { return 1; }
-
 void FlushCacheForExit()
 {
     if (CountDirtyDailySeries() <= kQuietFlushLimit) {
@@ -27,13 +23,9 @@ void FlushCacheForExit()
 
 }  // namespace
 
-bool IsSheetWindow(WindowRef) { return false; }
-void RegisterSheetClass() {}
-void UpdateSheetCursorIdle() {}
-
 int CloseSheetsForExit()
 {
-    if (!CloseAllSheetWindows()) return 0;
+    if (!CloseEverySheetForExit()) return 0;
     if (IsRssLinkOpen()) CloseRssMailslot();
     if (g_privateSettings.realtimeFeedOn) ShutdownBrokerApi();
     FlushCacheForExit();

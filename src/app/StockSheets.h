@@ -18,5 +18,8 @@ void UpdateSheetCursorIdle();
 // ten). 0 when the user cancelled a save question: the program keeps
 // running; the sheets closed before it stay closed. 1 otherwise.
 int CloseSheetsForExit();
+// Its first step: every sheet window in turn closed with its save
+// question; 0 at the first one the user keeps.
+int CloseEverySheetForExit();
 // Above this many changed series the exit's write shows the progress window.
 constexpr int kQuietFlushLimit = 10;

@@ -24,7 +24,8 @@ std::wstring WideFilter(const char* filter)
     return WideFromCp932Bytes(filter, length + 2);
 }
 
-int RunFileDialog(HWND owner, const wchar_t* title, char* pathOut, const char* filter, bool save)
+int RunFileDialog(HWND owner, const wchar_t* title, char* pathOut, const char* filter, bool save,
+                  const wchar_t* extension = L"plt")
 {
     pathOut[0] = 0;
     std::wstring wideFilter = WideFilter(filter);
@@ -43,7 +44,7 @@ int RunFileDialog(HWND owner, const wchar_t* title, char* pathOut, const char* f
     BOOL chosen;
     if (save) {
         dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-        dialog.lpstrDefExt = L"plt";
+        dialog.lpstrDefExt = extension;
         chosen = GetSaveFileNameW(&dialog);
     } else {
         dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
@@ -89,6 +90,13 @@ int ChooseSaveFile(HINSTANCE instance, WindowRef owner, int titleStringId, char*
 {
     std::wstring title = StringFromTable(instance, titleStringId);
     return RunFileDialog(static_cast<HWND>(owner), title.c_str(), pathOut, filter, true);
+}
+
+int ChooseSaveFileWithExtension(HINSTANCE instance, WindowRef owner, int titleStringId, char* pathOut,
+                                const char* filter, const wchar_t* extension)
+{
+    std::wstring title = StringFromTable(instance, titleStringId);
+    return RunFileDialog(static_cast<HWND>(owner), title.c_str(), pathOut, filter, true, extension);
 }
 
 char* ChooseAndLoadFile(HINSTANCE instance, WindowRef owner, int titleStringId, int64_t* sizeOut, const char* filter)

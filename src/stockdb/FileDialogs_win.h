@@ -15,6 +15,9 @@ int ChooseOpenFile(HINSTANCE instance, WindowRef owner, int titleStringId, char*
 int ChooseOpenFileTitled(HINSTANCE instance, WindowRef owner, const char* title, char* pathOut, const char* filter);
 // Asks before overwriting; default extension "plt".
 int ChooseSaveFile(HINSTANCE instance, WindowRef owner, int titleStringId, char* pathOut, const char* filter);
+// The same with the given default extension ("bst", without the dot).
+int ChooseSaveFileWithExtension(HINSTANCE instance, WindowRef owner, int titleStringId, char* pathOut,
+                                const char* filter, const wchar_t* extension);
 // The chosen file in a new block (LoadWholeFile, with the error box); null
 // when cancelled or unreadable.
 char* ChooseAndLoadFile(HINSTANCE instance, WindowRef owner, int titleStringId, int64_t* sizeOut, const char* filter);

@@ -112,7 +112,7 @@ TEST_F(FrameCommandsWinTest, NonCommandsAndRunTimeIdsBeyondTheirTablesAreNotComm
 
 TEST_F(FrameCommandsWinTest, PlaceholdersSayThatNothingWasDone)
 {
-    for (int id : {ID_SHEET_NEW, ID_SHEET_OPEN, ID_FILE_OPEN, ID_FILE_EXIT, ID_CHART_DAILY, ID_PANE_ADD_RSI}) {
+    for (int id : {ID_FILE_PRINT, ID_FILE_BACKUP, ID_FILE_RESTORE, ID_CHART_DAILY, ID_PANE_ADD_RSI}) {
         ResetUiEventLog();
         const int before = g_commandLog.placeholders;
         EXPECT_EQ(1, Command(id)) << id;
@@ -120,7 +120,6 @@ TEST_F(FrameCommandsWinTest, PlaceholdersSayThatNothingWasDone)
         const std::wstring shown = WideFromCp932(g_uiEventLog.lastMessage);
         EXPECT_NE(shown.find(L"まだ組み込まれていない"), std::wstring::npos) << id;
     }
-    EXPECT_TRUE(IsWindow(frame_)) << "the exit placeholder closed nothing";
 }
 
 TEST_F(FrameCommandsWinTest, HelpItemsOpenTheirPagesThroughTheShellSeam)

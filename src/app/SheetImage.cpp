@@ -1,0 +1,173 @@
+#include "app/SheetImage.h"
+
+#include "stockdb/CsvText.h"
+#include "stockdb/WholeFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Where an older form keeps its flags and its 16-bit codes.
+struct OldSheetForm {
+    int64_t bytes;
+    int32_t rowSlots;
+    size_t codesOffset;
+};
+constexpr OldSheetForm kOldForms[] = {
+    {kSheetFile4000Bytes, kSheetOldRowSlots, kSheetHeadBytes + kSheetOldRowSlots},
+    {kSheetFile5000Bytes, kSheetRowSlots, kSheetHeadBytes + kSheetRowSlots},
+};
+
+const OldSheetForm* FindOldForm(int64_t size)
+{
+    for (const OldSheetForm& form : kOldForms)
+        if (form.bytes == size) return &form;
+    return nullptr;
+}
+
+void ResetRunTimeValues(StockSheet* sheet)
+{
+    sheet->anchorRow = -1;
+    sheet->updateRect = {};
+    sheet->editWindow = 0;
+    sheet->editPrevProc = 0;
+    sheet->editShown = 0;
+    memset(sheet->reserved, 0, sizeof sheet->reserved);
+}
+
+void ReadOldCodes(const uint8_t* bytes, const OldSheetForm& form, StockSheet* out)
+{
+    memcpy(out->selected, bytes + kSheetHeadBytes, static_cast<size_t>(form.rowSlots));
+    for (int32_t i = 0; i < out->rowCount; ++i) {
+        int16_t number;
+        memcpy(&number, bytes + form.codesOffset + 2 * static_cast<size_t>(i), sizeof number);
+        out->codes[i] = static_cast<PackedStockCode>(static_cast<int32_t>(number));
+    }
+}
+
+// Everything a file may hold that the grid cannot use is put right here.
+void RepairSheet(int32_t measuredRowHeight, StockSheet* sheet)
+{
+    if (sheet->rowHeight < 1 || sheet->rowHeight > kSheetMaxRowHeight) sheet->rowHeight = measuredRowHeight;
+    for (int32_t& width : sheet->columnWidths) width = SaneColumnWidth(width);
+    sheet->scrollWidth = SumScrolledWidths(*sheet);
+    sheet->path[kSheetPathBytes - 1] = 0;
+    sheet->hasPath = sheet->hasPath ? 1 : 0;
+    for (int32_t i = 0; i < kSheetRowSlots; ++i)
+        sheet->selected[i] = i < sheet->rowCount && sheet->selected[i] ? 1 : 0;
+    for (int32_t i = sheet->rowCount; i < kSheetRowSlots; ++i) sheet->codes[i] = 0;
+    if (sheet->rowCount > 0 && IsOldNumericCode(sheet->codes[0]))
+        for (int32_t i = 0; i < sheet->rowCount; ++i) sheet->codes[i] = NumberToStockCode(sheet->codes[i]);
+    ResetRunTimeValues(sheet);
+}
+
+}  // namespace
+
+void InitSheetBlock(StockSheet* sheet)
+{
+    memset(sheet, 0, sizeof *sheet);
+    sheet->anchorRow = -1;
+    for (int32_t& width : sheet->columnWidths) width = kSheetDefaultWidth;
+    sheet->scrollWidth = SumScrolledWidths(*sheet);
+}
+
+int32_t SumScrolledWidths(const StockSheet& sheet)
+{
+    int32_t sum = 0;
+    for (int c = kSheetFirstValueColumn; c < kSheetColumns; ++c) sum += sheet.columnWidths[c];
+    return sum;
+}
+
+int32_t SaneColumnWidth(int32_t width)
+{
+    return width >= kSheetMinWidth && width <= kSheetMaxWidth ? width : kSheetDefaultWidth;
+}
+
+SheetImageCheck ParseSheetImage(const void* bytes, int64_t size, int32_t measuredRowHeight, StockSheet* out)
+{
+    const uint8_t* data = static_cast<const uint8_t*>(bytes);
+    const OldSheetForm* old = FindOldForm(size);
+    if (size != kSheetFileBytes && !old) return SheetImageCheck::UnknownSize;
+    int32_t rowCount;
+    memcpy(&rowCount, data + offsetof(StockSheet, rowCount), sizeof rowCount);
+    const int32_t room = old && old->rowSlots < kSheetRowSlots ? old->rowSlots : kSheetMaxRows;
+    if (rowCount < 0 || rowCount > room) return SheetImageCheck::Damaged;
+    if (old) {
+        memset(out, 0, sizeof *out);
+        memcpy(out, data, kSheetHeadBytes);
+        ReadOldCodes(data, *old, out);
+    } else {
+        memcpy(out, data, sizeof *out);
+    }
+    RepairSheet(measuredRowHeight, out);
+    // An older form must be saved again in the current one.
+    out->modified = old ? 1 : 0;
+    return old ? SheetImageCheck::Converted : SheetImageCheck::Current;
+}
+
+bool IsSheetFileSize(int64_t size)
+{
+    return size == kSheetFileBytes || FindOldForm(size) != nullptr;
+}
+
+bool IsSheetFile(const char* path) { return IsSheetFileSize(GetFileSizeByName(path)); }
+
+SheetLoadOutcome LoadSheetFile(const char* path, int32_t measuredRowHeight, StockSheet* sheet)
+{
+    if (!IsSheetFile(path)) return SheetLoadOutcome::TooOld;
+    int64_t size = 0;
+    char* bytes = LoadWholeFile(path, &size, true);
+    if (!bytes) return SheetLoadOutcome::ReadError;
+    static StockSheet scratch;   // the user-interface thread's only
+    const SheetImageCheck check = ParseSheetImage(bytes, size, measuredRowHeight, &scratch);
+    FreeWholeFile(bytes);
+    if (check == SheetImageCheck::UnknownSize) return SheetLoadOutcome::TooOld;
+    if (check == SheetImageCheck::Damaged) return SheetLoadOutcome::ReadError;
+    if (!SetSheetPath(&scratch, path)) return SheetLoadOutcome::ReadError;
+    *sheet = scratch;
+    return check == SheetImageCheck::Current ? SheetLoadOutcome::Loaded : SheetLoadOutcome::Converted;
+}
+
+bool ParseDefaultWidths(const void* bytes, int64_t size, int32_t widths[kSheetWidthSlots])
+{
+    if (size != kSheetWidthsFileBytes) return false;
+    memcpy(widths, bytes, kSheetWidthsFileBytes);
+    for (int c = 0; c < kSheetWidthSlots; ++c) widths[c] = SaneColumnWidth(widths[c]);
+    return true;
+}
+
+bool ReadDefaultWidths(int32_t widths[kSheetWidthSlots])
+{
+    int32_t buffer[kSheetWidthSlots];
+    int64_t size = 0;
+    if (ReadFileInto(kSheetWidthsFile, buffer, sizeof buffer, &size) != 0) return false;
+    return ParseDefaultWidths(buffer, size, widths);
+}
+
+int32_t WriteDefaultWidths(const int32_t widths[kSheetWidthSlots])
+{
+    return WriteWholeFile(kSheetWidthsFile, widths, kSheetWidthsFileBytes);
+}
+
+const char* SheetFileNamePart(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p) {
+        // A trail byte of code page 932 may be a backslash.
+        if (IsLeadByte932(static_cast<unsigned char>(*p)) && p[1]) {
+            ++p;
+            continue;
+        }
+        if (*p == '\\' || *p == '/') name = p + 1;
+    }
+    return name;
+}
+
+bool SetSheetPath(StockSheet* sheet, const char* path)
+{
+    if (strlen(path) >= kSheetPathBytes) return false;
+    snprintf(sheet->path, sizeof sheet->path, "%s", path);
+    sheet->hasPath = 1;
+    return true;
+}
