@@ -306,7 +306,7 @@ void SetCursorBar(int slot, int pane, int bar, int x, int y, int value, bool ref
     frame.cursorPane = pane;
     frame.cursorBar = bar;
     if (slot >= 0) SetDetailListBar(slot, pane, bar);
-    (void)refresh;   // the value window and the detail list's highlight follow it once they exist
+    if (refresh) FrameDisplayRefreshValueWindow();
 }
 
 void SetDetailListBar(int slot, int pane, int bar)

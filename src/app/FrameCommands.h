@@ -29,6 +29,8 @@ constexpr int kCommandShortNames = 33087;
 constexpr int kCommandAverageLines = 33140;
 constexpr int kCommandAverageValues = 33141;
 constexpr int kCommandExitProfit = 33142;
+constexpr int kCommandValueWindow = 32817;     // Ctrl+SPACE
+constexpr int kCommandValuePanel = 32888;      // SPACE
 constexpr int kCommandFetchPastPrices = 33182;  // "この銘柄の全過去株価を取得(TS)"
 
 // The command that adds (or removes) a pane of each kind, in kind order.

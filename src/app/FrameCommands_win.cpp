@@ -7,6 +7,7 @@
 #include "app/PatternCommands.h"
 #include "app/ScreenPatternFile_win.h"
 #include "app/StockLists_win.h"
+#include "chart/ValueWindow_win.h"
 #include "platform/Cp932_win.h"
 #include "stockdb/SettingsImage.h"
 
@@ -32,6 +33,7 @@ constexpr DisplaySwitch kDisplaySwitches[] = {
     {kCommandTickGrid, ToggleTickGrid},           {kCommandFullLineRange, ToggleFullLineRange},
     {kCommandShortNames, ToggleShortNames},       {kCommandAverageLines, ToggleAverageLines},
     {kCommandAverageValues, ToggleAverageValues}, {kCommandExitProfit, ToggleExitProfit},
+    {kCommandValueWindow, ToggleValueWindow},     {kCommandValuePanel, ToggleValuePanel},
 };
 
 // The wait cursor while the charts of another pattern are loaded.

@@ -14,6 +14,7 @@
 #include "app/StockSheets.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
+#include "chart/ValueWindow_win.h"
 #include "platform/ProgressWindow.h"
 
 #include <commctrl.h>
@@ -85,6 +86,7 @@ void OnSize(WPARAM kind, LPARAM size)
     if (kind == SIZE_MINIMIZED) return;
     AutoSizeToolbar();
     LayoutFrame();
+    PlaceValueWindow(false);
     UpdateMenus();
     if (g_frameWindows.statusBar) SendMessageW(g_frameWindows.statusBar, WM_SIZE, kind, size);
     LayoutStatusBarParts();

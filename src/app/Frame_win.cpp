@@ -3,6 +3,7 @@
 #include "app/ChartSlots.h"
 #include "app/FrameCommands.h"
 #include "app/FrameLayout.h"
+#include "app/FrameValues.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
 #include "app/MessageLoop.h"
@@ -12,6 +13,7 @@
 #include "app/StockLists_win.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"
+#include "chart/ValueWindow_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
@@ -42,6 +44,7 @@ constexpr int kIndicatorMenuPosition = 4;
 constexpr int kPatternMenuPosition = 2;
 
 wchar_t s_className[kTextChars];
+wchar_t s_valueWindowClassName[kTextChars];
 // Set while a failed start destroys the frame: nothing of it is kept.
 bool s_discarding = false;
 // Set when the frame's own close closed the sheets, until the loop takes it.
@@ -232,6 +235,30 @@ bool AbandonFrame(HWND frame, const char* failedPart)
     return false;
 }
 
+// The value window's name is string 158, read here too: classes may be
+// registered before the start-up's strings are loaded.
+const wchar_t* ValueWindowClassName()
+{
+    if (!s_valueWindowClassName[0] &&
+        LoadStringW(Instance(), IDS_VALUE_WINDOW_CLASS, s_valueWindowClassName, kTextChars) <= 0)
+        s_valueWindowClassName[0] = 0;
+    return s_valueWindowClassName;
+}
+
+HWND FrameHandle() { return g_frameWindows.frame; }
+bool FrameClosing() { return g_frame.exiting; }
+void NoteFrameInput() { NoteUserInput(GetTickCount()); }
+void SetValueWindowCursor(int id)
+{
+    if (HCURSOR cursor = GetProgramCursor(id)) SetCursor(cursor);
+}
+
+void InstallValueWindowHooks()
+{
+    SetValueWindowHooks(ValueWindowHooks{FrameHandle, FrameValueSources, UpdateMenus, LayoutFrame,
+                                         SetValueWindowCursor, FrameClosing, NoteFrameInput});
+}
+
 bool CreateFrameChildren(HWND frame, const char** failedPart)
 {
     FrameWindows& w = g_frameWindows;
@@ -270,8 +297,8 @@ bool RegisterFrameClasses(HINSTANCE instance)
     frameClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     frameClass.lpszMenuName = MAKEINTRESOURCEW(IDM_MAIN_MENU);
     frameClass.lpszClassName = FrameClassName();
-    if (RegisterClassExW(&frameClass)) return true;
-    return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    if (!RegisterClassExW(&frameClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    return RegisterValueWindowClass(instance, ValueWindowClassName());
 }
 
 bool CreateFrameWindow()
@@ -311,6 +338,8 @@ bool CreateFrameWindow()
     InsertPastPriceItem(g_frameWindows.stockPopup);
     SetMainWindowRef(frame);
     s_closedForQuit = false;
+    InstallValueWindowHooks();
+    CreateValueWindow();
     UpdateMenus();
     UpdatePatternMenuNames();
     SetFrameTitle();
@@ -433,6 +462,8 @@ void UpdateMenus()
         for (int index = 0; index < kScreenPatterns; ++index)
             CheckMenuItem(mainMenu, kCommandFirstPattern + index,
                           MF_BYCOMMAND | (index == g_settings.currentPattern ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItem(mainMenu, kCommandValueWindow, MF_BYCOMMAND | (g_settings.valueWindowShown ? MF_CHECKED : MF_UNCHECKED));
+        CheckMenuItem(mainMenu, kCommandValuePanel, MF_BYCOMMAND | (g_settings.detailListShown ? MF_CHECKED : MF_UNCHECKED));
     }
     UpdateToolbarButtons();
 }
