@@ -7,6 +7,8 @@
 //              mostly fails (their conditions evaluated, few rows)
 //   matching:  all 124 groups match without conditions (the rows fill
 //              the table and the further ones are dropped)
+//   holding:   all 124 groups with three conditions that hold at the bar
+//              (conditions evaluated and the table filled)
 // Times are microseconds per call.
 #include "support/BenchSeries.h"
 
@@ -31,7 +33,7 @@ constexpr uint32_t kEveryCandleOption = 0x3f | kOptionBollingerCentre | kOptionB
                                         kOptionParabolic;
 constexpr int kBenchBar = 2500;
 
-enum class Groups { None, Conditions, Matching };
+enum class Groups { None, Conditions, Matching, Holding };
 
 struct Workspace {
     std::unique_ptr<ChartView> ctx = std::make_unique<ChartView>();
@@ -93,6 +95,13 @@ struct Workspace {
             group.signalKind = groups == Groups::None ? 0 : 1 + g % 4;
             group.marketMask = 0xFFFF;
             group.conditionCount = 0;
+            if (groups == Groups::Holding) {
+                // Both averages and the RSI above 0.
+                group.conditionCount = 3;
+                group.conditions[0] = ExtractCondition{9, kCompareGreater, kOperandConstant, 0, 0.0};
+                group.conditions[1] = ExtractCondition{kOperandItems + 10, kCompareGreater, kOperandConstant, 0, 0.0};
+                group.conditions[2] = ExtractCondition{17, kCompareGreaterEqual, kOperandConstant, 0, 0.0};
+            }
             if (groups != Groups::Conditions) continue;
             // Average 1 above average 2 today, not yesterday, and the RSI low.
             group.conditionCount = 3;
@@ -114,11 +123,13 @@ void BM_FillValueRows(benchmark::State& state)
         benchmark::DoNotOptimize(workspace.rows.count);
     }
     state.counters["rows"] = workspace.rows.count;
-    state.SetLabel(groups == Groups::None ? "plain" : groups == Groups::Conditions ? "124 groups with conditions"
-                                                                                   : "124 groups matching");
+    const char* const kLabels[] = {"plain", "124 groups with conditions", "124 groups matching",
+                                   "124 groups with conditions that hold"};
+    state.SetLabel(kLabels[state.range(0)]);
 }
 BENCHMARK(BM_FillValueRows)
-    ->ArgsProduct({{static_cast<int>(Groups::None), static_cast<int>(Groups::Conditions), static_cast<int>(Groups::Matching)},
+    ->ArgsProduct({{static_cast<int>(Groups::None), static_cast<int>(Groups::Conditions), static_cast<int>(Groups::Matching),
+                    static_cast<int>(Groups::Holding)},
                    {1, 0}})
     ->ArgNames({"groups", "window"})
     ->Unit(benchmark::kMicrosecond);

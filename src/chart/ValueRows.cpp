@@ -413,23 +413,37 @@ constexpr SignalMark kSignalMarks[] = {
 
 bool IsFull(const ValueRows* rows) { return rows->count >= kValueRowCapacity; }
 
+struct MarkWalk {
+    ValueRows* rows;
+    const ValueSources* sources;
+    const SignalMark* mark;
+};
+
+// One match: a row naming its group, or its signal entry; the first row
+// of a match in the mark's colour. The walk stops once the table is full.
+bool AddSignalMatch(int group, int entry, void* context)
+{
+    const MarkWalk& walk = *static_cast<const MarkWalk*>(context);
+    int color = walk.mark->color;
+    char name[kValueTextBytes];
+    if (g_groupTable && IsGroupIndex(group)) {
+        CopyRecordName(g_groupTable->groups[group].name, sizeof g_groupTable->groups[group].name, name, sizeof name);
+        AddRow(walk.rows, walk.mark->label, name, color);
+        color = kColorText;
+    }
+    if (SignalEntryName(walk.sources->signalFile, entry, name, sizeof name))
+        AddRow(walk.rows, walk.mark->label, name, color);
+    return !IsFull(walk.rows);
+}
+
+// The matches of the mark's kind in one walk (counting them first and
+// looking each up by its number walks the groups again for every match).
 void AddSignalMarkRows(ValueRows* rows, const ValueSources& sources, const PaneInput& in, const SignalMark& mark,
                        int bar)
 {
-    const PackedStockCode code = in.slot->code;
-    const int matches = CountGroupSignalsForStock(code, in.view, bar, static_cast<int>(mark.kind));
-    for (int n = 0; n < matches && !IsFull(rows); ++n) {
-        int group = -1, entry = -1;
-        if (!FindNthSignalForStock(code, in.view, bar, static_cast<int>(mark.kind), n, &group, &entry)) break;
-        int color = mark.color;
-        char name[kValueTextBytes];
-        if (g_groupTable && IsGroupIndex(group)) {
-            CopyRecordName(g_groupTable->groups[group].name, sizeof g_groupTable->groups[group].name, name, sizeof name);
-            AddRow(rows, mark.label, name, color);
-            color = kColorText;
-        }
-        if (SignalEntryName(sources.signalFile, entry, name, sizeof name)) AddRow(rows, mark.label, name, color);
-    }
+    if (IsFull(rows)) return;
+    MarkWalk walk = {rows, &sources, &mark};
+    VisitSignalsForStock(in.slot->code, in.view, bar, static_cast<int>(mark.kind), AddSignalMatch, &walk);
 }
 
 // The signal kind a scenario's exit code names: a signal entry of the
