@@ -1,9 +1,7 @@
 #include "chart/ValueRows.h"
 
-#include "analysis/ExtractConditions.h"
 #include "analysis/GroupExtraction.h"
 #include "analysis/Groups.h"
-#include "analysis/SignalFile.h"
 #include "chart/PriceScale.h"
 #include "chart/UiWords.h"
 #include "chart/ValueRowsTexts.h"
@@ -122,7 +120,6 @@ struct PaneInput {
     uint32_t options;
     int32_t count;     // bars of the shown series
     const DailyBar* bars;
-    bool forWindow;
 };
 
 int Param(const PaneInput& in, int entry) { return in.block->params.entries[entry]; }
@@ -523,7 +520,6 @@ void FillValueRows(const ValueSources& sources, int slot, int pane, int bar, boo
     in.options = in.slot->paneOptions[pane];
     in.count = DisplayedBarCount(*in.slot, *in.view);
     in.bars = in.count > 0 ? DisplayedSeries(*in.slot, *in.view)->bars : nullptr;
-    in.forWindow = forWindow;
     if (in.kind < 0 || in.kind >= kPaneKindCount) return;
     if (lastOfSelected) bar = in.count - 1;
     CopyCp932Cut(PaneKindName(in.kind), rows->title, sizeof rows->title);
