@@ -553,7 +553,11 @@ TEST_F(ValueSignalRowsTest, SignalMarksNameTheirGroupsInMarkOrder)
 TEST_F(ValueSignalRowsTest, ManyMatchingSignalsStopAtTheTablesEnd)
 {
     for (int g = 0; g < kGroupCount; ++g) g_groupTable->groups[g].signalKind = 0;
-    for (int g = 0; g < 40; ++g) MakeSignalGroup(50 + g, 4, ("G" + std::to_string(g)).c_str());
+    for (int g = 0; g < 40; ++g) {
+        char name[8];
+        snprintf(name, sizeof name, "G%d", g);
+        MakeSignalGroup(50 + g, 4, name);
+    }
     for (int i = 0; i < 16; ++i) {
         SetScenario(own_.data(), i, "S", 1);
         MarkBar(ctx_->marks.ownCodes[i], 50, -99);
