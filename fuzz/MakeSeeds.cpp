@@ -627,7 +627,66 @@ void WriteScreenPatternFileSeeds()
     WriteSeed("screen_pattern_file", "four_charts", variant);
 }
 
+// memo.dat: selector bits 0-1 the form, bit 2 through the start-up load,
+// bit 3 the default file.
+void WriteMemoFileSeeds()
+{
+    Bytes record(640, 0);
+    PutU32(record, 0, 0x37323033);              // "7203"
+    PutU32(record, 12, (2024u << 16) | (3u << 8) | 1u);
+    PutU32(record, 16, 1500);
+    const char text[] = "memo\r\n\x83\x81\x83\x82";   // two lines, the second in two-byte characters
+    memcpy(record.data() + 48, text, sizeof text - 1);
+    for (uint32_t p = 0; p < 3; ++p) PutU32(record, 576 + 4 * p, 8 + 8 * p);
+    Bytes body(24, 0);
+    for (uint32_t p = 0; p < 3; ++p) PutU32(body, 4 * p, 8 + 8 * p);
+    Bytes current = body;
+    current.insert(current.end(), record.begin(), record.end());
+    WriteSeed("memo_file", "current_one_memo", WithSelector(0x01, current));
+    WriteSeed("memo_file", "current_through_load", WithSelector(0x05, current));
+    WriteSeed("memo_file", "current_default_file", WithSelector(0x0d, current));
+    Bytes old(348, 0);
+    PutU32(old, 0, 1301);                        // a numeric code of the old files
+    memcpy(old.data() + 48, text, sizeof text - 1);
+    PutU32(old, 308, 7);                         // neither 0 nor 1
+    WriteSeed("memo_file", "old_one_memo", WithSelector(0x02, old));
+    WriteSeed("memo_file", "old_through_load", WithSelector(0x06, old));
+    Bytes raw(32 + 640, 0);
+    PutU32(raw, 0, 1);
+    PutU32(raw, 4, 500);
+    WriteSeed("memo_file", "record_size_500", WithSelector(0x04, raw));
+    PutU32(raw, 4, 640);
+    PutU32(raw, 0, 0x80000000u);
+    WriteSeed("memo_file", "negative_count", WithSelector(0x00, raw));
+}
+
 }  // namespace
+
+// The ends of the two texts the downloads bring (the fuzz targets put the
+// lines of the line rule before them).
+void WriteInfoTextSeeds()
+{
+    WriteSeed("split_list_text", "three_splits", Text("20261211,0\r\n20240401,7203,2\r\n20240105,9984,1.15\r\n20230301,1301,0.5"));
+    WriteSeed("split_list_text", "tabs_lf_only", Text("20240401\t7203\t3\n20240231\t7203\t2\n"));
+    WriteSeed("split_list_text", "bad_ratios", Text("20240401,7203,0\r20240401,7203,-2\r20240401,7203,10000\r20240401,7203,nan\r"));
+    WriteSeed("split_list_text", "missing_fields", Text("20240401,7203\r20240401,\r2024"));
+    const char* rows = "20261211,0\r\n"
+                       "1301,tp,vmvs,kyokuyo,Kyokuyo,KYOKUYO,50,x,100\r\n"
+                       "1332,tp,vmvs,nissui,Nissui,NISSUI,50,x,100\r\n"
+                       "1333,ts,vmvs,maruha,Maruha,MARUHA,50,x,100\r\n"
+                       "7203,tp,vmvs,toyota,Toyota,TOYOTA,3700,x,100\r\n"
+                       "7203,n,etf,toyota,Toyota,TOYOTA,3700,x,100\r\n"
+                       "I102,i,vmvs,idx,Index,IDX,0,x,1\r\n"
+                       "9984,q,vmvs,sbg,SoftBank,SBG,5250,x,100";
+    WriteSeed("stock_master_text", "six_records", Text(rows));
+    WriteSeed("stock_master_text", "bad_rows",
+              Text("I5,i,vmvs,a,A,A,0,x,1\rI123456789012345678901,i,vmvs,a,A,A,0,x,1\r6758,tp,vmvs,s,S,S,40000,x,1\r"
+                   "6758,tp,vmvs,s,S,S,1,x\r6758,tx,vmvs,s,S,S,1,x,1\r6758,tp"));
+    std::string longName(70, 'n');
+    longName += "\x83\x41";
+    WriteSeed("stock_master_text", "long_names",
+              Text(("6758\tt1\tvmvs\t" + longName + "\t" + longName + "\t" + longName + "\t1\tx\t100\n").c_str()));
+}
 
 int main(int argc, char** argv)
 {
@@ -653,6 +712,8 @@ int main(int argc, char** argv)
     WritePaletteFileSeeds();
     WriteGroupFileSeeds();
     WriteScreenPatternFileSeeds();
+    WriteMemoFileSeeds();
+    WriteInfoTextSeeds();
 
     FreeDailyCache();
     FreeStockTable();

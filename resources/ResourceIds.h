@@ -107,6 +107,21 @@
 #define IDS_PRESET_INVERTED 118
 #define IDS_NOT_PALETTE_FILE 125
 #define IDS_PALETTE_LOAD_TITLE 126
+// The memo dialog. Preset p's size edit is 10012 + 2p with its spin 10022 +
+// 2p, its spacing edit 10013 + 2p with its spin 10023 + 2p, its radio 1269 + p.
+#define IDD_MEMO_EDIT 213
+#define IDC_MEMO_TEXT 1197
+#define IDC_MEMO_COLOUR 991
+#define IDC_MEMO_ARROW 1178
+#define IDC_MEMO_CUSTOM_SIZE 1179
+#define IDC_MEMO_PRESET_FIRST 1269
+#define IDC_MEMO_SIZE_FIRST 10012
+#define IDC_MEMO_SPACING_FIRST 10013
+#define IDC_MEMO_SIZE_SPIN_FIRST 10022
+#define IDC_MEMO_SPACING_SPIN_FIRST 10023
+#define IDC_MEMO_COUNTER 33110
+// The memo pop-up menu of the chart window.
+#define IDM_MEMO_POPUP 303
 
 // ---------------------------------------------------------------------------
 // Stock database.

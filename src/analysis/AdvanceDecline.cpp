@@ -122,6 +122,14 @@ int32_t InitAdvanceDeclineWith(BufferAllocator allocator)
     return 1;
 }
 
+void ReloadAdvanceDeclineFiles()
+{
+    if (!IsAllocated()) return;
+    MakeDataRootCurrent();
+    for (int p = 0; p < kChartPeriods; ++p) LoadAdvanceDeclineFile(kRatioFiles[p], g_advanceDecline.ratio[p]);
+    LoadAdvanceDeclineCalendars();
+}
+
 void FreeAdvanceDecline()
 {
     ForEachBuffer([](auto*& pointer) {
@@ -215,7 +223,10 @@ bool FinishAdvanceDecline()
         ComputeAdvanceDeclineRatio(g_advanceDecline.ratio[p], g_advanceDecline.rising[p], g_advanceDecline.falling[p],
                                    g_settings.indicatorParams[p].entries[kParamAdvanceDecline]);
     MakeDataRootCurrent();
-    for (int p = 0; p < kChartPeriods; ++p) SaveAdvanceDeclineFile(kRatioFiles[p], g_advanceDecline.ratio[p]);
+    // In time-back mode the ratios end at the chosen day: they stay in
+    // memory until the mode is left and the files are read again.
+    if (!IsTimeBackModeOn())
+        for (int p = 0; p < kChartPeriods; ++p) SaveAdvanceDeclineFile(kRatioFiles[p], g_advanceDecline.ratio[p]);
     StoreLatestRatios();
     g_advanceDecline.counting = 0;
     g_settings.recalculationNeeded = 0;

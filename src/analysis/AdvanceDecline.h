@@ -48,6 +48,9 @@ int32_t InitAdvanceDecline();
 int32_t InitAdvanceDeclineWith(BufferAllocator allocator);
 // Releases everything (exit, tests).
 void FreeAdvanceDecline();
+// Leaving time-back mode: the three ratio files and the calendars read
+// again, in place of what a recalculation of a past day left in memory.
+void ReloadAdvanceDeclineFiles();
 
 // The reference index's daily series as stored (not split-adjusted) into
 // the daily calendar, and its weekly and monthly bars into the others.

@@ -185,6 +185,10 @@ void SyncAllMembershipBits()
     for (int g = 0; g < kGroupCount; ++g) SyncMembershipBits(g);
 }
 
+// Set when the groups in memory are those of a time-back day that could
+// not be replaced by grp.dat or a backup: they must never reach grp.dat.
+bool s_groupFileLeftAlone = false;
+
 }  // namespace
 
 int ConvertOperandCode(int code, uint32_t oldStride)
@@ -244,8 +248,30 @@ bool InitGroups()
     } else if (g_stockTableRebuilt) {
         PurgeUnknownStocksAndReextract();
     }
-    if (IsTimeBackModeOn() && LoadGroupFile(kTimeBackGroupFile) != 0) g_settings.timeBackMode = 0;
+    s_groupFileLeftAlone = false;
+    if (IsTimeBackModeOn() && LoadGroupFile(kTimeBackGroupFile) != 0) {
+        // The stock table in memory is then the time-back day's, which the
+        // exit would save over stock.dat: the real one comes back, and the
+        // groups' bits are set again against it.
+        g_settings.timeBackMode = 0;
+        ReloadMainStockTable();
+        SyncAllMembershipBits();
+    }
     return true;
+}
+
+bool ReloadMainGroups()
+{
+    if (!g_groupTable) return false;
+    MakeDataRootCurrent();
+    if (LoadMainOrBackupFile()) {
+        s_groupFileLeftAlone = false;
+        if (g_stockTableRebuilt) PurgeUnknownStocksAndReextract();
+        return true;
+    }
+    s_groupFileLeftAlone = true;
+    SyncAllMembershipBits();
+    return false;
 }
 
 int32_t SaveGroups(bool forceMain)
@@ -253,6 +279,7 @@ int32_t SaveGroups(bool forceMain)
     if (!g_groupTable) return kNothingSaved;
     MakeDataRootCurrent();
     if (IsTimeBackModeOn() && !forceMain) return WriteGroupTable(kTimeBackGroupFile);
+    if (s_groupFileLeftAlone) return kNothingSaved;
     return SaveMainAndBackups();
 }
 

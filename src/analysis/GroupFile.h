@@ -24,6 +24,12 @@ int LoadGroupFile(const char* path);
 // The same on bytes already read; *converted tells whether the file must
 // be rewritten in the current form.
 int LoadGroupImage(const void* bytes, int64_t size, bool* converted);
+// Leaving time-back mode (which the caller has switched off), after the
+// stock table came back: grp.dat, else the first backup that loads, replaces
+// the groups of the chosen day, and every stock's group bits are set from
+// the member lists. False when none loads: the groups in memory then stay,
+// but SaveGroups no longer writes grp.dat in this run.
+bool ReloadMainGroups();
 // Writes grp.dat and rotates the backups, or only grptb.dat in time-back
 // mode unless forceMain. 0, or the Win32 error of the main file's write
 // (else of the backups'), or kNothingSaved without a table.

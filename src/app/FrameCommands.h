@@ -32,6 +32,18 @@ constexpr int kCommandExitProfit = 33142;
 constexpr int kCommandValueWindow = 32817;     // Ctrl+SPACE
 constexpr int kCommandValuePanel = 32888;      // SPACE
 constexpr int kCommandFetchPastPrices = 33182;  // "この銘柄の全過去株価を取得(TS)"
+// The memo commands.
+constexpr int kCommandUndo = 20000;
+constexpr int kCommandCut = 20002;
+constexpr int kCommandDelete = 20005;
+constexpr int kCommandNewMemo = 33002;
+constexpr int kCommandEditMemo = 33003;
+constexpr int kCommandMemoArrow = 33028;
+constexpr int kCommandMemoFirstPreset = 33103;   // custom sizes 1..3: 33103..33105
+constexpr int kCommandMemoDefaultSize = 33109;
+constexpr int kCommandMemoFont = 33180;
+constexpr int kCommandMemoFontReset = 33181;
+constexpr int kCommandTimeBack = 32909;        // Ctrl+B: time-back mode on or off
 
 // The command that adds (or removes) a pane of each kind, in kind order.
 constexpr int kPaneKindCommands[kPaneKindCount] = {32801, 32811, 32791, 32792, 32793, 32794, 32795,

@@ -4,9 +4,11 @@
 #include "app/FrameCommands.h"
 #include "app/FrameWindowTexts.h"
 #include "app/Frame_win.h"
+#include "app/MemoCommands_win.h"
 #include "app/PatternCommands.h"
 #include "app/ScreenPatternFile_win.h"
 #include "app/StockLists_win.h"
+#include "app/TimeBackMode.h"
 #include "chart/ValueWindow_win.h"
 #include "platform/Cp932_win.h"
 #include "stockdb/SettingsImage.h"
@@ -36,11 +38,36 @@ constexpr DisplaySwitch kDisplaySwitches[] = {
     {kCommandValueWindow, ToggleValueWindow},     {kCommandValuePanel, ToggleValuePanel},
 };
 
+// The memo commands; Delete and Ctrl+X remove the selected memos (the
+// trend lines' half of them belongs to the trend-line commands).
+constexpr DisplaySwitch kMemoCommands[] = {
+    {kCommandNewMemo, NewMemoCommand},
+    {kCommandEditMemo, EditSelectedMemoCommand},
+    {kCommandMemoArrow, ToggleMemoArrowCommand},
+    {kCommandMemoDefaultSize, MemoDefaultSizeCommand},
+    {kCommandMemoFirstPreset, MemoPreset1Command},
+    {kCommandMemoFirstPreset + 1, MemoPreset2Command},
+    {kCommandMemoFirstPreset + 2, MemoPreset3Command},
+    {kCommandMemoFont, ChooseMemoFontCommand},
+    {kCommandMemoFontReset, ResetMemoFontCommand},
+    {kCommandDelete, DeleteSelectedMemosAndRedraw},
+    {kCommandCut, DeleteSelectedMemosAndRedraw},
+    {kCommandUndo, UndoMemoDeletionAndRedraw},
+};
+
 // The wait cursor while the charts of another pattern are loaded.
 void SwitchPatternWaiting(int index, int force)
 {
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     SwitchScreenPattern(index, force);
+    SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
+}
+
+// The wait cursor while the tables are saved or read back.
+void ToggleTimeBackWaiting()
+{
+    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    ToggleTimeBackMode();
     SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
 }
 
@@ -63,6 +90,10 @@ bool RunCommand(int id)
         }
         return true;
     }
+    if (id == kCommandTimeBack) {
+        ToggleTimeBackWaiting();
+        return true;
+    }
     if (id == kCommandSavePatterns) {
         SaveScreenPatternFile();
         return true;
@@ -77,6 +108,11 @@ bool RunCommand(int id)
         return true;
     }
     for (const DisplaySwitch& entry : kDisplaySwitches) {
+        if (entry.command != id) continue;
+        entry.toggle();
+        return true;
+    }
+    for (const DisplaySwitch& entry : kMemoCommands) {
         if (entry.command != id) continue;
         entry.toggle();
         return true;

@@ -5,6 +5,7 @@
 #include "app/FrameDisplay.h"
 #include "app/Frame_win.h"
 #include "app/StockLists_win.h"
+#include "chart/MemoGeometry.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
 #include "chart/TrendLines.h"
@@ -53,6 +54,7 @@ ChartLayoutSettings FrameDisplayLayoutSettings()
     s_measure = SharedChartFontsOn(s_measure.dc);
     ChartLayoutSettings settings = DefaultChartLayoutSettings(GdiTextMeasurer(&s_measure));
     settings.showFullTrendLineRange = IsTrendLineFullRange();
+    settings.extendForMemos = ExtendPaneRangeForMemos;
     return settings;
 }
 

@@ -7,15 +7,19 @@
 #include "app/FramePaint_win.h"
 #include "app/FrameView.h"
 #include "app/Frame_win.h"
+#include "app/MemoCommands_win.h"
 #include "app/MessageLoop.h"
 #include "app/PatternCommands.h"
 #include "app/StockLists.h"
 #include "app/StockLists_win.h"
 #include "app/StockSheets.h"
+#include "app/TimeBackBar_win.h"
+#include "app/TimeBackMode.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
 #include "chart/ValueWindow_win.h"
 #include "platform/ProgressWindow.h"
+#include "stockdb/SettingsImage.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -86,6 +90,7 @@ void OnSize(WPARAM kind, LPARAM size)
     if (kind == SIZE_MINIMIZED) return;
     AutoSizeToolbar();
     LayoutFrame();
+    PlaceTimeBackBar(false);
     PlaceValueWindow(false);
     UpdateMenus();
     if (g_frameWindows.statusBar) SendMessageW(g_frameWindows.statusBar, WM_SIZE, kind, size);
@@ -153,7 +158,14 @@ void OnKeyDown(HWND window, WPARAM key)
     case VK_RIGHT: SendScrollToSelected(window, shift ? SB_PAGERIGHT : SB_LINERIGHT); break;
     case VK_UP: MoveStockListSelection(g_frame.selectedSlot, -1, true, true); break;
     case VK_DOWN: MoveStockListSelection(g_frame.selectedSlot, 1, true, true); break;
-    default: break;   // Delete, PageUp and PageDown serve trend lines, memos and time-back
+    case VK_DELETE: DeleteSelectedMemosAndRedraw(); break;
+    case VK_PRIOR:
+        if (IsTimeBackModeOn()) StepTimeBackBackward();
+        break;
+    case VK_NEXT:
+        if (IsTimeBackModeOn()) StepTimeBackForward();
+        break;
+    default: break;
     }
 }
 
@@ -197,6 +209,7 @@ void OnRButtonDown(HWND window, LPARAM point)
     const int x = GET_X_LPARAM(point), y = GET_Y_LPARAM(point);
     SelectAtPoint(window, x, y);
     UpdateMenus();
+    if (TrackMemoPopupAt(window, x, y)) return;
     int slot, pane;
     FindChartAtPoint(x, y, &slot, &pane);
     if (slot < 0) return;
@@ -320,6 +333,9 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         break;
     case WM_RBUTTONDOWN:
         OnRButtonDown(window, lParam);
+        break;
+    case WM_LBUTTONDBLCLK:
+        EditMemoAtPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         break;
     case WM_CLOSE:
         HandleFrameCloseRequest(window, CloseSheetsForExit);

@@ -6,11 +6,13 @@
 #include "app/FrameValues.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
+#include "app/MemoCommands_win.h"
 #include "app/MessageLoop.h"
 #include "app/PatternCommands.h"
 #include "app/Startup.h"
 #include "app/Startup_win.h"
 #include "app/StockLists_win.h"
+#include "app/TimeBackBar_win.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"
 #include "chart/ValueWindow_win.h"
@@ -298,7 +300,7 @@ bool RegisterFrameClasses(HINSTANCE instance)
     frameClass.lpszMenuName = MAKEINTRESOURCEW(IDM_MAIN_MENU);
     frameClass.lpszClassName = FrameClassName();
     if (!RegisterClassExW(&frameClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-    return RegisterValueWindowClass(instance, ValueWindowClassName());
+    return RegisterTimeBackBarClass(instance) && RegisterValueWindowClass(instance, ValueWindowClassName());
 }
 
 bool CreateFrameWindow()
@@ -331,6 +333,7 @@ bool CreateFrameWindow()
     if (!CreateFrameChildren(frame, &failedPart)) return AbandonFrame(frame, failedPart);
 
     ResetFrameState();
+    CreateTimeBackBar();
     HMENU mainMenu = GetMenu(frame);
     g_frameWindows.indicatorMenu = mainMenu ? GetSubMenu(mainMenu, kIndicatorMenuPosition) : nullptr;
     g_frameWindows.chartIndicatorMenu = GetSubMenu(g_frameWindows.chartPopup, kIndicatorMenuPosition);
@@ -462,6 +465,8 @@ void UpdateMenus()
         for (int index = 0; index < kScreenPatterns; ++index)
             CheckMenuItem(mainMenu, kCommandFirstPattern + index,
                           MF_BYCOMMAND | (index == g_settings.currentPattern ? MF_CHECKED : MF_UNCHECKED));
+        UpdateMemoMenuItems(mainMenu);
+        CheckMenuItem(mainMenu, kCommandTimeBack, MF_BYCOMMAND | (IsTimeBackModeOn() ? MF_CHECKED : MF_UNCHECKED));
         CheckMenuItem(mainMenu, kCommandValueWindow, MF_BYCOMMAND | (g_settings.valueWindowShown ? MF_CHECKED : MF_UNCHECKED));
         CheckMenuItem(mainMenu, kCommandValuePanel, MF_BYCOMMAND | (g_settings.detailListShown ? MF_CHECKED : MF_UNCHECKED));
     }

@@ -273,7 +273,7 @@ StartupFailure LoadTablesForStartup()
     if (!LoadStockTable()) return StartupFailure::StockTableMemory;
     ClearServicePassText();
     LoadTrendLines();
-    LoadMemoFile();
+    if (!LoadMemoFile()) return StartupFailure::BufferMemory;
     LoadKenDat();
     if (!InitGroups()) return StartupFailure::GroupTableMemory;
     LoadScenarios();

@@ -1,9 +1,404 @@
 #include "chart/Memos.h"
 
+#include "chart/MemosTexts.h"
+#include "chart/Palette.h"
+#include "platform/Platform.h"
+#include "stockdb/RotatingBackups.h"
 #include "stockdb/SaveOutcome.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/WholeFile.h"
 
-// The memo table is not kept by this build yet: there is no deletion to
-// undo, nothing is read, and memo.dat is never written over.
-void ClearMemoUndo() {}
-void LoadMemoFile() {}
-int32_t SaveMemoFile() { return kNothingSaved; }
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+MemoTable* g_memoTable = nullptr;
+
+namespace {
+
+constexpr int32_t kNewPresetSizes[kMemoPresets] = {8, 16, 24};
+constexpr int32_t kNewPresetSpacings[kMemoPresets] = {0, 6, 8};
+// Pairs 1 and 2 of a converted old record.
+constexpr int32_t kConvertedSize1 = 8, kConvertedSize2 = 32;
+constexpr int32_t kConvertedSpacing1 = 0, kConvertedSpacing2 = 8;
+constexpr char kDamagedMemoFileFormat[] = "memo_damaged_%04d%02d%02d_%02d%02d%02d%s.dat";
+constexpr int kMaxDamagedCopiesPerSecond = 99;
+
+MemoRecord s_undoMemo;
+bool s_undoHeld = false;
+
+// The old record's fields by offset; the first 48 bytes are the new layout's.
+constexpr size_t kOldTextOffset = 48;
+constexpr size_t kOldColourOffset = 304;
+constexpr size_t kOldCustomOffset = 308;
+constexpr size_t kOldSizeOffset = 312;
+constexpr size_t kOldSpacingOffset = 314;
+constexpr size_t kOldArrowOffset = 344;
+constexpr size_t kCommonFieldBytes = offsetof(MemoRecord, text);
+static_assert(kCommonFieldBytes == kOldTextOffset);
+
+int32_t ReadI32(const uint8_t* at)
+{
+    int32_t value;
+    memcpy(&value, at, sizeof value);
+    return value;
+}
+
+int16_t ReadI16(const uint8_t* at)
+{
+    int16_t value;
+    memcpy(&value, at, sizeof value);
+    return value;
+}
+
+bool IsCp932LeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// A text field as a file gave it: zero-terminated within its room, never
+// ending in half a character.
+void TerminateText(char* text, int32_t room) { CutCp932Text(text, room - 1); }
+
+void ConvertOldRecord(const uint8_t* old, MemoRecord* out, const MemoSizeDefaults& defaults)
+{
+    memcpy(out, old, kCommonFieldBytes);
+    memcpy(out->text, old + kOldTextOffset, kOldMemoTextBytes);
+    TerminateText(out->text, kOldMemoTextBytes);
+    out->colour = ReadI32(old + kOldColourOffset);
+    const int32_t custom = ReadI32(old + kOldCustomOffset);
+    if (custom == 0 || custom == 1) {
+        out->customSize = custom;
+        out->size[0] = ReadI16(old + kOldSizeOffset);
+        out->spacing[0] = ReadI16(old + kOldSpacingOffset);
+    } else {
+        out->customSize = 0;
+        out->size[0] = defaults.size;
+        out->spacing[0] = defaults.spacing;
+    }
+    out->arrowHidden = ReadI32(old + kOldArrowOffset);
+    out->preset = 0;
+    out->size[1] = kConvertedSize1;
+    out->size[2] = kConvertedSize2;
+    out->spacing[1] = kConvertedSpacing1;
+    out->spacing[2] = kConvertedSpacing2;
+}
+
+// The record count of an image of either form, or -1 when the image is no
+// memo file: the size must be exactly that of its count.
+int32_t ImageCount(const uint8_t* bytes, int64_t size, int32_t* recordSize)
+{
+    if (size < kOldMemoHeaderBytes) return -1;
+    const int32_t count = ReadI32(bytes);
+    *recordSize = ReadI32(bytes + 4);
+    if (count < 0 || count > kMaxMemoCount) return -1;
+    if (*recordSize == kMemoRecordBytes && size == MemoFileBytes(count)) return count;
+    if (*recordSize == kOldMemoRecordBytes && size == OldMemoFileBytes(count)) return count;
+    return -1;
+}
+
+void ConvertNumericCodes(MemoTable* table)
+{
+    MemoRecord* records = MemoRecords(table);
+    if (table->count < 1 || !IsOldNumericCode(records[0].code)) return;
+    for (int32_t i = 0; i < table->count; ++i) records[i].code = NumberToStockCode(records[i].code);
+}
+
+// Moves the unusable memo.dat to a dated name that no file has yet.
+bool MoveDamagedMemoFileAside(char* kept, size_t size)
+{
+    const LocalTime now = PlatformGetLocalTime();
+    for (int copy = 1; copy <= kMaxDamagedCopiesPerSecond; ++copy) {
+        char suffix[8] = "";
+        if (copy > 1) snprintf(suffix, sizeof suffix, "_%d", copy);
+        snprintf(kept, size, kDamagedMemoFileFormat, now.year, now.month, now.day, now.hour, now.minute, now.second,
+                 suffix);
+        const int32_t error = PlatformRenameFile(kMemoFile, kept);
+        if (error == 0) return true;
+        if (error != kErrorAlreadyExists && error != kErrorFileExists) return false;
+    }
+    return false;
+}
+
+// The table from one file, or null (*readWhole tells whether the file was
+// there and read).
+MemoTable* LoadMemoImageFile(const char* path, const MemoSizeDefaults& defaults, bool fromDefault, bool* readWhole)
+{
+    int64_t size = 0;
+    char* bytes = LoadWholeFile(path, &size, true);
+    *readWhole = bytes != nullptr;
+    if (!bytes) return nullptr;
+    MemoTable* table = UpgradeMemoTable(bytes, size, defaults, fromDefault);
+    FreeWholeFile(bytes);
+    return table;
+}
+
+// Grows the live table so that it has room for one more record after the
+// append; the old block is kept when memory is short.
+bool GrowMemoTable()
+{
+    if (!g_memoTable || g_memoTable->count >= kMaxMemoCount) return false;
+    MemoTable* grown = AllocateMemoTable(g_memoTable->count + 1);
+    if (!grown) return false;
+    memcpy(grown, g_memoTable, static_cast<size_t>(MemoFileBytes(g_memoTable->count)));
+    FreeMemoTable(g_memoTable);
+    g_memoTable = grown;
+    return true;
+}
+
+bool IsPairValid(int32_t size, int32_t spacing)
+{
+    return size >= kMemoMinSize && size <= kMemoMaxSize && spacing >= kMemoMinSpacing && spacing <= kMemoMaxSpacing;
+}
+
+MemoSizeDefaults TablePreset(const MemoTable& table, int preset)
+{
+    return MemoSizeDefaults{table.presetSize[preset], table.presetSpacing[preset]};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Blocks.
+
+MemoSizeDefaults MemoSettingsSizes() { return MemoSizeDefaults{g_settings.memoTextSize, g_settings.memoLineSpacing}; }
+
+MemoTable* AllocateMemoTable(int32_t count)
+{
+    if (count < 0 || count > kMaxMemoCount) return nullptr;
+    // Room for one more record, so that a new memo is written in place.
+    MemoTable* table = static_cast<MemoTable*>(calloc(1, static_cast<size_t>(MemoFileBytes(count + 1))));
+    if (!table) return nullptr;
+    table->count = count;
+    table->recordSize = kMemoRecordBytes;
+    for (int p = 0; p < kMemoPresets; ++p) {
+        table->presetSize[p] = kNewPresetSizes[p];
+        table->presetSpacing[p] = kNewPresetSpacings[p];
+    }
+    return table;
+}
+
+void FreeMemoTable(MemoTable* table) { free(table); }
+
+MemoTable* UpgradeMemoTable(const void* image, int64_t size, const MemoSizeDefaults& defaults, bool fromDefault)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(image);
+    int32_t recordSize = 0;
+    const int32_t count = bytes ? ImageCount(bytes, size, &recordSize) : -1;
+    if (count < 0) return nullptr;
+    MemoTable* table = AllocateMemoTable(count);
+    if (!table) return nullptr;
+    MemoRecord* records = MemoRecords(table);
+    if (recordSize == kMemoRecordBytes) {
+        memcpy(table, bytes, static_cast<size_t>(size));
+        for (int32_t i = 0; i < count; ++i) TerminateText(records[i].text, kMemoTextBytes);
+    } else {
+        table->recordSize = kMemoRecordBytes;
+        for (int32_t i = 0; i < count; ++i)
+            ConvertOldRecord(bytes + kOldMemoHeaderBytes + int64_t{kOldMemoRecordBytes} * i, &records[i], defaults);
+    }
+    if (fromDefault)
+        for (int32_t i = 0; i < count; ++i) records[i].fromDefault = 1;
+    ConvertNumericCodes(table);
+    return table;
+}
+
+// ---------------------------------------------------------------------------
+// File.
+
+MemoLoadReport LoadMemoFileReporting()
+{
+    MemoLoadReport report = {};
+    MakeDataRootCurrent();
+    const MemoSizeDefaults settings = MemoSettingsSizes();
+    char backup[32];
+    const char* paths[] = {kMemoFile, backup, backup, backup, kMemoDefaultFile};
+    MemoTable* table = nullptr;
+    bool mainUnusable = false;
+    for (int step = 0; step < 5 && !table; ++step) {
+        if (step >= 1 && step <= 3) snprintf(backup, sizeof backup, "BACKUP\\%s%02d.dat", kMemoBackupStem, step);
+        bool readWhole = false;
+        table = LoadMemoImageFile(paths[step], settings, step == 4, &readWhole);
+        if (table) report.source = static_cast<MemoLoadSource>(step);
+        if (step == 0 && readWhole && !table) mainUnusable = true;
+    }
+    if (mainUnusable) report.damagedSetAside = MoveDamagedMemoFileAside(report.keptName, sizeof report.keptName);
+    FreeMemoTable(g_memoTable);
+    g_memoTable = table;
+    if (table) return report;
+    g_memoTable = AllocateMemoTable(0);
+    if (!g_memoTable) {
+        report.source = MemoLoadSource::OutOfMemory;
+        return report;
+    }
+    // The empty table reaches memo.dat with the next save: a start that ends
+    // early (a data folder without its base files) writes nothing.
+    report.source = MemoLoadSource::Empty;
+    return report;
+}
+
+bool LoadMemoFile() { return LoadMemoFileReporting().source != MemoLoadSource::OutOfMemory; }
+
+int32_t SaveMemoFile()
+{
+    if (!g_memoTable) return kNothingSaved;
+    MakeDataRootCurrent();
+    MemoTable* table = g_memoTable;
+    table->recordSize = kMemoRecordBytes;
+    MemoRecord* records = MemoRecords(table);
+    for (int32_t i = 0; i < table->count; ++i) memset(records[i].reserved, 0, sizeof records[i].reserved);
+    const int64_t bytes = MemoFileBytes(table->count);
+    const int32_t error = WriteWholeFile(kMemoFile, table, bytes);
+    // A failed write leaves memo.dat as it was; the backups stay as well.
+    if (error != 0) return error;
+    RotateTableBackups(kMemoBackupStem, table, bytes);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Operations.
+
+int32_t AppendMemo(const MemoRecord* record, int32_t sourceIndex)
+{
+    if (!g_memoTable) return -1;
+    MemoRecord memo;
+    if (record) {
+        memo = *record;
+    } else {
+        if (sourceIndex < 0 || sourceIndex >= g_memoTable->count) return -1;
+        memo = MemoRecords(g_memoTable)[sourceIndex];
+    }
+    // Copied before growing: the source record moves with the block.
+    if (!GrowMemoTable()) return -1;
+    memo.fromDefault = 0;
+    const int32_t index = g_memoTable->count;
+    MemoRecords(g_memoTable)[index] = memo;
+    g_memoTable->count = index + 1;
+    SelectMemo(index);
+    return index;
+}
+
+void SelectMemo(int32_t index)
+{
+    if (!g_memoTable) return;
+    MemoRecord* records = MemoRecords(g_memoTable);
+    for (int32_t i = 0; i < g_memoTable->count; ++i) records[i].selected = i == index ? 1 : 0;
+}
+
+int32_t FirstSelectedMemo()
+{
+    if (!g_memoTable) return -1;
+    const MemoRecord* records = MemoRecords(g_memoTable);
+    for (int32_t i = 0; i < g_memoTable->count; ++i)
+        if (records[i].selected) return i;
+    return -1;
+}
+
+bool IsAnyMemoSelected() { return FirstSelectedMemo() >= 0; }
+
+int32_t DeleteSelectedMemos()
+{
+    if (!g_memoTable) return 0;
+    MemoRecord* records = MemoRecords(g_memoTable);
+    // One pass that keeps the unselected records in order: the record that
+    // moves into a freed place is looked at like every other.
+    int32_t kept = 0;
+    for (int32_t i = 0; i < g_memoTable->count; ++i) {
+        if (records[i].selected) {
+            s_undoMemo = records[i];
+            s_undoHeld = true;
+            continue;
+        }
+        if (kept != i) records[kept] = records[i];
+        ++kept;
+    }
+    const int32_t removed = g_memoTable->count - kept;
+    if (removed > 0) memset(&records[kept], 0, sizeof(MemoRecord) * static_cast<size_t>(removed));
+    g_memoTable->count = kept;
+    return removed;
+}
+
+void ClearMemoUndo() { s_undoHeld = false; }
+bool HasMemoUndo() { return s_undoHeld; }
+
+bool UndoMemoDeletion()
+{
+    if (!s_undoHeld) return false;
+    const int32_t fromDefault = s_undoMemo.fromDefault;
+    if (AppendMemo(&s_undoMemo, -1) < 0) return false;
+    // The restored memo is the one that was deleted, default mark and all.
+    MemoRecords(g_memoTable)[g_memoTable->count - 1].fromDefault = fromDefault;
+    s_undoHeld = false;
+    return true;
+}
+
+void RepairMemoSizes(MemoRecord* memo, const MemoTable& table, const MemoSizeDefaults& defaults)
+{
+    for (int p = 0; p < kMemoPresets; ++p) {
+        if (IsPairValid(memo->size[p], memo->spacing[p])) continue;
+        const MemoSizeDefaults fallback = p == 0 ? defaults : TablePreset(table, p);
+        memo->size[p] = fallback.size;
+        memo->spacing[p] = fallback.spacing;
+    }
+}
+
+void CustomMemoSize(const MemoRecord& memo, const MemoTable& table, const MemoSizeDefaults& defaults,
+                    int32_t* size, int32_t* spacing)
+{
+    MemoRecord repaired = memo;
+    RepairMemoSizes(&repaired, table, defaults);
+    const int preset = std::clamp(repaired.preset, 0, kMemoPresets - 1);
+    *size = std::clamp(repaired.size[preset], kMemoMinSize, kMemoMaxSize);
+    *spacing = std::clamp(repaired.spacing[preset], kMemoMinSpacing, kMemoMaxSpacing);
+}
+
+void ApplyMemoFontPreset(int preset, const MemoSizeDefaults& defaults)
+{
+    if (!g_memoTable) return;
+    MemoRecord* records = MemoRecords(g_memoTable);
+    for (int32_t i = 0; i < g_memoTable->count; ++i) {
+        MemoRecord& memo = records[i];
+        if (!memo.selected) continue;
+        memo.preset = std::clamp(preset, 0, kMemoPresets - 1);
+        if (memo.customSize == 0) {
+            memo.customSize = 1;
+            RepairMemoSizes(&memo, *g_memoTable, defaults);
+        }
+        memo.size[memo.preset] = std::clamp(memo.size[memo.preset], kMemoMinSize, kMemoMaxSize);
+        memo.spacing[memo.preset] = std::clamp(memo.spacing[memo.preset], kMemoMinSpacing, kMemoMaxSpacing);
+    }
+}
+
+void ClearMemoFontPreset()
+{
+    if (!g_memoTable) return;
+    MemoRecord* records = MemoRecords(g_memoTable);
+    for (int32_t i = 0; i < g_memoTable->count; ++i)
+        if (records[i].selected) records[i].customSize = 0;
+}
+
+int32_t MemoColourIndex(const MemoRecord& memo)
+{
+    return memo.colour >= 0 && memo.colour < kNamedColorCount ? memo.colour : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Text.
+
+int32_t CutCp932Text(char* text, int32_t limit)
+{
+    // Reads no byte past text[limit], so the text need not be terminated.
+    int32_t at = 0;
+    while (at < limit && text[at]) {
+        const bool lead = IsCp932LeadByte(static_cast<uint8_t>(text[at]));
+        if (lead && (at + 1 >= limit || !text[at + 1])) break;   // its second byte would be cut
+        at += lead ? 2 : 1;
+    }
+    text[at] = 0;
+    return at;
+}
+
+bool FormatMemoCounter(int32_t textBytes, char* out, size_t outSize)
+{
+    const int32_t left = kMemoTextLimit - textBytes;
+    snprintf(out, outSize, kTextMemoCounter, textBytes, left);
+    return left < 0;
+}

@@ -242,6 +242,39 @@ bool ResetProgramFont()
     return true;
 }
 
+bool ChooseMemoFont()
+{
+    LOGFONTA font = StoredLogFont(g_privateSettings.memoFont);
+    font.lfHeight = g_settings.memoTextSize;
+    HWND owner = static_cast<HWND>(GetMainWindowRef());
+    if (!ChooseFontFor(owner, &font, kFixedPitchFont, false)) return false;
+    StoreLogFont(font, g_privateSettings.memoFont);
+    SavePrivateSettings();
+    RecreateMemoFont(owner);
+    return true;
+}
+
+bool ResetMemoFont()
+{
+    if (!StoredLogFont(g_privateSettings.memoFont).lfFaceName[0]) return false;
+    memset(g_privateSettings.memoFont, 0, sizeof g_privateSettings.memoFont);
+    SavePrivateSettings();
+    RecreateMemoFont(static_cast<HWND>(GetMainWindowRef()));
+    return true;
+}
+
+void RecreateMemoFont(HWND window)
+{
+    HFONT made = CreateFixedFont(g_settings.memoTextSize);
+    if (!made) return;
+    DeleteHandle(g_sharedGdi.memoFont);
+    g_sharedGdi.memoFont = made;
+    HDC dc = GetDC(window);
+    if (!dc) return;
+    ReadMetrics(dc, made, &g_sharedGdi.memoMetrics);
+    ReleaseDC(window, dc);
+}
+
 // ---------------------------------------------------------------------------
 // Drawing.
 

@@ -58,6 +58,12 @@ int ChooseFontFor(HWND owner, LOGFONTA* font, int pitch, bool hideSize);
 // applies the font sizes to its windows and refreshes its menus.
 bool ChooseProgramFont();
 bool ResetProgramFont();
+// The memo font: chosen (at the memo text size) or reset to the default
+// face; the private settings written and the shared memo font and its
+// metrics made again. True when the font changed.
+bool ChooseMemoFont();
+bool ResetMemoFont();
+void RecreateMemoFont(HWND window);
 // The hook of the font dialog (lCustData nonzero hides the size controls).
 UINT_PTR CALLBACK ChooseFontHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Deletes the faces whose name starts with '@' (vertical writing) from a

@@ -4,6 +4,10 @@
 
 DownloadBuffer g_downloadBuffer;
 
+namespace {
+bool s_autoHistoryPaused = false;
+}
+
 bool AllocateDownloadBuffers()
 {
     if (!g_downloadBuffer.raw) g_downloadBuffer.raw = static_cast<uint8_t*>(calloc(1, kDownloadBufferBytes));
@@ -34,3 +38,6 @@ void StartAutoHistoryFetch() {}
 bool IsAutoHistoryFetchRunning() { return false; }
 void ProcessAutoHistoryResults() {}
 void ShutdownAutoHistoryFetch() {}
+
+void PauseAutoHistoryFetch(bool paused) { s_autoHistoryPaused = paused; }
+bool IsAutoHistoryFetchPaused() { return s_autoHistoryPaused; }

@@ -45,3 +45,7 @@ bool IsAutoHistoryFetchRunning();
 void ProcessAutoHistoryResults();
 // Exit: stops the thread and frees its queue.
 void ShutdownAutoHistoryFetch();
+// Time-back mode pauses the thread: every series it would load is cut at
+// the chosen day, and storing one back would cut its file.
+void PauseAutoHistoryFetch(bool paused);
+bool IsAutoHistoryFetchPaused();

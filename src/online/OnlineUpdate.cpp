@@ -2,6 +2,7 @@
 
 #include "online/OnlineUpdateTexts.h"
 #include "platform/Ui.h"
+#include "stockdb/InfoTextImport.h"
 
 namespace {
 bool s_patchLaunchWanted = false;
@@ -14,11 +15,10 @@ void RunOnlineUpdate()
     ShowMessageText(GetMainWindowRef(), kTextOnlineUpdateMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
 }
 
-// Nothing is fetched, so neither file is new.
-void UpdateStockInfoFiles(bool* splitNew, bool* masterNew, bool)
+// Nothing is fetched yet: texts already left in NEWDATA2026 are processed.
+void UpdateStockInfoFiles(bool* splitNew, bool* masterNew, bool force)
 {
-    *splitNew = false;
-    *masterNew = false;
+    ProcessDownloadedStockInfoFiles(splitNew, masterNew, force);
 }
 
 // The first start would fill the folder here. What the user is told depends

@@ -346,6 +346,7 @@ void LoadDailySeriesTakingTurns(PackedStockCode code, PriceSeries* out, std::mut
 
 int32_t SaveDailySeries(PackedStockCode code, const PriceSeries* series)
 {
+    if (IsTimeBackModeOn()) return kErrorWriteProtect;
     int index = FindStockIndex(code);
     if (index < 0) return 0;
     if (StoreIntoBlockOrBeginWrite(index, series)) return 0;

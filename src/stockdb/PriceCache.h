@@ -36,8 +36,11 @@ void LoadDailySeries(PackedStockCode code, PriceSeries* out);
 // happen outside it.
 void LoadDailySeriesTakingTurns(PackedStockCode code, PriceSeries* out, std::mutex& readLock);
 // Stores the series into the cache (marked changed) or, when not cached,
-// writes its file at once. Returns 0 or the write's error.
+// writes its file at once. Returns 0 or the write's error. In time-back
+// mode it refuses with kErrorWriteProtect: every series loaded then is cut
+// at the chosen day, and storing one would cut its file.
 int32_t SaveDailySeries(PackedStockCode code, const PriceSeries* series);
+constexpr int32_t kErrorWriteProtect = 19;
 
 int CountDirtyDailySeries();
 // Writes that stock's series when it is changed. Returns the write's error.

@@ -26,7 +26,6 @@ uint32_t* g_stockSortWork = nullptr;
 namespace {
 
 constexpr int32_t kErrorFileCorrupt = 1392;
-constexpr int kMinimumMasterRecords = 5;
 
 // The last code found and its index, replaced together as one 64-bit word
 // so that no thread sees the code of one search with the index of another.
@@ -87,18 +86,32 @@ bool ReadTableImage(const char* path, StockTable* table, int32_t* error)
     return true;
 }
 
+// A table read whole that replaces the one in memory: besides its count,
+// every code in use must be one a lookup can find.
+bool ReadCheckedTableImage(const char* path, StockTable* table, int32_t* error)
+{
+    int64_t size = 0;
+    *error = QueryFileSize(path, &size);
+    if (*error == 0 && size != static_cast<int64_t>(sizeof(StockTable))) *error = kErrorFileCorrupt;
+    if (*error || !ReadTableImage(path, table, error)) return false;
+    for (int i = 0; i < table->count; ++i) {
+        if (IsStockCodeInRange(table->records[i].info.code)) continue;
+        *error = kErrorFileCorrupt;
+        return false;
+    }
+    return true;
+}
+
 // In time-back mode the table of the chosen day lies in stocktb.dat. It is
 // read into a scratch image first, so that a bad file leaves the present
 // table in place. The program writes it sorted; it is sorted once more all
 // the same, since every lookup bisects and a damaged file could hide stocks.
 void OverlayTimeBackTable()
 {
-    int64_t size = 0;
-    int32_t error = QueryFileSize(kTimeBackStockTableFile, &size);
-    if (error == 0 && size != static_cast<int64_t>(sizeof(StockTable))) error = kErrorFileCorrupt;
-    StockTable* scratch = nullptr;
-    if (error == 0 && !(scratch = static_cast<StockTable*>(malloc(sizeof(StockTable))))) error = kErrorNotEnoughMemory;
-    if (error == 0 && ReadTableImage(kTimeBackStockTableFile, scratch, &error)) memcpy(g_stockTable, scratch, sizeof(StockTable));
+    int32_t error = 0;
+    StockTable* scratch = static_cast<StockTable*>(malloc(sizeof(StockTable)));
+    if (!scratch) error = kErrorNotEnoughMemory;
+    if (scratch && ReadCheckedTableImage(kTimeBackStockTableFile, scratch, &error)) memcpy(g_stockTable, scratch, sizeof(StockTable));
     free(scratch);
     SortStockTable();
     if (!error) return;
@@ -371,6 +384,40 @@ bool LoadStockTable()
     g_stockTableRebuilt = true;
     ReplaceStockFileByRebuiltTable(sizeError == 0);
     return true;
+}
+
+StockTableReload ReloadMainStockTable()
+{
+    if (!g_stockTable) return StockTableReload::Kept;
+    MakeDataRootCurrent();
+    // Cache blocks belong to table indices, which are about to change.
+    FlushAndFreeDailyCache();
+    ResetStockLookupCache();
+    StockTable* scratch = static_cast<StockTable*>(malloc(sizeof(StockTable)));
+    int32_t error = kErrorNotEnoughMemory;
+    if (scratch && ReadCheckedTableImage(kStockTableFile, scratch, &error)) {
+        memcpy(g_stockTable, scratch, sizeof(StockTable));
+        free(scratch);
+        g_stockTableRebuilt = false;
+        SortStockTable();
+        return StockTableReload::Read;
+    }
+    // Rebuilt from the master as at start-up; the table in memory is kept
+    // aside, so that a master that cannot be read leaves no empty table.
+    if (scratch) memcpy(scratch, g_stockTable, sizeof(StockTable));
+    g_settings.recalculationNeeded = 1;
+    g_settings.scenarioStale = 1;
+    g_stockTableRebuilt = true;
+    if (error == kErrorFileCorrupt || IsMissingFileError(error)) ReplaceStockFileByRebuiltTable(error == kErrorFileCorrupt);
+    else KeepUnreadableStockFile(error);
+    const bool rebuilt = g_stockTable->count > 0;
+    if (!rebuilt && scratch) {
+        memcpy(g_stockTable, scratch, sizeof(StockTable));
+        s_stockFileLeftAlone = true;
+    }
+    free(scratch);
+    ResetStockLookupCache();
+    return rebuilt ? StockTableReload::Rebuilt : StockTableReload::Kept;
 }
 
 int32_t SaveStockTable(bool forceMain)

@@ -79,6 +79,8 @@ struct StockInfoFile {
 };
 static_assert(sizeof(StockInfoFile) == 780004 && offsetof(StockInfoFile, records) == 4);
 constexpr int64_t kOldStockInfoFileBytes = 624004;   // room for 4000 records
+// A master of fewer records is a broken file, never a real market.
+constexpr int kMinimumMasterRecords = 5;
 
 constexpr char kStockTableFile[] = "stock.dat";
 constexpr char kTimeBackStockTableFile[] = "stocktb.dat";
@@ -98,6 +100,15 @@ void FreeStockTable();
 // Start-up: reads stock.dat, or rebuilds the table from the master file.
 // Returns false only when the table cannot be allocated.
 bool LoadStockTable();
+// Leaving time-back mode (which the caller has switched off): stock.dat
+// replaces the table of the chosen day, read into a scratch image and
+// checked (size, count, codes) first. When it cannot be taken the table is
+// rebuilt from the master as at start-up, with the recalculation marks
+// set; when the master cannot be read either, the table of the chosen day
+// stays in memory and is never written to stock.dat. The price cache is
+// written back and emptied first.
+enum class StockTableReload { Read, Rebuilt, Kept };
+StockTableReload ReloadMainStockTable();
 // Writes the whole table to stocktb.dat in time-back mode (unless
 // forceMain), else to stock.dat. Returns the write's error code.
 int32_t SaveStockTable(bool forceMain);

@@ -527,6 +527,8 @@ int RunBench(int argc, char** argv)
 // Suites in files of their own (tests/app/gui/*Gui_win.cpp), each run by a
 // ctest entry of its own (velmora_gui_suite in tests/CMakeLists.txt):
 //   int Run<Suite>(int argc, char** argv);  argv[2] data folder, argv[3] output
+int RunMemo(int argc, char** argv);
+int RunTimeBack(int argc, char** argv);
 int RunValueWindow(int argc, char** argv);
 
 int main(int argc, char** argv)
@@ -539,6 +541,8 @@ int main(int argc, char** argv)
         {"demodata", MakeDemoData},      {"scenario", RunScenario}, {"missing", RunMissingBaseFile},
         {"damaged", RunDamagedPriceFile}, {"bench", RunBench},      {"progress", RunProgressWindow},
         {"frame", RunFrame},
+        {"memo", RunMemo},
+        {"timeback", RunTimeBack},
         {"valuewindow", RunValueWindow},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();

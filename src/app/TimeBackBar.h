@@ -1,0 +1,26 @@
+// The time-back bar (child 450 of the frame: the day's label, a scroll bar
+// over the trading days and the recalculation button) and the menus that
+// follow the mode. The Windows body is the window; the native body keeps a
+// record of what it would show, for the tests.
+#pragma once
+
+#include <cstdint>
+
+// Makes the bar if needed, keeps it inside the frame, shows it at its stored
+// place with the scroll bar, label and button of the present day.
+void ShowTimeBackBar();
+void HideTimeBackBar();
+// The label, the scroll position and the button after a step.
+void RefreshTimeBackBar();
+// The menus' state and the frame's layout after the mode changed.
+void OnTimeBackModeChanged();
+
+// The native body's record.
+struct TimeBackBarLog {
+    bool shown;
+    int refreshes;
+    int modeChanges;
+    char label[64];
+    bool buttonEnabled;
+};
+extern TimeBackBarLog g_timeBackBarLog;

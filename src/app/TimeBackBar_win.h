@@ -1,0 +1,15 @@
+// What the frame's own code calls of the time-back bar.
+#pragma once
+
+#include <windows.h>
+
+// With the frame's classes: the bar's class (string 1115).
+bool RegisterTimeBackBarClass(HINSTANCE instance);
+// With the frame's children: the bar made hidden, its scroll bar set when
+// there are trading days, shown when the mode is on.
+void CreateTimeBackBar();
+// The frame was resized: a bar that left the client area, or a docked one,
+// is moved back to its edge.
+void PlaceTimeBackBar(bool keepDock);
+// The bar (null before it is made and after it is closed).
+HWND TimeBackBarWindow();
