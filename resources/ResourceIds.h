@@ -122,6 +122,18 @@
 #define IDC_MEMO_COUNTER 33110
 // The memo pop-up menu of the chart window.
 #define IDM_MEMO_POPUP 303
+// The notice of a reached watch line: stock 1140, watch kind 1141, condition
+// 1142, order outcome 1143; screen pattern buttons 1163..1174 ("1".."12"),
+// "show in chart" 1178..1180 and "show the watched indicator" 1181..1183 for
+// chart slots 0..2.
+#define IDD_TRENDLINE_NOTICE 172
+#define IDC_NOTICE_STOCK 1140
+#define IDC_NOTICE_KIND 1141
+#define IDC_NOTICE_CONDITION 1142
+#define IDC_NOTICE_ORDER 1143
+#define IDC_NOTICE_PATTERN_FIRST 1163
+#define IDC_NOTICE_SHOW_FIRST 1178
+#define IDC_NOTICE_INDICATOR_FIRST 1181
 
 // ---------------------------------------------------------------------------
 // Stock database.

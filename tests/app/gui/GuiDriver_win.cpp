@@ -529,6 +529,7 @@ int RunBench(int argc, char** argv)
 //   int Run<Suite>(int argc, char** argv);  argv[2] data folder, argv[3] output
 int RunMemo(int argc, char** argv);
 int RunTimeBack(int argc, char** argv);
+int RunTrendLine(int argc, char** argv);
 int RunValueWindow(int argc, char** argv);
 
 int main(int argc, char** argv)
@@ -543,6 +544,7 @@ int main(int argc, char** argv)
         {"frame", RunFrame},
         {"memo", RunMemo},
         {"timeback", RunTimeBack},
+        {"trendline", RunTrendLine},
         {"valuewindow", RunValueWindow},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
