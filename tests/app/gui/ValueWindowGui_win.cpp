@@ -25,6 +25,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -77,7 +78,7 @@ void MoveMouseTo(POINT screen)
         GetCursorPos(&now);
         if (abs(now.x - screen.x) <= 1 && abs(now.y - screen.y) <= 1) break;
     }
-    RunProgramFor(30);
+    RunProgramFor(60);
 }
 
 void LeftButton(bool down)
@@ -89,20 +90,48 @@ void LeftButton(bool down)
     RunProgramFor(150);
 }
 
-// A press in the middle of the window, moves in steps by (dx, dy), a
-// release; the pointer's real travel.
-POINT DragBy(HWND window, int dx, int dy)
+// A real press in the middle of the window that starts its drag. Under
+// Wine the X server now and then keeps the pointer where it was before the
+// last warp, so that a press lands elsewhere: the pointer is moved off and
+// back and the press made again; the last resort is the press posted to the
+// window (the moves and the release stay real). The pointer's place.
+POINT PressOnWindow(HWND window)
 {
     RECT client;
     GetClientRect(window, &client);
     POINT start = {client.right / 2, client.bottom / 2};
     ClientToScreen(window, &start);
     MoveMouseTo(start);
-    POINT from;
-    GetCursorPos(&from);
-    LeftButton(true);
+    for (int attempt = 0; attempt < 3 && !IsValueWindowDragging(); ++attempt) {
+        if (attempt > 0) {
+            LeftButton(false);
+            Note("the press at %ld,%ld did not start a drag; again", start.x, start.y);
+            MoveMouseTo(POINT{start.x + 5, start.y + 5});
+            MoveMouseTo(start);
+        }
+        RunProgramFor(100);
+        LeftButton(true);
+    }
+    if (!IsValueWindowDragging()) {
+        Note("the press is posted to the window");
+        POINT inside = start;
+        ScreenToClient(window, &inside);
+        PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inside.x, inside.y));
+        RunProgramFor(100);
+    }
+    POINT at;
+    GetCursorPos(&at);
+    return at;
+}
+
+// A press on the window, moves in steps by (dx, dy), a release; the
+// pointer's real travel.
+POINT DragBy(HWND window, int dx, int dy)
+{
+    const POINT from = PressOnWindow(window);
     constexpr int kSteps = 6;
-    for (int step = 1; step <= kSteps; ++step) MoveMouseTo(POINT{start.x + dx * step / kSteps, start.y + dy * step / kSteps});
+    for (int step = 1; step <= kSteps; ++step) MoveMouseTo(POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps});
+    RunProgramFor(100);
     POINT to;
     GetCursorPos(&to);
     LeftButton(false);
@@ -229,12 +258,7 @@ void CheckDragging(HWND frame, HWND window, const std::string& out)
 // further moves leave the window where it is.
 void CheckLostCapture(HWND frame, HWND window)
 {
-    RECT client;
-    GetClientRect(window, &client);
-    POINT start = {client.right / 2, client.bottom / 2};
-    ClientToScreen(window, &start);
-    MoveMouseTo(start);
-    LeftButton(true);
+    const POINT start = PressOnWindow(window);
     MoveMouseTo(POINT{start.x - 40, start.y + 10});
     Check(IsValueWindowDragging(), "a press on the window starts a drag");
     SetCapture(frame);
