@@ -5,6 +5,7 @@
 // in a temporary data folder and copied from there.
 #include "analysis/AdvanceDecline.h"
 #include "analysis/GroupFile.h"
+#include "analysis/SignalFile.h"
 #include "app/ScreenPatternFile.h"
 #include "chart/Palette.h"
 #include "chart/TrendLines.h"
@@ -600,6 +601,57 @@ void WriteGroupFileSeeds()
     WriteSeed("group_file", "unknown_size", WithSelector(0, Bytes(start.begin(), start.begin() + 100)));
 }
 
+// ---------------------------------------------------------------- signal_file
+
+// Selector of signal_file_fuzz.cpp: 1 current, 2 strided, 3 oldest form,
+// +4 the magic put in front, +16 through PLUGIN and the start-up search.
+constexpr uint8_t kSignalCurrent = 1, kSignalStrided = 2, kSignalOldest = 3, kSignalThroughPlugin = 16;
+
+Bytes SignalImage(int entries, int scenarios, uint32_t stride)
+{
+    SignalSettings image = {};
+    image.magic = kSignalSettingsMagic;
+    snprintf(image.description, sizeof image.description, "seed signals");
+    image.entryCount = entries;
+    for (int e = 0; e < std::min(entries, kMaxSignalEntries); ++e) {
+        SignalEntry& entry = image.entries[e];
+        snprintf(entry.name, sizeof entry.name, "entry %d", e);
+        entry.marketMask = 0xFFFF;
+        entry.conditionCount = 2;
+        entry.conditions[0] = ExtractCondition{static_cast<int16_t>(3 * stride + 17), 0, kOperandConstant, 0, 50.0};
+        entry.conditions[1] = ExtractCondition{static_cast<int16_t>(e), 1, static_cast<int16_t>(stride + 9), 0, 0.0};
+        entry.signalKind = static_cast<uint32_t>(1 + e % 8);
+    }
+    image.operandStride = stride;
+    image.scenarioCount = scenarios;
+    image.scenarioTable.header = kScenarioTableHeader;
+    for (int s = 0; s < std::min(scenarios, kScenarioSlots); ++s) {
+        Scenario& scenario = image.scenarioTable.scenarios[s];
+        snprintf(scenario.name, sizeof scenario.name, "scenario %d", s);
+        scenario.valid = 1;
+        scenario.entryGroup = s % std::max(entries, 1);
+        scenario.takeProfitSignalGroup = (s + 2) % std::max(entries, 1);
+    }
+    const uint8_t* begin = reinterpret_cast<const uint8_t*>(&image);
+    return Bytes(begin, begin + sizeof image);
+}
+
+void WriteSignalFileSeeds()
+{
+    const Bytes current = SignalImage(8, 6, 91);
+    WriteSeed("signal_file", "current", WithSelector(kSignalCurrent, current));
+    WriteSeed("signal_file", "current_through_plugin", WithSelector(kSignalCurrent | kSignalThroughPlugin, current));
+    const Bytes old = SignalImage(5, 0, 50);
+    WriteSeed("signal_file", "oldest", WithSelector(kSignalOldest, Bytes(old.begin(), old.begin() + kOldSignalSettingsBytes)));
+    WriteSeed("signal_file", "strided", WithSelector(kSignalStrided, Bytes(current.begin(), current.begin() + kStridedSignalSettingsBytes)));
+    WriteSeed("signal_file", "strided_50", WithSelector(kSignalStrided, Bytes(old.begin(), old.begin() + kStridedSignalSettingsBytes)));
+    WriteSeed("signal_file", "counts_over", WithSelector(kSignalCurrent, SignalImage(13, 12, 91)));
+    WriteSeed("signal_file", "scenarios_over", WithSelector(kSignalCurrent, SignalImage(12, 16, 91)));
+    WriteSeed("signal_file", "stride_0", WithSelector(kSignalCurrent, SignalImage(3, 3, 0)));
+    WriteSeed("signal_file", "stride_200", WithSelector(kSignalCurrent | kSignalThroughPlugin, SignalImage(3, 3, 200)));
+    WriteSeed("signal_file", "unknown_size", WithSelector(0, Bytes(current.begin(), current.begin() + 100)));
+}
+
 // --------------------------------------------------------- screen_pattern_file
 
 // The default patterns (one of three charts) as the pattern menu saves
@@ -659,6 +711,8 @@ void WriteMemoFileSeeds()
     PutU32(raw, 4, 640);
     PutU32(raw, 0, 0x80000000u);
     WriteSeed("memo_file", "negative_count", WithSelector(0x00, raw));
+}
+
 // ---------------------------------------------------------------- tline_file
 
 // The first byte chooses the size and how the rest fills the image (see
@@ -733,6 +787,8 @@ void WriteInfoTextSeeds()
     longName += "\x83\x41";
     WriteSeed("stock_master_text", "long_names",
               Text(("6758\tt1\tvmvs\t" + longName + "\t" + longName + "\t" + longName + "\t1\tx\t100\n").c_str()));
+}
+
 // Downloaded texts in each encoding, under each of the target's choices.
 void WriteJapaneseTextSeeds()
 {
@@ -775,6 +831,7 @@ int main(int argc, char** argv)
     WritePrivateSettingsSeeds();
     WritePaletteFileSeeds();
     WriteGroupFileSeeds();
+    WriteSignalFileSeeds();
     WriteScreenPatternFileSeeds();
     WriteMemoFileSeeds();
     WriteInfoTextSeeds();

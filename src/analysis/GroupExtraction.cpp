@@ -448,6 +448,14 @@ int CountGroupSignalsForStock(PackedStockCode code, const ChartContext* ctx, int
     return count;
 }
 
+uint32_t StripSignalKindsAtBar(PackedStockCode code, const ChartContext* ctx, int dayBar)
+{
+    int week = -1, month = -1;
+    FindWeekAndMonthBars(ctx, dayBar, &week, &month);
+    constexpr uint32_t kStripKindBits = (1u << (kStripSignalKinds + 1)) - 2;   // kinds 1..4
+    return SignalKindsMetAtBar(kStripKindBits, code, ctx, dayBar, week, month);
+}
+
 int FindNthSignalForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, int n, int* group,
                           int* entry)
 {

@@ -1,5 +1,6 @@
 #include "app/FrameValues.h"
 
+#include "analysis/ScenarioRecord.h"
 #include "analysis/SignalFile.h"
 #include "app/ChartSlots.h"
 #include "app/FrameState.h"
@@ -20,9 +21,7 @@ ValueSources FrameValueSources()
     sources.selectedSlot = g_frame.selectedSlot;
     sources.selectedPane = g_frame.selectedPane;
     sources.signalFile = GetLoadedSignalSettings();
-    // The user's own scenario table is not held in memory by this build
-    // (scenario.dat is not read yet): no own scenario rows.
-    sources.ownScenarios = nullptr;
+    sources.ownScenarios = g_ownScenarioTable;
     return sources;
 }
 

@@ -466,19 +466,18 @@ bool MarkCodeAt(const ScenarioCodeBuffer* marks, int bar, int* code)
 void AddScenarioRows(ValueRows* rows, const ValueSources& sources, const PaneInput& in, int bar)
 {
     const ScenarioMarks& marks = in.view->marks;
-    ScenarioName scenario;
     const int pluginCount = PluginScenarioCount(sources.signalFile);
     for (int i = 0; i < pluginCount && !IsFull(rows); ++i) {
+        const Scenario* scenario = ScenarioAt(PluginScenarioTable(sources.signalFile), i);
         int code;
-        if (ReadScenarioName(PluginScenarioTable(sources.signalFile), i, &scenario) && scenario.valid &&
-            MarkCodeAt(marks.pluginCodes[i], bar, &code))
-            AddSignalValueRow(rows, code, scenario.name, sizeof scenario.name, PluginCodeKind(sources, code));
+        if (scenario && scenario->valid && MarkCodeAt(marks.pluginCodes[i], bar, &code))
+            AddSignalValueRow(rows, code, scenario->name, sizeof scenario->name, PluginCodeKind(sources, code));
     }
     for (int i = 0; i < kScenarioMarkSlots && !IsFull(rows); ++i) {
+        const Scenario* scenario = ScenarioAt(sources.ownScenarios, i);
         int code;
-        if (ReadScenarioName(sources.ownScenarios, i, &scenario) && scenario.valid &&
-            MarkCodeAt(marks.ownCodes[i], bar, &code))
-            AddSignalValueRow(rows, code, scenario.name, sizeof scenario.name, OwnCodeKind(code));
+        if (scenario && scenario->valid && MarkCodeAt(marks.ownCodes[i], bar, &code))
+            AddSignalValueRow(rows, code, scenario->name, sizeof scenario->name, OwnCodeKind(code));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+struct ScenarioTable;
 struct SignalSettings;
 
 constexpr int kValueRowCapacity = 32;      // rows of the one table; further rows are dropped
@@ -55,7 +56,7 @@ struct ValueSources {
     int32_t pointerValue;                        // yen or shares (kinds 0..2), else hundredths
     int32_t selectedSlot, selectedPane;          // -1 none
     const SignalSettings* signalFile;            // the loaded plug-in signal file
-    const void* ownScenarios;                    // the user's scenario table image (u32 header, 16 x 228 bytes)
+    const ScenarioTable* ownScenarios;           // the user's own scenario table
 };
 
 // Rebuilds the rows for a bar of a pane. A negative slot or pane takes the

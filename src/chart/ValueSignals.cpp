@@ -5,27 +5,6 @@
 #include "chart/ValueRows.h"
 
 #include <algorithm>
-#include <cstring>
-
-namespace {
-
-constexpr size_t kScenarioTableHeaderBytes = 4;
-constexpr size_t kScenarioBytes = 228;
-constexpr size_t kScenarioValidOffset = 64;
-// Inside a signal file image: the scenarios in use, then the table.
-constexpr size_t kSignalScenarioCountOffset = 6200;
-constexpr size_t kSignalScenarioTableOffset = 6204;
-static_assert(kSignalScenarioTableOffset + kScenarioTableHeaderBytes + kScenarioSlots * kScenarioBytes ==
-              kSignalSettingsBytes);
-
-int32_t ReadI32(const void* base, size_t offset)
-{
-    int32_t value;
-    memcpy(&value, static_cast<const uint8_t*>(base) + offset, sizeof value);
-    return value;
-}
-
-}  // namespace
 
 bool SignalEntryName(const SignalSettings* file, int entry, char* out, size_t size)
 {
@@ -43,19 +22,12 @@ uint32_t SignalEntryKind(const SignalSettings* file, int entry)
 
 int PluginScenarioCount(const SignalSettings* file)
 {
-    return file ? std::clamp(ReadI32(file, kSignalScenarioCountOffset), 0, kScenarioSlots) : 0;
+    return file ? std::clamp(file->scenarioCount, 0, kMaxSignalScenarios) : 0;
 }
 
-const void* PluginScenarioTable(const SignalSettings* file)
-{
-    return file ? reinterpret_cast<const uint8_t*>(file) + kSignalScenarioTableOffset : nullptr;
-}
+const ScenarioTable* PluginScenarioTable(const SignalSettings* file) { return file ? &file->scenarioTable : nullptr; }
 
-bool ReadScenarioName(const void* table, int i, ScenarioName* out)
+const Scenario* ScenarioAt(const ScenarioTable* table, int i)
 {
-    if (!table || i < 0 || i >= kScenarioSlots) return false;
-    const size_t record = kScenarioTableHeaderBytes + static_cast<size_t>(i) * kScenarioBytes;
-    memcpy(out->name, static_cast<const uint8_t*>(table) + record, sizeof out->name);
-    out->valid = ReadI32(table, record + kScenarioValidOffset) != 0;
-    return true;
+    return table && i >= 0 && i < kScenarioSlots ? &table->scenarios[i] : nullptr;
 }

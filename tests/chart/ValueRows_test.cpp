@@ -473,9 +473,11 @@ protected:
         file_ = std::make_unique<SignalSettings>();
         memset(file_.get(), 0, sizeof(SignalSettings));
         file_->magic = kSignalSettingsMagic;
-        own_.assign(4 + 16 * 228, 0);
+        own_ = std::make_unique<ScenarioTable>();
+        memset(own_.get(), 0, sizeof(ScenarioTable));
+        own_->header = kScenarioTableHeader;
         sources_.signalFile = file_.get();
-        sources_.ownScenarios = own_.data();
+        sources_.ownScenarios = own_.get();
         SetPane(kPaneCandles, 0);
     }
     void TearDown() override
@@ -496,20 +498,17 @@ protected:
         memset(group.markOperandFlags, 0, sizeof group.markOperandFlags);
         group.signalKind = kind;
     }
-    SignalEntry* Entry(int e)
+    SignalEntry* Entry(int e) { return &file_->entries[e]; }
+    ScenarioTable* PluginTable() { return &file_->scenarioTable; }
+    // The name as the record holds it: all 64 bytes may be used.
+    static void SetScenario(ScenarioTable* table, int i, const char* name, int valid)
     {
-        return reinterpret_cast<SignalEntry*>(file_->entriesAndScenarios + e * sizeof(SignalEntry));
+        Scenario& record = table->scenarios[i];
+        memset(record.name, 0, sizeof record.name);
+        memcpy(record.name, name, std::min<size_t>(strlen(name), sizeof record.name));
+        record.valid = valid;
     }
-    uint8_t* Scenario(uint8_t* table, int i) { return table + 4 + i * 228; }
-    uint8_t* PluginTable() { return reinterpret_cast<uint8_t*>(file_.get()) + 6204; }
-    void SetScenario(uint8_t* table, int i, const char* name, int valid)
-    {
-        uint8_t* record = Scenario(table, i);
-        memset(record, 0, 64);
-        memcpy(record, name, std::min<size_t>(strlen(name), 64));
-        memcpy(record + 64, &valid, 4);
-    }
-    void SetPluginScenarioCount(int count) { memcpy(reinterpret_cast<uint8_t*>(file_.get()) + 6200, &count, 4); }
+    void SetPluginScenarioCount(int count) { file_->scenarioCount = count; }
     void MarkBar(ScenarioCodeBuffer* marks, int bar, int8_t code)
     {
         marks->count = kBars;
@@ -523,7 +522,7 @@ protected:
     }
 
     std::unique_ptr<SignalSettings> file_;
-    std::vector<uint8_t> own_;
+    std::unique_ptr<ScenarioTable> own_;
 };
 
 // The signal entries of a plug-in file match only once a file is loaded
@@ -559,7 +558,7 @@ TEST_F(ValueSignalRowsTest, ManyMatchingSignalsStopAtTheTablesEnd)
         MakeSignalGroup(50 + g, 4, name);
     }
     for (int i = 0; i < 16; ++i) {
-        SetScenario(own_.data(), i, "S", 1);
+        SetScenario(own_.get(), i, "S", 1);
         MarkBar(ctx_->marks.ownCodes[i], 50, -99);
     }
     sources_.hoverSlot = sources_.hoverPane = 0;
@@ -598,7 +597,7 @@ TEST_F(ValueSignalRowsTest, ScenarioRowsTellEachMarkCode)
     for (const Case& c : cases) {
         memset(ctx_->marks.ownCodes[0], 0, sizeof(ScenarioCodeBuffer));
         memset(ctx_->marks.pluginCodes[0], 0, sizeof(ScenarioCodeBuffer));
-        SetScenario(own_.data(), 0, kTestScenarioName, c.plugin ? 0 : 1);
+        SetScenario(own_.get(), 0, kTestScenarioName, c.plugin ? 0 : 1);
         SetScenario(PluginTable(), 0, kTestScenarioName, c.plugin ? 1 : 0);
         SetPluginScenarioCount(c.plugin ? 1 : 0);
         MarkBar(c.plugin ? ctx_->marks.pluginCodes[0] : ctx_->marks.ownCodes[0], 50, c.code);
@@ -611,13 +610,13 @@ TEST_F(ValueSignalRowsTest, ScenarioRowsTellEachMarkCode)
 TEST_F(ValueSignalRowsTest, ScenarioMarksThatDoNotReachTheBarAddNothing)
 {
     for (int g = 0; g < kGroupCount; ++g) g_groupTable->groups[g].signalKind = 0;
-    SetScenario(own_.data(), 3, kTestScenarioName, 1);
+    SetScenario(own_.get(), 3, kTestScenarioName, 1);
     MarkBar(ctx_->marks.ownCodes[3], 45, -99);
     MarkBar(ctx_->marks.ownCodes[3], 50, -99);
     ctx_->marks.ownCodes[3]->count = 50;
     EXPECT_TRUE(SignalRows(50).empty());
     EXPECT_EQ(SignalRows(45).size(), 1u);
-    SetScenario(own_.data(), 3, kTestScenarioName, 0);
+    SetScenario(own_.get(), 3, kTestScenarioName, 0);
     EXPECT_TRUE(SignalRows(45).empty()) << "an invalid scenario";
     sources_.ownScenarios = nullptr;
     EXPECT_TRUE(SignalRows(45).empty()) << "no table";
@@ -662,7 +661,7 @@ TEST_F(ValueSignalRowsTest, SignalAndScenarioNamesWithoutTheirZeroStayInTheirFie
     memset(g_groupTable->groups[40].name, 'g', sizeof g_groupTable->groups[40].name);
     file_->entryCount = 1;
     memset(Entry(0)->name, 'e', sizeof Entry(0)->name);
-    SetScenario(own_.data(), 0, std::string(64, 's').c_str(), 1);
+    SetScenario(own_.get(), 0, std::string(64, 's').c_str(), 1);
     MarkBar(ctx_->marks.ownCodes[0], 50, -99);
     EXPECT_EQ(SignalRows(50), (std::vector<Row>{{kTestBuy, std::string(64, 'g'), 55},
                                                 {std::string(64, 's'), kTestHolding, 5}}));
@@ -684,15 +683,14 @@ TEST_F(ValueSignalRowsTest, EntryAndGroupNumbersAreCheckedBeforeReading)
     EXPECT_EQ(SignalEntryKind(file_.get(), 100), 0u);
     EXPECT_EQ(SignalEntryKind(nullptr, 0), 0u);
     SetPluginScenarioCount(1000);
-    EXPECT_EQ(PluginScenarioCount(file_.get()), 16);
+    EXPECT_EQ(PluginScenarioCount(file_.get()), kMaxSignalScenarios);
     SetPluginScenarioCount(-5);
     EXPECT_EQ(PluginScenarioCount(file_.get()), 0);
-    ScenarioName scenario;
-    EXPECT_FALSE(ReadScenarioName(own_.data(), 16, &scenario));
-    EXPECT_FALSE(ReadScenarioName(own_.data(), -1, &scenario));
-    EXPECT_FALSE(ReadScenarioName(nullptr, 0, &scenario));
+    EXPECT_EQ(ScenarioAt(own_.get(), 16), nullptr);
+    EXPECT_EQ(ScenarioAt(own_.get(), -1), nullptr);
+    EXPECT_EQ(ScenarioAt(nullptr, 0), nullptr);
     // Own scenario codes 124 and 127 name no group.
-    SetScenario(own_.data(), 0, kTestScenarioName, 1);
+    SetScenario(own_.get(), 0, kTestScenarioName, 1);
     MarkBar(ctx_->marks.ownCodes[0], 50, 127);
     EXPECT_TRUE(SignalRows(50).empty());
 }

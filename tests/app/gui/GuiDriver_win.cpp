@@ -530,6 +530,8 @@ int RunBench(int argc, char** argv)
 int RunMemo(int argc, char** argv);
 int RunTimeBack(int argc, char** argv);
 int RunTrendLine(int argc, char** argv);
+int RunSignal(int argc, char** argv);
+int RunDispatch(int argc, char** argv);
 int RunValueWindow(int argc, char** argv);
 
 int main(int argc, char** argv)
@@ -545,6 +547,8 @@ int main(int argc, char** argv)
         {"memo", RunMemo},
         {"timeback", RunTimeBack},
         {"trendline", RunTrendLine},
+        {"signal", RunSignal},
+        {"dispatch", RunDispatch},
         {"valuewindow", RunValueWindow},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
