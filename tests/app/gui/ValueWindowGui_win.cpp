@@ -128,12 +128,21 @@ POINT PressOnWindow(HWND window)
 // pointer's real travel.
 POINT DragBy(HWND window, int dx, int dy)
 {
+    RECT before;
+    GetWindowRect(window, &before);
     const POINT from = PressOnWindow(window);
     constexpr int kSteps = 6;
     for (int step = 1; step <= kSteps; ++step) MoveMouseTo(POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps});
-    RunProgramFor(100);
+    // The last move's message may still be on its way: waited for (at most
+    // a second) until the window stands where the pointer is.
     POINT to;
-    GetCursorPos(&to);
+    for (int wait = 0; wait < 50; ++wait) {
+        RunProgramFor(20);
+        GetCursorPos(&to);
+        RECT now;
+        GetWindowRect(window, &now);
+        if (now.left - before.left == to.x - from.x && now.top - before.top == to.y - from.y) break;
+    }
     LeftButton(false);
     return POINT{to.x - from.x, to.y - from.y};
 }
