@@ -486,6 +486,12 @@ int FindNthSignalForStock(PackedStockCode code, const ChartContext* ctx, int day
     return found ? 1 : 0;
 }
 
+void VisitSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, SignalVisitor visit,
+                          void* context)
+{
+    WalkSignals(code, ctx, dayBar, kind, [&](int g, int e) { return visit(g, e, context); });
+}
+
 int StockHasGroupSignal(int stockIndex, int code)
 {
     const StockRecord* record = RecordAt(stockIndex);

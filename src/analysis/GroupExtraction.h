@@ -103,6 +103,11 @@ uint32_t StripSignalKindsAtBar(PackedStockCode code, const ChartContext* ctx, in
 // *entry set (the other -1); 0 with both -1 when there are fewer.
 int FindNthSignalForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, int n, int* group,
                           int* entry);
+// Each of those in the same order in one walk: visit(group, entry, context)
+// with the other -1, until it returns false.
+using SignalVisitor = bool (*)(int group, int entry, void* context);
+void VisitSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, SignalVisitor visit,
+                          void* context);
 // The stock holds a signal of the code's kind (-301..-309: kind 1..9;
 // -300: any of kinds 1..4) through an automatic group whose bit it has or
 // a signal entry whose bit it has. 0/1.

@@ -306,7 +306,17 @@ void SetCursorBar(int slot, int pane, int bar, int x, int y, int value, bool ref
     frame.cursorPane = pane;
     frame.cursorBar = bar;
     if (slot >= 0) SetDetailListBar(slot, pane, bar);
-    (void)refresh;   // the value window and the detail list's highlight follow it once they exist
+    if (!refresh) return;
+    RefreshCursorHighlight();
+    FrameDisplayRefreshValueWindow();
+}
+
+void RefreshCursorHighlight()
+{
+    if (g_settings.detailListShown) FrameDisplayInvalidate(g_frame.detailListArea);
+    // The pointer off every chart: the panel shows each chart's last bar.
+    if (g_frame.hoverBar >= 0) return;
+    for (int slot = 0; slot < CurrentChartCount(); ++slot) SetDetailListBar(slot, 0, -1);
 }
 
 void SetDetailListBar(int slot, int pane, int bar)

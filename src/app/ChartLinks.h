@@ -58,7 +58,12 @@ bool PressFixButton(int32_t x, int32_t y);
 
 // --- Cursor bar -------------------------------------------------------------------
 
+// Sets (slot -1: clears) the cursor bar; with refresh the value panel and
+// the value window follow it.
 void SetCursorBar(int slot, int pane, int bar, int x, int y, int value, bool refresh);
+// The value panel's column invalidated; with no hover bar every chart's
+// panel bar goes back to its last bar.
+void RefreshCursorHighlight();
 // -1 = the chart's last bar.
 void SetDetailListBar(int slot, int pane, int bar);
 // The chart's bars dated after `after` and up to `upTo`: 1 with the first

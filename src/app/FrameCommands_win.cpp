@@ -24,6 +24,7 @@
 #include "chart/TrendLineCommandsTexts.h"
 #include "chart/TrendLineValueDialog_win.h"
 #include "chart/TrendLines.h"
+#include "chart/ValueWindow_win.h"
 #include "online/OnlineUpdate.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
@@ -125,6 +126,9 @@ void CopyPattern(int id) { CopyScreenPattern(id - ID_PATTERN_COPY_FIRST); }
 void SavePatterns(int) { SaveScreenPatternFile(); }
 void LoadPatterns(int) { LoadScreenPatternFile(); }
 void TimeBack(int) { WithWaitCursor(ToggleTimeBackMode); }
+// The value window and the value panel: each switches the other off.
+void ValueWindowSwitch(int) { ToggleValueWindow(); }
+void ValuePanelSwitch(int) { ToggleValuePanel(); }
 
 void EraseForecast(int)
 {
@@ -297,6 +301,8 @@ MenuItemState Enabled(bool on) { return {on, false}; }
 MenuItemState PatternCheck(int id) { return {true, id - ID_PATTERN_FIRST == g_settings.currentPattern}; }
 MenuItemState NotInTimeBack(int) { return Enabled(!IsTimeBackModeOn()); }
 MenuItemState TimeBackCheck(int) { return {true, IsTimeBackModeOn()}; }
+MenuItemState ValueWindowCheck(int) { return {true, g_settings.valueWindowShown != 0}; }
+MenuItemState ValuePanelCheck(int) { return {true, g_settings.detailListShown != 0}; }
 MenuItemState CanAdd(int) { return Enabled(CanAddChart()); }
 MenuItemState CanDelete(int) { return Enabled(CanDeleteSelectedChart()); }
 MenuItemState ChartSelected(int) { return Enabled(IsShownSlot(g_frame.selectedSlot)); }
@@ -426,8 +432,8 @@ const CommandRow kCommandRows[] = {
     {ID_OPTIONS_SNAP_TO_PRICE, ID_OPTIONS_SNAP_TO_PRICE, SnapToPrice, SnapCheck, 0, nullptr},
     {ID_OPTIONS_TIME_BACK, ID_OPTIONS_TIME_BACK, TimeBack, TimeBackCheck, kL, nullptr},
     // View menu (the value panel and window are the value window's).
-    {ID_VIEW_VALUE_WINDOW, ID_VIEW_VALUE_WINDOW, Placeholder, nullptr, kP, nullptr},
-    {ID_VIEW_VALUE_PANEL, ID_VIEW_VALUE_PANEL, Placeholder, nullptr, kP, nullptr},
+    {ID_VIEW_VALUE_WINDOW, ID_VIEW_VALUE_WINDOW, ValueWindowSwitch, ValueWindowCheck, 0, nullptr},
+    {ID_VIEW_VALUE_PANEL, ID_VIEW_VALUE_PANEL, ValuePanelSwitch, ValuePanelCheck, 0, nullptr},
     {ID_VIEW_GROUP_LIST, ID_VIEW_GROUP_LIST, FlipDisplaySwitch, nullptr, 0, nullptr},
     {ID_VIEW_GUIDE_LINES, ID_VIEW_GUIDE_LINES, FlipDisplaySwitch, nullptr, 0, nullptr},
     {ID_VIEW_SPLIT_ADJUSTED, ID_VIEW_SPLIT_ADJUSTED, FlipDisplaySwitch, nullptr, 0, nullptr},

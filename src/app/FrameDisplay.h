@@ -43,6 +43,8 @@ void FrameDisplaySetTitle();
 // the mouse tracking run again at the pointer.
 void FrameDisplayEraseCursorMarks();
 void FrameDisplayRefreshCrosshair();
+// The value window, while its option is on, filled again for the hover bar.
+void FrameDisplayRefreshValueWindow();
 
 // The native body's record.
 struct FrameDisplayLog {
@@ -53,6 +55,7 @@ struct FrameDisplayLog {
     int selectedRows[kChartSlots];
     bool controlsShown[kChartSlots];
     int listRows[kChartSlots];        // rows of the list as last filled
+    int valueWindowRefreshes;
 };
 extern FrameDisplayLog g_frameDisplayLog;
 void ResetFrameDisplayLog();

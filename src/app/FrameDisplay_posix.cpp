@@ -71,3 +71,4 @@ void FrameDisplayPaintNow() { ++g_frameDisplayLog.paints; }
 void FrameDisplaySetTitle() { ++g_frameDisplayLog.titles; }
 void FrameDisplayEraseCursorMarks() {}
 void FrameDisplayRefreshCrosshair() {}
+void FrameDisplayRefreshValueWindow() { ++g_frameDisplayLog.valueWindowRefreshes; }

@@ -9,6 +9,7 @@
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
 #include "chart/TrendLines.h"
+#include "chart/ValueWindow_win.h"
 #include "stockdb/SettingsImage.h"
 
 #include <algorithm>
@@ -148,3 +149,8 @@ void FrameDisplaySetTitle() { SetFrameTitle(); }
 // The cursor marks and the cross-hair come with the mouse tracking.
 void FrameDisplayEraseCursorMarks() { g_frame.cursorMarksShown = 0; }
 void FrameDisplayRefreshCrosshair() {}
+
+void FrameDisplayRefreshValueWindow()
+{
+    if (g_settings.valueWindowShown && g_frameWindows.frame) ShowValueWindow();
+}

@@ -2,6 +2,7 @@
 
 #include "app/ChartSlots.h"
 #include "app/FrameLayout.h"
+#include "app/FrameValues.h"
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"
 #include "chart/ChartDrawSupport_win.h"
@@ -147,7 +148,7 @@ void DrawFrameContents(HDC dc)
         DrawChart(dc, CurrentSlot(slot), *ctx);
         for (int pane = 0; pane < LayoutPaneCount(CurrentSlot(slot)); ++pane) DrawPaneTitle(dc, slot, pane, false);
     }
-    if (g_settings.detailListShown) DrawValuePanel(dc, g_frame.detailListArea);
+    if (g_settings.detailListShown) DrawValuePanel(dc, FrameValueSources());
     DrawLinkButtons(dc);
     DrawFixButtons(dc);
     DrawSplitters(dc);

@@ -18,6 +18,7 @@
 #include "app/TimeBackMode.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
+#include "chart/ValueWindow_win.h"
 #include "platform/ProgressWindow.h"
 #include "stockdb/SettingsImage.h"
 
@@ -91,6 +92,7 @@ void OnSize(WPARAM kind, LPARAM size)
     AutoSizeToolbar();
     LayoutFrame();
     PlaceTimeBackBar(false);
+    PlaceValueWindow(false);
     UpdateMenus();
     if (g_frameWindows.statusBar) SendMessageW(g_frameWindows.statusBar, WM_SIZE, kind, size);
     LayoutStatusBarParts();

@@ -4,6 +4,7 @@
 #include "app/FrameCommands.h"
 #include "app/FrameCommands_win.h"
 #include "app/FrameLayout.h"
+#include "app/FrameValues.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
 #include "app/MemoCommands_win.h"
@@ -15,6 +16,7 @@
 #include "app/TimeBackBar_win.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"
+#include "chart/ValueWindow_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
@@ -46,6 +48,7 @@ constexpr int kIndicatorMenuPosition = 4;
 constexpr int kPatternMenuPosition = 2;
 
 wchar_t s_className[kTextChars];
+wchar_t s_valueWindowClassName[kTextChars];
 // Set while a failed start destroys the frame: nothing of it is kept.
 bool s_discarding = false;
 // Set when the frame's own close closed the sheets, until the loop takes it.
@@ -236,6 +239,30 @@ bool AbandonFrame(HWND frame, const char* failedPart)
     return false;
 }
 
+// The value window's name is string 158, read here too: classes may be
+// registered before the start-up's strings are loaded.
+const wchar_t* ValueWindowClassName()
+{
+    if (!s_valueWindowClassName[0] &&
+        LoadStringW(Instance(), IDS_VALUE_WINDOW_CLASS, s_valueWindowClassName, kTextChars) <= 0)
+        s_valueWindowClassName[0] = 0;
+    return s_valueWindowClassName;
+}
+
+HWND FrameHandle() { return g_frameWindows.frame; }
+bool FrameClosing() { return g_frame.exiting; }
+void NoteFrameInput() { NoteUserInput(GetTickCount()); }
+void SetValueWindowCursor(int id)
+{
+    if (HCURSOR cursor = GetProgramCursor(id)) SetCursor(cursor);
+}
+
+void InstallValueWindowHooks()
+{
+    SetValueWindowHooks(ValueWindowHooks{FrameHandle, FrameValueSources, UpdateMenus, LayoutFrame,
+                                         SetValueWindowCursor, FrameClosing, NoteFrameInput});
+}
+
 bool CreateFrameChildren(HWND frame, const char** failedPart)
 {
     FrameWindows& w = g_frameWindows;
@@ -275,7 +302,7 @@ bool RegisterFrameClasses(HINSTANCE instance)
     frameClass.lpszMenuName = MAKEINTRESOURCEW(IDM_MAIN_MENU);
     frameClass.lpszClassName = FrameClassName();
     if (!RegisterClassExW(&frameClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-    return RegisterTimeBackBarClass(instance);
+    return RegisterTimeBackBarClass(instance) && RegisterValueWindowClass(instance, ValueWindowClassName());
 }
 
 bool CreateFrameWindow()
@@ -317,6 +344,8 @@ bool CreateFrameWindow()
     InsertPastPriceItem(g_frameWindows.stockPopup);
     SetMainWindowRef(frame);
     s_closedForQuit = false;
+    InstallValueWindowHooks();
+    CreateValueWindow();
     UpdateMenus();
     UpdatePatternMenuNames();
     SetFrameTitle();

@@ -5,6 +5,7 @@
 #include "analysis/IndicatorRestriction.h"
 #include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
+#include "app/FrameDisplay.h"
 #include "app/FrameView.h"
 #include "app/Recalculation.h"
 #include "app/StockLists.h"
@@ -174,6 +175,7 @@ bool MoveTimeBackTo(int position)
     RecomputeAllCharts();
     SetTimeBackOneStep(false);
     RefreshTimeBackBar();
+    FrameDisplayRefreshValueWindow();   // the hover bar now holds another day's values
     return true;
 }
 

@@ -561,6 +561,8 @@ void RoundRangeToNiceStep(int32_t* minValue, int32_t* maxValue)
     *maxValue = ClampToInt32(high);
 }
 
+const char* PaneKindName(int kind) { return kind >= 0 && kind < kPaneKindCount ? kPaneKindNames[kind] : ""; }
+
 void BuildPaneCaption(const TextMeasurer& measurer, const ChartSlot& slot, const ChartView& ctx, int pane,
                       char captionOut[kPaneCaptionBytes], ChartRect* captionRectOut)
 {

@@ -127,6 +127,8 @@ void ExtendPaneRangeForTrendLines(const ChartSlot& slot, int stockIndex, const C
 // Widens a range outward to a step of 1, 2.5, 5 or 7.5 times a power of ten
 // that suits its size; a range of 75,000,000 or more is left as it is.
 void RoundRangeToNiceStep(int32_t* minValue, int32_t* maxValue);
+// The pane kind's name (string 1500 + kind); "" for another number.
+const char* PaneKindName(int kind);
 // The caption (kind name and periods, cut on a character boundary to fit)
 // and its rectangle at the top left of the pane's plotRect as it stands.
 void BuildPaneCaption(const TextMeasurer& measurer, const ChartSlot& slot, const ChartView& ctx, int pane,

@@ -1,14 +1,97 @@
 #include "chart/ValuePanel_win.h"
 
+#include "chart/ChartDrawSupport_win.h"
+#include "chart/PriceScale.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
+#include "platform/Cp932_win.h"
+#include "stockdb/SettingsImage.h"
 
-// The values of the detail list are not drawn by this build yet: its area
-// is an empty framed panel.
-void DrawValuePanel(HDC dc, const ChartRect& panel)
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr int kPaletteBackground = 0, kPaletteText = 5;
+constexpr int kRowInset = 4;
+constexpr int kDateInsetX = 4, kDateInsetY = 2;
+
+void DrawText932(HDC dc, const char* text, RECT box, UINT align)
 {
-    RECT area = ToRect(panel);
+    const std::wstring wide = WideFromCp932(text);
+    DrawTextW(dc, wide.c_str(), static_cast<int>(wide.size()), &box, align | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+// Outlined in the current pen and framed inverted, one pixel lower.
+void FrameBox(HDC dc, RECT box)
+{
+    ++box.bottom;
+    DrawRectOutline(dc, box);
+    InvertFrame(dc, box);
+}
+
+void DrawDateBox(HDC dc, const RECT& box, const char* text)
+{
+    FillBackground(dc, box);
+    RECT inside = box;
+    InflateRect(&inside, -kDateInsetX, -kDateInsetY);
+    SetTextColor(dc, PaletteColor(kPaletteText));
+    DrawText932(dc, text, inside, DT_LEFT | DT_TOP);
+}
+
+// The rows one text line apart; what does not fit is cut by the box.
+void DrawRows(HDC dc, const RECT& box, int lineHeight)
+{
+    RECT area = box;
+    InflateRect(&area, -kRowInset, -kRowInset);
     if (IsRectEmpty(&area)) return;
-    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    DrawSunkenFrame(dc, area);
+    HRGN saved = PushClipRect(dc, area);
+    for (int i = 0; i < std::clamp(g_valueRows.count, 0, kValueRowCapacity); ++i) {
+        const ValueRow& row = g_valueRows.rows[i];
+        const RECT line = {area.left, area.top + i * lineHeight, area.right, area.top + (i + 1) * lineHeight};
+        if (line.top >= area.bottom) break;
+        SetTextColor(dc, row.color);
+        DrawText932(dc, row.label, line, DT_LEFT | DT_TOP);
+        const std::string value = std::string(" ") + row.value;
+        DrawText932(dc, value.c_str(), line, DT_RIGHT | DT_TOP);
+    }
+    PopClipRect(dc, saved);
+}
+
+void DrawChartBoxes(HDC dc, const ValueSources& sources, int slot, int lineHeight)
+{
+    const ValueChart& chart = sources.charts[slot];
+    if (!chart.slot || !chart.view || !HasChartContextBuffers(chart.view)) return;
+    const ChartView& view = *chart.view;
+    const int32_t bar = view.valuePanelBar >= 0 ? view.valuePanelBar : DisplayedBarCount(*chart.slot, view) - 1;
+    for (int pane = 0; pane < LayoutPaneCount(*chart.slot); ++pane) {
+        const RECT box = ToRect(view.layout.panes[pane].valuePanelBox);
+        FillBackground(dc, box);
+        FillValueRows(sources, slot, pane, bar, false, &g_valueRows);
+        SetBkColor(dc, PaletteColor(kPaletteBackground));
+        const RECT dateBox = ToRect(view.dateBox);
+        if (pane == 0) DrawDateBox(dc, dateBox, g_valueRows.dateText);
+        DrawRows(dc, box, lineHeight);
+        if (pane == 0) FrameBox(dc, dateBox);
+        FrameBox(dc, box);
+    }
+}
+
+}  // namespace
+
+void DrawValuePanel(HDC dc, const ValueSources& sources)
+{
+    const int saved = SaveDC(dc);
+    SelectObject(dc, g_sharedGdi.uiFont);
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    HPEN pen = CreatePen(PS_SOLID, 1, PaletteColor(kPaletteBackground));
+    if (pen) SelectObject(dc, pen);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    // Opaque: a value's leading space covers the end of a long label.
+    SetBkMode(dc, OPAQUE);
+    const int charts = std::clamp(sources.chartCount, 0, kMaxChartsPerPattern);
+    for (int slot = 0; slot < charts; ++slot) DrawChartBoxes(dc, sources, slot, std::max<int>(metrics.tmHeight, 1));
+    RestoreDC(dc, saved);
+    if (pen) DeleteObject(pen);
 }

@@ -534,6 +534,7 @@ int RunSignal(int argc, char** argv);
 int RunDispatch(int argc, char** argv);
 int RunSheet(int argc, char** argv);
 int RunSheetPaintBench(int argc, char** argv);
+int RunValueWindow(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -552,6 +553,7 @@ int main(int argc, char** argv)
         {"dispatch", RunDispatch},
         {"sheet", RunSheet},
         {"sheetpaint", RunSheetPaintBench},
+        {"valuewindow", RunValueWindow},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)

@@ -1,0 +1,366 @@
+// velmora_gui_driver valuewindow <data folder> <output folder>
+//   velmora's start-up in this process on the demo data, then the value
+//   window and the value panel: Ctrl+SPACE and SPACE switching between
+//   them, the window following the hover bar (the hover state is set and
+//   SetCursorBar called, as the mouse tracking will), dragged with real
+//   mouse input, docked to the right edge and kept there when the main
+//   window is resized, a drag whose capture is taken away, and the
+//   options, position, docking and panel width found in vlmra.dat after
+//   the exit. Screenshots: the window over an Ichimoku pane beyond the
+//   last bar, and the panel beside one, two and three charts.
+#include "GuiSupport_win.h"
+
+#include "app/ChartLinks.h"
+#include "app/ChartSlots.h"
+#include "app/Frame_win.h"
+#include "app/MessageLoop_win.h"
+#include "app/PatternCommands.h"
+#include "chart/PriceScale.h"
+#include "chart/ValueRows.h"
+#include "chart/ValueWindow_win.h"
+#include "demodata/DemoChart.h"
+#include "platform/Cp932_win.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int kValueWindowId = 400;
+constexpr int kPanelWidth = 150;
+
+void SetUpValuePatterns(PackedStockCode stock)
+{
+    ScreenPattern* patterns = g_settings.screenPatterns;
+    constexpr uint32_t kAverages = 0x3, kBands = (1u << 10) | (1u << 11) | (1u << 12);
+    patterns[0].chartCount = 1;
+    patterns[0].slots[0] = DemoChartSlot(stock, 0, 5, {{kPaneIchimoku, 0}, {kPaneCandles, kAverages | kBands}, {kPaneRsi, 0x7}});
+    patterns[1].chartCount = 2;
+    patterns[1].slots[0] = DemoChartSlot(stock, 0, 5, {{kPaneCandles, kAverages | (1u << 17)}, {kPaneVolume, 0x3}, {kPaneMacd, 0}});
+    patterns[1].slots[1] = DemoChartSlot(stock, 1, 5, {{kPaneIchimoku, 0}, {kPaneDmi, 0}, {kPaneStochastics, 0}});
+    patterns[2].chartCount = 3;
+    patterns[2].slots[0] = DemoChartSlot(stock, 0, 3, {{kPaneCandles, 0x1}, {kPaneDeviation, 0x3}, {kPaneSroc, 0}});
+    patterns[2].slots[1] = DemoChartSlot(stock, 0, 3, {{kPaneObv, 0}, {kPaneVolumeRatio, 0}, {kPanePsychological, 0x1}});
+    patterns[2].slots[2] = DemoChartSlot(stock, 2, 7, {{kPaneCandles, 0x7}, {kPaneVolume, 0}, {kPaneRci, 0x3}});
+    for (int index = 0; index < 3; ++index)
+        for (ChartSlot& slot : patterns[index].slots) slot.group = 0;
+}
+
+void CtrlKey(WORD key)
+{
+    INPUT input[4] = {};
+    for (INPUT& one : input) one.type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[3].ki.wVk = VK_CONTROL;
+    input[1].ki.wVk = input[2].ki.wVk = key;
+    input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, input, sizeof(INPUT));
+    RunProgramFor(200);
+}
+
+// The pointer moved by real input, waited for until it is there.
+void MoveMouseTo(POINT screen)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((screen.x * 65536LL + width / 2) / width);
+    input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof input);
+    for (int wait = 0; wait < 100; ++wait) {
+        RunProgramFor(10);
+        POINT now;
+        GetCursorPos(&now);
+        if (abs(now.x - screen.x) <= 1 && abs(now.y - screen.y) <= 1) break;
+    }
+    RunProgramFor(60);
+}
+
+void LeftButton(bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof input);
+    RunProgramFor(150);
+}
+
+// A real press in the middle of the window that starts its drag. Under
+// Wine the X server now and then keeps the pointer where it was before the
+// last warp, so that a press lands elsewhere: the pointer is moved off and
+// back and the press made again; the last resort is the press posted to the
+// window (the moves and the release stay real). The pointer's place.
+POINT PressOnWindow(HWND window)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    POINT start = {client.right / 2, client.bottom / 2};
+    ClientToScreen(window, &start);
+    MoveMouseTo(start);
+    for (int attempt = 0; attempt < 3 && !IsValueWindowDragging(); ++attempt) {
+        if (attempt > 0) {
+            LeftButton(false);
+            Note("the press at %ld,%ld did not start a drag; again", start.x, start.y);
+            MoveMouseTo(POINT{start.x + 5, start.y + 5});
+            MoveMouseTo(start);
+        }
+        RunProgramFor(100);
+        LeftButton(true);
+    }
+    if (!IsValueWindowDragging()) {
+        Note("the press is posted to the window");
+        POINT inside = start;
+        ScreenToClient(window, &inside);
+        PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inside.x, inside.y));
+        RunProgramFor(100);
+    }
+    POINT at;
+    GetCursorPos(&at);
+    return at;
+}
+
+// A press on the window, moves in steps by (dx, dy), a release; the
+// pointer's real travel.
+POINT DragBy(HWND window, int dx, int dy)
+{
+    RECT before;
+    GetWindowRect(window, &before);
+    const POINT from = PressOnWindow(window);
+    constexpr int kSteps = 6;
+    for (int step = 1; step <= kSteps; ++step) MoveMouseTo(POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps});
+    // The last move's message may still be on its way: waited for (at most
+    // a second) until the window stands where the pointer is.
+    POINT to;
+    for (int wait = 0; wait < 50; ++wait) {
+        RunProgramFor(20);
+        GetCursorPos(&to);
+        RECT now;
+        GetWindowRect(window, &now);
+        if (now.left - before.left == to.x - from.x && now.top - before.top == to.y - from.y) break;
+    }
+    LeftButton(false);
+    return POINT{to.x - from.x, to.y - from.y};
+}
+
+POINT PositionInFrame(HWND frame, HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    POINT corner = {rect.left, rect.top};
+    ScreenToClient(frame, &corner);
+    return corner;
+}
+
+SIZE ClientSize(HWND window)
+{
+    RECT rect;
+    GetClientRect(window, &rect);
+    return SIZE{rect.right, rect.bottom};
+}
+
+SIZE OuterSize(HWND window)
+{
+    RECT rect;
+    GetWindowRect(window, &rect);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+std::string Caption(HWND window)
+{
+    wchar_t text[128] = {};
+    GetWindowTextW(window, text, 128);
+    return Cp932FromWide(text);
+}
+
+bool HasRowLabelled(const char* label)
+{
+    for (int i = 0; i < g_valueRows.count; ++i)
+        if (strcmp(g_valueRows.rows[i].label, label) == 0) return true;
+    return false;
+}
+
+// The pointer over a bar of a pane, as the mouse tracking will set it.
+void HoverAt(int slot, int pane, int bar, int value)
+{
+    g_frame.hoverSlot = slot;
+    g_frame.hoverPane = pane;
+    g_frame.hoverBar = bar;
+    SetCursorBar(slot, pane, bar, 100, 100, value, true);
+    RunProgramFor(200);
+}
+
+void CheckWindowBasics(HWND frame, HWND window)
+{
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    Note("class %s", Utf8(className).c_str());
+    Check(wcscmp(className, L"VMNUMCHILDWINDCLASSNAME") == 0, "the value window's class is string 158");
+    Check(GetDlgCtrlID(window) == kValueWindowId && GetParent(window) == frame, "it is child 400 of the main window");
+    const SIZE size = OuterSize(window);
+    Note("window size %ld x %ld", size.cx, size.cy);
+    Check(size.cx >= 110 && size.cy >= 60, "the window is at least 110 x 60");
+}
+
+void CheckWindowFollowsHover(HWND frame, HWND window, const std::string& out)
+{
+    const int bars = DisplayedBarCount(CurrentSlot(0), *SlotView(0));
+    Note("bars of the chart %d", bars);
+    HoverAt(0, 0, bars + 9, 1234);
+    Note("caption %s, rows %d", Utf8(WideFromCp932(Caption(window).c_str())).c_str(), g_valueRows.count);
+    Check(Caption(window) == Cp932FromWide(L"一目均衡表"), "the caption names the Ichimoku pane");
+    Check(HasRowLabelled(Cp932FromWide(L"先行スパン１").c_str()) && HasRowLabelled(Cp932FromWide(L"先行スパン２").c_str()),
+          "beyond the last bar the window lists the two leading spans");
+    Check(g_valueRows.count == 5, "and only the date, the spans, the separator and the pointer value");
+    const std::string beyondDate = g_valueRows.rows[0].label;
+    SaveScreenshot(out + "\\01-window-ichimoku-beyond.bmp");
+
+    HoverAt(0, 2, bars - 30, 5012);
+    Check(Caption(window) == "RSI", "over the RSI pane the caption follows");
+    Check(beyondDate != g_valueRows.rows[0].label, "and the date row follows the hover bar");
+    Check(HasRowLabelled(Cp932FromWide(L"★指示値").c_str()), "the pointer value is listed");
+    HoverAt(0, 1, bars - 1, 1500);
+    Check(Caption(window) == Cp932FromWide(L"ろうそく足"), "over the candle pane the caption follows");
+    Check(HasRowLabelled(Cp932FromWide(L"始").c_str()), "the open is listed");
+    SaveScreenshot(out + "\\02-window-candles-last.bmp");
+    (void)frame;
+}
+
+void CheckDragging(HWND frame, HWND window, const std::string& out)
+{
+    // Away from the edges first.
+    const POINT before = PositionInFrame(frame, window);
+    const POINT moved = DragBy(window, -300, 120);
+    const POINT after = PositionInFrame(frame, window);
+    Note("dragged by %ld,%ld from %ld,%ld to %ld,%ld", moved.x, moved.y, before.x, before.y, after.x, after.y);
+    Check(after.x - before.x == moved.x && after.y - before.y == moved.y, "the window follows the dragging pointer");
+    Check(g_settings.valueWindowPlacement[0] == after.x && g_settings.valueWindowPlacement[1] == after.y,
+          "the settings keep its position");
+    Check(g_settings.valueWindowPlacement[2] == 0, "away from the right edge it is not docked");
+
+    // Past the right edge: stopped there and docked.
+    DragBy(window, 900, 0);
+    const SIZE client = ClientSize(frame), size = OuterSize(window);
+    const POINT docked = PositionInFrame(frame, window);
+    Note("after the drag past the edge: x %ld, client width %ld, window width %ld", docked.x, client.cx, size.cx);
+    Check(docked.x == client.cx - size.cx, "a drag past the right edge stops the window at the edge");
+    Check(g_settings.valueWindowPlacement[2] == 1, "and docks it to that edge");
+    SaveScreenshot(out + "\\03-window-docked.bmp");
+
+    // The main window narrower and wider: the window stays on the edge.
+    for (int width : {1000, 1200}) {
+        SetWindowPos(frame, nullptr, 0, 0, width, 740, SWP_NOMOVE | SWP_NOZORDER);
+        RunProgramFor(300);
+        const SIZE now = ClientSize(frame);
+        const POINT place = PositionInFrame(frame, window);
+        Note("main window %d wide: client %ld, window at %ld", width, now.cx, place.x);
+        Check(place.x == now.cx - OuterSize(window).cx, "after a resize the docked window stays on the right edge");
+    }
+    SaveScreenshot(out + "\\04-window-docked-after-resize.bmp");
+}
+
+// The capture taken by another window ends the drag: the pointer's
+// further moves leave the window where it is.
+void CheckLostCapture(HWND frame, HWND window)
+{
+    const POINT start = PressOnWindow(window);
+    MoveMouseTo(POINT{start.x - 40, start.y + 10});
+    Check(IsValueWindowDragging(), "a press on the window starts a drag");
+    SetCapture(frame);
+    RunProgramFor(100);
+    Check(!IsValueWindowDragging(), "the drag ends when the capture goes elsewhere");
+    const POINT stopped = PositionInFrame(frame, window);
+    MoveMouseTo(POINT{start.x - 200, start.y + 80});
+    const POINT later = PositionInFrame(frame, window);
+    Check(stopped.x == later.x && stopped.y == later.y, "and the window no longer follows the pointer");
+    ReleaseCapture();
+    LeftButton(false);
+}
+
+void CheckPanel(HWND frame, const std::string& out)
+{
+    PressKey(VK_SPACE);
+    HWND window = ValueWindowHandle();
+    Check(g_settings.detailListShown == 1, "SPACE shows the value panel");
+    Check(g_settings.valueWindowShown == 0 && (!window || !IsWindowVisible(window)), "and hides the value window");
+    const char* shots[] = {"\\05-panel-one-chart.bmp", "\\06-panel-two-charts.bmp", "\\07-panel-three-charts.bmp"};
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        PressKey(static_cast<WORD>(VK_F1 + pattern));
+        RunProgramFor(400);
+        Check(g_settings.currentPattern == pattern, "the F-key shows the pattern");
+        const ChartView& view = *SlotView(CurrentChartCount() - 1);
+        const ChartRect box = view.layout.panes[0].valuePanelBox;
+        Note("pattern %d: last chart's first box %d,%d-%d,%d", pattern + 1, box.left, box.top, box.right, box.bottom);
+        Check(box.right - box.left == g_settings.detailListWidth && box.bottom > box.top,
+              "each pane has its box in the panel's column");
+        SaveScreenshot(out + shots[pattern]);
+    }
+    PressKey(VK_SPACE);
+    Check(g_settings.detailListShown == 0, "SPACE hides the panel again");
+    (void)frame;
+}
+
+SettingsImage SavedSettings(const std::string& data)
+{
+    SettingsImage image = {};
+    const std::vector<uint8_t> bytes = FileBytes(data + "\\vlmra.dat");
+    if (bytes.size() < sizeof image) return image;
+    memcpy(&image, bytes.data(), sizeof image);
+    XorBuffer(&image, sizeof image, kSettingsXorKey);
+    return image;
+}
+
+}  // namespace
+
+int RunValueWindow(int argc, char** argv)
+{
+    if (argc < 4 || !OpenResult(argv[3])) return 2;
+    const std::string data = argv[2], out = argv[3];
+    HWND frame = StartProgramHere(argv[2]);
+    if (!frame) return Finish();
+    SetUpValuePatterns(g_stockTable->records[5].info.code);
+    g_settings.detailListWidth = kPanelWidth;
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
+    SetForegroundWindow(frame);
+    SwitchScreenPattern(0, 1);
+    RunProgramFor(800);
+    Check(g_settings.detailListShown == 1 && g_settings.valueWindowShown == 0, "fresh settings show the panel only");
+
+    CtrlKey(VK_SPACE);
+    HWND window = ValueWindowHandle();
+    Check(window && IsWindowVisible(window), "Ctrl+SPACE shows the value window");
+    Check(g_settings.valueWindowShown == 1 && g_settings.detailListShown == 0, "and switches the panel off");
+    if (!window) return Finish();
+    CheckWindowBasics(frame, window);
+    CheckWindowFollowsHover(frame, window, out);
+    CheckDragging(frame, window, out);
+    CheckLostCapture(frame, window);
+    const POINT left = PositionInFrame(frame, window);
+    CheckPanel(frame, out);
+
+    // The window back on where it was left: the settings at the exit keep it.
+    CtrlKey(VK_SPACE);
+    window = ValueWindowHandle();
+    Check(window && IsWindowVisible(window), "Ctrl+SPACE brings the window back");
+    if (window) {
+        const POINT back = PositionInFrame(frame, window);
+        Check(back.x == left.x && back.y == left.y, "where it was before the panel came");
+    }
+    const SettingsImage live = g_settings;
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    Check(RunMessageLoop() == 0, "the loop ended on the close");
+    RunExitSequence();
+    const SettingsImage saved = SavedSettings(data);
+    Note("saved: window %d at %d,%d docked %d,%d; panel %d width %d", saved.valueWindowShown,
+         saved.valueWindowPlacement[0], saved.valueWindowPlacement[1], saved.valueWindowPlacement[2],
+         saved.valueWindowPlacement[3], saved.detailListShown, saved.detailListWidth);
+    Check(saved.valueWindowShown == 1 && saved.detailListShown == 0, "vlmra.dat keeps both options");
+    Check(memcmp(saved.valueWindowPlacement, live.valueWindowPlacement, sizeof saved.valueWindowPlacement) == 0,
+          "vlmra.dat keeps the window's position and docking");
+    Check(saved.detailListWidth == kPanelWidth, "vlmra.dat keeps the panel's width");
+    return Finish();
+}
