@@ -5,6 +5,7 @@
 // in a temporary data folder and copied from there.
 #include "analysis/AdvanceDecline.h"
 #include "analysis/GroupFile.h"
+#include "analysis/SignalFile.h"
 #include "app/ScreenPatternFile.h"
 #include "chart/Palette.h"
 #include "platform/Platform.h"
@@ -599,6 +600,57 @@ void WriteGroupFileSeeds()
     WriteSeed("group_file", "unknown_size", WithSelector(0, Bytes(start.begin(), start.begin() + 100)));
 }
 
+// ---------------------------------------------------------------- signal_file
+
+// Selector of signal_file_fuzz.cpp: 1 current, 2 strided, 3 oldest form,
+// +4 the magic put in front, +16 through PLUGIN and the start-up search.
+constexpr uint8_t kSignalCurrent = 1, kSignalStrided = 2, kSignalOldest = 3, kSignalThroughPlugin = 16;
+
+Bytes SignalImage(int entries, int scenarios, uint32_t stride)
+{
+    SignalSettings image = {};
+    image.magic = kSignalSettingsMagic;
+    snprintf(image.description, sizeof image.description, "seed signals");
+    image.entryCount = entries;
+    for (int e = 0; e < std::min(entries, kMaxSignalEntries); ++e) {
+        SignalEntry& entry = image.entries[e];
+        snprintf(entry.name, sizeof entry.name, "entry %d", e);
+        entry.marketMask = 0xFFFF;
+        entry.conditionCount = 2;
+        entry.conditions[0] = ExtractCondition{static_cast<int16_t>(3 * stride + 17), 0, kOperandConstant, 0, 50.0};
+        entry.conditions[1] = ExtractCondition{static_cast<int16_t>(e), 1, static_cast<int16_t>(stride + 9), 0, 0.0};
+        entry.signalKind = static_cast<uint32_t>(1 + e % 8);
+    }
+    image.operandStride = stride;
+    image.scenarioCount = scenarios;
+    image.scenarioTable.header = kScenarioTableHeader;
+    for (int s = 0; s < std::min(scenarios, kScenarioSlots); ++s) {
+        Scenario& scenario = image.scenarioTable.scenarios[s];
+        snprintf(scenario.name, sizeof scenario.name, "scenario %d", s);
+        scenario.valid = 1;
+        scenario.entryGroup = s % std::max(entries, 1);
+        scenario.takeProfitSignalGroup = (s + 2) % std::max(entries, 1);
+    }
+    const uint8_t* begin = reinterpret_cast<const uint8_t*>(&image);
+    return Bytes(begin, begin + sizeof image);
+}
+
+void WriteSignalFileSeeds()
+{
+    const Bytes current = SignalImage(8, 6, 91);
+    WriteSeed("signal_file", "current", WithSelector(kSignalCurrent, current));
+    WriteSeed("signal_file", "current_through_plugin", WithSelector(kSignalCurrent | kSignalThroughPlugin, current));
+    const Bytes old = SignalImage(5, 0, 50);
+    WriteSeed("signal_file", "oldest", WithSelector(kSignalOldest, Bytes(old.begin(), old.begin() + kOldSignalSettingsBytes)));
+    WriteSeed("signal_file", "strided", WithSelector(kSignalStrided, Bytes(current.begin(), current.begin() + kStridedSignalSettingsBytes)));
+    WriteSeed("signal_file", "strided_50", WithSelector(kSignalStrided, Bytes(old.begin(), old.begin() + kStridedSignalSettingsBytes)));
+    WriteSeed("signal_file", "counts_over", WithSelector(kSignalCurrent, SignalImage(13, 12, 91)));
+    WriteSeed("signal_file", "scenarios_over", WithSelector(kSignalCurrent, SignalImage(12, 16, 91)));
+    WriteSeed("signal_file", "stride_0", WithSelector(kSignalCurrent, SignalImage(3, 3, 0)));
+    WriteSeed("signal_file", "stride_200", WithSelector(kSignalCurrent | kSignalThroughPlugin, SignalImage(3, 3, 200)));
+    WriteSeed("signal_file", "unknown_size", WithSelector(0, Bytes(current.begin(), current.begin() + 100)));
+}
+
 // --------------------------------------------------------- screen_pattern_file
 
 // The default patterns (one of three charts) as the pattern menu saves
@@ -711,6 +763,7 @@ int main(int argc, char** argv)
     WritePrivateSettingsSeeds();
     WritePaletteFileSeeds();
     WriteGroupFileSeeds();
+    WriteSignalFileSeeds();
     WriteScreenPatternFileSeeds();
     WriteMemoFileSeeds();
     WriteInfoTextSeeds();

@@ -13,7 +13,6 @@
 #include <iterator>
 
 static_assert(kSignalEntriesOffset + kMaxSignalEntries * sizeof(SignalEntry) == 6192);
-static_assert(kSignalEntriesOffset == offsetof(SignalSettings, entriesAndScenarios));
 
 namespace {
 
@@ -384,8 +383,7 @@ int SignalEntryCount(const SignalSettings* file)
 bool ReadSignalEntry(const SignalSettings* file, int e, SignalEntry* out)
 {
     if (e < 0 || e >= SignalEntryCount(file)) return false;
-    // Copied out: the image's entries need not lie on an 8-byte boundary.
-    memcpy(out, file->entriesAndScenarios + e * sizeof(SignalEntry), sizeof(SignalEntry));
+    *out = file->entries[e];
     return true;
 }
 

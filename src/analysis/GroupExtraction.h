@@ -90,6 +90,11 @@ void FindWeekAndMonthBars(const ChartContext* ctx, int dayBar, int* week, int* m
 // The automatic groups of that signal kind whose conditions the stock meets
 // at the daily bar, plus the plug-in signal entries of that kind it meets.
 int CountGroupSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind);
+// The signal kinds 1..4 (bit k for kind k) of which the stock meets at
+// least one group or entry at the daily bar: the four counts above in one
+// pass over the groups and entries.
+constexpr uint32_t kStripSignalKinds = 4;
+uint32_t StripSignalKindsAtBar(PackedStockCode code, const ChartContext* ctx, int dayBar);
 // The n-th of those (from 0), groups by index first: 1 with *group or
 // *entry set (the other -1); 0 with both -1 when there are fewer.
 int FindNthSignalForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, int n, int* group,

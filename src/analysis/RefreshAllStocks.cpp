@@ -38,32 +38,13 @@ constexpr uint16_t kMarketOneFlag = 0x100;            // the market the advance/
 constexpr auto kWaitStep = std::chrono::milliseconds(200);
 constexpr uint64_t kBytesPerRefreshThread = 20;       // MiB of available memory per worker
 
-// Scenario tables, as the user's scenario.dat and every signal file hold
-// them: a u32 header, then 16 scenarios with their valid flag.
-constexpr size_t kScenarioTableHeaderBytes = 4;
-constexpr size_t kScenarioBytes = 228;
-constexpr size_t kScenarioValidOffset = 64;
-// Inside a signal file image: the scenarios in use, then the table.
-constexpr size_t kSignalScenarioCountOffset = 6200;
-constexpr size_t kSignalScenarioTableOffset = 6204;
-static_assert(kSignalScenarioTableOffset + kScenarioTableHeaderBytes + kScenarioSlots * kScenarioBytes ==
-              kSignalSettingsBytes);
-
 std::atomic<bool> s_running{false};
 RefreshRunReport s_lastReport = {};
 ChartContext* s_mainContext = nullptr;
 
-int32_t ReadI32(const void* base, size_t offset)
+void ReadValidFlags(const ScenarioTable& table, uint8_t valid[kScenarioMarkSlots])
 {
-    int32_t value;
-    memcpy(&value, static_cast<const uint8_t*>(base) + offset, sizeof value);
-    return value;
-}
-
-void ReadValidFlags(const void* table, uint8_t valid[kScenarioMarkSlots])
-{
-    for (int s = 0; s < kScenarioMarkSlots; ++s)
-        valid[s] = ReadI32(table, kScenarioTableHeaderBytes + s * kScenarioBytes + kScenarioValidOffset) != 0;
+    for (int s = 0; s < kScenarioMarkSlots; ++s) valid[s] = table.scenarios[s].valid != 0;
 }
 
 // ------------------------------------------------------------ one stock
@@ -509,22 +490,20 @@ void RefreshOneStock(PackedStockCode code)
     ComputeStock(index, ctx, wanted);
 }
 
-ScenarioMarkSources ScenarioMarkSourcesOf(const SignalSettings* file, const void* ownScenarioTable)
+ScenarioMarkSources ScenarioMarkSourcesOf(const SignalSettings* file, const ScenarioTable* ownScenarioTable)
 {
     ScenarioMarkSources sources = {};
     if (file) {
-        sources.pluginScenarios = std::clamp(ReadI32(file, kSignalScenarioCountOffset), 0, kScenarioMarkSlots);
-        ReadValidFlags(reinterpret_cast<const uint8_t*>(file) + kSignalScenarioTableOffset, sources.pluginValid);
+        sources.pluginScenarios = std::clamp(file->scenarioCount, 0, kMaxSignalScenarios);
+        ReadValidFlags(file->scenarioTable, sources.pluginValid);
     }
-    if (ownScenarioTable) ReadValidFlags(ownScenarioTable, sources.ownValid);
+    if (ownScenarioTable) ReadValidFlags(*ownScenarioTable, sources.ownValid);
     return sources;
 }
 
 ScenarioMarkSources CurrentScenarioMarkSources()
 {
-    // The user's own scenario table comes with the back-tester; until it
-    // is held in memory no own scenario is valid.
-    return ScenarioMarkSourcesOf(GetLoadedSignalSettings(), nullptr);
+    return ScenarioMarkSourcesOf(GetLoadedSignalSettings(), g_ownScenarioTable);
 }
 
 void UpdateSignalMarksWith(PackedStockCode code, const ChartContext* ctx, const ScenarioMarkSources& sources)

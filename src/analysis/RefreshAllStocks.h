@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct ScenarioTable;
 struct SignalSettings;
 
 // Recomputes every stock of the stock table on worker threads; updateOnly
@@ -57,9 +58,9 @@ struct ScenarioMarkSources {
     uint8_t pluginValid[kScenarioMarkSlots];  // their valid flags
     uint8_t ownValid[kScenarioMarkSlots];     // valid flags of the user's own scenarios
 };
-// From a signal file image (null: none) and an image of the user's own
-// scenario table (u32 header, 16 scenarios of 228 bytes; null: none).
-ScenarioMarkSources ScenarioMarkSourcesOf(const SignalSettings* file, const void* ownScenarioTable);
+// From a signal file image (null: none) and the user's own scenario table
+// (null: none).
+ScenarioMarkSources ScenarioMarkSourcesOf(const SignalSettings* file, const ScenarioTable* ownScenarioTable);
 // Those of the loaded signal file and the user's table.
 ScenarioMarkSources CurrentScenarioMarkSources();
 // UpdateSignalMarks with the given sources.

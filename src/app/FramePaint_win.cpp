@@ -143,6 +143,7 @@ void DrawFrameContents(HDC dc)
         ChartView* ctx = SlotView(slot);
         if (!HasChartContextBuffers(ctx)) continue;
         ctx->forecastBarsShown = SlotShowsForecastBars(*ctx);
+        ctx->forecastBarCount = g_forecast[slot].forecastCount;
         DrawChart(dc, CurrentSlot(slot), *ctx);
         for (int pane = 0; pane < LayoutPaneCount(CurrentSlot(slot)); ++pane) DrawPaneTitle(dc, slot, pane, false);
     }

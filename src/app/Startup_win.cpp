@@ -5,10 +5,12 @@
 #include "app/LayerHooks.h"
 #include "app/MessageLoop_win.h"
 #include "app/StockSheets.h"
+#include "chart/ChartHighlights_win.h"
 #include "chart/Memos.h"
 #include "chart/PaletteDialog_win.h"
 #include "chart/StartupHooks.h"
 #include "chart/UiWords.h"
+#include "chart/VolumeShading.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdate.h"
 #include "online/Version_win.h"
@@ -127,6 +129,17 @@ void LoadStartupResources(HINSTANCE instance)
 
 namespace {
 
+// The chart's shading works in the buffers, weights and brushes made here.
+void HandShadingBuffersToChart()
+{
+    static_assert(kShadingBands == kShadingPriceBands && kGreyLevels == kShadingLevels);
+    ShadingStorage storage = {};
+    for (int band = 0; band < kShadingBands; ++band) storage.bands[band] = g_shadingBands[band]->values;
+    storage.weights = g_smoothingWeights;
+    SetShadingStorage(&storage);
+    SetShadingBrushes(g_lightGreyBrushes, g_darkGreyBrushes);
+}
+
 bool CreateGreyBrushTables()
 {
     for (int i = 0; i < kGreyLevels; ++i) {
@@ -208,6 +221,7 @@ BOOL InitInstance(HINSTANCE instance, const char* commandLine, int showCommand)
     // 8.
     if (!AllocateStartupBuffers() || !CreateGreyBrushTables()) return FailStartup(StartupFailure::BufferMemory);
     FillSmoothingWeights();
+    HandShadingBuffersToChart();
 
     // 9.
     ClearMemoUndo();

@@ -80,6 +80,7 @@ struct ChartView : ChartContext {
     ChartRect dateBox;         // its date box in the value-panel column (set by the frame window)
     int32_t valuePanelBar;     // the value panel's bar, -1 = the last bar (set by the frame window)
     bool forecastBarsShown;    // the slot appends forecast candles (set by the frame window before drawing)
+    int32_t forecastBarCount;  // how many bars at the end are forecast candles (set with forecastBarsShown)
     PackedDate newestLoadedDate;   // the newest real bar the chart loaded, 0 = none (set when the slot loads)
 };
 

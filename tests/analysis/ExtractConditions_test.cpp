@@ -332,7 +332,7 @@ protected:
         entry.conditionCount = 1;
         entry.conditions[0] = condition;
         entry.signalKind = 1;
-        memcpy(file_->entriesAndScenarios + e * sizeof entry, &entry, sizeof entry);
+        file_->entries[e] = entry;
         file_->entryCount = std::max(file_->entryCount, e + 1);
     }
 

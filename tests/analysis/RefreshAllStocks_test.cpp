@@ -602,6 +602,87 @@ TEST_F(RefreshMarketTest, ARecalculationWhileARunIsActiveIsRefused)
     EXPECT_EQ(ChangedRecords().size(), size_t{kMarketStocks});
 }
 
+// ------------------------------------------------------------ a signal file in PLUGIN
+
+// A file whose one entry every stock meets (its code above 0), which needs
+// RSI 1 on the daily chart with a period of its own, and has two scenarios
+// of which the first is valid.
+void WritePluginFile(const std::string& path)
+{
+    auto file = std::make_unique<SignalSettings>();
+    memset(file.get(), 0, sizeof(SignalSettings));
+    file->magic = kSignalSettingsMagic;
+    ResetIndicatorParamRecords(file->params);
+    file->params[kPeriodDaily].entries[kParamRsi] = 5;
+    file->needMask.flags[kPeriodDaily][kNeedRsi] = 1;
+    file->entryCount = 1;
+    file->entries[0].marketMask = 0xFFFF;
+    file->entries[0].conditionCount = 1;
+    file->entries[0].conditions[0] = ExtractCondition{kOperandStockCode, kCompareGreater, kOperandConstant, 0, 0.0};
+    file->entries[0].signalKind = 1;
+    file->operandStride = 91;
+    file->scenarioCount = 2;
+    file->scenarioTable.header = kScenarioTableHeader;
+    file->scenarioTable.scenarios[0].valid = 1;
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(file.get(), 1, sizeof(SignalSettings), out);
+    fclose(out);
+}
+
+TEST_F(RefreshMarketTest, AFileInPluginDrivesTheSecondSetTheEntriesAndTheScenarioSources)
+{
+    ASSERT_TRUE(AllocateSignalSettings(DefaultBufferAllocator()));
+    fs::create_directory(FullPath("PLUGIN"));
+    WritePluginFile(FullPath("PLUGIN/signals.dat"));
+    InitSignalSettings();
+    ASSERT_NE(GetLoadedSignalSettings(), nullptr);
+
+    FullRecompute(2);
+    for (int i = 0; i < g_stockTable->count; ++i)
+        if (g_stockTable->records[i].dailyBarCount >= 2) EXPECT_EQ(g_stockTable->records[i].signalEntryBits, 1u) << i;
+    const ScenarioMarkSources sources = CurrentScenarioMarkSources();
+    EXPECT_EQ(sources.pluginScenarios, 2);
+    EXPECT_EQ(sources.pluginValid[0], 1);
+    EXPECT_EQ(sources.pluginValid[1], 0);
+
+    // The second set of one stock: RSI 1 with the file's period, differing
+    // from the user's.
+    ContextBuffer ctx = NewContext();
+    SetMainChartContext(ctx.get());
+    RefreshOneStock(g_stockTable->records[kMarketStocks - 1].info.code);
+    const IntSeries* second = ctx->periods[kPeriodDaily].intSeries2[kIntRsi];
+    const IntSeries* first = ctx->periods[kPeriodDaily].intSeries[kIntRsi];
+    ASSERT_GT(second->count, 20);
+    EXPECT_NE(memcmp(second->values, first->values, sizeof(int32_t) * second->count), 0);
+    SetMainChartContext(nullptr);
+    FreeSignalSettings();
+}
+
+// The workers read the block: a load asked for meanwhile is refused.
+std::atomic<int32_t> s_loadDuringRun{0};
+bool LoadSignalFileWhileRunning()
+{
+    s_loadDuringRun = LoadSignalSettings();
+    return false;
+}
+
+TEST_F(RefreshMarketTest, ASignalFileIsNotLoadedWhileARefreshRuns)
+{
+    ASSERT_TRUE(AllocateSignalSettings(DefaultBufferAllocator()));
+    fs::create_directory(FullPath("PLUGIN"));
+    WritePluginFile(FullPath("PLUGIN/signals.dat"));
+    snprintf(g_settings.signalFilePath, sizeof g_settings.signalFilePath, "PLUGIN\\signals.dat");
+    g_refreshTestHooks.forcedThreadCount = 1;
+    g_refreshTestHooks.cancelQuery = LoadSignalFileWhileRunning;
+    s_loadDuringRun = 0;
+    ASSERT_TRUE(RefreshAllStocks(0));
+    EXPECT_EQ(s_loadDuringRun.load(), kSignalFileBusy);
+    EXPECT_EQ(GetLoadedSignalSettings(), nullptr);
+    EXPECT_EQ(LoadSignalSettings(), kSignalFileLoaded) << "after the run it loads";
+    FreeSignalSettings();
+}
+
 // ------------------------------------------------------------ scenario marks
 
 class SignalMarksTest : public DailyPriceTest {
@@ -614,7 +695,7 @@ protected:
         ctx_->periods[kPeriodDaily].adjusted->count = kBars;
         file_ = std::make_unique<SignalSettings>();
         memset(file_.get(), 0, sizeof(SignalSettings));
-        memset(ownTable_, 0, sizeof ownTable_);
+        memset(&ownTable_, 0, sizeof ownTable_);
     }
 
     // Bar `last` of scenario s: its code, and a date to go with it.
@@ -625,24 +706,20 @@ protected:
         (plugin ? marks.pluginValues : marks.ownValues)[s]->values[kBars - 1] = PackDate(2026, 3, s + 1);
     }
 
-    static void SetValid(uint8_t* table, int s)
-    {
-        const int32_t one = 1;
-        memcpy(table + 4 + 228 * s + 64, &one, sizeof one);
-    }
-    void SetPluginValid(int s) { SetValid(reinterpret_cast<uint8_t*>(file_.get()) + 6204, s); }
-    void SetPluginCount(int32_t count) { memcpy(reinterpret_cast<uint8_t*>(file_.get()) + 6200, &count, sizeof count); }
+    static void SetValid(ScenarioTable& table, int s) { table.scenarios[s].valid = 1; }
+    void SetPluginValid(int s) { SetValid(file_->scenarioTable, s); }
+    void SetPluginCount(int32_t count) { file_->scenarioCount = count; }
 
     StockRecord& Record() { return RecordOf("7203"); }
     void Update()
     {
-        UpdateSignalMarksWith(PackCode('7', '2', '0', '3'), ctx_.get(), ScenarioMarkSourcesOf(file_.get(), ownTable_));
+        UpdateSignalMarksWith(PackCode('7', '2', '0', '3'), ctx_.get(), ScenarioMarkSourcesOf(file_.get(), &ownTable_));
     }
 
     static constexpr int kBars = 40;
     ContextBuffer ctx_;
     std::unique_ptr<SignalSettings> file_;
-    uint8_t ownTable_[4 + 16 * 228];
+    ScenarioTable ownTable_;
 };
 
 TEST_F(SignalMarksTest, ValidScenariosBelowTheCountCopyTheLastBar)

@@ -222,7 +222,8 @@ TEST_F(DemoMarketTest, SameOptionsGiveTheSameBytesAndTheSeedChangesThem)
     ASSERT_TRUE(WriteDemoMarket(other.c_str(), options));
 
     auto firstFiles = ReadFolderFiles(first), secondFiles = ReadFolderFiles(second), otherFiles = ReadFolderFiles(other);
-    EXPECT_EQ(firstFiles.size(), 4u + 20u);   // stock.dat, vlmra.dat, stockinf.dat, ken.dat and the DAY files
+    // stock.dat, vlmra.dat, stockinf.dat, ken.dat, PLUGIN\demo.dat and the DAY files
+    EXPECT_EQ(firstFiles.size(), 5u + 20u);
     EXPECT_TRUE(firstFiles == secondFiles);
     EXPECT_FALSE(firstFiles == otherFiles);
     for (const auto& [name, bytes] : firstFiles) EXPECT_EQ(name.find(".~tmp"), std::string::npos) << name;

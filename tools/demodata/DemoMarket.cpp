@@ -7,6 +7,10 @@
 // natively.
 #include "demodata/DemoMarket.h"
 
+#include "analysis/Groups.h"
+#include "analysis/IndicatorParams.h"
+#include "analysis/OperandValues.h"
+#include "analysis/SignalFile.h"
 #include "app/LayerHooks.h"
 #include "demodata/DemoNamesTexts.h"
 #include "platform/Platform.h"
@@ -14,6 +18,7 @@
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceSeries.h"
+#include "stockdb/ProgramVersion.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
@@ -663,6 +668,51 @@ void Summarise(const std::vector<DemoStock>& stocks, const PackedDate* days, int
     summary->lastDate = dayCount ? days[dayCount - 1] : 0;
 }
 
+// A plug-in signal file, so that charts of the demo market show the signal
+// strip: crossings of the close and the first average (short term) and of
+// the two averages (mid and long term), each way.
+constexpr char kDemoSignalFile[] = "PLUGIN\\demo.dat";
+
+void SetDemoSignalEntry(SignalSettings* file, int e, const char* name, uint32_t kind, int16_t fast, int16_t slow,
+                        bool rising)
+{
+    constexpr int16_t kPreviousBar = kOperandItems;   // category 1: the bar before
+    SignalEntry& entry = file->entries[e];
+    snprintf(entry.name, sizeof entry.name, "%s", name);
+    entry.marketMask = 0xFFFF;
+    entry.conditionCount = 2;
+    const int16_t now = rising ? kCompareGreater : kCompareLess, before = rising ? kCompareLess : kCompareGreater;
+    entry.conditions[0] = ExtractCondition{fast, now, slow, 0, 0.0};
+    entry.conditions[1] = ExtractCondition{static_cast<int16_t>(kPreviousBar + fast), before,
+                                           static_cast<int16_t>(kPreviousBar + slow), 0, 0.0};
+    entry.signalKind = kind;
+    for (const ExtractCondition& condition : {entry.conditions[0], entry.conditions[1]}) {
+        MarkSignalIndicatorNeeded(&file->needMask, condition.left);
+        MarkSignalIndicatorNeeded(&file->needMask, condition.right);
+    }
+}
+
+bool WriteDemoSignalFile()
+{
+    if (CreateFolderIfMissing("PLUGIN") != 0) return false;
+    SignalSettings* file = static_cast<SignalSettings*>(calloc(1, sizeof(SignalSettings)));
+    if (!file) return false;
+    file->magic = kSignalSettingsMagic;
+    snprintf(file->description, sizeof file->description, "demo crossings");
+    ResetIndicatorParamRecords(file->params);
+    file->entryCount = 4;
+    SetDemoSignalEntry(file, 0, "close over average 1", 1, kItemClose, kItemPriceAverage, true);
+    SetDemoSignalEntry(file, 1, "average 1 over average 2", 2, kItemPriceAverage, kItemPriceAverage + 1, true);
+    SetDemoSignalEntry(file, 2, "close under average 1", 3, kItemClose, kItemPriceAverage, false);
+    SetDemoSignalEntry(file, 3, "average 1 under average 2", 4, kItemPriceAverage, kItemPriceAverage + 1, false);
+    file->version = g_programVersion;
+    file->operandStride = kGroupOperandStride;
+    file->scenarioTable.header = kScenarioTableHeader;
+    const bool written = WriteWholeFile(kDemoSignalFile, file, sizeof(SignalSettings)) == 0;
+    free(file);
+    return written;
+}
+
 bool WriteDemoFiles(const DemoMarketOptions& options, DemoMarketSummary* summary)
 {
     PackedDate lastDate = options.lastDate ? options.lastDate : kDemoDefaultLastDate;
@@ -673,7 +723,7 @@ bool WriteDemoFiles(const DemoMarketOptions& options, DemoMarketSummary* summary
     int splits = 0;
     bool written = WriteMasterFile(stocks) && WriteSplitFile(stocks, days.data(), &splits) &&
                    WriteDayFiles(&stocks, options.seed, days.data(), dayCount) && WriteStockTableFile(stocks) &&
-                   WriteSettingsFile(lastDate);
+                   WriteSettingsFile(lastDate) && WriteDemoSignalFile();
     if (written && summary) Summarise(stocks, days.data(), dayCount, splits, summary);
     return written;
 }

@@ -32,9 +32,9 @@ struct DemoMarketSummary {
 };
 
 // Creates the folder (its parent must exist) with DAY and BASEDATA, and
-// writes BASEDATA\stockinf.dat, BASEDATA\ken.dat, stock.dat and DAY\<code>
-// for every stock. Files of other codes already in the folder are left
-// alone. The stock table, price cache, split table, data root and current
+// writes BASEDATA\stockinf.dat, BASEDATA\ken.dat, stock.dat, DAY\<code>
+// for every stock and a plug-in signal file PLUGIN\demo.dat. Files of other
+// codes already in the folder are left alone. The stock table, price cache, split table, data root and current
 // folder of the caller are set aside meanwhile and restored afterwards, so
 // a test may load the folder at once; the group table must not be loaded
 // (a master merge would purge it against the demo stocks). Not reentrant.
