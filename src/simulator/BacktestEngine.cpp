@@ -307,7 +307,7 @@ int FollowPeriodTrade(EngineShared& shared, int index, ChartContext* ctx, CutSto
     double signalValues[kValueColumns];
     TradeRecord snapshot = {};
     SnapshotTradeValues(ctx->periods[kPeriodDaily], signalBar, record.info.tradingUnit, &snapshot);
-    std::copy(std::begin(snapshot.conditionValues), std::end(snapshot.conditionValues), signalValues);
+    memcpy(signalValues, snapshot.conditionValues, sizeof signalValues);
     int p = t + 1;
     for (; p < end; ++p) {
         if (shared.stop) {
@@ -323,7 +323,7 @@ int FollowPeriodTrade(EngineShared& shared, int index, ChartContext* ctx, CutSto
                 if (!OpenTradeAt(rules, ctx->periods[kPeriodDaily], record, index, signalBar, bars[signalBar], bars[k],
                                  &open))
                     return p;
-                std::copy(std::begin(signalValues), std::end(signalValues), open.trade.record.conditionValues);
+                memcpy(open.trade.record.conditionValues, signalValues, sizeof signalValues);
                 opened = true;
             } else {
                 ++days;
@@ -584,6 +584,8 @@ BacktestOutcome RunBacktestEngine(const Scenario& scenario, const BacktestSettin
     s.sheet = sheet;
     s.progress = &run.progress;
 
+    // An abort asked for before the first stock keeps nothing.
+    WaitStep(&s);
     const StockPoolJob job = {run.threads, WorkOnStock, WaitStep, &s};
     if (RunStockPool(job) == 0) return kBacktestNotStarted;
     if (!s.limitReached) MergeFinished(s);
