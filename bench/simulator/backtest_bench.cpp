@@ -6,9 +6,10 @@
 // ("marks_share": the time the replay adds over a computation that skips
 // it, as a part of the whole).
 //
-// The scenario buys when the 14-day RSI is below 30 and sells the position
-// when it is above 70, with a 5% stop, a 10% take and an exit at the open
-// after 20 days; the weekly scenario buys on a weekly RSI below 30.
+// The scenario buys when the first RSI is below 20 on a day the close fell
+// by more than 8%, and sells the position when the RSI is above 70, with a
+// 5% stop, a 10% take and an exit at the open after 20 days; the weekly
+// scenario buys on a weekly RSI below 15.
 #include "analysis/ComputeIndicators.h"
 #include "analysis/Groups.h"
 #include "analysis/OperandValues.h"
@@ -21,6 +22,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -29,20 +31,25 @@ namespace {
 constexpr int kEntryGroup = 19;
 constexpr int kTakeGroup = 20;
 constexpr int kWeeklyStocks = 100;
+// Rare enough that the whole market runs without reaching the 10,000-trade
+// cut (about 3,800 daily and 1,100 weekly trades).
+constexpr double kDailyRsiBelow = 20;
+constexpr double kCloseChangeBelow = -8;   // per cent against the previous close
+constexpr double kWeeklyRsiBelow = 15;
 
 using Clock = std::chrono::steady_clock;
 using SeriesBuffer = std::unique_ptr<PriceSeries>;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void SetGroup(int g, int kind, ExtractCondition condition)
+void SetGroup(int g, int kind, std::initializer_list<ExtractCondition> conditions)
 {
     StockGroup& group = g_groupTable->groups[g];
     group.automatic = 1;
     group.marketMask = 0xFFFF;
     group.signalKind = static_cast<uint32_t>(kind);
-    group.conditionCount = 1;
-    group.conditions[0] = condition;
+    group.conditionCount = 0;
+    for (const ExtractCondition& condition : conditions) group.conditions[group.conditionCount++] = condition;
 }
 
 class BacktestMarket {
@@ -74,8 +81,10 @@ private:
     BacktestMarket() : path_(LoadFullDemoMarket("velmora-backtest-bench-"))
     {
         if (!AllocateGroupTables()) exit(1);
-        SetGroup(kEntryGroup, kSignalShortBuy, {kItemRsi, kCompareLess, kOperandConstant, 0, 30});
-        SetGroup(kTakeGroup, kSignalBuyExit, {kItemRsi, kCompareGreater, kOperandConstant, 0, 70});
+        SetGroup(kEntryGroup, kSignalShortBuy,
+                 {{kItemRsi, kCompareLess, kOperandConstant, 0, kDailyRsiBelow},
+                  {kItemCloseChange, kCompareLess, kOperandConstant, 0, kCloseChangeBelow}});
+        SetGroup(kTakeGroup, kSignalBuyExit, {{kItemRsi, kCompareGreater, kOperandConstant, 0, 70}});
         BuildDefaultScenario(&scenario, 0);
         scenario.entryGroup = kEntryGroup;
         scenario.takeProfitSignalExit = 1;
@@ -141,7 +150,8 @@ void BM_BacktestWeekly(benchmark::State& state)
     const int threads = static_cast<int>(state.range(0));
     Scenario scenario = market.scenario;
     StockGroup saved = g_groupTable->groups[kEntryGroup];
-    SetGroup(kEntryGroup, kSignalShortBuy, {2 * kOperandItems + kItemRsi, kCompareLess, kOperandConstant, 0, 30});
+    SetGroup(kEntryGroup, kSignalShortBuy,
+             {{2 * kOperandItems + kItemRsi, kCompareLess, kOperandConstant, 0, kWeeklyRsiBelow}});
     const int32_t stocks = g_stockTable->count;
     g_stockTable->count = kWeeklyStocks;
     int32_t trades = 0;

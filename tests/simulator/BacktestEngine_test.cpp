@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 namespace {
@@ -364,20 +365,29 @@ TEST(BacktestParts, RecentMonthsFarBeyondTheBarsStartsAtBar45)
     EXPECT_EQ(range.end, 300);
 }
 
+void SetTimeZone(const char* zone)
+{
+#ifdef _WIN32
+    _putenv_s("TZ", zone ? zone : "");
+    _tzset();
+#else
+    if (zone) setenv("TZ", zone, 1);
+    else unsetenv("TZ");
+    tzset();
+#endif
+}
+
 TEST(BacktestParts, DaysBetweenCountsCalendarDaysWhateverTheZone)
 {
     const char* saved = getenv("TZ");
     const std::string before = saved ? saved : "";
-    for (const char* zone : {"Europe/London", "America/New_York", "Asia/Tokyo"}) {
-        setenv("TZ", zone, 1);
-        tzset();
+    for (const char* zone : {"Europe/London", "America/New_York", "Asia/Tokyo", "GMT0BST,M3.5.0/1,M10.5.0"}) {
+        SetTimeZone(zone);
         EXPECT_EQ(DaysBetween(PackDate(2021, 3, 27), PackDate(2021, 3, 29)), 2) << zone;
         EXPECT_EQ(DaysBetween(PackDate(2021, 10, 30), PackDate(2021, 11, 8)), 9) << zone;
         EXPECT_EQ(DaysBetween(PackDate(2020, 1, 1), PackDate(2021, 1, 1)), 366) << zone;
     }
-    if (saved) setenv("TZ", before.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
+    SetTimeZone(saved ? before.c_str() : nullptr);
 }
 
 // ------------------------------------------------------------ workers
