@@ -7,8 +7,8 @@
 // A loaded table must have every name ending in a zero; every scenario must
 // be checked against the groups and against a signal file's entries without
 // reading beyond either, a usable one must name an existing automatic
-// group; a file of another size must end up in BACKUP; a saved table must
-// read back byte for byte.
+// group; reading must write nothing, and a file of another size must end
+// up in BACKUP with the save; a saved table must read back byte for byte.
 #include "FuzzSupport.h"
 
 #include "analysis/Groups.h"
@@ -86,8 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WriteFuzzFile("scenario.dat", image.data(), image.size());
         const ScenarioLoadOutcome outcome = LoadScenarioFile();
         FUZZ_CHECK(outcome == (rightSize ? kScenariosLoaded : kScenariosWrongSize));
-        FUZZ_CHECK(GetFileSizeByName(kScenarioFile) == static_cast<int64_t>(kTableBytes));
-        if (!rightSize) FUZZ_CHECK(GetFileSizeByName(kScenarioBackupFile) == static_cast<int64_t>(image.size()));
+        // Reading writes nothing; the save puts a file of another size in BACKUP first.
+        FUZZ_CHECK(GetFileSizeByName(kScenarioFile) == static_cast<int64_t>(image.size()));
+        if (!rightSize) {
+            FUZZ_CHECK(SaveScenarios() == 0);
+            FUZZ_CHECK(GetFileSizeByName(kScenarioBackupFile) == static_cast<int64_t>(image.size()));
+        }
     } else {
         BuildDefaultScenarioTable(&g_scenarioTable);
         FUZZ_CHECK(LoadScenarioImage(image.data(), static_cast<int64_t>(image.size()), &g_scenarioTable) == rightSize);

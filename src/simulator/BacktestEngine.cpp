@@ -28,6 +28,8 @@
 #include <mutex>
 #include <vector>
 
+BacktestTestHooks g_backtestTestHooks;
+
 namespace {
 
 constexpr int32_t kFirstTestedBar = 45;
@@ -380,6 +382,7 @@ bool IsStockTested(const EngineShared& shared, const StockRecord& record)
 bool WorkOnStock(int index, ChartContext* ctx, void* user)
 {
     EngineShared& shared = *static_cast<EngineShared*>(user);
+    if (g_backtestTestHooks.beforeStock) g_backtestTestHooks.beforeStock(index);
     if (shared.stop) return false;
     StockSlot& slot = shared.slots[index];
     const StockRecord& record = g_stockTable->records[index];

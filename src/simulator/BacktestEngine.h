@@ -45,6 +45,14 @@ BacktestOutcome RunBacktestEngine(const Scenario& scenario, const BacktestSettin
 // Whole days from one date to another by the calendar (negative backwards).
 int32_t DaysBetween(PackedDate from, PackedDate to);
 
+// ------------------------------------------------------------ tests
+
+// The product never sets them.
+struct BacktestTestHooks {
+    void (*beforeStock)(int index) = nullptr;   // on the worker, before it walks the stock
+};
+extern BacktestTestHooks g_backtestTestHooks;
+
 // The parts of the engine the tests check one by one.
 
 // Shares for one trade: the amount over the price, rounded to whole units

@@ -21,6 +21,9 @@ namespace {
 // Set when the table in memory stands in for a file that could not be read:
 // writing it would destroy the user's scenarios for a session's defaults.
 bool s_keepUnreadableFile = false;
+// Set when scenario.dat has another size (an older layout, perhaps): the
+// save moves it to BACKUP before it writes the table.
+bool s_backupBeforeSave = false;
 
 bool IsBuyKind(int kind) { return kind == kSignalShortBuy || kind == kSignalLongBuy; }
 bool IsSellKind(int kind) { return kind == kSignalShortSell || kind == kSignalLongSell; }
@@ -72,21 +75,22 @@ void TerminateNames(ScenarioTable* table)
     for (Scenario& scenario : table->scenarios) scenario.name[kScenarioNameBytes - 1] = 0;
 }
 
+// The start writes nothing: a data folder the program then refuses must be
+// left as it was. The defaults reach the file with the save at exit.
 ScenarioLoadOutcome UseDefaults(ScenarioLoadOutcome outcome)
 {
     BuildDefaultScenarioTable(&g_scenarioTable);
     s_keepUnreadableFile = outcome == kScenariosUnreadable;
-    if (outcome != kScenariosUnreadable) SaveScenarios();
+    s_backupBeforeSave = outcome == kScenariosWrongSize;
     return outcome;
 }
 
-// A file of another size may be an older layout the user still wants:
-// it goes to BACKUP before the defaults take its place.
-void MoveToBackup()
+// 0, or the error that keeps the old file where it is (nothing is then written).
+int32_t MoveToBackup()
 {
     PlatformCreateFolder("BACKUP");
     PlatformDeleteFile(kScenarioBackupFile);
-    PlatformRenameFile(kScenarioFile, kScenarioBackupFile);
+    return PlatformRenameFile(kScenarioFile, kScenarioBackupFile);
 }
 
 }  // namespace
@@ -181,6 +185,7 @@ bool LoadScenarioImage(const void* bytes, int64_t size, ScenarioTable* table)
 ScenarioLoadOutcome LoadScenarioFile()
 {
     s_keepUnreadableFile = false;
+    s_backupBeforeSave = false;
     int64_t size = 0;
     const int32_t sizeError = QueryFileSize(kScenarioFile, &size);
     ScenarioLoadOutcome outcome = kScenariosLoaded;
@@ -189,7 +194,6 @@ ScenarioLoadOutcome LoadScenarioFile()
     } else if (sizeError != 0) {
         outcome = UseDefaults(kScenariosUnreadable);
     } else if (size != static_cast<int64_t>(sizeof(ScenarioTable))) {
-        MoveToBackup();
         outcome = UseDefaults(kScenariosWrongSize);
     } else {
         ScenarioTable image;
@@ -223,6 +227,11 @@ int32_t SaveScenarios()
 {
     if (s_keepUnreadableFile) return kNothingSaved;
     MakeDataRootCurrent();
+    if (s_backupBeforeSave) {
+        const int32_t moved = MoveToBackup();
+        if (moved != 0) return moved;
+        s_backupBeforeSave = false;
+    }
     const int32_t written = WriteWholeFile(kScenarioTempFile, &g_scenarioTable, sizeof g_scenarioTable);
     if (written != 0) {
         PlatformDeleteFile(kScenarioTempFile);

@@ -55,12 +55,13 @@ int ValidateScenario(ScenarioTable* table, int index, bool showMessages, WindowR
 // Every scenario of the live table, silently.
 void RevalidateScenarios();
 
-// What reading scenario.dat found.
+// What reading scenario.dat found. Reading never writes: the defaults
+// reach the file with the save at exit.
 enum ScenarioLoadOutcome : int {
     kScenariosLoaded = 0,       // the file's image is the table
-    kScenariosCreated = 1,      // no file: defaults, written at once
+    kScenariosCreated = 1,      // no file: defaults
     kScenariosUnreadable = 2,   // a file that could not be read: defaults for this session, the file kept
-    kScenariosWrongSize = 3,    // moved to BACKUP, defaults written
+    kScenariosWrongSize = 3,    // defaults; the save moves the file to BACKUP first
 };
 // The image of a file of size bytes into *table; false (table untouched)
 // unless it is exactly a table's size. The names always end in a zero.
@@ -76,7 +77,8 @@ const char* ScenarioLoadNotice(ScenarioLoadOutcome outcome);
 // Called by every change of the live table: only then may a table that
 // replaced an unreadable file be written over it.
 void MarkScenariosEdited();
-// Writes the table through a temporary file replaced over scenario.dat;
-// 0, the write's error, or kNothingSaved while a file that could not be
-// read must be kept (no edit since).
+// Writes the table through a temporary file replaced over scenario.dat
+// (a file of another size is moved to BACKUP first); 0, the error of the
+// move or the write, or kNothingSaved while a file that could not be read
+// must be kept (no edit since).
 int32_t SaveScenarios();

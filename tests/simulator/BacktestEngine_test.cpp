@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -478,26 +481,39 @@ TEST_F(BacktestThreadsTest, WeeklyLoopSameSheetWithOneAndFourWorkers)
     EXPECT_TRUE(SameSheet(*serial, *parallel));
 }
 
-// Aborting at the first wait after the start (the weekly loop outlasts it)
-// keeps a prefix of the serial run's trades: those of the stocks before the
-// first one not finished.
+// The worker of stock 12 waits until the abort was asked for at a wait of
+// the calling thread: the sheet then holds the serial run's trades of
+// stocks 0..11 and no other.
+std::atomic<bool> s_abortAsked{false};
+
 TEST_F(BacktestThreadsTest, AnAbortKeepsTheStocksBeforeTheFirstUnfinishedOne)
 {
-    UseWeeklyEntry();
-    SheetBuffer serial = Run(RsiScenario(), WeeklySettings(), 1, reference_.get());
+    constexpr int kHeldStock = 12;
+    SheetBuffer serial = Run(RsiScenario(), BaseSettings(), 1);
+    int expected = 0;
+    while (expected < serial->tradeCount && FindStockIndex(serial->trades[expected].code) < kHeldStock) ++expected;
+    ASSERT_GT(expected, 0);
+    ASSERT_LT(expected, serial->tradeCount);
+
+    s_abortAsked = false;
+    g_backtestTestHooks.beforeStock = [](int index) {
+        while (index == kHeldStock && !s_abortAsked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
     BacktestProgress progress = {};
     int asked = 0;
     progress.user = &asked;
-    progress.abortRequested = [](void* user) { return ++*static_cast<int*>(user) >= 2; };
+    // The first question comes before the workers start.
+    progress.abortRequested = [](void* user) {
+        if (++*static_cast<int*>(user) < 2) return false;
+        s_abortAsked = true;
+        return true;
+    };
     BacktestOutcome outcome = kBacktestInvalid;
-    SheetBuffer aborted = Run(RsiScenario(), WeeklySettings(), 2, reference_.get(), &outcome, progress);
+    SheetBuffer aborted = Run(RsiScenario(), BaseSettings(), 4, nullptr, &outcome, progress);
+    g_backtestTestHooks = BacktestTestHooks{};
     EXPECT_EQ(outcome, kBacktestAborted);
-    EXPECT_GE(asked, 2);
-    ASSERT_LT(aborted->tradeCount, serial->tradeCount);
-    EXPECT_EQ(memcmp(aborted->trades, serial->trades, sizeof(TradeRecord) * aborted->tradeCount), 0);
-    // The next serial trade belongs to a stock that was not merged.
-    const PackedStockCode next = serial->trades[aborted->tradeCount].code;
-    for (int i = 0; i < aborted->tradeCount; ++i) EXPECT_NE(aborted->trades[i].code, next);
+    ASSERT_EQ(aborted->tradeCount, expected);
+    EXPECT_EQ(memcmp(aborted->trades, serial->trades, sizeof(TradeRecord) * expected), 0);
 }
 
 }  // namespace

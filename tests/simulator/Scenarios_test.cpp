@@ -203,9 +203,13 @@ std::vector<uint8_t> TableBytes(const ScenarioTable& table)
     return std::vector<uint8_t>(bytes, bytes + sizeof table);
 }
 
-TEST_F(ScenarioTest, AMissingFileGivesDefaultsWrittenAtOnce)
+// The start writes nothing (a folder the program then refuses stays as it
+// was); the save at exit writes the defaults.
+TEST_F(ScenarioTest, AMissingFileGivesDefaultsWrittenByTheSave)
 {
     EXPECT_EQ(LoadScenarioFile(), kScenariosCreated);
+    EXPECT_FALSE(Exists("scenario.dat"));
+    EXPECT_EQ(SaveScenarios(), 0);
     ScenarioTable defaults;
     BuildDefaultScenarioTable(&defaults);
     EXPECT_EQ(ReadBytes("scenario.dat"), TableBytes(defaults));
@@ -234,6 +238,16 @@ TEST_F(ScenarioTest, AFileOfAnotherSizeGoesToBackupFirst)
     const ScenarioLoadOutcome outcome = LoadScenarioFile();
     EXPECT_EQ(outcome, kScenariosWrongSize);
     EXPECT_NE(ScenarioLoadNotice(outcome), nullptr);
+    EXPECT_EQ(ReadBytes("scenario.dat"), old);
+    // A backup that cannot be made keeps the old file and writes nothing.
+    FileFaultPlan plan;
+    plan.operation = FileOperation::Rename;
+    plan.error = 5;
+    ArmFileFault(&plan);
+    EXPECT_EQ(SaveScenarios(), 5);
+    DisarmFileFault();
+    EXPECT_EQ(ReadBytes("scenario.dat"), old);
+    EXPECT_EQ(SaveScenarios(), 0);
     EXPECT_EQ(ReadBytes("BACKUP/scenario.dat"), old);
     EXPECT_EQ(ReadBytes("scenario.dat").size(), sizeof(ScenarioTable));
 }
