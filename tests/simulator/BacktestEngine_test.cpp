@@ -481,10 +481,14 @@ TEST_F(BacktestThreadsTest, WeeklyLoopSameSheetWithOneAndFourWorkers)
     EXPECT_TRUE(SameSheet(*serial, *parallel));
 }
 
-// The worker of stock 12 waits until the abort was asked for at a wait of
-// the calling thread: the sheet then holds the serial run's trades of
-// stocks 0..11 and no other.
+// The worker of stock 12 waits until the abort, which is asked for once
+// stocks 0..11 are merged: the sheet then holds the serial run's trades of
+// those stocks and no other, however far the other workers got.
 std::atomic<bool> s_abortAsked{false};
+
+struct AbortWatch {
+    int32_t merged = 0;
+};
 
 TEST_F(BacktestThreadsTest, AnAbortKeepsTheStocksBeforeTheFirstUnfinishedOne)
 {
@@ -499,12 +503,12 @@ TEST_F(BacktestThreadsTest, AnAbortKeepsTheStocksBeforeTheFirstUnfinishedOne)
     g_backtestTestHooks.beforeStock = [](int index) {
         while (index == kHeldStock && !s_abortAsked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
+    AbortWatch watch;
     BacktestProgress progress = {};
-    int asked = 0;
-    progress.user = &asked;
-    // The first question comes before the workers start.
+    progress.user = &watch;
+    progress.stocksDone = [](int32_t done, int32_t, void* user) { static_cast<AbortWatch*>(user)->merged = done; };
     progress.abortRequested = [](void* user) {
-        if (++*static_cast<int*>(user) < 2) return false;
+        if (static_cast<AbortWatch*>(user)->merged < kHeldStock) return false;
         s_abortAsked = true;
         return true;
     };
