@@ -50,20 +50,47 @@ struct StockSlot {
     std::atomic<bool> finished{false};
 };
 
-// The scenario's rules as the walk reads them.
+// A signal group as the walk tests it. The member lists do not change
+// during a run, so the membership conditions are decided once per stock;
+// the others at each bar. Monitor, signal and scenario operands describe
+// today only: a group using them never holds at a past bar.
+struct SignalTest {
+    bool usable;                                    // automatic, without those operands
+    uint16_t marketMask;
+    int memberCount;
+    ExtractCondition memberConditions[kMaxConditions];
+    int barCount;
+    ExtractCondition barConditions[kMaxConditions];
+};
+
+// The scenario's rules as the walk reads them; take and loss are null
+// when their exit is off.
 struct Rules {
     const Scenario* scenario;
     const BacktestSettings* settings;
     bool buy;
     bool signalExits;
+    const SignalTest* entry;
+    const SignalTest* take;
+    const SignalTest* loss;
+};
+
+// One stock's side of the signal tests.
+struct StockSignals {
+    PackedStockCode code;
+    bool entry;   // market and membership conditions of each group met
+    bool take;
+    bool loss;
 };
 
 struct EngineShared {
     Rules rules;
+    SignalTest entryTest;
+    SignalTest takeTest;
+    SignalTest lossTest;
     IndicatorRestriction restriction;
     IndicatorInputs inputs;
     PackedStockCode stockFilter = 0;
-    uint16_t entryMarketMask = 0;
     const PriceSeries* reference = nullptr;
     bool weekly = false;
     bool monthly = false;
@@ -186,15 +213,59 @@ bool CheckExitAndRecord(const Rules& rules, OpenTrade* open, bool endOfData, int
     return true;
 }
 
+// ------------------------------------------------------------ signal tests
+
+SignalTest PrepareSignalTest(const StockGroup& group)
+{
+    SignalTest test = {};
+    test.usable = group.automatic == 1 && !GroupUsesMarkOperands(group);
+    for (int flag = 0; flag < 3; ++flag) test.usable = test.usable && group.markOperandFlags[flag] == 0;
+    test.marketMask = group.marketMask;
+    const int count = std::clamp<int>(group.conditionCount, 0, kMaxConditions);
+    for (int k = 0; k < count; ++k) {
+        const ExtractCondition& condition = group.conditions[k];
+        if (IsGroupOperand(condition.left)) test.memberConditions[test.memberCount++] = condition;
+        else test.barConditions[test.barCount++] = condition;
+    }
+    return test;
+}
+
+bool MembershipHolds(const ExtractCondition& condition, PackedStockCode code)
+{
+    if (condition.comparison < 0 || condition.comparison >= kComparisonCount) return false;
+    const bool member = IndexOfStockInGroup(g_groupTable, GroupOfOperand(condition.left), code) >= 0;
+    return condition.comparison == kCompareMember ? member : !member;
+}
+
+bool StockPassesOnce(const SignalTest* test, const StockRecord& record)
+{
+    if (!test || !test->usable || !(GetMarketFlag(record.info.market) & test->marketMask)) return false;
+    for (int k = 0; k < test->memberCount; ++k)
+        if (!MembershipHolds(test->memberConditions[k], record.info.code)) return false;
+    return true;
+}
+
+StockSignals StockSignalsOf(const Rules& rules, const StockRecord& record)
+{
+    return {record.info.code, StockPassesOnce(rules.entry, record), StockPassesOnce(rules.take, record),
+            StockPassesOnce(rules.loss, record)};
+}
+
+bool HoldsAt(const SignalTest* test, bool stockPasses, PackedStockCode code, const ChartContext* ctx, int dayBar,
+             int weekBar, int monthBar)
+{
+    return stockPasses &&
+           ConditionsHoldAtBars(test->barConditions, test->barCount, code, ctx, dayBar, weekBar, monthBar);
+}
+
 // A signal exit found at bar: recorded at the next bar's open.
-void NoteSignalExit(const Rules& rules, PackedStockCode code, const ChartContext* ctx, int dayBar, int weekBar,
+void NoteSignalExit(const Rules& rules, const StockSignals& stock, const ChartContext* ctx, int dayBar, int weekBar,
                     int monthBar, OpenTrade* open)
 {
-    const Scenario& s = *rules.scenario;
     int16_t reason = 0;
-    if (s.takeProfitSignalExit && StockMeetsGroupSignal(s.takeProfitSignalGroup, code, ctx, dayBar, weekBar, monthBar))
+    if (HoldsAt(rules.take, stock.take, stock.code, ctx, dayBar, weekBar, monthBar))
         reason = kExitTakeSignal;
-    else if (s.lossCutSignalExit && StockMeetsGroupSignal(s.lossCutSignalGroup, code, ctx, dayBar, weekBar, monthBar))
+    else if (HoldsAt(rules.loss, stock.loss, stock.code, ctx, dayBar, weekBar, monthBar))
         reason = kExitLossSignal;
     if (!reason) return;
     open->trade.record.exitReason = reason;
@@ -222,17 +293,19 @@ bool WalkDaily(EngineShared& shared, int index, ChartContext* ctx, std::vector<E
     for (int p = kPeriodWeekly; p < kChartPeriods; ++p) ctx->periods[p].adjusted->count = 0;
     if (BarCount(daily.adjusted) < 2 || !ComputeIndicatorsWith(code, ctx, shared.inputs)) return true;
     const Rules& rules = shared.rules;
+    const StockSignals stock = StockSignalsOf(rules, record);
+    if (!stock.entry) return true;
     const DailyBar* bars = daily.adjusted->bars;
     const TestedRange range = TestedRangeOf(*rules.settings, *daily.adjusted);
     for (int d = range.start; d < range.end - 1; ++d) {
         if (shared.stop) return false;
-        if (!StockMeetsGroupSignal(rules.scenario->entryGroup, code, ctx, d, -1, -1)) continue;
+        if (!HoldsAt(rules.entry, stock.entry, code, ctx, d, -1, -1)) continue;
         OpenTrade open;
         if (!OpenTradeAt(rules, daily, record, index, d, bars[d], bars[d + 1], &open)) continue;
         for (int k = d + 1; k < range.end; ++k) {
             const int32_t days = k - (d + 1);
             if (CheckExitAndRecord(rules, &open, false, days, bars[k], bars[k - 1], trades)) break;
-            if (rules.signalExits && !open.pendingSignalExit) NoteSignalExit(rules, code, ctx, k, -1, -1, &open);
+            if (rules.signalExits && !open.pendingSignalExit) NoteSignalExit(rules, stock, ctx, k, -1, -1, &open);
             if (k + 1 >= range.end && CheckExitAndRecord(rules, &open, true, days, bars[k], bars[k - 1], trades)) break;
         }
         // Later trades would fall beyond the sheet's cut anyway.
@@ -277,11 +350,11 @@ void CutAt(const EngineShared& shared, CutStock* stock, PackedDate date, ChartCo
 
 int LastBar(const ChartContext* ctx, int period) { return BarCount(ctx->periods[period].adjusted) - 1; }
 
-bool MeetsAtCut(const EngineShared& shared, int g, PackedStockCode code, ChartContext* ctx)
+bool EntryAtCut(const EngineShared& shared, const StockSignals& stock, ChartContext* ctx)
 {
-    if (LastBar(ctx, kPeriodDaily) < 1 || !ComputeIndicatorsWith(code, ctx, shared.inputs)) return false;
-    return StockMeetsGroupSignal(g, code, ctx, LastBar(ctx, kPeriodDaily), LastBar(ctx, kPeriodWeekly),
-                                 LastBar(ctx, kPeriodMonthly));
+    if (LastBar(ctx, kPeriodDaily) < 1 || !ComputeIndicatorsWith(stock.code, ctx, shared.inputs)) return false;
+    return HoldsAt(shared.rules.entry, stock.entry, stock.code, ctx, LastBar(ctx, kPeriodDaily),
+                   LastBar(ctx, kPeriodWeekly), LastBar(ctx, kPeriodMonthly));
 }
 
 bool IsTestedDate(const EngineShared& shared, PackedDate date)
@@ -295,8 +368,9 @@ bool IsTestedDate(const EngineShared& shared, PackedDate date)
 // Follows one trade from reference position t + 1; the position reached.
 // Steps without a new bar of the stock test and count nothing; the entry
 // is the first bar dated after the signal bar.
-int FollowPeriodTrade(EngineShared& shared, int index, ChartContext* ctx, CutStock* stock, int t, int32_t end,
-                      int32_t signalBar, std::vector<EngineTrade>* trades, bool* stopped)
+int FollowPeriodTrade(EngineShared& shared, int index, const StockSignals& signals, ChartContext* ctx,
+                      CutStock* stock, int t, int32_t end, int32_t signalBar, std::vector<EngineTrade>* trades,
+                      bool* stopped)
 {
     const Rules& rules = shared.rules;
     const StockRecord& record = g_stockTable->records[index];
@@ -335,7 +409,7 @@ int FollowPeriodTrade(EngineShared& shared, int index, ChartContext* ctx, CutSto
             if (rules.signalExits && !open.pendingSignalExit) {
                 CutAt(shared, stock, refBars[p].date, ctx, true);
                 if (LastBar(ctx, kPeriodDaily) >= 1 && ComputeIndicatorsWith(record.info.code, ctx, shared.inputs))
-                    NoteSignalExit(rules, record.info.code, ctx, LastBar(ctx, kPeriodDaily),
+                    NoteSignalExit(rules, signals, ctx, LastBar(ctx, kPeriodDaily),
                                    LastBar(ctx, kPeriodWeekly), LastBar(ctx, kPeriodMonthly), &open);
             }
         }
@@ -351,7 +425,10 @@ int FollowPeriodTrade(EngineShared& shared, int index, ChartContext* ctx, CutSto
 
 bool WalkPeriods(EngineShared& shared, int index, ChartContext* ctx, std::vector<EngineTrade>* trades)
 {
-    const PackedStockCode code = g_stockTable->records[index].info.code;
+    const StockRecord& record = g_stockTable->records[index];
+    const PackedStockCode code = record.info.code;
+    const StockSignals signals = StockSignalsOf(shared.rules, record);
+    if (!signals.entry) return true;
     auto full = std::make_unique<PriceSeries>();
     LoadStockSeries(shared, index, code, full.get());
     CutStock stock = {full.get(), 0};
@@ -361,9 +438,9 @@ bool WalkPeriods(EngineShared& shared, int index, ChartContext* ctx, std::vector
         if (shared.stop) return false;
         if (!IsTestedDate(shared, reference.bars[t].date)) continue;
         CutAt(shared, &stock, reference.bars[t].date, ctx, true);
-        if (!MeetsAtCut(shared, shared.rules.scenario->entryGroup, code, ctx)) continue;
+        if (!EntryAtCut(shared, signals, ctx)) continue;
         bool stopped = false;
-        FollowPeriodTrade(shared, index, ctx, &stock, t, range.end, stock.cutCount - 1, trades, &stopped);
+        FollowPeriodTrade(shared, index, signals, ctx, &stock, t, range.end, stock.cutCount - 1, trades, &stopped);
         if (stopped) return false;
         if (static_cast<int>(trades->size()) >= kMaxSheetTrades) return true;
     }
@@ -375,7 +452,6 @@ bool WalkPeriods(EngineShared& shared, int index, ChartContext* ctx, std::vector
 bool IsStockTested(const EngineShared& shared, const StockRecord& record)
 {
     if (record.info.market == kSkippedMarket) return false;
-    if (!(GetMarketFlag(record.info.market) & shared.entryMarketMask)) return false;
     return shared.stockFilter == 0 || record.info.code == shared.stockFilter;
 }
 
@@ -578,9 +654,17 @@ BacktestOutcome RunBacktestEngine(const Scenario& scenario, const BacktestSettin
     WriteConditionColumnNames(sheet, g_settings.indicatorParams);
 
     EngineShared& s = *shared;
-    s.rules = {&sheet->scenario, &sheet->settings, checked.side == 1,
-               checked.takeProfitSignalExit != 0 || checked.lossCutSignalExit != 0};
-    s.entryMarketMask = g_groupTable->groups[checked.entryGroup].marketMask;
+    const StockGroup* groups = g_groupTable->groups;
+    s.entryTest = PrepareSignalTest(groups[checked.entryGroup]);
+    if (checked.takeProfitSignalExit) s.takeTest = PrepareSignalTest(groups[checked.takeProfitSignalGroup]);
+    if (checked.lossCutSignalExit) s.lossTest = PrepareSignalTest(groups[checked.lossCutSignalGroup]);
+    s.rules = {&sheet->scenario,
+               &sheet->settings,
+               checked.side == 1,
+               checked.takeProfitSignalExit != 0 || checked.lossCutSignalExit != 0,
+               &s.entryTest,
+               checked.takeProfitSignalExit ? &s.takeTest : nullptr,
+               checked.lossCutSignalExit ? &s.lossTest : nullptr};
     s.reference = periodLoop ? run.reference : nullptr;
     s.stocks = std::clamp(g_stockTable->count, 0, kMaxStocks);
     s.slots = std::make_unique<StockSlot[]>(static_cast<size_t>(s.stocks));

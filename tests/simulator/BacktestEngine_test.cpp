@@ -187,6 +187,11 @@ const EngineCase kCases[] = {
      .edits = {Signal(50), Signal(52, 1)},
      .trades = {{1, 53, 1000, 1000, 99, 1000, 46, 0, kExitEndOfData}},
      .stocks = 2},
+    {.name = "a membership condition decides on the named group's members",
+     .scenario = [](Scenario& s) { s.entryGroup = kTakeGroup + 11; },
+     .edits = {Signal(50), Signal(52, 1)},
+     .trades = {{1, 53, 1000, 1000, 99, 1000, 46, 0, kExitEndOfData}},
+     .stocks = 2},
     {.name = "a profit beyond 32 bits saturates; the statistics keep it",
      .scenario = [](Scenario& s) { NoStopNoTake(s); s.exitAtClose = 1; s.closeDays = 0; },
      .settings = [](BacktestSettings& b) { b.purchaseAmount = 10000000; },
@@ -224,6 +229,11 @@ TEST_F(EngineCaseTest, EveryTradeOfEachHandWorkedMarket)
         SetGroup(kTakeGroup + 10, kSignalShortBuy,
                  {VolumeAtLeast(kSignalVolume),
                   {kOperandStockCode, kCompareEqual, kOperandConstant, 0, static_cast<double>(Code(kCodes[1]))}});
+        // The membership group's: members of group 40, which holds 1302 alone.
+        SetGroup(kTakeGroup + 11, kSignalShortBuy,
+                 {VolumeAtLeast(kSignalVolume), {kOperandFirstGroup + 40, kCompareMember, kOperandConstant, 0, 0}});
+        g_groupTable->groups[40].memberCount = 1;
+        g_groupTable->groups[40].members[0] = Code(kCodes[1]);
         if (c.weekly)
             SetGroup(kBuyEntryGroup, kSignalShortBuy,
                      {{kThisWeekVolume, kCompareGreaterEqual, kOperandConstant, 0, kSignalVolume}});
