@@ -367,7 +367,8 @@ bool IsTestedDate(const EngineShared& shared, PackedDate date)
 
 // Follows one trade from reference position t + 1; the position reached.
 // Steps without a new bar of the stock test and count nothing; the entry
-// is the first bar dated after the signal bar.
+// is the newest bar of the first step that brings a bar dated after the
+// signal bar (never the signal bar itself, whatever the stock lacks).
 int FollowPeriodTrade(EngineShared& shared, int index, const StockSignals& signals, ChartContext* ctx,
                       CutStock* stock, int t, int32_t end, int32_t signalBar, std::vector<EngineTrade>* trades,
                       bool* stopped)
