@@ -8,6 +8,7 @@
 #include "analysis/SignalFile.h"
 #include "app/ScreenPatternFile.h"
 #include "chart/Palette.h"
+#include "chart/TrendLines.h"
 #include "platform/Platform.h"
 #include "simulator/Scenarios.h"
 #include "stockdb/PriceCache.h"
@@ -749,6 +750,54 @@ void WriteMemoFileSeeds()
     WriteSeed("memo_file", "negative_count", WithSelector(0x00, raw));
 }
 
+// ---------------------------------------------------------------- tline_file
+
+// The first byte chooses the size and how the rest fills the image (see
+// tline_file_fuzz.cpp): 1 current, 2 the older records, +4 repeated over
+// the image, +8 through the file.
+constexpr uint8_t kLinesCurrent = 1, kLinesOld = 2, kLinesRepeat = 4, kLinesThroughFile = 8;
+
+void WriteTrendLineFileSeeds()
+{
+    static TrendLineTable table;
+    memset(&table, 0, sizeof table);
+    const char* const codes[] = {"7203", "1301", "7203", "7203", "2001"};
+    for (int i = 0; i < 5; ++i) {
+        TrendLineRecord& line = table.records[table.count++];
+        line.code = TextToStockCode(codes[i]);
+        line.date1 = PackDate(2024, 1, 4 + i);
+        line.date2 = PackDate(2024, 3, 1);
+        line.value1 = 1000 + 10 * i;
+        line.value2 = i % 2 ? 1100 : line.value1;
+        line.paneKind = static_cast<int16_t>(i * 3 % kPaneKindCount);
+        line.penWidth = 1 + i % 3;
+        line.alertKind = i % 4;
+        line.notify = 1;
+        line.subLineMask = 7;
+        line.labelSide = i % 4;
+        line.buyRung = i == 2 ? 1 : i == 3 ? -1 : 0;
+        line.buyShares = 100;
+    }
+    table.records[4].selected = 1;
+    table.selectedCount = 1;
+    const uint8_t* begin = reinterpret_cast<const uint8_t*>(&table);
+    const Bytes image(begin, begin + sizeof table);
+    const Bytes start(image.begin(), image.begin() + 8 + 5 * sizeof(TrendLineRecord));
+    WriteSeed("tline_file", "current_first_lines", WithSelector(kLinesCurrent, start));
+    WriteSeed("tline_file", "current_through_file", WithSelector(kLinesCurrent | kLinesThroughFile, start));
+    Bytes one(image.begin() + 8, image.begin() + 8 + sizeof(TrendLineRecord));
+    WriteSeed("tline_file", "one_record_repeated", WithSelector(kLinesCurrent | kLinesRepeat, one));
+    Bytes old(8 + 5 * 76);
+    memcpy(old.data(), image.data(), 8);
+    for (int i = 0; i < 5; ++i) memcpy(old.data() + 8 + 76 * i, &table.records[i], 76);
+    WriteSeed("tline_file", "old_records", WithSelector(kLinesOld, old));
+    Bytes variant = start;
+    const int32_t tooMany = kMaxTrendLines + 1;
+    memcpy(variant.data(), &tooMany, sizeof tooMany);
+    WriteSeed("tline_file", "count_out_of_range", WithSelector(kLinesCurrent | kLinesThroughFile, variant));
+    WriteSeed("tline_file", "unknown_size", WithSelector(0, Bytes(start.begin(), start.begin() + 100)));
+}
+
 }  // namespace
 
 // The ends of the two texts the downloads bring (the fuzz targets put the
@@ -775,6 +824,25 @@ void WriteInfoTextSeeds()
     longName += "\x83\x41";
     WriteSeed("stock_master_text", "long_names",
               Text(("6758\tt1\tvmvs\t" + longName + "\t" + longName + "\t" + longName + "\t1\tx\t100\n").c_str()));
+}
+
+// Downloaded texts in each encoding, under each of the target's choices.
+void WriteJapaneseTextSeeds()
+{
+    const std::string texts[][2] = {
+        {"ascii", "1301,abc\r\n1332,def\r\n"},
+        {"shift_jis", "1301,\x8a\xbf\x8e\x9a\r\n"},
+        {"euc", "1301,\xb4\xc1\xbb\xfa\x8e\xb1\x8f\xb0\xa1\r\n"},
+        {"iso2022", "1301,\x1b$B4A;z\x1b(B\x1b(I1\x1b(B\r\n"},
+        {"escape_then_high", "\x1b$B4A\x1b(B\xb4\xc1"},
+        {"euc_alternating", "a\xb4\xc1" "b\xb4\xc1" "c\xb4\xc1"},
+    };
+    for (const auto& text : texts)
+        for (uint8_t selector : {0x00, 0x01, 0x02, 0x03, 0x7d, 0xfe}) {
+            Bytes seed(1, selector);
+            seed.insert(seed.end(), text[1].begin(), text[1].end());
+            WriteSeed("japanese_text", (text[0] + "_" + std::to_string(selector)).c_str(), seed);
+        }
 }
 
 int main(int argc, char** argv)
@@ -805,6 +873,8 @@ int main(int argc, char** argv)
     WriteScreenPatternFileSeeds();
     WriteMemoFileSeeds();
     WriteInfoTextSeeds();
+    WriteTrendLineFileSeeds();
+    WriteJapaneseTextSeeds();
 
     FreeDailyCache();
     FreeStockTable();

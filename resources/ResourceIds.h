@@ -91,6 +91,199 @@
 #define IDC_CHOOSE_STOCK_LIST 990
 
 // ---------------------------------------------------------------------------
+// Commands of the main window: the items of menus 241, 247, 163, 168, 171,
+// 296, 303 and 190, the keys of table 109, the toolbar buttons and the window
+// sizes of the system menu. Each id has this one name; the dispatch table
+// (app/FrameCommands_win.cpp) holds one row per command. Ranges filled in at
+// run time: ID_RANGE_*.
+// File menu.
+#define ID_FILE_OPEN 33034
+#define ID_FILE_SETTINGS_DOWNLOAD 33101
+#define ID_FILE_DOWNLOAD_PRICES 32930
+#define ID_FILE_DOWNLOAD_STOCK_INFO 33092
+#define ID_FILE_RELOAD_3_MONTHS 32937
+#define ID_FILE_RELOAD_ALL_PRICES 33097
+#define ID_FILE_RELOAD_BROKER_HISTORY 33170
+#define ID_FILE_REMOVE_BAD_RECORDS 32997
+#define ID_FILE_DELETE_DATE 33192
+#define ID_FILE_BACKUP 33165
+#define ID_FILE_SHOW_BACKUPS 33166
+#define ID_FILE_RESTORE 33191
+#define ID_FILE_RSS_RECEIVE 33029
+#define ID_FILE_RSS_SETTINGS 33030
+#define ID_FILE_AUTO_HISTORY 33169
+#define ID_FILE_REALTIME 33168
+#define ID_FILE_REALTIME_SETTINGS 33190
+#define ID_FILE_AUTO_ORDER_SWITCH 33152
+#define ID_FILE_AUTO_ORDER_STATUS 33149
+#define ID_FILE_PAGE_SETUP 32886
+#define ID_FILE_PRINT 32887
+#define ID_FILE_EXIT 105
+// Edit menu.
+#define ID_EDIT_UNDO 20000
+#define ID_EDIT_REDO 20001
+#define ID_EDIT_CUT 20002
+#define ID_EDIT_COPY_PICTURE 20003
+#define ID_EDIT_PASTE 20004
+#define ID_EDIT_DELETE 20005
+#define ID_EDIT_SELECT_ALL 20006
+#define ID_EDIT_NEW_TREND_LINE 20007
+#define ID_EDIT_TIDY_TREND_LINES 32819
+#define ID_EDIT_NEW_MEMO 33002
+#define ID_EDIT_EDIT_MEMO 33003
+#define ID_EDIT_ERASE_FORECAST 32910
+#define ID_EDIT_CLEAR_MEMOS_AND_LINES 33135
+// Screen pattern menu and pattern pop-up 190: patterns 1..12 (F1..F12,
+// toolbar buttons 2..13), the copies to patterns 1..12, the window sizes
+// (also on the system menu).
+#define ID_PATTERN_FIRST 32866
+#define ID_PATTERN_LAST (ID_PATTERN_FIRST + 11)
+#define ID_PATTERN_SAVE 32934
+#define ID_PATTERN_LOAD 32935
+#define ID_PATTERN_SIZE_1920 33025
+#define ID_PATTERN_SIZE_1600 33026
+#define ID_PATTERN_SIZE_1280 33027
+#define ID_PATTERN_SIZE_ENTERED 33088
+#define ID_PATTERN_RENAME 32915
+#define ID_PATTERN_COPY_FIRST 32916
+#define ID_PATTERN_COPY_LAST (ID_PATTERN_COPY_FIRST + 11)
+// Chart menu and chart pop-up 247.
+#define ID_CHART_ADD 32807
+#define ID_CHART_DELETE 32808
+#define ID_CHART_DAILY 32771
+#define ID_CHART_WEEKLY 32772
+#define ID_CHART_MONTHLY 32773
+#define ID_CHART_WIDTH_1 32775
+#define ID_CHART_WIDTH_2 32777
+#define ID_CHART_WIDTH_3 32778
+#define ID_CHART_WIDTH_4 32779
+#define ID_CHART_WIDTH_5 32780
+#define ID_CHART_WIDTH_6 32781
+#define ID_CHART_WIDTH_7 32782
+#define ID_CHART_WIDTH_8 32783
+#define ID_CHART_WIDTH_9 32784
+#define ID_CHART_WIDTH_10 32785
+#define ID_CHART_NARROWER 32838
+#define ID_CHART_WIDER 32837
+#define ID_CHART_QUOTE_PAGE 33162
+// Indicator menu and pane-move pop-up 168; the pane commands in PaneKind order
+// are kPaneKindCommands (app/FrameCommands.h).
+#define ID_PANE_TO_TOP 32880
+#define ID_PANE_UP 32881
+#define ID_PANE_DOWN 32882
+#define ID_PANE_TO_BOTTOM 32883
+#define ID_PANE_DELETE 32884
+#define ID_PANE_ADD_CANDLES 32801
+#define ID_PANE_ADD_ICHIMOKU 32811
+#define ID_PANE_ADD_VOLUME 32791
+#define ID_PANE_ADD_RSI 32792
+#define ID_PANE_ADD_RCI 32793
+#define ID_PANE_ADD_DEVIATION 32794
+#define ID_PANE_ADD_STOCHASTICS 32795
+#define ID_PANE_ADD_MACD 32796
+#define ID_PANE_ADD_DMI 32797
+#define ID_PANE_ADD_SROC 32798
+#define ID_PANE_ADD_PSYCHOLOGICAL 32799
+#define ID_PANE_ADD_OBV 32800
+#define ID_PANE_ADD_VOLUME_RATIO 32812
+#define ID_PANE_ADD_ADVANCE_DECLINE 32813
+// Options menu.
+#define ID_OPTIONS_PARAMETERS 32786
+#define ID_OPTIONS_PALETTE 32787
+#define ID_OPTIONS_FONT_SIZES 32914
+#define ID_OPTIONS_CHART_FONT 33194
+#define ID_OPTIONS_CHART_FONT_RESET 33195
+#define ID_OPTIONS_MEMO_FONT 33180
+#define ID_OPTIONS_MEMO_FONT_RESET 33181
+#define ID_OPTIONS_PANE_HEIGHTS 32826
+#define ID_OPTIONS_GROUP_SETTINGS 32856
+#define ID_OPTIONS_GROUP_MOVE_COPY 32931
+#define ID_OPTIONS_SIMULATOR 33004
+#define ID_OPTIONS_SCENARIOS 33051
+#define ID_OPTIONS_NOTICE_BEEP 33107
+#define ID_OPTIONS_RECALCULATE 32858
+#define ID_OPTIONS_SNAP_TO_PRICE 33147
+#define ID_OPTIONS_TIME_BACK 32909
+// View menu.
+#define ID_VIEW_VALUE_PANEL 32888
+#define ID_VIEW_VALUE_WINDOW 32817
+#define ID_VIEW_GROUP_LIST 32827
+#define ID_VIEW_GUIDE_LINES 32828
+#define ID_VIEW_WEEK_SEPARATORS 32857
+#define ID_VIEW_TICK_GRID 33031
+#define ID_VIEW_FULL_LINE_RANGE 33032
+#define ID_VIEW_AVERAGE_LINES 33140
+#define ID_VIEW_AVERAGE_VALUES 33141
+#define ID_VIEW_EXIT_PROFIT 33142
+#define ID_VIEW_SPLIT_ADJUSTED 32835
+#define ID_VIEW_THICK_LINES 33151
+// Stock-sheet menu.
+#define ID_SHEET_NEW 32960
+#define ID_SHEET_OPEN 32973
+// Help menu.
+#define ID_HELP_MAKER_SITE 32936
+#define ID_HELP_SUPPORT_PAGE 33070
+#define ID_HELP_UPDATE_PAGE 33023
+#define ID_HELP_NET_DIAGNOSIS 33193
+#define ID_HELP_ABOUT 104
+// Group pop-up 163.
+#define ID_GROUP_QUOTE_PAGE 33161
+#define ID_GROUP_SORT_ASCENDING 32859
+#define ID_GROUP_SORT_DESCENDING 32863
+#define ID_GROUP_REMOVE_STOCK 32864
+#define ID_GROUP_CLEAR 32932
+#define ID_GROUP_COPY_CODES 33157
+#define ID_GROUP_IMPORT 33159
+#define ID_GROUP_RANK 33163
+// Stock pop-up 296.
+#define ID_STOCK_ADD_TO_ITS_GROUP 32908
+// Trend-line pop-up 171.
+#define ID_LINE_LOCK 33090
+#define ID_LINE_WATCH_UPPER 32891
+#define ID_LINE_WATCH_LOWER 32892
+#define ID_LINE_WATCH_DATE 32890
+#define ID_LINE_WATCH_NONE 32900
+#define ID_LINE_NOTIFY 32898
+#define ID_LINE_LABEL_RIGHT 33113
+#define ID_LINE_LABEL_BOTH 33117
+#define ID_LINE_LABEL_LEFT 33114
+#define ID_LINE_LABEL_NONE 33118
+#define ID_LINE_WIDTH_1 32893
+#define ID_LINE_WIDTH_2 32894
+#define ID_LINE_WIDTH_3 32895
+#define ID_LINE_EDIT_VALUE 32904
+#define ID_LINE_LADDER_BUY 33126
+#define ID_LINE_LADDER_BUY_EXIT 33127
+#define ID_LINE_LADDER_BUY_STOP 33128
+#define ID_LINE_LADDER_SHORT 33129
+#define ID_LINE_LADDER_SHORT_EXIT 33130
+#define ID_LINE_LADDER_SHORT_STOP 33131
+#define ID_LINE_LADDER_CLEAR 33134
+// Memo pop-up 303 (its text item is ID_EDIT_EDIT_MEMO, its delete ID_EDIT_DELETE).
+#define ID_MEMO_ARROW 33028
+#define ID_MEMO_DEFAULT_SIZE 33109
+#define ID_MEMO_PRESET_FIRST 33103
+#define ID_MEMO_PRESET_2 33104
+#define ID_MEMO_PRESET_3 33105
+// Keys of table 109 that the main window leaves to others, and further
+// items the frame fills in itself.
+#define ID_KEY_FIND 32994
+#define ID_KEY_CTRL_E 33083
+#define ID_VIEW_SHORT_NAMES 33087
+#define ID_STOCK_FETCH_PAST_PRICES 33182
+// Ranges of ids filled in at run time: base + offset.
+#define ID_RANGE_SORT_KEY 3000           // + k: sort key k of the group pop-up's table
+#define ID_RANGE_GROUP_FROM_LIST 4000    // + k: group k of the group pop-up's table
+#define ID_RANGE_GROUP_FROM_CHART 4200   // + k: group k, from the stock pop-up
+#define ID_RANGE_PANE_OPTION 5000        // + n (n < 100): bit n of the selected pane's options
+#define ID_RANGE_LINE_SUBLINE 6000       // + n (n < 1000): bit n of the picked line's sub-line mask
+// The trend-line pop-up menu and the value dialog of a trend line.
+#define IDM_TRENDLINE_POPUP 171
+#define IDD_TRENDLINE_VALUE 188
+#define IDC_TRENDLINE_VALUE_EDIT 1197
+#define IDC_TRENDLINE_VALUE_RANGE 1296
+
+// ---------------------------------------------------------------------------
 // Chart view: palette, shared drawing objects.
 // The palette dialog: colour cell 800 + n and its label 900 + n show palette
 // entry n (the cell's window text is n).
@@ -122,6 +315,18 @@
 #define IDC_MEMO_COUNTER 33110
 // The memo pop-up menu of the chart window.
 #define IDM_MEMO_POPUP 303
+// The notice of a reached watch line: stock 1140, watch kind 1141, condition
+// 1142, order outcome 1143; screen pattern buttons 1163..1174 ("1".."12"),
+// "show in chart" 1178..1180 and "show the watched indicator" 1181..1183 for
+// chart slots 0..2.
+#define IDD_TRENDLINE_NOTICE 172
+#define IDC_NOTICE_STOCK 1140
+#define IDC_NOTICE_KIND 1141
+#define IDC_NOTICE_CONDITION 1142
+#define IDC_NOTICE_ORDER 1143
+#define IDC_NOTICE_PATTERN_FIRST 1163
+#define IDC_NOTICE_SHOW_FIRST 1178
+#define IDC_NOTICE_INDICATOR_FIRST 1181
 
 // ---------------------------------------------------------------------------
 // Stock database.

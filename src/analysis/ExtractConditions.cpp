@@ -244,6 +244,28 @@ bool HasContextSeries(const ChartContext* ctx)
            ctx->periods[kPeriodMonthly].adjusted;
 }
 
+// An automatic signal group without mark operands whose conditions hold
+// at the source's bars (mode 0).
+bool GroupSignalHoldsAt(const StockGroup& group, const StockRecord& record, BarSource& source)
+{
+    if (!PassesMarketMask(group.marketMask, record)) return false;
+    if (!group.automatic || GroupUsesMarkOperands(group)) return false;
+    for (int flag = 0; flag < 3; ++flag)
+        if (group.markOperandFlags[flag]) return false;
+    if (ClampedConditionCount(group.conditionCount) == 0) return true;
+    if (!HasContextSeries(source.ctx)) return false;
+    return ConditionsHoldAt(source, group.conditions, group.conditionCount);
+}
+
+// A signal entry whose conditions hold at the source's bars (mode 1).
+bool EntryHoldsAt(const SignalEntry& entry, const StockRecord& record, BarSource& source)
+{
+    if (!PassesMarketMask(entry.marketMask, record)) return false;
+    if (ClampedConditionCount(entry.conditionCount) == 0) return true;
+    if (!HasContextSeries(source.ctx)) return false;
+    return ConditionsHoldAt(source, entry.conditions, entry.conditionCount);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ codes
@@ -390,14 +412,11 @@ bool ReadSignalEntry(const SignalSettings* file, int e, SignalEntry* out)
 bool StockMeetsSignalEntryOf(const SignalSettings* file, int e, PackedStockCode code, const ChartContext* ctx,
                              int dayBar, int weekBar, int monthBar)
 {
-    SignalEntry entry;
     const int index = FindStockIndex(code);
     const StockRecord* record = RecordAt(index);
-    if (!ReadSignalEntry(file, e, &entry) || !record || !PassesMarketMask(entry.marketMask, *record)) return false;
-    if (ClampedConditionCount(entry.conditionCount) == 0) return true;
-    if (!HasContextSeries(ctx)) return false;
+    if (e < 0 || e >= SignalEntryCount(file) || !record) return false;
     BarSource source = MakeBarSource(kOperandModeSignalFile, ctx, file, index, dayBar, weekBar, monthBar);
-    return ConditionsHoldAt(source, entry.conditions, entry.conditionCount);
+    return EntryHoldsAt(file->entries[e], *record, source);
 }
 
 bool StockMeetsSignalEntry(int e, PackedStockCode code, const ChartContext* ctx, int dayBar, int weekBar,
@@ -412,15 +431,32 @@ bool StockMeetsGroupSignal(int g, PackedStockCode code, const ChartContext* ctx,
     const int index = FindStockIndex(code);
     const StockRecord* record = RecordAt(index);
     if (!g_groupTable || !IsGroupIndex(g) || !record) return false;
-    const StockGroup& group = g_groupTable->groups[g];
-    if (!PassesMarketMask(group.marketMask, *record)) return false;
-    if (!group.automatic || GroupUsesMarkOperands(group)) return false;
-    for (int flag = 0; flag < 3; ++flag)
-        if (group.markOperandFlags[flag]) return false;
-    if (ClampedConditionCount(group.conditionCount) == 0) return true;
-    if (!HasContextSeries(ctx)) return false;
     BarSource source = MakeBarSource(kOperandModeContext, ctx, nullptr, index, dayBar, weekBar, monthBar);
-    return ConditionsHoldAt(source, group.conditions, group.conditionCount);
+    return GroupSignalHoldsAt(g_groupTable->groups[g], *record, source);
+}
+
+uint32_t SignalKindsMetAtBar(uint32_t wantedKinds, PackedStockCode code, const ChartContext* ctx, int dayBar,
+                             int weekBar, int monthBar)
+{
+    const int index = FindStockIndex(code);
+    const StockRecord* record = RecordAt(index);
+    if (!record) return 0;
+    uint32_t found = 0;
+    const auto wanted = [&](uint32_t kind) { return kind < 32 && (wantedKinds & ~found & 1u << kind); };
+    // One source for all groups and one for all entries: each category's
+    // values are worked out once for the bar.
+    if (g_groupTable) {
+        BarSource source = MakeBarSource(kOperandModeContext, ctx, nullptr, index, dayBar, weekBar, monthBar);
+        for (const StockGroup& group : g_groupTable->groups)
+            if (wanted(group.signalKind) && GroupSignalHoldsAt(group, *record, source)) found |= 1u << group.signalKind;
+    }
+    const SignalSettings* file = GetLoadedSignalSettings();
+    BarSource source = MakeBarSource(kOperandModeSignalFile, ctx, file, index, dayBar, weekBar, monthBar);
+    for (int e = 0; e < SignalEntryCount(file); ++e) {
+        const SignalEntry& entry = file->entries[e];
+        if (wanted(entry.signalKind) && EntryHoldsAt(entry, *record, source)) found |= 1u << entry.signalKind;
+    }
+    return found;
 }
 
 bool ConditionsHoldAtBars(const ExtractCondition* conditions, int count, PackedStockCode code,

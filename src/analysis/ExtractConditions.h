@@ -163,6 +163,12 @@ bool StockMeetsSignalEntry(int e, PackedStockCode code, const ChartContext* ctx,
 // (mode 0); groups with monitor, signal or scenario operands never do.
 bool StockMeetsGroupSignal(int g, PackedStockCode code, const ChartContext* ctx, int dayBar, int weekBar,
                            int monthBar);
+// The signal kinds among wantedKinds (bit k for kind k) of which the stock
+// meets at least one automatic group of the live table (as above) or one
+// entry of the loaded signal file at the given bars; the bars' values are
+// worked out once for all of them.
+uint32_t SignalKindsMetAtBar(uint32_t wantedKinds, PackedStockCode code, const ChartContext* ctx, int dayBar,
+                             int weekBar, int monthBar);
 // A condition's left code is a monitor, signal or scenario code.
 bool GroupUsesMarkOperands(const StockGroup& group);
 // Every one of count conditions holds at the given bars of a context (mode

@@ -452,22 +452,8 @@ uint32_t StripSignalKindsAtBar(PackedStockCode code, const ChartContext* ctx, in
 {
     int week = -1, month = -1;
     FindWeekAndMonthBars(ctx, dayBar, &week, &month);
-    uint32_t found = 0;
-    // A kind already found needs no other group or entry of it tested.
-    auto wanted = [&found](uint32_t kind) {
-        return kind >= 1 && kind <= kStripSignalKinds && !(found & 1u << kind);
-    };
-    if (g_groupTable)
-        for (int g = 0; g < kGroupCount; ++g) {
-            const uint32_t kind = g_groupTable->groups[g].signalKind;
-            if (wanted(kind) && StockMeetsGroupSignal(g, code, ctx, dayBar, week, month)) found |= 1u << kind;
-        }
-    const SignalSettings* file = LoadedFile();
-    for (int e = 0; e < SignalEntryCount(file); ++e) {
-        const uint32_t kind = file->entries[e].signalKind;
-        if (wanted(kind) && StockMeetsSignalEntryOf(file, e, code, ctx, dayBar, week, month)) found |= 1u << kind;
-    }
-    return found;
+    constexpr uint32_t kStripKindBits = (1u << (kStripSignalKinds + 1)) - 2;   // kinds 1..4
+    return SignalKindsMetAtBar(kStripKindBits, code, ctx, dayBar, week, month);
 }
 
 int FindNthSignalForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, int n, int* group,

@@ -1,51 +1,20 @@
-// Command ids of the main window that the frame's own code uses: menus,
-// toolbar buttons, accelerators and the system menu's window sizes.
+// The main window's commands as its portable code sees them: every command
+// id comes from resources/ResourceIds.h (one name per id, shared with the
+// menus and keys of the .rc files); here are the groupings of those ids that
+// the code looks things up in, and the lookup of the dispatch table.
 #pragma once
 
+#include "../../resources/ResourceIds.h"
 #include "stockdb/ScreenPattern.h"
 
-constexpr int kCommandFirstPattern = 32866;    // patterns 1..12: F1..F12, toolbar buttons 2..13
-constexpr int kCommandLastPattern = 32877;
-constexpr int kCommandFirstPatternCopy = 32916; // "パターン1へコピーする" .. 12
-constexpr int kCommandLastPatternCopy = 32927;
-constexpr int kCommandDownload = 32930;
-constexpr int kCommandAddChart = 32807;
-constexpr int kCommandDeleteChart = 32808;
-constexpr int kCommandEraseForecast = 32910;
-constexpr int kCommandSavePatterns = 32934;
-constexpr int kCommandLoadPatterns = 32935;
-constexpr int kCommandSize1600 = 33025;        // the system menu's window sizes
-constexpr int kCommandSize1024 = 33026;
-constexpr int kCommandSize800 = 33027;
-constexpr int kCommandRenamePattern = 32915;
-// The display switches.
-constexpr int kCommandGroupList = 32827;
-constexpr int kCommandGuideLines = 32828;
-constexpr int kCommandSplitAdjusted = 32835;
-constexpr int kCommandWeekSeparators = 32857;
-constexpr int kCommandTickGrid = 33031;
-constexpr int kCommandFullLineRange = 33032;
-constexpr int kCommandShortNames = 33087;
-constexpr int kCommandAverageLines = 33140;
-constexpr int kCommandAverageValues = 33141;
-constexpr int kCommandExitProfit = 33142;
-constexpr int kCommandFetchPastPrices = 33182;  // "この銘柄の全過去株価を取得(TS)"
-// The memo commands.
-constexpr int kCommandUndo = 20000;
-constexpr int kCommandCut = 20002;
-constexpr int kCommandDelete = 20005;
-constexpr int kCommandNewMemo = 33002;
-constexpr int kCommandEditMemo = 33003;
-constexpr int kCommandMemoArrow = 33028;
-constexpr int kCommandMemoFirstPreset = 33103;   // custom sizes 1..3: 33103..33105
-constexpr int kCommandMemoDefaultSize = 33109;
-constexpr int kCommandMemoFont = 33180;
-constexpr int kCommandMemoFontReset = 33181;
-constexpr int kCommandTimeBack = 32909;        // Ctrl+B: time-back mode on or off
+#include <cstdint>
 
 // The command that adds (or removes) a pane of each kind, in kind order.
-constexpr int kPaneKindCommands[kPaneKindCount] = {32801, 32811, 32791, 32792, 32793, 32794, 32795,
-                                                   32796, 32797, 32798, 32799, 32800, 32812, 32813};
+constexpr int kPaneKindCommands[kPaneKindCount] = {
+    ID_PANE_ADD_CANDLES, ID_PANE_ADD_ICHIMOKU,  ID_PANE_ADD_VOLUME, ID_PANE_ADD_RSI,
+    ID_PANE_ADD_RCI,     ID_PANE_ADD_DEVIATION, ID_PANE_ADD_STOCHASTICS, ID_PANE_ADD_MACD,
+    ID_PANE_ADD_DMI,     ID_PANE_ADD_SROC,      ID_PANE_ADD_PSYCHOLOGICAL, ID_PANE_ADD_OBV,
+    ID_PANE_ADD_VOLUME_RATIO, ID_PANE_ADD_ADVANCE_DECLINE};
 // The pane kind of a pane command, -1 for any other command.
 constexpr int PaneKindOfCommand(int command)
 {
@@ -53,3 +22,55 @@ constexpr int PaneKindOfCommand(int command)
         if (kPaneKindCommands[kind] == command) return kind;
     return -1;
 }
+
+// The ten bar-width commands (Ctrl+1..Ctrl+0) in width order: widths 1, 3 .. 19.
+constexpr int kBarWidthCommands[10] = {ID_CHART_WIDTH_1, ID_CHART_WIDTH_2, ID_CHART_WIDTH_3, ID_CHART_WIDTH_4,
+                                       ID_CHART_WIDTH_5, ID_CHART_WIDTH_6, ID_CHART_WIDTH_7, ID_CHART_WIDTH_8,
+                                       ID_CHART_WIDTH_9, ID_CHART_WIDTH_10};
+// The bar width a width command sets, 0 for any other command.
+constexpr int32_t BarWidthOfCommand(int command)
+{
+    for (int k = 0; k < 10; ++k)
+        if (kBarWidthCommands[k] == command) return 2 * k + 1;
+    return 0;
+}
+
+// How many ids a run-time range offers and how many of them a table fills:
+// ids beyond either are no command.
+constexpr int kSortKeyItems = 1000;       // 3000 + k, below the group ranges
+constexpr int kGroupFromListItems = 200;  // 4000 + k, below the stock pop-up's range
+constexpr int kGroupFromChartItems = 800; // 4200 + k
+constexpr int kPaneOptionBits = 100;      // 5000 + n; the options word holds 32 of them
+constexpr int kSubLineBits = 1000;        // 6000 + n; the mask holds 32 of them
+
+// What a command's menu items show, as the menu-state rule of its row says.
+struct MenuItemState {
+    bool enabled;
+    bool checked;
+};
+
+// The flags of a row of the dispatch table.
+enum CommandFlags : uint32_t {
+    kCommandWaits = 1u << 0,           // the wait cursor while it runs
+    kCommandNotInTimeBack = 1u << 1,   // does nothing while time-back mode is on
+    kCommandPlaceholder = 1u << 2,     // its operation is not part of the program yet
+    kCommandLong = 1u << 3,            // pumps messages: no second long command meanwhile
+};
+
+// One row: the ids first..last (one id, or a run-time range whose offset
+// the handler gets), what runs, and the rule of its menu items (null: the
+// item stays enabled and unchecked).
+struct CommandRow {
+    int first;
+    int last;
+    void (*run)(int id);
+    MenuItemState (*state)(int id);
+    uint32_t flags;
+    const char* name;                  // what a placeholder names
+};
+
+// The row that handles id, or null. Rows may not overlap; the first wins.
+const CommandRow* FindCommandRow(const CommandRow* rows, int rowCount, int id);
+// True when no id lies in two rows and every row has a handler and
+// first <= last.
+bool IsCommandTableSound(const CommandRow* rows, int rowCount);

@@ -1,20 +1,56 @@
 #include "app/FrameCommands_win.h"
 
+#include "app/ChartCommands.h"
 #include "app/ChartSlots.h"
-#include "app/FrameCommands.h"
+#include "app/FrameCommandsTexts.h"
+#include "app/FrameState.h"
+#include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
 #include "app/Frame_win.h"
 #include "app/MemoCommands_win.h"
 #include "app/PatternCommands.h"
+#include "app/Recalculation.h"
 #include "app/ScreenPatternFile_win.h"
+#include "app/Startup_win.h"
+#include "app/FrameDisplay.h"
 #include "app/StockLists_win.h"
 #include "app/TimeBackMode.h"
+#include "chart/ChartLayout.h"
+#include "chart/Memos.h"
+#include "chart/PaletteDialog_win.h"
+#include "chart/TrendLineCommands.h"
+#include "chart/TrendLineCommandsTexts.h"
+#include "chart/TrendLineValueDialog_win.h"
+#include "chart/TrendLines.h"
+#include "online/OnlineUpdate.h"
 #include "platform/Cp932_win.h"
+#include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 
+#include <shellapi.h>
+
 #include <cstdio>
+#include <iterator>
+
+RuntimeMenuTables g_runtimeMenus = {};
+CommandLog g_commandLog = {};
 
 namespace {
+
+// The help menu's pages.
+constexpr char kMakerSiteAddress[] = "https://lantry.example/";
+constexpr char kSupportPageAddress[] = "https://lantry.example/velmora22/support/";
+constexpr char kUpdatePageAddress[] = "https://lantry.example/velmora22/update/";
+
+void OpenWithShell(const char* address)
+{
+    ShellExecuteW(nullptr, L"open", WideFromCp932(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+ShellOpener s_shellOpener = OpenWithShell;
+bool s_longCommandRunning = false;
+const CommandRow* s_runningRow = nullptr;
+
+// --- Small pieces ------------------------------------------------------------
 
 struct WindowSize {
     int command;
@@ -22,100 +58,438 @@ struct WindowSize {
     int height;
 };
 constexpr WindowSize kWindowSizes[] = {
-    {kCommandSize1600, 1920, 1080}, {kCommandSize1024, 1600, 1200}, {kCommandSize800, 1280, 720}};
+    {ID_PATTERN_SIZE_1920, 1920, 1080}, {ID_PATTERN_SIZE_1600, 1600, 1200}, {ID_PATTERN_SIZE_1280, 1280, 720}};
 
 struct DisplaySwitch {
     int command;
     void (*toggle)();
+    bool (*isOn)();
 };
 constexpr DisplaySwitch kDisplaySwitches[] = {
-    {kCommandGroupList, ToggleGroupList},         {kCommandGuideLines, ToggleGuideLines},
-    {kCommandSplitAdjusted, ToggleSplitAdjusted}, {kCommandWeekSeparators, ToggleWeekSeparators},
-    {kCommandTickGrid, ToggleTickGrid},           {kCommandFullLineRange, ToggleFullLineRange},
-    {kCommandShortNames, ToggleShortNames},       {kCommandAverageLines, ToggleAverageLines},
-    {kCommandAverageValues, ToggleAverageValues}, {kCommandExitProfit, ToggleExitProfit},
+    {ID_VIEW_GROUP_LIST, ToggleGroupList, nullptr},
+    {ID_VIEW_GUIDE_LINES, ToggleGuideLines, nullptr},
+    {ID_VIEW_SPLIT_ADJUSTED, ToggleSplitAdjusted, nullptr},
+    {ID_VIEW_WEEK_SEPARATORS, ToggleWeekSeparators, nullptr},
+    {ID_VIEW_TICK_GRID, ToggleTickGrid, nullptr},
+    {ID_VIEW_FULL_LINE_RANGE, ToggleFullLineRange, nullptr},
+    {ID_VIEW_SHORT_NAMES, ToggleShortNames, nullptr},
+    {ID_VIEW_AVERAGE_LINES, ToggleAverageLines, nullptr},
+    {ID_VIEW_AVERAGE_VALUES, ToggleAverageValues, nullptr},
+    {ID_VIEW_EXIT_PROFIT, ToggleExitProfit, nullptr},
 };
 
-// The memo commands; Delete and Ctrl+X remove the selected memos (the
-// trend lines' half of them belongs to the trend-line commands).
-constexpr DisplaySwitch kMemoCommands[] = {
-    {kCommandNewMemo, NewMemoCommand},
-    {kCommandEditMemo, EditSelectedMemoCommand},
-    {kCommandMemoArrow, ToggleMemoArrowCommand},
-    {kCommandMemoDefaultSize, MemoDefaultSizeCommand},
-    {kCommandMemoFirstPreset, MemoPreset1Command},
-    {kCommandMemoFirstPreset + 1, MemoPreset2Command},
-    {kCommandMemoFirstPreset + 2, MemoPreset3Command},
-    {kCommandMemoFont, ChooseMemoFontCommand},
-    {kCommandMemoFontReset, ResetMemoFontCommand},
-    {kCommandDelete, DeleteSelectedMemosAndRedraw},
-    {kCommandCut, DeleteSelectedMemosAndRedraw},
-    {kCommandUndo, UndoMemoDeletionAndRedraw},
-};
-
-// The wait cursor while the charts of another pattern are loaded.
-void SwitchPatternWaiting(int index, int force)
+// The wait cursor around a long step.
+template <typename Step>
+void WithWaitCursor(Step step)
 {
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    SwitchScreenPattern(index, force);
+    step();
     SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
 }
 
-// The wait cursor while the tables are saved or read back.
-void ToggleTimeBackWaiting()
+HMENU MainMenu() { return g_frameWindows.frame ? GetMenu(g_frameWindows.frame) : nullptr; }
+
+// The text of a command's item in the main menu or a pop-up, for the
+// placeholder's message.
+void CommandText(int id, const char* fallback, char* out, int outBytes)
 {
-    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    ToggleTimeBackMode();
-    SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
+    wchar_t text[160] = {};
+    HMENU menus[] = {MainMenu(), g_frameWindows.chartPopup, g_frameWindows.groupPopup, g_frameWindows.stockPopup};
+    for (HMENU menu : menus)
+        if (menu && GetMenuStringW(menu, static_cast<UINT>(id), text, 160, MF_BYCOMMAND) > 0) break;
+    std::string name = text[0] ? Cp932FromWide(text) : std::string(fallback ? fallback : "");
+    if (const size_t tab = name.find('\t'); tab != std::string::npos) name.resize(tab);
+    snprintf(out, static_cast<size_t>(outBytes), "%s", name.c_str());
 }
 
-bool RunCommand(int id)
+// An operation that is not part of the program yet: the user is told that
+// nothing was done.
+void Placeholder(int id)
 {
-    if (id >= kCommandFirstPattern && id <= kCommandLastPattern) {
-        SwitchPatternWaiting(id - kCommandFirstPattern, 0);
-        return true;
+    char name[160], text[320];
+    CommandText(id, s_runningRow ? s_runningRow->name : "", name, sizeof name);
+    snprintf(text, sizeof text, kTextCommandMissing, name);
+    ++g_commandLog.placeholders;
+    g_commandLog.lastPlaceholderId = id;
+    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconInformation);
+}
+
+void Nothing(int) {}
+
+// --- Handlers -----------------------------------------------------------------
+
+void SwitchPattern(int id) { WithWaitCursor([id] { SwitchScreenPattern(id - ID_PATTERN_FIRST, 0); }); }
+void CopyPattern(int id) { CopyScreenPattern(id - ID_PATTERN_COPY_FIRST); }
+void SavePatterns(int) { SaveScreenPatternFile(); }
+void LoadPatterns(int) { LoadScreenPatternFile(); }
+void TimeBack(int) { WithWaitCursor(ToggleTimeBackMode); }
+
+void EraseForecast(int)
+{
+    // Escape is an accelerator: in the search box it closes the box.
+    if (g_frame.searchBoxShown) {
+        HideSearchBox();
+    } else {
+        EraseForecastCandle();
     }
-    if (id >= kCommandFirstPatternCopy && id <= kCommandLastPatternCopy) {
-        CopyScreenPattern(id - kCommandFirstPatternCopy);
-        return true;
-    }
-    if (id == kCommandEraseForecast) {
-        // Escape is an accelerator: in the search box it closes the box.
-        if (g_frame.searchBoxShown) {
-            HideSearchBox();
-        } else {
-            EraseForecastCandle();
+}
+
+void SizeWindow(int id)
+{
+    for (const WindowSize& size : kWindowSizes)
+        if (size.command == id) ResizeFrame(size.width, size.height);
+}
+
+void FlipDisplaySwitch(int id)
+{
+    for (const DisplaySwitch& entry : kDisplaySwitches)
+        if (entry.command == id) entry.toggle();
+}
+
+void DownloadPrices(int) { WithWaitCursor(RunOnlineUpdate); }
+
+void Undo(int) { UndoLastDelete(); }
+void DeleteSelected(int) { DeleteSelectedMemosAndLines(); }
+void NewTrendLine(int)
+{
+    ToggleNewTrendLineMode();
+    FrameDisplayRefreshCrosshair();
+}
+void ClearAll(int)
+{
+    const int answer = ShowMessageText(GetMainWindowRef(), kTextClearAllQuestion, kTextClearAllCaption,
+                                       kMsgYesNo | kMsgIconQuestion | MB_DEFBUTTON2);
+    if (answer == kAnswerYes) ClearAllMemosAndTrendLines();
+}
+
+void NewMemo(int) { NewMemoCommand(); }
+void EditMemoText(int) { EditSelectedMemoCommand(); }
+void MemoArrow(int) { ToggleMemoArrowCommand(); }
+void MemoDefaultSize(int) { MemoDefaultSizeCommand(); }
+void MemoPreset(int id)
+{
+    if (id == ID_MEMO_PRESET_FIRST) MemoPreset1Command();
+    if (id == ID_MEMO_PRESET_2) MemoPreset2Command();
+    if (id == ID_MEMO_PRESET_3) MemoPreset3Command();
+}
+void MemoFont(int) { ChooseMemoFontCommand(); }
+void MemoFontReset(int) { ResetMemoFontCommand(); }
+
+void AddChartCommand(int) { AddChart(); }
+void DeleteChartCommand(int) { DeleteSelectedChart(); }
+void BarWidth(int id) { SetSelectedBarWidth(BarWidthOfCommand(id)); }
+void Narrower(int) { StepSelectedBarWidth(-2); }
+void Wider(int) { StepSelectedBarWidth(2); }
+void PaneToTop(int) { MoveSelectedPane(PaneMove::ToTop); }
+void PaneUp(int) { MoveSelectedPane(PaneMove::Up); }
+void PaneDown(int) { MoveSelectedPane(PaneMove::Down); }
+void PaneToBottom(int) { MoveSelectedPane(PaneMove::ToBottom); }
+void DeletePaneCommand(int) { DeletePane(); }
+
+void Palette(int)
+{
+    OpenPaletteDialog();
+    RedrawAllCharts();
+}
+void Recalculate(int)
+{
+    if (g_settings.recalculationNeeded || g_settings.scenarioStale) RecalculateAllAndReextract();
+}
+void NoticeBeep(int) { ToggleNoticeBeep(); }
+void SnapToPrice(int) { ToggleSnapToPrice(); }
+void ThickLines(int)
+{
+    g_settings.thickChartLines = g_settings.thickChartLines ? 0 : 1;
+    RedrawAllCharts();
+}
+
+void OpenHelpPage(int id)
+{
+    const char* address = id == ID_HELP_MAKER_SITE ? kMakerSiteAddress
+                          : id == ID_HELP_SUPPORT_PAGE ? kSupportPageAddress
+                                                       : kUpdatePageAddress;
+    s_shellOpener(address);
+}
+void About(int)
+{
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SPLASH), g_frameWindows.frame, VersionDlgProc, 0);
+}
+
+// Trend-line pop-up.
+void LineLock(int) { ToggleTrendLineLock(); }
+void LineWatch(int id)
+{
+    const int32_t kind = id == ID_LINE_WATCH_UPPER ? 2 : id == ID_LINE_WATCH_LOWER ? 1 : id == ID_LINE_WATCH_DATE ? 3 : 0;
+    SetTrendLineAlertKind(PickedTrendLine(), kind);
+}
+void LineNotify(int) { ToggleTrendLineNotify(); }
+void LineLabel(int id)
+{
+    const int32_t side = id == ID_LINE_LABEL_RIGHT ? 1 : id == ID_LINE_LABEL_LEFT ? 2 : id == ID_LINE_LABEL_NONE ? 3 : 0;
+    SetLineValueLabelSide(side);
+}
+void LineWidth(int id) { SetTrendLineWidth(id - ID_LINE_WIDTH_1 + 1); }
+
+// The range comes from the pane of the selected chart that shows the
+// line's kind (candles and Ichimoku share their lines).
+TrendLineValueRange PickedLineRange(const TrendLineRecord& line)
+{
+    int32_t paneMin = 0, paneMax = 0;
+    const int slot = g_frame.selectedSlot;
+    if (IsShownSlot(slot) && SlotView(slot)) {
+        int pane = FindIndicatorPane(line.paneKind);
+        if (pane < 0 && line.paneKind <= kPaneIchimoku) pane = FindIndicatorPane(1 - line.paneKind);
+        if (const PaneGeometry* geometry = pane >= 0 ? PaneOf(*SlotView(slot), pane) : nullptr) {
+            paneMin = geometry->minValue;
+            paneMax = geometry->maxValue;
         }
-        return true;
     }
-    if (id == kCommandTimeBack) {
-        ToggleTimeBackWaiting();
-        return true;
+    return ComputeTrendLineValueRange(line.paneKind, paneMin, paneMax);
+}
+
+void LineValue(int)
+{
+    const int32_t index = PickedTrendLine();
+    if (index < 0) return;
+    const TrendLineRecord line = g_trendLines->records[index];
+    int32_t value = line.value1;
+    if (RunTrendLineValueDialog(g_frameWindows.frame, PickedLineRange(line), line.value1, &value) != 1) return;
+    // The dialog's loop may have changed the table: the line is looked up again.
+    if (PickedTrendLine() == index) ApplyTrendLineValue(value);
+}
+
+// Run-time ranges.
+int SortKeyCount() { return g_runtimeMenus.sortKeyCount; }
+int GroupCount() { return g_runtimeMenus.groupCount; }
+int PaneOptionCount() { return 32; }
+int SubLineCount() { return 32; }
+void SortKeyItem(int id)
+{
+    g_commandLog.lastRangeOffset = id - ID_RANGE_SORT_KEY;
+    Placeholder(id);
+}
+void GroupItem(int id)
+{
+    g_commandLog.lastRangeOffset = id - (id >= ID_RANGE_GROUP_FROM_CHART ? ID_RANGE_GROUP_FROM_CHART : ID_RANGE_GROUP_FROM_LIST);
+    Placeholder(id);
+}
+void PaneOption(int id)
+{
+    g_commandLog.lastRangeOffset = id - ID_RANGE_PANE_OPTION;
+    FlipSelectedPaneOption(id - ID_RANGE_PANE_OPTION);
+}
+void SubLine(int id)
+{
+    g_commandLog.lastRangeOffset = id - ID_RANGE_LINE_SUBLINE;
+    FlipTrendLineSubLine(id - ID_RANGE_LINE_SUBLINE);
+}
+
+// --- Menu-state rules --------------------------------------------------------------
+
+MenuItemState Enabled(bool on) { return {on, false}; }
+MenuItemState PatternCheck(int id) { return {true, id - ID_PATTERN_FIRST == g_settings.currentPattern}; }
+MenuItemState NotInTimeBack(int) { return Enabled(!IsTimeBackModeOn()); }
+MenuItemState TimeBackCheck(int) { return {true, IsTimeBackModeOn()}; }
+MenuItemState CanAdd(int) { return Enabled(CanAddChart()); }
+MenuItemState CanDelete(int) { return Enabled(CanDeleteSelectedChart()); }
+MenuItemState ChartSelected(int) { return Enabled(IsShownSlot(g_frame.selectedSlot)); }
+MenuItemState WidthCheck(int id)
+{
+    const bool shown = IsShownSlot(g_frame.selectedSlot);
+    return {shown, shown && CurrentSlot(g_frame.selectedSlot).barWidth == BarWidthOfCommand(id)};
+}
+MenuItemState CanNarrow(int)
+{
+    return Enabled(IsShownSlot(g_frame.selectedSlot) && CurrentSlot(g_frame.selectedSlot).barWidth >= 3);
+}
+MenuItemState CanWiden(int)
+{
+    return Enabled(IsShownSlot(g_frame.selectedSlot) && CurrentSlot(g_frame.selectedSlot).barWidth <= 17);
+}
+MenuItemState CanMoveUp(int) { return Enabled(CanMoveSelectedPane(PaneMove::Up)); }
+MenuItemState CanMoveDown(int) { return Enabled(CanMoveSelectedPane(PaneMove::Down)); }
+MenuItemState CanDeleteThePane(int) { return Enabled(CanDeletePane()); }
+MenuItemState CanUndo(int) { return Enabled(CurrentUndoKind() != UndoKind::Nothing); }
+MenuItemState NewLineCheck(int) { return {true, IsNewTrendLineMode()}; }
+MenuItemState BeepCheck(int) { return {true, g_settings.beepOnNotice != 0}; }
+MenuItemState SnapCheck(int) { return {true, g_settings.snapLinesToTicks != 0}; }
+MenuItemState ThickCheck(int) { return {true, g_settings.thickChartLines != 0}; }
+MenuItemState LineCheck(bool on) { return {PickedTrendLine() >= 0, PickedTrendLine() >= 0 && on}; }
+const TrendLineRecord* Picked() { return PickedTrendLine() >= 0 ? &g_trendLines->records[PickedTrendLine()] : nullptr; }
+MenuItemState LockCheck(int) { return LineCheck(Picked() && Picked()->locked); }
+MenuItemState WatchCheck(int id)
+{
+    const int32_t kind = id == ID_LINE_WATCH_UPPER ? 2 : id == ID_LINE_WATCH_LOWER ? 1 : id == ID_LINE_WATCH_DATE ? 3 : 0;
+    return LineCheck(Picked() && Picked()->alertKind == kind);
+}
+MenuItemState NotifyCheck(int) { return LineCheck(Picked() && Picked()->notify); }
+MenuItemState LabelCheck(int id)
+{
+    const int32_t side = id == ID_LINE_LABEL_RIGHT ? 1 : id == ID_LINE_LABEL_LEFT ? 2 : id == ID_LINE_LABEL_NONE ? 3 : 0;
+    return LineCheck(Picked() && Picked()->labelSide == side);
+}
+MenuItemState LineWidthCheck(int id) { return LineCheck(Picked() && Picked()->penWidth == id - ID_LINE_WIDTH_1 + 1); }
+MenuItemState LinePicked(int) { return LineCheck(false); }
+
+constexpr uint32_t kW = kCommandWaits, kT = kCommandNotInTimeBack, kP = kCommandPlaceholder, kL = kCommandLong;
+
+// --- The table -------------------------------------------------------------------------
+
+// One row per command or run-time range: ids, handler, menu-state rule,
+// flags, and the name a placeholder gives when its item has no text.
+const CommandRow kCommandRows[] = {
+    // File menu.
+    {ID_FILE_OPEN, ID_FILE_OPEN, Placeholder, nullptr, kP, "ファイルを開く"},
+    {ID_FILE_SETTINGS_DOWNLOAD, ID_FILE_SETTINGS_DOWNLOAD, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_DOWNLOAD_PRICES, ID_FILE_DOWNLOAD_PRICES, DownloadPrices, NotInTimeBack, kW | kT | kL, nullptr},
+    {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_RELOAD_ALL_PRICES, ID_FILE_RELOAD_ALL_PRICES, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_RELOAD_BROKER_HISTORY, ID_FILE_RELOAD_BROKER_HISTORY, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_REMOVE_BAD_RECORDS, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_DELETE_DATE, ID_FILE_DELETE_DATE, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_BACKUP, ID_FILE_BACKUP, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_SHOW_BACKUPS, ID_FILE_SHOW_BACKUPS, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_RESTORE, ID_FILE_RESTORE, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_RSS_RECEIVE, ID_FILE_RSS_RECEIVE, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_REALTIME, ID_FILE_REALTIME, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, Placeholder, NotInTimeBack, kP | kT, nullptr},
+    {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, Placeholder, NotInTimeBack, kP | kT, nullptr},
+    {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_PRINT, ID_FILE_PRINT, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_EXIT, ID_FILE_EXIT, Placeholder, nullptr, kP, "終了"},
+    // Edit menu.
+    {ID_EDIT_UNDO, ID_EDIT_UNDO, Undo, CanUndo, 0, nullptr},
+    {ID_EDIT_REDO, ID_EDIT_REDO, Nothing, nullptr, 0, nullptr},
+    {ID_EDIT_CUT, ID_EDIT_CUT, DeleteSelected, nullptr, 0, nullptr},
+    {ID_EDIT_COPY_PICTURE, ID_EDIT_COPY_PICTURE, Placeholder, nullptr, kP, nullptr},
+    {ID_EDIT_PASTE, ID_EDIT_PASTE, Nothing, nullptr, 0, nullptr},
+    {ID_EDIT_DELETE, ID_EDIT_DELETE, DeleteSelected, nullptr, 0, nullptr},
+    {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, Nothing, nullptr, 0, nullptr},
+    {ID_EDIT_NEW_TREND_LINE, ID_EDIT_NEW_TREND_LINE, NewTrendLine, NewLineCheck, 0, nullptr},
+    {ID_EDIT_TIDY_TREND_LINES, ID_EDIT_TIDY_TREND_LINES, Placeholder, nullptr, kP, nullptr},
+    {ID_EDIT_NEW_MEMO, ID_EDIT_NEW_MEMO, NewMemo, nullptr, 0, nullptr},
+    {ID_EDIT_EDIT_MEMO, ID_EDIT_EDIT_MEMO, EditMemoText, nullptr, 0, nullptr},
+    {ID_EDIT_ERASE_FORECAST, ID_EDIT_ERASE_FORECAST, EraseForecast, nullptr, 0, nullptr},
+    {ID_EDIT_CLEAR_MEMOS_AND_LINES, ID_EDIT_CLEAR_MEMOS_AND_LINES, ClearAll, nullptr, 0, nullptr},
+    // Screen pattern menu and pop-up.
+    {ID_PATTERN_FIRST, ID_PATTERN_LAST, SwitchPattern, PatternCheck, kW, nullptr},
+    {ID_PATTERN_SAVE, ID_PATTERN_SAVE, SavePatterns, nullptr, 0, nullptr},
+    {ID_PATTERN_LOAD, ID_PATTERN_LOAD, LoadPatterns, nullptr, 0, nullptr},
+    {ID_PATTERN_SIZE_1920, ID_PATTERN_SIZE_1280, SizeWindow, nullptr, 0, nullptr},
+    {ID_PATTERN_SIZE_ENTERED, ID_PATTERN_SIZE_ENTERED, Placeholder, nullptr, kP, nullptr},
+    {ID_PATTERN_RENAME, ID_PATTERN_RENAME, Placeholder, nullptr, kP, "画面パターン名を変更する"},
+    {ID_PATTERN_COPY_FIRST, ID_PATTERN_COPY_LAST, CopyPattern, nullptr, 0, nullptr},
+    // Chart menu and pop-up.
+    {ID_CHART_ADD, ID_CHART_ADD, AddChartCommand, CanAdd, 0, nullptr},
+    {ID_CHART_DELETE, ID_CHART_DELETE, DeleteChartCommand, CanDelete, 0, nullptr},
+    {ID_CHART_DAILY, ID_CHART_MONTHLY, Placeholder, ChartSelected, kP, nullptr},
+    {ID_CHART_WIDTH_1, ID_CHART_WIDTH_1, BarWidth, WidthCheck, 0, nullptr},
+    {ID_CHART_WIDTH_2, ID_CHART_WIDTH_10, BarWidth, WidthCheck, 0, nullptr},
+    {ID_CHART_NARROWER, ID_CHART_NARROWER, Narrower, CanNarrow, 0, nullptr},
+    {ID_CHART_WIDER, ID_CHART_WIDER, Wider, CanWiden, 0, nullptr},
+    {ID_CHART_QUOTE_PAGE, ID_CHART_QUOTE_PAGE, Placeholder, ChartSelected, kP, nullptr},
+    // Indicator menu and pane-move pop-up.
+    {ID_PANE_TO_TOP, ID_PANE_TO_TOP, PaneToTop, CanMoveUp, 0, nullptr},
+    {ID_PANE_UP, ID_PANE_UP, PaneUp, CanMoveUp, 0, nullptr},
+    {ID_PANE_DOWN, ID_PANE_DOWN, PaneDown, CanMoveDown, 0, nullptr},
+    {ID_PANE_TO_BOTTOM, ID_PANE_TO_BOTTOM, PaneToBottom, CanMoveDown, 0, nullptr},
+    {ID_PANE_DELETE, ID_PANE_DELETE, DeletePaneCommand, CanDeleteThePane, 0, nullptr},
+    {ID_PANE_ADD_VOLUME, ID_PANE_ADD_OBV, Placeholder, nullptr, kP, nullptr},
+    {ID_PANE_ADD_CANDLES, ID_PANE_ADD_CANDLES, Placeholder, nullptr, kP, nullptr},
+    {ID_PANE_ADD_ICHIMOKU, ID_PANE_ADD_ICHIMOKU, Placeholder, nullptr, kP, nullptr},
+    {ID_PANE_ADD_VOLUME_RATIO, ID_PANE_ADD_ADVANCE_DECLINE, Placeholder, nullptr, kP, nullptr},
+    // Options menu.
+    {ID_OPTIONS_PARAMETERS, ID_OPTIONS_PARAMETERS, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_PALETTE, ID_OPTIONS_PALETTE, Palette, nullptr, 0, nullptr},
+    {ID_OPTIONS_FONT_SIZES, ID_OPTIONS_FONT_SIZES, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_CHART_FONT, ID_OPTIONS_CHART_FONT_RESET, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_MEMO_FONT, ID_OPTIONS_MEMO_FONT, MemoFont, nullptr, 0, nullptr},
+    {ID_OPTIONS_MEMO_FONT_RESET, ID_OPTIONS_MEMO_FONT_RESET, MemoFontReset, nullptr, 0, nullptr},
+    {ID_OPTIONS_PANE_HEIGHTS, ID_OPTIONS_PANE_HEIGHTS, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_GROUP_SETTINGS, ID_OPTIONS_GROUP_SETTINGS, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_GROUP_MOVE_COPY, ID_OPTIONS_GROUP_MOVE_COPY, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SIMULATOR, Placeholder, NotInTimeBack, kP | kT | kL, nullptr},
+    {ID_OPTIONS_SCENARIOS, ID_OPTIONS_SCENARIOS, Placeholder, NotInTimeBack, kP | kT, nullptr},
+    {ID_OPTIONS_NOTICE_BEEP, ID_OPTIONS_NOTICE_BEEP, NoticeBeep, BeepCheck, 0, nullptr},
+    {ID_OPTIONS_RECALCULATE, ID_OPTIONS_RECALCULATE, Recalculate, nullptr, kW | kL, nullptr},
+    {ID_OPTIONS_SNAP_TO_PRICE, ID_OPTIONS_SNAP_TO_PRICE, SnapToPrice, SnapCheck, 0, nullptr},
+    {ID_OPTIONS_TIME_BACK, ID_OPTIONS_TIME_BACK, TimeBack, TimeBackCheck, kL, nullptr},
+    // View menu (the value panel and window are the value window's).
+    {ID_VIEW_VALUE_WINDOW, ID_VIEW_VALUE_WINDOW, Placeholder, nullptr, kP, nullptr},
+    {ID_VIEW_VALUE_PANEL, ID_VIEW_VALUE_PANEL, Placeholder, nullptr, kP, nullptr},
+    {ID_VIEW_GROUP_LIST, ID_VIEW_GROUP_LIST, FlipDisplaySwitch, nullptr, 0, nullptr},
+    {ID_VIEW_GUIDE_LINES, ID_VIEW_GUIDE_LINES, FlipDisplaySwitch, nullptr, 0, nullptr},
+    {ID_VIEW_SPLIT_ADJUSTED, ID_VIEW_SPLIT_ADJUSTED, FlipDisplaySwitch, nullptr, 0, nullptr},
+    {ID_VIEW_WEEK_SEPARATORS, ID_VIEW_WEEK_SEPARATORS, FlipDisplaySwitch, nullptr, 0, nullptr},
+    {ID_VIEW_TICK_GRID, ID_VIEW_TICK_GRID, FlipDisplaySwitch, nullptr, 0, nullptr},
+    {ID_VIEW_FULL_LINE_RANGE, ID_VIEW_FULL_LINE_RANGE, FlipDisplaySwitch, nullptr, 0, nullptr},
+    {ID_VIEW_SHORT_NAMES, ID_VIEW_SHORT_NAMES, FlipDisplaySwitch, nullptr, 0, nullptr},
+    {ID_VIEW_AVERAGE_LINES, ID_VIEW_EXIT_PROFIT, FlipDisplaySwitch, nullptr, 0, nullptr},
+    {ID_VIEW_THICK_LINES, ID_VIEW_THICK_LINES, ThickLines, ThickCheck, 0, nullptr},
+    // Stock sheets (the stock sheet's own).
+    {ID_SHEET_NEW, ID_SHEET_NEW, Placeholder, nullptr, kP, "新規銘柄シートを開く"},
+    {ID_SHEET_OPEN, ID_SHEET_OPEN, Placeholder, nullptr, kP, "銘柄シートファイルを開く"},
+    // Help menu.
+    {ID_HELP_MAKER_SITE, ID_HELP_MAKER_SITE, OpenHelpPage, nullptr, 0, nullptr},
+    {ID_HELP_SUPPORT_PAGE, ID_HELP_SUPPORT_PAGE, OpenHelpPage, nullptr, 0, nullptr},
+    {ID_HELP_UPDATE_PAGE, ID_HELP_UPDATE_PAGE, OpenHelpPage, nullptr, 0, nullptr},
+    {ID_HELP_NET_DIAGNOSIS, ID_HELP_NET_DIAGNOSIS, Placeholder, nullptr, kP, nullptr},
+    {ID_HELP_ABOUT, ID_HELP_ABOUT, About, nullptr, 0, nullptr},
+    // Group pop-up.
+    {ID_GROUP_QUOTE_PAGE, ID_GROUP_QUOTE_PAGE, Placeholder, nullptr, kP, nullptr},
+    {ID_GROUP_SORT_ASCENDING, ID_GROUP_SORT_ASCENDING, Placeholder, nullptr, kP | kW, nullptr},
+    {ID_GROUP_SORT_DESCENDING, ID_GROUP_SORT_DESCENDING, Placeholder, nullptr, kP | kW, nullptr},
+    {ID_GROUP_REMOVE_STOCK, ID_GROUP_REMOVE_STOCK, Placeholder, nullptr, kP, nullptr},
+    {ID_GROUP_CLEAR, ID_GROUP_CLEAR, Placeholder, nullptr, kP, nullptr},
+    {ID_GROUP_COPY_CODES, ID_GROUP_COPY_CODES, Placeholder, nullptr, kP, nullptr},
+    {ID_GROUP_IMPORT, ID_GROUP_IMPORT, Placeholder, nullptr, kP, nullptr},
+    {ID_GROUP_RANK, ID_GROUP_RANK, Nothing, nullptr, 0, nullptr},
+    // Stock pop-up.
+    {ID_STOCK_ADD_TO_ITS_GROUP, ID_STOCK_ADD_TO_ITS_GROUP, Placeholder, nullptr, kP, nullptr},
+    {ID_STOCK_FETCH_PAST_PRICES, ID_STOCK_FETCH_PAST_PRICES, Placeholder, nullptr, kP, nullptr},
+    // Trend-line pop-up.
+    {ID_LINE_LOCK, ID_LINE_LOCK, LineLock, LockCheck, 0, nullptr},
+    {ID_LINE_WATCH_DATE, ID_LINE_WATCH_LOWER, LineWatch, WatchCheck, 0, nullptr},
+    {ID_LINE_WATCH_NONE, ID_LINE_WATCH_NONE, LineWatch, WatchCheck, 0, nullptr},
+    {ID_LINE_NOTIFY, ID_LINE_NOTIFY, LineNotify, NotifyCheck, 0, nullptr},
+    {ID_LINE_LABEL_RIGHT, ID_LINE_LABEL_LEFT, LineLabel, LabelCheck, 0, nullptr},
+    {ID_LINE_LABEL_BOTH, ID_LINE_LABEL_NONE, LineLabel, LabelCheck, 0, nullptr},
+    {ID_LINE_WIDTH_1, ID_LINE_WIDTH_3, LineWidth, LineWidthCheck, 0, nullptr},
+    {ID_LINE_EDIT_VALUE, ID_LINE_EDIT_VALUE, LineValue, LinePicked, 0, nullptr},
+    {ID_LINE_LADDER_BUY, ID_LINE_LADDER_SHORT_STOP, Placeholder, LinePicked, kP, nullptr},
+    {ID_LINE_LADDER_CLEAR, ID_LINE_LADDER_CLEAR, Placeholder, LinePicked, kP, nullptr},
+    // Memo pop-up.
+    {ID_MEMO_ARROW, ID_MEMO_ARROW, MemoArrow, nullptr, 0, nullptr},
+    {ID_MEMO_DEFAULT_SIZE, ID_MEMO_DEFAULT_SIZE, MemoDefaultSize, nullptr, 0, nullptr},
+    {ID_MEMO_PRESET_FIRST, ID_MEMO_PRESET_3, MemoPreset, nullptr, 0, nullptr},
+    // Keys the main window leaves to others.
+    {ID_KEY_FIND, ID_KEY_FIND, Nothing, nullptr, 0, nullptr},
+    {ID_KEY_CTRL_E, ID_KEY_CTRL_E, Nothing, nullptr, 0, nullptr},
+    // Run-time ranges: only the offsets their tables fill act.
+    {ID_RANGE_SORT_KEY, ID_RANGE_SORT_KEY + kSortKeyItems - 1, SortKeyItem, nullptr, kP | kW, nullptr},
+    {ID_RANGE_GROUP_FROM_LIST, ID_RANGE_GROUP_FROM_LIST + kGroupFromListItems - 1, GroupItem, nullptr, kP | kW, nullptr},
+    {ID_RANGE_GROUP_FROM_CHART, ID_RANGE_GROUP_FROM_CHART + kGroupFromChartItems - 1, GroupItem, nullptr, kP | kW,
+     nullptr},
+    {ID_RANGE_PANE_OPTION, ID_RANGE_PANE_OPTION + kPaneOptionBits - 1, PaneOption, nullptr, 0, nullptr},
+    {ID_RANGE_LINE_SUBLINE, ID_RANGE_LINE_SUBLINE + kSubLineBits - 1, SubLine, nullptr, 0, nullptr},
+};
+constexpr int kCommandRowCount = static_cast<int>(std::size(kCommandRows));
+
+// How many offsets of a run-time range are live; -1 for a fixed row.
+int LiveRangeItems(const CommandRow& row)
+{
+    switch (row.first) {
+    case ID_RANGE_SORT_KEY: return SortKeyCount();
+    case ID_RANGE_GROUP_FROM_LIST:
+    case ID_RANGE_GROUP_FROM_CHART: return GroupCount();
+    case ID_RANGE_PANE_OPTION: return PaneOptionCount();
+    case ID_RANGE_LINE_SUBLINE: return SubLineCount();
+    default: return -1;
     }
-    if (id == kCommandSavePatterns) {
-        SaveScreenPatternFile();
-        return true;
-    }
-    if (id == kCommandLoadPatterns) {
-        LoadScreenPatternFile();
-        return true;
-    }
-    for (const WindowSize& size : kWindowSizes) {
-        if (size.command != id) continue;
-        ResizeFrame(size.width, size.height);
-        return true;
-    }
-    for (const DisplaySwitch& entry : kDisplaySwitches) {
-        if (entry.command != id) continue;
-        entry.toggle();
-        return true;
-    }
-    for (const DisplaySwitch& entry : kMemoCommands) {
-        if (entry.command != id) continue;
-        entry.toggle();
-        return true;
-    }
-    return false;
 }
 
 void SetPopupItemText(HMENU popup, int command, const char* text)
@@ -123,14 +497,77 @@ void SetPopupItemText(HMENU popup, int command, const char* text)
     ModifyMenuW(popup, command, MF_BYCOMMAND | MF_STRING, command, WideFromCp932(text).c_str());
 }
 
+void RunRow(const CommandRow& row, int id)
+{
+    const bool isLong = (row.flags & kCommandLong) != 0;
+    if (isLong && s_longCommandRunning) {
+        // A long command pumps messages: a second one waits its turn.
+        ++g_commandLog.refusedWhileLong;
+        BeepRefusal();
+        return;
+    }
+    if (isLong) s_longCommandRunning = true;
+    const CommandRow* outer = s_runningRow;
+    s_runningRow = &row;
+    if (row.flags & kCommandWaits) {
+        WithWaitCursor([&row, id] { row.run(id); });
+    } else {
+        row.run(id);
+    }
+    s_runningRow = outer;
+    if (isLong) s_longCommandRunning = false;
+}
+
 }  // namespace
 
 int OnFrameCommand(HWND, int id)
 {
-    if (!RunCommand(id)) return 0;
+    const CommandRow* row = FindCommandRow(kCommandRows, kCommandRowCount, id);
+    if (!row) return 0;
+    const int live = LiveRangeItems(*row);
+    if (live >= 0 && id - row->first >= live) return 0;
+    if (!((row->flags & kCommandNotInTimeBack) && IsTimeBackModeOn())) RunRow(*row, id);
     UpdateMenus();
     return 1;
 }
+
+const CommandRow* FrameCommandRows(int* rowCount)
+{
+    *rowCount = kCommandRowCount;
+    return kCommandRows;
+}
+
+void ApplyCommandMenuStates(HMENU menu)
+{
+    if (!menu) return;
+    for (const CommandRow& row : kCommandRows) {
+        if (!row.state || LiveRangeItems(row) >= 0) continue;
+        for (int id = row.first; id <= row.last; ++id) {
+            const MenuItemState state = row.state(id);
+            EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (state.enabled ? MF_ENABLED : MF_GRAYED));
+            SetMenuCheck(menu, id, state.checked);
+        }
+    }
+}
+
+void SetMenuCheck(HMENU menu, int id, bool on)
+{
+    if (!menu) return;
+    MENUITEMINFOW info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STATE;
+    if (!GetMenuItemInfoW(menu, static_cast<UINT>(id), FALSE, &info)) return;
+    info.fState = on ? (info.fState | MFS_CHECKED) : (info.fState & ~static_cast<UINT>(MFS_CHECKED));
+    SetMenuItemInfoW(menu, static_cast<UINT>(id), FALSE, &info);
+}
+
+void DeleteMenuItemsFrom(HMENU menu, int position)
+{
+    if (!menu || position < 0) return;
+    for (int count = GetMenuItemCount(menu); count > position; --count) DeleteMenu(menu, static_cast<UINT>(position), MF_BYPOSITION);
+}
+
+void SetShellOpener(ShellOpener opener) { s_shellOpener = opener ? opener : OpenWithShell; }
 
 void TrackPatternPopup(int index, POINT screenPoint)
 {
@@ -140,14 +577,25 @@ void TrackPatternPopup(int index, POINT screenPoint)
     char name[kPatternNameBytes], other[kPatternNameBytes], text[160];
     snprintf(name, sizeof name, "%s", g_settings.screenPatterns[index].name);
     snprintf(text, sizeof text, kTextPatternRenameItem, name);
-    SetPopupItemText(popup, kCommandRenamePattern, text);
+    SetPopupItemText(popup, ID_PATTERN_RENAME, text);
     // Renaming is not part of the program yet.
-    EnableMenuItem(popup, kCommandRenamePattern, MF_BYCOMMAND | MF_GRAYED);
+    EnableMenuItem(popup, ID_PATTERN_RENAME, MF_BYCOMMAND | MF_GRAYED);
     for (int target = 0; target < kScreenPatterns; ++target) {
         snprintf(other, sizeof other, "%s", g_settings.screenPatterns[target].name);
         snprintf(text, sizeof text, kTextPatternCopyItem, name, other);
-        SetPopupItemText(popup, kCommandFirstPatternCopy + target, text);
-        EnableMenuItem(popup, kCommandFirstPatternCopy + target, MF_BYCOMMAND | (target == index ? MF_GRAYED : MF_ENABLED));
+        SetPopupItemText(popup, ID_PATTERN_COPY_FIRST + target, text);
+        EnableMenuItem(popup, ID_PATTERN_COPY_FIRST + target, MF_BYCOMMAND | (target == index ? MF_GRAYED : MF_ENABLED));
     }
     TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, 0, g_frameWindows.frame, nullptr);
+}
+
+void TrackTrendLinePopup(POINT screenPoint)
+{
+    if (PickedTrendLine() < 0) return;
+    HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDM_TRENDLINE_POPUP));
+    if (!menu) return;
+    HMENU popup = GetSubMenu(menu, 0);
+    ApplyCommandMenuStates(popup);
+    TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, 0, g_frameWindows.frame, nullptr);
+    DestroyMenu(menu);
 }

@@ -1,13 +1,52 @@
-// The main window's commands that the frame carries out itself: the
-// screen patterns, the forecast candles, the window sizes and the display
-// switches. Every other command is not handled here yet (0).
+// The main window's command dispatch: one table (FrameCommands_win.cpp)
+// with a row per command id or run-time range, its handler and the rule of
+// its menu items. The frame's window procedure calls OnFrameCommand for
+// WM_COMMAND and WM_SYSCOMMAND.
 #pragma once
+
+#include "app/FrameCommands.h"
 
 #include <windows.h>
 
-// 1 when the id was one of these commands, 0 otherwise; menus and toolbar
-// are updated after a handled one.
+// 1 when the id was a command (it ran, or did nothing for want of a
+// selection), 0 otherwise; every handled id ends with UpdateMenus.
 int OnFrameCommand(HWND window, int id);
 // The pattern pop-up of pattern index, filled with the pattern names and
 // tracked at the screen point.
 void TrackPatternPopup(int index, POINT screenPoint);
+// The trend-line pop-up (menu 171) for the picked line at the screen point.
+void TrackTrendLinePopup(POINT screenPoint);
+
+// The dispatch table, for the tests and the menu updater.
+const CommandRow* FrameCommandRows(int* rowCount);
+// Each menu item of a command with a rule set from it.
+void ApplyCommandMenuStates(HMENU menu);
+// Sets or clears the checked state of the item with id; nothing when the
+// menu has none.
+void SetMenuCheck(HMENU menu, int id, bool on);
+// Deletes the items from position on, by position.
+void DeleteMenuItemsFrom(HMENU menu, int position);
+
+// The run-time tables of the group menus, filled by the group-menu builder
+// (and by tests): sort keys for 3000 + k, groups for 4000 + k and 4200 + k.
+constexpr int kMaxRuntimeMenuItems = 200;
+struct RuntimeMenuTables {
+    int sortKeyCount;
+    uint16_t sortKeys[kMaxRuntimeMenuItems];   // operand code, 0xFFFF = stock code
+    int groupCount;
+    int16_t groups[kMaxRuntimeMenuItems];
+};
+extern RuntimeMenuTables g_runtimeMenus;
+
+// Where the help items' web pages are opened; tests set their own to see
+// the address and open nothing.
+using ShellOpener = void (*)(const char* address);
+void SetShellOpener(ShellOpener opener);
+// What a placeholder or a range row last did, for tests.
+struct CommandLog {
+    int placeholders;          // placeholder messages shown
+    int lastPlaceholderId;
+    int lastRangeOffset;       // offset of the last run-time range item that ran
+    int refusedWhileLong;      // long commands refused while one ran
+};
+extern CommandLog g_commandLog;

@@ -54,6 +54,9 @@ ChartLayoutSettings FrameDisplayLayoutSettings()
     ChartLayoutSettings settings = DefaultChartLayoutSettings(GdiTextMeasurer(&s_measure));
     settings.showFullTrendLineRange = IsTrendLineFullRange();
     settings.extendForMemos = ExtendPaneRangeForMemos;
+    // The price ranges reach the lines in view (the new line while one is drawn).
+    settings.trendLines = g_trendLines;
+    settings.drawingNewTrendLine = g_trendLineDrag.dragMode == 1 || g_trendLineDrag.dragMode == 2;
     return settings;
 }
 

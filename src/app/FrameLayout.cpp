@@ -124,11 +124,11 @@ ToolbarButtonState ToolbarStateOf(int command, const ScreenPattern& pattern, int
                                   bool timeBack)
 {
     const bool chartSelected = selectedSlot >= 0 && selectedSlot < pattern.chartCount;
-    if (command >= kCommandFirstPattern && command <= kCommandLastPattern)
-        return {true, command - kCommandFirstPattern == currentPattern};
-    if (command == kCommandDownload) return {!timeBack, false};
-    if (command == kCommandAddChart) return {pattern.chartCount < kMaxChartsPerPattern, false};
-    if (command == kCommandDeleteChart) return {chartSelected && pattern.chartCount >= 2, false};
+    if (command >= ID_PATTERN_FIRST && command <= ID_PATTERN_LAST)
+        return {true, command - ID_PATTERN_FIRST == currentPattern};
+    if (command == ID_FILE_DOWNLOAD_PRICES) return {!timeBack, false};
+    if (command == ID_CHART_ADD) return {pattern.chartCount < kMaxChartsPerPattern, false};
+    if (command == ID_CHART_DELETE) return {chartSelected && pattern.chartCount >= 2, false};
     const int kind = PaneKindOfCommand(command);
     if (kind < 0) return {true, false};
     bool shown = false;

@@ -156,7 +156,7 @@ void OnKeyDown(HWND window, WPARAM key)
     case VK_RIGHT: SendScrollToSelected(window, shift ? SB_PAGERIGHT : SB_LINERIGHT); break;
     case VK_UP: MoveStockListSelection(g_frame.selectedSlot, -1, true, true); break;
     case VK_DOWN: MoveStockListSelection(g_frame.selectedSlot, 1, true, true); break;
-    case VK_DELETE: DeleteSelectedMemosAndRedraw(); break;
+    case VK_DELETE: OnFrameCommand(window, ID_EDIT_DELETE); break;
     case VK_PRIOR:
         if (IsTimeBackModeOn()) StepTimeBackBackward();
         break;
@@ -237,8 +237,8 @@ LRESULT OnNotify(HWND window, WPARAM wParam, LPARAM lParam)
     if (header->hwndFrom == g_frameWindows.toolbar && header->code == NM_RCLICK) {
         const NMMOUSE* mouse = reinterpret_cast<NMMOUSE*>(lParam);
         const int command = static_cast<int>(mouse->dwItemSpec);
-        if (command >= kCommandFirstPattern && command <= kCommandLastPattern) {
-            const int index = command - kCommandFirstPattern;
+        if (command >= ID_PATTERN_FIRST && command <= ID_PATTERN_LAST) {
+            const int index = command - ID_PATTERN_FIRST;
             SwitchScreenPattern(index, 0);
             UpdateMenus();
             POINT screen = mouse->pt;
@@ -295,6 +295,12 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
             FillRect(reinterpret_cast<HDC>(wParam), &area, GetSysColorBrush(COLOR_BTNFACE));
         }
         return 1;
+    case WM_INITMENU:
+        // Accelerators send this too before they look at their item: a
+        // greyed item follows the state of the moment, not of the last
+        // command (a click may have selected another chart since).
+        UpdateMenus();
+        return 0;
     case WM_GETMINMAXINFO:
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {kMinTrackWidth, kMinTrackHeight};
         return 0;

@@ -2,6 +2,7 @@
 
 #include "app/ChartSlots.h"
 #include "app/FrameCommands.h"
+#include "app/FrameCommands_win.h"
 #include "app/FrameLayout.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
@@ -134,9 +135,9 @@ void AppendSystemSizeItems(HWND frame)
     HMENU system = GetSystemMenu(frame, FALSE);
     if (!system) return;
     AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(system, MF_STRING, kCommandSize1600, WideFromCp932(kTextSystemSize1).c_str());
-    AppendMenuW(system, MF_STRING, kCommandSize1024, WideFromCp932(kTextSystemSize2).c_str());
-    AppendMenuW(system, MF_STRING, kCommandSize800, WideFromCp932(kTextSystemSize3).c_str());
+    AppendMenuW(system, MF_STRING, ID_PATTERN_SIZE_1920, WideFromCp932(kTextSystemSize1).c_str());
+    AppendMenuW(system, MF_STRING, ID_PATTERN_SIZE_1600, WideFromCp932(kTextSystemSize2).c_str());
+    AppendMenuW(system, MF_STRING, ID_PATTERN_SIZE_1280, WideFromCp932(kTextSystemSize3).c_str());
 }
 
 HWND CreateChild(const wchar_t* className, DWORD style, int id, HWND frame)
@@ -184,13 +185,13 @@ bool CreateFrameToolbar(HWND frame)
         buttons[index].fsState = TBSTATE_ENABLED;
         buttons[index].fsStyle = style;
     };
-    set(0, kCommandDownload, TBSTYLE_BUTTON);
+    set(0, ID_FILE_DOWNLOAD_PRICES, TBSTYLE_BUTTON);
     set(1, 0, TBSTYLE_SEP);
     for (int pattern = 0; pattern < kScreenPatterns; ++pattern)
-        set(2 + pattern, kCommandFirstPattern + pattern, TBSTYLE_CHECKGROUP);
+        set(2 + pattern, ID_PATTERN_FIRST + pattern, TBSTYLE_CHECKGROUP);
     set(14, 0, TBSTYLE_SEP);
-    set(15, kCommandAddChart, TBSTYLE_BUTTON);
-    set(16, kCommandDeleteChart, TBSTYLE_BUTTON);
+    set(15, ID_CHART_ADD, TBSTYLE_BUTTON);
+    set(16, ID_CHART_DELETE, TBSTYLE_BUTTON);
     set(17, 0, TBSTYLE_SEP);
     for (int kind = 0; kind < kPaneKindCount; ++kind) set(18 + kind, kPaneKindCommands[kind], TBSTYLE_CHECK);
     g_frameWindows.toolbar = CreateToolbarEx(
@@ -205,7 +206,7 @@ bool CreateFrameToolbar(HWND frame)
 void InsertPastPriceItem(HMENU popup)
 {
     InsertMenuW(popup, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-    InsertMenuW(popup, 2, MF_BYPOSITION | MF_STRING | MF_GRAYED, kCommandFetchPastPrices,
+    InsertMenuW(popup, 2, MF_BYPOSITION | MF_STRING | MF_GRAYED, ID_STOCK_FETCH_PAST_PRICES,
                 WideFromCp932(kTextFetchPastPrices).c_str());
 }
 
@@ -408,7 +409,7 @@ void UpdatePatternMenuNames()
         char name[kPatternNameBytes], text[64];
         snprintf(name, sizeof name, "%s", g_settings.screenPatterns[index].name);
         snprintf(text, sizeof text, kTextPatternMenuName, name, index + 1);
-        ModifyMenuW(patterns, kCommandFirstPattern + index, MF_BYCOMMAND | MF_STRING, kCommandFirstPattern + index,
+        ModifyMenuW(patterns, ID_PATTERN_FIRST + index, MF_BYCOMMAND | MF_STRING, ID_PATTERN_FIRST + index,
                     WideFromCp932(text).c_str());
     }
 }
@@ -424,8 +425,8 @@ void UpdateToolbarButtons()
         SendMessageW(toolbar, TB_ENABLEBUTTON, command, MAKELONG(state.enabled, 0));
         SendMessageW(toolbar, TB_CHECKBUTTON, command, MAKELONG(state.checked, 0));
     };
-    for (int command = kCommandFirstPattern; command <= kCommandLastPattern; ++command) apply(command);
-    for (int command : {kCommandDownload, kCommandAddChart, kCommandDeleteChart}) apply(command);
+    for (int command = ID_PATTERN_FIRST; command <= ID_PATTERN_LAST; ++command) apply(command);
+    for (int command : {ID_FILE_DOWNLOAD_PRICES, ID_CHART_ADD, ID_CHART_DELETE}) apply(command);
     for (int command : kPaneKindCommands) apply(command);
 }
 
@@ -433,12 +434,11 @@ void UpdateMenus()
 {
     HMENU mainMenu = g_frameWindows.frame ? GetMenu(g_frameWindows.frame) : nullptr;
     if (mainMenu) {
-        for (int index = 0; index < kScreenPatterns; ++index)
-            CheckMenuItem(mainMenu, kCommandFirstPattern + index,
-                          MF_BYCOMMAND | (index == g_settings.currentPattern ? MF_CHECKED : MF_UNCHECKED));
+        ApplyCommandMenuStates(mainMenu);
         UpdateMemoMenuItems(mainMenu);
-        CheckMenuItem(mainMenu, kCommandTimeBack, MF_BYCOMMAND | (IsTimeBackModeOn() ? MF_CHECKED : MF_UNCHECKED));
     }
+    ApplyCommandMenuStates(g_frameWindows.chartPopup);
+    ApplyCommandMenuStates(g_frameWindows.movePopup);
     UpdateToolbarButtons();
 }
 

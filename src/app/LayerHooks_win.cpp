@@ -3,6 +3,8 @@
 #include "app/Frame_win.h"
 #include "app/MessageLoop_win.h"
 #include "app/StockSheets.h"
+#include "app/TrendLineNotice_win.h"
+#include "chart/TrendLineHooks.h"
 #include "platform/ProgressWindow_win.h"
 #include "platform/PumpMessages.h"
 #include "simulator/SimulatorWindows.h"
@@ -21,10 +23,18 @@ bool IsOwnTopLevelWindow(HWND window)
 
 void PumpProgramMessages() { PumpMessagesFor(nullptr); }
 
+bool IsFrameVisible() { return g_frameWindows.frame && IsWindowVisible(g_frameWindows.frame); }
+
+void ShowTrendLineWaitCursor(bool on) { SetCursor(LoadCursorW(nullptr, on ? IDC_WAIT : IDC_ARROW)); }
+
 }  // namespace
 
 void InstallWindowHooks()
 {
     SetMessagePump(PumpProgramMessages);
     SetProgressWindowHooks({IsOwnTopLevelWindow, FrameSearchBox});
+    g_trendLineHooks.updateMenus = UpdateMenus;
+    g_trendLineHooks.mainWindowVisible = IsFrameVisible;
+    g_trendLineHooks.openNotice = OpenTrendLineNotice;
+    g_trendLineHooks.showWaitCursor = ShowTrendLineWaitCursor;
 }

@@ -71,9 +71,9 @@ void CheckMemoPopupItems(HMENU popup, const MemoRecord& memo)
     const auto check = [popup](int command, bool on) {
         CheckMenuItem(popup, command, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
     };
-    check(kCommandMemoArrow, memo.arrowHidden == 0);
-    check(kCommandMemoDefaultSize, memo.customSize != 1);
-    for (int p = 0; p < kMemoPresets; ++p) check(kCommandMemoFirstPreset + p, memo.customSize == 1 && memo.preset == p);
+    check(ID_MEMO_ARROW, memo.arrowHidden == 0);
+    check(ID_MEMO_DEFAULT_SIZE, memo.customSize != 1);
+    for (int p = 0; p < kMemoPresets; ++p) check(ID_MEMO_PRESET_FIRST + p, memo.customSize == 1 && memo.preset == p);
 }
 
 void SaveMemosAfterDialog()
@@ -108,17 +108,6 @@ bool CreateMemoOnSelectedPane()
     return true;
 }
 
-void DeleteSelectedMemosAndRedraw()
-{
-    DeleteSelectedMemos();
-    RedrawAfterMemoChange();
-}
-
-void UndoMemoDeletionAndRedraw()
-{
-    if (HasMemoUndo() && !UndoMemoDeletion()) ShowNoMemoryForMemo();
-    RedrawAfterMemoChange();
-}
 
 void EditMemo(int index)
 {
@@ -199,5 +188,5 @@ void UpdateMemoMenuItems(HMENU menu)
 {
     if (!menu) return;
     const UINT selected = IsAnyMemoSelected() ? MF_ENABLED : MF_GRAYED;
-    EnableMenuItem(menu, kCommandEditMemo, MF_BYCOMMAND | selected);
+    EnableMenuItem(menu, ID_EDIT_EDIT_MEMO, MF_BYCOMMAND | selected);
 }

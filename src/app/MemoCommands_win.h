@@ -1,5 +1,6 @@
 // The memo commands of the main window: a new memo, the memo dialog, the
-// arrow, the font presets and the memo font, deletion and its undo, the
+// arrow, the font presets and the memo font (deletion and its undo are the
+// trend-line commands', which remove memos and lines together), the
 // double-click that edits a memo and the memo pop-up menu.
 #pragma once
 
@@ -8,12 +9,6 @@
 // A new memo on the selected chart and pane (at the cross-hair or the
 // middle). False without a selected pane or when out of memory.
 bool CreateMemoOnSelectedPane();
-// The selected memos (the trend lines are the trend-line commands' half),
-// then every chart redrawn.
-void DeleteSelectedMemosAndRedraw();
-// Brings back the memo deleted last; the out-of-memory message when the
-// table cannot grow.
-void UndoMemoDeletionAndRedraw();
 // The memo dialog on memo index; OK writes memo.dat and reports a failed
 // write.
 void EditMemo(int index);

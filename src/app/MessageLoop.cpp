@@ -166,7 +166,7 @@ int SaveTablesForExit()
     failures += !CheckExitSave(SavePrintSettings(), "prsettng.dat");
     failures += !CheckExitSave(SaveScenarios(), "scenario.dat");
     failures += !CheckExitSave(SaveMemoFile(), "memo.dat");
-    failures += !CheckExitSave(SaveTrendLines(), "tline.dat");
+    failures += !CheckSelfReportedSave(SaveTrendLines(), "tline.dat");
     failures += !CheckPriceSeriesFlush(FlushDailyCache());
     bool timeBack = IsTimeBackModeOn();
     failures += !CheckExitSave(SaveStockTable(false), timeBack ? kTimeBackStockTableFile : kStockTableFile);

@@ -272,7 +272,7 @@ StartupFailure LoadTablesForStartup()
     InitSignalSettings();
     if (!LoadStockTable()) return StartupFailure::StockTableMemory;
     ClearServicePassText();
-    LoadTrendLines();
+    if (!LoadTrendLines()) return StartupFailure::TrendLineMemory;
     if (!LoadMemoFile()) return StartupFailure::BufferMemory;
     LoadKenDat();
     if (!InitGroups()) return StartupFailure::GroupTableMemory;
@@ -296,6 +296,7 @@ void ReportStartupFailure(StartupFailure failure)
     case StartupFailure::BufferMemory: what = kTextMemoryBuffers; break;
     case StartupFailure::StockTableMemory: what = kTextMemoryStockTable; break;
     case StartupFailure::GroupTableMemory: what = kTextMemoryGroupTable; break;
+    case StartupFailure::TrendLineMemory: what = kTextMemoryTrendLines; break;
     case StartupFailure::ReferenceMemory: what = kTextMemoryReference; break;
     case StartupFailure::AdvanceDecline: what = kTextMemoryAdvanceDecline; break;
     }

@@ -114,6 +114,7 @@ enum class StartupFailure {
     BufferMemory,      // the fixed buffers
     StockTableMemory,
     GroupTableMemory,
+    TrendLineMemory,
     ReferenceMemory,   // the time-back reference series
     AdvanceDecline,    // the advance/decline series
 };

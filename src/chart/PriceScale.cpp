@@ -214,6 +214,16 @@ int32_t ValueToY(const ChartSlot& slot, const ChartView& ctx, int pane, double v
     return TruncateToInt32(geometry->plotRect.bottom - ToPixels(value - geometry->minValue, geometry->valuePerPixel));
 }
 
+double ValueToExactY(const ChartSlot& slot, const ChartView& ctx, int pane, double value)
+{
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
+    if (!geometry) return 0;
+    const double bottom = geometry->plotRect.bottom;
+    if (PaneKindOf(slot, pane) == kPaneCandles && IsLogScalePane(slot, pane))
+        return bottom - ToPixels(SafeLog10(value) - geometry->logMin, geometry->logPerPixel);
+    return bottom - ToPixels(value - geometry->minValue, geometry->valuePerPixel);
+}
+
 int32_t ValueToHeight(const ChartSlot& slot, const ChartView& ctx, int pane, double value)
 {
     const PaneGeometry* geometry = PaneOf(ctx, pane);

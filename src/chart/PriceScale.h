@@ -70,6 +70,9 @@ bool IsLogScalePane(const ChartSlot& slot, int pane);
 int32_t PriceToY(const ChartSlot& slot, const ChartView& ctx, int pane, double price);
 // PriceToY on a candle pane, the linear mapping on every other pane.
 int32_t ValueToY(const ChartSlot& slot, const ChartView& ctx, int pane, double value);
+// ValueToY before its truncation: rows far outside the pane keep their
+// true place, so that a line to them can be clipped with its slope intact.
+double ValueToExactY(const ChartSlot& slot, const ChartView& ctx, int pane, double value);
 // Pixels above the plot bottom.
 int32_t ValueToHeight(const ChartSlot& slot, const ChartView& ctx, int pane, double value);
 // The price at a row, within 1..kMaxChartPrice.

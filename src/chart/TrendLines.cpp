@@ -1,15 +1,436 @@
 #include "chart/TrendLines.h"
 
+#include "analysis/ExtractConditions.h"
+#include "analysis/GroupExtraction.h"
+#include "chart/TessaroLadder.h"
+#include "chart/TrendLineHooks.h"
+#include "chart/TrendLineNotices.h"
+#include "chart/TrendLinesTexts.h"
+#include "platform/Platform.h"
+#include "platform/Ui.h"
+#include "stockdb/RotatingBackups.h"
 #include "stockdb/SaveOutcome.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/WholeFile.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+TrendLineTable* g_trendLines = nullptr;
+TrendLineTable* g_trendLineUndo = nullptr;
+int32_t g_selectedTrendLine = -1;
+TrendLineDragState g_trendLineDrag = {0, -1, 1};
+TrendLineHooks g_trendLineHooks = {};
 
 namespace {
+
 bool s_fullRange = false;
+TrendLineLoadReport s_loadReport = {};
+
+constexpr int kBackupCount = 3;
+constexpr int kDefaultPenWidth = 2;
+constexpr int kMaxPenWidth = 3;
+constexpr int kMaxLabelSide = 3;
+constexpr int kMaxAlertKind = 3;
+constexpr int kMaxPeriod = 2;
+constexpr int kMaxOrderState = 5;
+constexpr char kDamagedFileFormat[] = "tline_damaged_%04d%02d%02d_%02d%02d%02d%s.dat";
+constexpr int kMaxDamagedCopiesPerSecond = 99;
+
+// The fields an old 76-byte record shares with the current one, as
+// (offset, bytes): everything up to the label side except notify.
+struct CopiedField {
+    int offset, bytes;
+};
+constexpr CopiedField kOldRecordFields[] = {
+    {0, 4}, {4, 4}, {8, 4}, {12, 4}, {16, 4}, {20, 2}, {24, 4}, {28, 4}, {32, 4}, {36, 4},
+    {44, 4}, {48, 4}, {52, 4}, {56, 4}, {60, 4}, {64, 4},
+};
+
+int32_t ReadI32(const uint8_t* bytes)
+{
+    int32_t value;
+    memcpy(&value, bytes, sizeof value);
+    return value;
 }
 
-// The trend-line table is not kept by this build yet: nothing is read, so
-// tline.dat stays on disk as it is, and nothing is written over it.
-void LoadTrendLines() {}
-int32_t SaveTrendLines() { return kNothingSaved; }
+bool IsKnownSize(int64_t size) { return size == kTrendLineFileBytes || size == kOldTrendLineFileBytes; }
+
+bool IsValidCount(int32_t count) { return count >= 0 && count <= kMaxTrendLines; }
+
+void ConvertOldNumericCodes(TrendLineTable* table)
+{
+    if (table->count <= 0 || table->records[0].code >= kLowestStockCode) return;
+    for (int32_t i = 0; i < table->count; ++i) table->records[i].code = NumberToStockCode(table->records[i].code);
+}
+
+int32_t CleanRung(int32_t rung) { return rung >= kStopRung && rung <= kMaxLadderRungs ? rung : 0; }
+
+// Reads the file into a fresh block when its size is of a known form.
+uint8_t* ReadKnownFile(const char* path, int64_t* size)
+{
+    *size = GetFileSizeByName(path);
+    if (!IsKnownSize(*size)) return nullptr;
+    uint8_t* bytes = static_cast<uint8_t*>(malloc(static_cast<size_t>(*size)));
+    int64_t read = 0;
+    if (bytes && ReadFileInto(path, bytes, *size, &read) == 0 && read == *size) return bytes;
+    free(bytes);
+    return nullptr;
+}
+
+bool LoadFileInto(const char* path, TrendLineTable* table)
+{
+    int64_t size = 0;
+    uint8_t* bytes = ReadKnownFile(path, &size);
+    const bool loaded = bytes && LoadTrendLineImage(bytes, size, table) == 0;
+    free(bytes);
+    return loaded;
+}
+
+void BackupPath(int number, char* out, size_t size)
+{
+    snprintf(out, size, "BACKUP\\%s%02d.dat", kTrendLineBackupStem, number);
+}
+
+int32_t MoveBadFileAside(char* kept, size_t size)
+{
+    const LocalTime now = PlatformGetLocalTime();
+    int32_t error = kErrorAlreadyExists;
+    for (int copy = 1; copy <= kMaxDamagedCopiesPerSecond; ++copy) {
+        char suffix[8] = "";
+        if (copy > 1) snprintf(suffix, sizeof suffix, "_%d", copy);
+        snprintf(kept, size, kDamagedFileFormat, now.year, now.month, now.day, now.hour, now.minute, now.second,
+                 suffix);
+        error = PlatformRenameFile(kTrendLineFile, kept);
+        if (error != kErrorAlreadyExists && error != kErrorFileExists) break;
+    }
+    return error;
+}
+
+void MarkFromDefault(TrendLineTable* table)
+{
+    for (int32_t i = 0; i < table->count; ++i) table->records[i].fromDefault = 1;
+}
+
+// The newest backup that loads, else the default file, else nothing.
+void LoadFallBack(TrendLineTable* table, int32_t keepError)
+{
+    for (int number = 1; number <= kBackupCount; ++number) {
+        char path[32];
+        BackupPath(number, path, sizeof path);
+        if (!LoadFileInto(path, table)) continue;
+        s_loadReport.source = TrendLineSource::Backup;
+        s_loadReport.backupNumber = number;
+        // The backups stay as they are; tline.dat becomes the loaded copy.
+        if (keepError == 0) WriteWholeFile(kTrendLineFile, table, kTrendLineFileBytes);
+        return;
+    }
+    if (LoadFileInto(kDefaultTrendLineFile, table)) {
+        s_loadReport.source = TrendLineSource::DefaultFile;
+        MarkFromDefault(table);
+        if (keepError == 0) SaveTrendLines();
+        return;
+    }
+    memset(table, 0, sizeof *table);
+    s_loadReport.source = TrendLineSource::Empty;
+}
+
+void TellAboutFallBack(int32_t keepError)
+{
+    char text[1024];
+    switch (s_loadReport.source) {
+    case TrendLineSource::Backup: snprintf(text, sizeof text, kTextTrendLinesFromBackup, s_loadReport.backupNumber); break;
+    case TrendLineSource::DefaultFile: snprintf(text, sizeof text, "%s", kTextTrendLinesFromDefault); break;
+    default: snprintf(text, sizeof text, "%s", kTextTrendLinesEmpty); break;
+    }
+    const size_t used = strlen(text);
+    if (keepError == 0) snprintf(text + used, sizeof text - used, kTextTrendLinesKept, s_loadReport.keptName);
+    else snprintf(text + used, sizeof text - used, kTextTrendLinesNotKept, static_cast<int>(keepError));
+    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconExclamation);
+}
+
+void ReportSaveFailure(const char* format, int32_t error)
+{
+    char text[512];
+    snprintf(text, sizeof text, format, static_cast<int>(error));
+    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconExclamation);
+}
+
+// --- Removal ----------------------------------------------------------------
+
+// Removing a rung moves every higher rung of the same stock and side down
+// by one; the records past the count do not take part.
+void RenumberAbove(TrendLineTable* table, const std::vector<int32_t>& rungLines, PackedStockCode code,
+                   int32_t rung, int32_t TrendLineRecord::*side)
+{
+    if (rung <= 0) return;
+    for (int32_t index : rungLines) {
+        TrendLineRecord& other = table->records[index];
+        if (other.code == code && other.*side > rung) --(other.*side);
+    }
+}
+
+struct LadderRungs {
+    int32_t buy, sell;
+};
+
+PackedDate LaterDate(const TrendLineRecord& line) { return std::max(line.date1, line.date2); }
+
+void CallHook(void (*hook)())
+{
+    if (hook) hook();
+}
+
+}  // namespace
+
+// --- Tables -------------------------------------------------------------------
+
+bool AllocTrendLineTables()
+{
+    if (!g_trendLines) g_trendLines = static_cast<TrendLineTable*>(calloc(1, sizeof(TrendLineTable)));
+    if (!g_trendLineUndo) g_trendLineUndo = static_cast<TrendLineTable*>(calloc(1, sizeof(TrendLineTable)));
+    if (!g_trendLines || !g_trendLineUndo) {
+        FreeTrendLineTables();
+        return false;
+    }
+    memset(g_trendLines, 0, sizeof(TrendLineTable));
+    memset(g_trendLineUndo, 0, sizeof(TrendLineTable));
+    SetMonitorLineTable(g_trendLines);
+    return true;
+}
+
+void FreeTrendLineTables()
+{
+    if (GetMonitorLineTable() == g_trendLines) SetMonitorLineTable(nullptr);
+    free(g_trendLines);
+    free(g_trendLineUndo);
+    g_trendLines = nullptr;
+    g_trendLineUndo = nullptr;
+    g_selectedTrendLine = -1;
+}
+
+const TrendLineLoadReport& LastTrendLineLoad() { return s_loadReport; }
+
+// --- Images -----------------------------------------------------------------
+
+void ConvertOldTrendLineTable(const void* oldImage, TrendLineTable* table)
+{
+    const uint8_t* image = static_cast<const uint8_t*>(oldImage);
+    memset(table, 0, sizeof *table);
+    table->count = ReadI32(image);
+    table->selectedCount = ReadI32(image + 4);
+    for (int i = 0; i < kMaxTrendLines; ++i) {
+        const uint8_t* from = image + 8 + static_cast<int64_t>(kOldTrendLineRecordBytes) * i;
+        uint8_t* to = reinterpret_cast<uint8_t*>(&table->records[i]);
+        for (const CopiedField& field : kOldRecordFields) memcpy(to + field.offset, from + field.offset, field.bytes);
+    }
+}
+
+TrendLineTable* FillDefaultTrendLineWidths(TrendLineTable* table)
+{
+    for (TrendLineRecord& line : table->records)
+        if (line.penWidth == 0) line.penWidth = kDefaultPenWidth;
+    return table;
+}
+
+void CleanTrendLineRecord(TrendLineRecord* line)
+{
+    if (line->penWidth < 1 || line->penWidth > kMaxPenWidth) line->penWidth = kDefaultPenWidth;
+    if (line->paneKind < 0 || line->paneKind >= kPaneKindCount) line->paneKind = 0;
+    if (line->period < 0 || line->period > kMaxPeriod) line->period = 0;
+    if (line->alertKind < 0 || line->alertKind > kMaxAlertKind) line->alertKind = 0;
+    if (line->labelSide < 0 || line->labelSide > kMaxLabelSide) line->labelSide = 0;
+    if (line->orderState > kMaxOrderState) line->orderState = 0;
+    line->selected = line->selected != 0;
+    line->buyRung = CleanRung(line->buyRung);
+    line->shortRung = CleanRung(line->shortRung);
+    line->buyShares = std::clamp(line->buyShares, 0, kMaxRungShares);
+    line->shortShares = std::clamp(line->shortShares, 0, kMaxRungShares);
+}
+
+int32_t CountSelectedTrendLines(const TrendLineTable& table)
+{
+    const int32_t count = std::clamp(table.count, 0, kMaxTrendLines);
+    int32_t selected = 0;
+    for (int32_t i = 0; i < count; ++i) selected += table.records[i].selected != 0;
+    return selected;
+}
+
+void CleanTrendLineTable(TrendLineTable* table)
+{
+    table->count = std::clamp(table->count, 0, kMaxTrendLines);
+    for (int32_t i = 0; i < table->count; ++i) CleanTrendLineRecord(&table->records[i]);
+    table->selectedCount = CountSelectedTrendLines(*table);
+}
+
+int LoadTrendLineImage(const void* bytes, int64_t size, TrendLineTable* table)
+{
+    if (!bytes || !table || !IsKnownSize(size)) return -1;
+    if (!IsValidCount(ReadI32(static_cast<const uint8_t*>(bytes)))) return -1;
+    if (size == kOldTrendLineFileBytes) ConvertOldTrendLineTable(bytes, table);
+    else memcpy(table, bytes, sizeof *table);
+    ConvertOldNumericCodes(table);
+    CleanTrendLineTable(table);
+    return 0;
+}
+
+// --- Loading and saving -------------------------------------------------------
+
+bool LoadTrendLines()
+{
+    MakeDataRootCurrent();
+    s_loadReport = TrendLineLoadReport{};
+    g_selectedTrendLine = -1;
+    if (!AllocTrendLineTables()) return false;
+    const int64_t size = GetFileSizeByName(kTrendLineFile);
+    if (size > 0) {
+        if (LoadFileInto(kTrendLineFile, g_trendLines)) {
+            s_loadReport.source = TrendLineSource::MainFile;
+        } else {
+            s_loadReport.badFileFound = true;
+            const int32_t keepError = MoveBadFileAside(s_loadReport.keptName, sizeof s_loadReport.keptName);
+            s_loadReport.badFileKept = keepError == 0;
+            s_loadReport.saveRefused = keepError != 0;
+            LoadFallBack(g_trendLines, keepError);
+            TellAboutFallBack(keepError);
+        }
+    }
+    if (g_settings.newTrendLineWidth == 0) g_settings.newTrendLineWidth = kDefaultPenWidth;
+    return true;
+}
+
+int32_t SaveTrendLines()
+{
+    if (!g_trendLines) return kNothingSaved;
+    MakeDataRootCurrent();
+    // A bad tline.dat that could not be moved aside is not written over.
+    if (s_loadReport.saveRefused) return kErrorAlreadyExists;
+    const int32_t error = WriteWholeFile(kTrendLineFile, g_trendLines, kTrendLineFileBytes);
+    if (error != 0) {
+        ReportSaveFailure(kTextTrendLinesSaveFailed, error);
+        return error;
+    }
+    const int32_t backups = RotateTableBackups(kTrendLineBackupStem, g_trendLines, kTrendLineFileBytes);
+    if (backups != 0) ReportSaveFailure(kTextTrendLinesBackupFailed, backups);
+    return backups;
+}
+
+// --- Selection and deletion -------------------------------------------------
+
+void SelectTrendLine(int32_t index, bool keepOthers)
+{
+    TrendLineTable* table = g_trendLines;
+    if (!table || index < -1 || index >= table->count) return;
+    if (!keepOthers) {
+        for (int32_t i = 0; i < table->count; ++i) table->records[i].selected = 0;
+        table->selectedCount = 0;
+    }
+    if (index >= 0 && !table->records[index].selected) {
+        table->records[index].selected = 1;
+        ++table->selectedCount;
+    }
+}
+
+int32_t RemoveSelectedTrendLines(TrendLineTable* table, int32_t* newIndexOut, PackedStockCode* removedCodesOut)
+{
+    const int32_t count = std::clamp(table->count, 0, kMaxTrendLines);
+    std::vector<int32_t> rungLines;
+    for (int32_t i = 0; i < count; ++i)
+        if (table->records[i].buyRung > 0 || table->records[i].shortRung > 0) rungLines.push_back(i);
+    // One removal at a time would leave, in every slot it frees at the end
+    // of the live records, the last live record as it stood after that
+    // removal's renumbering: remember those states of the last record.
+    std::vector<LadderRungs> lastRecordRungs;
+    int32_t removed = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        TrendLineRecord& line = table->records[i];
+        if (!line.selected) continue;
+        RenumberAbove(table, rungLines, line.code, line.buyRung, &TrendLineRecord::buyRung);
+        RenumberAbove(table, rungLines, line.code, line.shortRung, &TrendLineRecord::shortRung);
+        const TrendLineRecord& last = table->records[count - 1];
+        lastRecordRungs.push_back({last.buyRung, last.shortRung});
+        if (removedCodesOut) removedCodesOut[removed] = line.code;
+        ++removed;
+    }
+    if (removed == 0) {
+        if (newIndexOut) for (int32_t i = 0; i < count; ++i) newIndexOut[i] = i;
+        return 0;
+    }
+    const TrendLineRecord last = table->records[count - 1];
+    int32_t kept = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const bool gone = table->records[i].selected != 0;
+        if (newIndexOut) newIndexOut[i] = gone ? -1 : kept;
+        if (gone) continue;
+        if (kept != i) table->records[kept] = table->records[i];
+        ++kept;
+    }
+    for (int32_t step = 1; step <= removed; ++step) {
+        TrendLineRecord& slot = table->records[count - step];
+        slot = last;
+        slot.buyRung = lastRecordRungs[step - 1].buy;
+        slot.shortRung = lastRecordRungs[step - 1].sell;
+    }
+    table->count = kept;
+    return removed;
+}
+
+int DeleteSelectedTrendLines(bool notifyGroups)
+{
+    TrendLineTable* table = g_trendLines;
+    if (!table) return 0;
+    memcpy(g_trendLineUndo, table, sizeof *table);
+    const int32_t oldCount = std::clamp(table->count, 0, kMaxTrendLines);
+    std::vector<int32_t> newIndex(kMaxTrendLines, -1);
+    std::vector<PackedStockCode> removedCodes(kMaxTrendLines);
+    const int32_t removed = RemoveSelectedTrendLines(table, newIndex.data(), removedCodes.data());
+    if (removed > 0) {
+        MoveNoticeLines(newIndex.data(), oldCount);
+        if (g_selectedTrendLine >= 0) g_selectedTrendLine = g_selectedTrendLine < oldCount ? newIndex[g_selectedTrendLine] : -1;
+    }
+    if (notifyGroups)
+        for (int32_t k = 0; k < removed; ++k) UpdateStockInGroups(removedCodes[k]);
+    table->selectedCount = 0;
+    SaveTrendLines();
+    if (removed == 0) {
+        CallHook(g_trendLineHooks.fillAutoOrderList);
+        return 0;
+    }
+    CallHook(g_trendLineHooks.redrawAllCharts);
+    CallHook(g_trendLineHooks.updateMenus);
+    CallHook(g_trendLineHooks.fillAutoOrderList);
+    return 1;
+}
+
+void DeleteOldestTrendLines(int32_t n)
+{
+    TrendLineTable* table = g_trendLines;
+    if (!table) return;
+    table->count = std::clamp(table->count, 0, kMaxTrendLines);
+    if (n >= table->count) {
+        table->count = 0;
+        table->selectedCount = 0;
+        return;
+    }
+    for (int32_t i = 0; i < table->count; ++i) table->records[i].selected = 0;
+    table->selectedCount = 0;
+    if (n >= 1) {
+        // The oldest later end dates first; among equal dates the higher index.
+        std::vector<int32_t> order(static_cast<size_t>(table->count));
+        for (int32_t i = 0; i < table->count; ++i) order[i] = i;
+        const auto older = [table](int32_t a, int32_t b) {
+            const PackedDate dateA = LaterDate(table->records[a]), dateB = LaterDate(table->records[b]);
+            return dateA != dateB ? dateA < dateB : a > b;
+        };
+        std::partial_sort(order.begin(), order.begin() + n, order.end(), older);
+        for (int32_t k = 0; k < n; ++k) table->records[order[k]].selected = 1;
+        table->selectedCount = n;
+    }
+    DeleteSelectedTrendLines(false);
+}
 
 void SetTrendLineFullRange(bool on) { s_fullRange = on; }
 bool IsTrendLineFullRange() { return s_fullRange; }

@@ -1,16 +1,28 @@
 #include "online/OnlineServices.h"
 
+#include "online/HttpHelpers.h"
+#include "online/HttpHelpersTexts.h"
+#include "platform/Platform.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/WholeFile.h"
 
 #include <cstring>
 
 namespace {
 constexpr uint8_t kTradeKindMargin = 1;
+constexpr size_t kShortcutPathBytes = 1024;
 }
 
-// The desktop shortcut of the old versions is not known to this build, so
-// there is nothing it could remove.
-void DeleteResetShortcut() {}
+// The old versions put a shortcut on the desktop that reset the settings;
+// the settings format it reset is gone, so the shortcut goes too.
+void DeleteResetShortcut()
+{
+    char desktop[kShortcutPathBytes];
+    char shortcut[kShortcutPathBytes];
+    if (!GetDesktopFolder(desktop, sizeof desktop) || !JoinPath(shortcut, sizeof shortcut, desktop, kTextResetShortcut))
+        return;
+    if (PlatformFileExists(shortcut)) PlatformDeleteFile(shortcut);
+}
 
 void ResetAutoOrderOptionDefaults()
 {

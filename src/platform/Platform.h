@@ -64,6 +64,21 @@ bool PlatformSetCurrentFolder(const char* path);
 bool PlatformGetCurrentFolder(char* out, size_t size);
 
 void PlatformSleep(uint32_t milliseconds);
+// Milliseconds since the system started, wrapping after 49.7 days. While
+// the test clock is set, the test's tick value, which recorded sleeps move on.
+uint32_t PlatformTickCount();
+
+// The thread's last system error (GetLastError, errno), and setting it.
+uint32_t PlatformGetLastError();
+void PlatformSetLastError(uint32_t error);
+
+// The user's special folders, without a trailing separator; false (and an
+// empty text) when the system has none or it does not fit.
+enum class SpecialFolder { LocalAppData, Desktop };
+bool PlatformGetSpecialFolder(SpecialFolder folder, char* out, size_t size);
+
+// Appends the bytes to the file, creating it when missing.
+int32_t PlatformAppendFile(const char* path, const void* data, uint32_t len);
 
 // Address space for a large pool whose pages are made usable in steps:
 // reserving takes no memory, committing makes the pages a stretch touches
@@ -106,6 +121,11 @@ struct PlatformTestHooks {
     MemoryStatus memory = {};
     bool clockOverride = false;
     LocalTime clock = {};
+    std::atomic<uint32_t> tickCount{0};  // PlatformTickCount while clockOverride is set
+    // Special folders in place of the system's (index: SpecialFolder); the
+    // native body has none other. missing makes every look-up fail.
+    const char* specialFolders[2] = {nullptr, nullptr};
+    bool specialFoldersMissing = false;
 };
 extern PlatformTestHooks g_platformTestHooks;
 
@@ -113,3 +133,6 @@ extern PlatformTestHooks g_platformTestHooks;
 int32_t InjectedFileFault(FileOperation operation, const char* path);
 // Shared by both bodies: true when the sleep was recorded and must not happen.
 bool RecordSleepForTest(uint32_t milliseconds);
+// Shared by both bodies: true when a test decides the special folder (then
+// *found tells whether it exists and out holds it).
+bool OverriddenSpecialFolder(SpecialFolder folder, char* out, size_t size, bool* found);

@@ -223,6 +223,36 @@ void PlatformSleep(uint32_t milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+uint32_t PlatformTickCount()
+{
+    if (g_platformTestHooks.clockOverride) return g_platformTestHooks.tickCount.load();
+    auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+uint32_t PlatformGetLastError() { return static_cast<uint32_t>(errno); }
+void PlatformSetLastError(uint32_t error) { errno = static_cast<int>(error); }
+
+// The native build knows no user folders of Windows: only a test's.
+bool PlatformGetSpecialFolder(SpecialFolder folder, char* out, size_t size)
+{
+    bool found = false;
+    if (OverriddenSpecialFolder(folder, out, size, &found)) return found;
+    if (size) out[0] = 0;
+    return false;
+}
+
+int32_t PlatformAppendFile(const char* path, const void* data, uint32_t len)
+{
+    if (int32_t injected = InjectedFileFault(FileOperation::Write, path)) return injected;
+    std::string native = NativePath(path);
+    FILE* file = fopen(native.c_str(), "ab");
+    if (!file) return LastError(native);
+    int32_t error = fwrite(data, 1, len, file) == len ? 0 : kErrorWriteFault;
+    if (fclose(file) != 0 && !error) error = kErrorWriteFault;
+    return error;
+}
+
 // Linux backs a private mapping page by page as it is first touched, so the
 // reservation is already usable and committing has nothing to do.
 void* PlatformReserveMemory(size_t bytes)

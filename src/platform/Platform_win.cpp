@@ -2,6 +2,7 @@
 // clock calls.
 #include "platform/Cp932_win.h"
 #include "platform/Platform.h"
+#include "platform/ShellFolder_win.h"
 
 #include <windows.h>
 
@@ -178,6 +179,41 @@ void PlatformSleep(uint32_t milliseconds)
 {
     if (RecordSleepForTest(milliseconds)) return;
     Sleep(milliseconds);
+}
+
+uint32_t PlatformTickCount()
+{
+    if (g_platformTestHooks.clockOverride) return g_platformTestHooks.tickCount.load();
+    return GetTickCount();
+}
+
+uint32_t PlatformGetLastError() { return GetLastError(); }
+void PlatformSetLastError(uint32_t error) { SetLastError(error); }
+
+bool PlatformGetSpecialFolder(SpecialFolder folder, char* out, size_t size)
+{
+    bool found = false;
+    if (OverriddenSpecialFolder(folder, out, size, &found)) return found;
+    if (size) out[0] = 0;
+    wchar_t wide[kShellFolderChars];
+    if (!QueryShellFolder(folder == SpecialFolder::Desktop, wide)) return false;
+    if (WideToCp932(wide, out, static_cast<int>(size))) return true;
+    if (size) out[0] = 0;
+    return false;
+}
+
+int32_t PlatformAppendFile(const char* path, const void* data, uint32_t len)
+{
+    if (int32_t injected = InjectedFileFault(FileOperation::Write, path)) return injected;
+    WidePath wide(path);
+    if (!wide.ok) return kErrorPathNotFound;
+    HANDLE file = CreateFileW(wide.text, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+    DWORD written = 0;
+    int32_t error = WriteFile(file, data, len, &written, nullptr) && written == len ? 0 : LastError();
+    CloseHandle(file);
+    return error;
 }
 
 void* PlatformReserveMemory(size_t bytes)

@@ -34,11 +34,13 @@ void RecordBeep()
     ++g_uiEventLog.beeps;
 }
 
-int RecordMessage(const char* text)
+int RecordMessage(const char* text, const char* caption, uint32_t style)
 {
     std::lock_guard<std::mutex> hold(s_logLock);
     ++g_uiEventLog.messages;
     snprintf(g_uiEventLog.lastMessage, sizeof g_uiEventLog.lastMessage, "%s", text ? text : "");
+    snprintf(g_uiEventLog.lastCaption, sizeof g_uiEventLog.lastCaption, "%s", caption ? caption : "");
+    g_uiEventLog.lastStyle = style;
     int answer = g_uiEventLog.nextAnswer ? g_uiEventLog.nextAnswer : kAnswerOk;
     g_uiEventLog.nextAnswer = 0;
     return answer;

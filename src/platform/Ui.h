@@ -39,6 +39,8 @@ struct UiEventLog {
     int messages;
     char lastMessage[2048];      // code page 932
     int nextAnswer;              // what the next message box answers (0 = OK)
+    char lastCaption[64];        // code page 932
+    uint32_t lastStyle;
 };
 extern UiEventLog g_uiEventLog;
 void ResetUiEventLog();
@@ -48,4 +50,4 @@ extern bool g_uiRecordOnly;
 // Shared by both bodies.
 void RecordErrorBox(int32_t code);
 void RecordBeep();
-int RecordMessage(const char* text);
+int RecordMessage(const char* text, const char* caption = nullptr, uint32_t style = 0);

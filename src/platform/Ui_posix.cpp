@@ -3,4 +3,7 @@
 
 void ShowErrorCodeBox(WindowRef, int32_t code) { RecordErrorBox(code); }
 void BeepRefusal() { RecordBeep(); }
-int ShowMessageText(WindowRef, const char* text, const char*, uint32_t) { return RecordMessage(text); }
+int ShowMessageText(WindowRef, const char* text, const char* caption, uint32_t style)
+{
+    return RecordMessage(text, caption, style);
+}

@@ -47,7 +47,7 @@ void BeepRefusal()
 
 int ShowMessageText(WindowRef owner, const char* text, const char* caption, uint32_t style)
 {
-    if (g_uiRecordOnly) return RecordMessage(text);
+    if (g_uiRecordOnly) return RecordMessage(text, caption, style);
     std::wstring wideText = WideFromCp932(text), wideCaption = WideFromCp932(caption);
     return MessageBoxW(UsableOwner(owner), wideText.c_str(), wideCaption.c_str(), style);
 }

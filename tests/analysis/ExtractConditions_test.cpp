@@ -460,6 +460,30 @@ TEST_F(BarConditionTest, TheWeekAndMonthOfADay)
     EXPECT_EQ(week, -1);
 }
 
+// The strip's one pass over the groups answers as the four counts do, at
+// bars where different kinds hold; kinds past 4 are left out.
+TEST_F(BarConditionTest, TheStripsOnePassAgreesWithTheCountsOfEachKind)
+{
+    SetConditions(60, 0xFFFF, {Condition(kAverage1, kCompareGreater, kOperandConstant, 1478)});
+    SetConditions(61, 0xFFFF, {Condition(kClose, kCompareGreater, kOperandConstant, 0)});
+    SetConditions(62, 0xFFFF, {Condition(kAverage1, kCompareLess, kOperandConstant, 1478)});
+    SetConditions(63, 0xFFFF, {Condition(kClose, kCompareGreater, kOperandConstant, 0)});
+    SetConditions(64, 0x0000, {Condition(kClose, kCompareGreater, kOperandConstant, 0)});   // no market
+    Group(60).signalKind = 4;
+    Group(61).signalKind = 1;
+    Group(62).signalKind = 3;
+    Group(63).signalKind = 6;
+    Group(64).signalKind = 2;
+    for (int day = 0; day < kBars; ++day) {
+        uint32_t counted = 0;
+        for (int kind = 1; kind <= 4; ++kind)
+            if (CountGroupSignalsForStock(kStock, ctx_.get(), day, kind) > 0) counted |= 1u << kind;
+        EXPECT_EQ(StripSignalKindsAtBar(kStock, ctx_.get(), day), counted) << day;
+    }
+    EXPECT_NE(StripSignalKindsAtBar(kStock, ctx_.get(), 50) & 1u << 4, 0u);
+    EXPECT_NE(StripSignalKindsAtBar(kStock, ctx_.get(), 48) & 1u << 3, 0u);
+}
+
 TEST_F(BarConditionTest, CountingAndFindingTheSignalsOfAKind)
 {
     SetConditions(60, 0xFFFF, {Condition(kAverage1, kCompareGreater, kOperandConstant, 1478)});

@@ -175,11 +175,11 @@ TEST(ToolbarStateOf, FollowsThePatternTheSelectionAndTimeBack)
     const Case cases[] = {
         {"current pattern pressed", 32868, 0, false, true, true},
         {"other pattern released", 32866, 0, false, true, false},
-        {"download", kCommandDownload, 0, false, true, false},
-        {"no download in time-back", kCommandDownload, 0, true, false, false},
-        {"add a chart to two", kCommandAddChart, -1, false, true, false},
-        {"delete one of two", kCommandDeleteChart, 1, false, true, false},
-        {"delete needs a selection", kCommandDeleteChart, -1, false, false, false},
+        {"download", ID_FILE_DOWNLOAD_PRICES, 0, false, true, false},
+        {"no download in time-back", ID_FILE_DOWNLOAD_PRICES, 0, true, false, false},
+        {"add a chart to two", ID_CHART_ADD, -1, false, true, false},
+        {"delete one of two", ID_CHART_DELETE, 1, false, true, false},
+        {"delete needs a selection", ID_CHART_DELETE, -1, false, false, false},
         {"candles shown", 32801, 0, false, true, true},
         {"MACD not shown", 32796, 0, false, true, false},
         {"pane buttons need a chart", 32791, -1, false, false, false},
@@ -193,9 +193,9 @@ TEST(ToolbarStateOf, FollowsThePatternTheSelectionAndTimeBack)
         EXPECT_EQ(state.checked, c.checked);
     }
     pattern.chartCount = 3;
-    EXPECT_FALSE(ToolbarStateOf(kCommandAddChart, pattern, 0, 0, false).enabled);
+    EXPECT_FALSE(ToolbarStateOf(ID_CHART_ADD, pattern, 0, 0, false).enabled);
     pattern.chartCount = 1;
-    EXPECT_FALSE(ToolbarStateOf(kCommandDeleteChart, pattern, 0, 0, false).enabled);
+    EXPECT_FALSE(ToolbarStateOf(ID_CHART_DELETE, pattern, 0, 0, false).enabled);
 }
 
 TEST(StatusBarPartEdges, LeaveRoomForTheLongestStatusText)

@@ -529,7 +529,9 @@ int RunBench(int argc, char** argv)
 //   int Run<Suite>(int argc, char** argv);  argv[2] data folder, argv[3] output
 int RunMemo(int argc, char** argv);
 int RunTimeBack(int argc, char** argv);
+int RunTrendLine(int argc, char** argv);
 int RunSignal(int argc, char** argv);
+int RunDispatch(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -543,7 +545,9 @@ int main(int argc, char** argv)
         {"frame", RunFrame},
         {"memo", RunMemo},
         {"timeback", RunTimeBack},
+        {"trendline", RunTrendLine},
         {"signal", RunSignal},
+        {"dispatch", RunDispatch},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)

@@ -1,0 +1,32 @@
+// Where the program's peers are: one table of default base addresses, and
+// the VELMORA_*_URL variables ("http://127.0.0.1:PORT") that replace a
+// service's host and port when set and well formed. The deployment's hosts
+// are not part of the program's sources: the defaults are names under the
+// reserved .example domain, which never resolve.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class Service { Lantry, Pellido, Pellido2, Broker };
+constexpr int kServiceCount = 4;
+
+constexpr size_t kServiceHostBytes = 64;
+struct ServiceAddress {
+    char host[kServiceHostBytes];
+    uint16_t port;
+    bool secure;      // https
+};
+
+// The address in use: the table's default, or the override of the service.
+ServiceAddress GetServiceAddress(Service service);
+// The service's override variable ("VELMORA_LANTRY_URL", ...).
+const char* ServiceOverrideVariable(Service service);
+// "http://host:port" with an optional trailing "/": host of letters, digits,
+// dots and hyphens, port 1..65535. False (address unchanged) otherwise.
+bool ParseServiceOverride(const char* text, ServiceAddress* address);
+
+// The service account that the maker's server expects (Basic
+// authentication, answered by WinINet).
+extern const char kLantryAccountUser[];
+extern const char kLantryAccountPassword[];

@@ -1,0 +1,211 @@
+// The main window's command table on a frame made in this process: every
+// item of the menus and every key of table 109 has its row; ids that are
+// not commands, and run-time ids beyond what their tables hold, are left to
+// the caller; placeholders say that nothing was done; the help items go
+// through the shell seam; time-back mode keeps its ignored commands out;
+// a posted pane deletion cannot leave a chart
+// without panes; a long command that pumps messages keeps a second one out.
+#include "app/ChartSlots.h"
+#include "app/FrameCommands_win.h"
+#include "app/FrameState.h"
+#include "app/Frame_win.h"
+#include "app/Startup_win.h"
+#include "platform/Cp932_win.h"
+#include "platform/Ui.h"
+#include "stockdb/SettingsImage.h"
+
+#include "../../resources/ResourceIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string s_openedAddress;
+void RecordAddress(const char* address) { s_openedAddress = address; }
+
+class FrameCommandsWinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        memset(&g_settings, 0, sizeof g_settings);
+        InitDefaultScreenSettings(&g_settings);
+        LoadStartupResources(GetModuleHandleW(nullptr));
+        ASSERT_TRUE(RegisterFrameClasses(GetModuleHandleW(nullptr)));
+        g_uiRecordOnly = true;
+        ResetUiEventLog();
+        g_commandLog = CommandLog{};
+        g_runtimeMenus = RuntimeMenuTables{};
+        ASSERT_TRUE(CreateFrameWindow());
+        frame_ = g_frameWindows.frame;
+    }
+    void TearDown() override
+    {
+        SetShellOpener(nullptr);
+        DiscardFrameWindow();
+        g_uiRecordOnly = false;
+    }
+    static void CollectIds(HMENU menu, std::vector<int>* ids)
+    {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            if (HMENU sub = GetSubMenu(menu, i)) {
+                CollectIds(sub, ids);
+                continue;
+            }
+            const UINT id = GetMenuItemID(menu, i);
+            if (id != 0 && id != static_cast<UINT>(-1)) ids->push_back(static_cast<int>(id));
+        }
+    }
+    static const CommandRow* RowOf(int id)
+    {
+        int count = 0;
+        const CommandRow* rows = FrameCommandRows(&count);
+        return FindCommandRow(rows, count, id);
+    }
+    int Command(int id) { return OnFrameCommand(frame_, id); }
+    HWND frame_ = nullptr;
+};
+
+TEST_F(FrameCommandsWinTest, EveryMenuItemAndKeyHasExactlyOneRow)
+{
+    int count = 0;
+    const CommandRow* rows = FrameCommandRows(&count);
+    EXPECT_TRUE(IsCommandTableSound(rows, count));
+    std::vector<int> ids;
+    CollectIds(GetMenu(frame_), &ids);
+    for (int menuId : {IDM_CHART_POPUP, IDM_GROUP_POPUP, IDM_MOVE_POPUP, IDM_TRENDLINE_POPUP, IDM_STOCK_POPUP,
+                       IDM_MEMO_POPUP, IDM_PATTERN_POPUP}) {
+        HMENU menu = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(menuId));
+        ASSERT_NE(menu, nullptr) << menuId;
+        CollectIds(menu, &ids);
+        DestroyMenu(menu);
+    }
+    HACCEL keys = LoadAcceleratorsW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDA_MAIN_WINDOW));
+    ASSERT_NE(keys, nullptr);
+    std::vector<ACCEL> table(static_cast<size_t>(CopyAcceleratorTableW(keys, nullptr, 0)));
+    CopyAcceleratorTableW(keys, table.data(), static_cast<int>(table.size()));
+    EXPECT_EQ(66u, table.size()) << "every key of the table";
+    for (const ACCEL& key : table) ids.push_back(key.cmd);
+    for (int id : ids) EXPECT_NE(RowOf(id), nullptr) << id;
+    for (int id : {33025, 33026, 33027}) EXPECT_NE(RowOf(id), nullptr) << "system menu size " << id;
+}
+
+struct RangeCase {
+    int id;
+    int handled;
+};
+
+TEST_F(FrameCommandsWinTest, NonCommandsAndRunTimeIdsBeyondTheirTablesAreNotCommands)
+{
+    g_runtimeMenus.sortKeyCount = 2;
+    g_runtimeMenus.groupCount = 1;
+    const RangeCase cases[] = {
+        {1234, 0}, {2999, 0}, {3000, 1}, {3001, 1}, {3002, 0}, {3999, 0}, {4000, 1}, {4001, 0}, {4200, 1},
+        {4201, 0}, {5031, 1}, {5032, 0}, {5099, 0}, {5100, 0}, {6031, 1}, {6032, 0}, {6999, 0}, {7000, 0},
+    };
+    for (const RangeCase& c : cases) EXPECT_EQ(c.handled, Command(c.id)) << c.id;
+}
+
+TEST_F(FrameCommandsWinTest, PlaceholdersSayThatNothingWasDone)
+{
+    for (int id : {ID_SHEET_NEW, ID_SHEET_OPEN, ID_FILE_OPEN, ID_FILE_EXIT, ID_CHART_DAILY, ID_PANE_ADD_RSI}) {
+        ResetUiEventLog();
+        const int before = g_commandLog.placeholders;
+        EXPECT_EQ(1, Command(id)) << id;
+        EXPECT_EQ(before + 1, g_commandLog.placeholders) << id;
+        const std::wstring shown = WideFromCp932(g_uiEventLog.lastMessage);
+        EXPECT_NE(shown.find(L"まだ組み込まれていない"), std::wstring::npos) << id;
+    }
+    EXPECT_TRUE(IsWindow(frame_)) << "the exit placeholder closed nothing";
+}
+
+TEST_F(FrameCommandsWinTest, HelpItemsOpenTheirPagesThroughTheShellSeam)
+{
+    SetShellOpener(RecordAddress);
+    const struct {
+        int id;
+        const char* address;
+    } pages[] = {{ID_HELP_MAKER_SITE, "https://lantry.example/"},
+                 {ID_HELP_SUPPORT_PAGE, "https://lantry.example/velmora22/support/"},
+                 {ID_HELP_UPDATE_PAGE, "https://lantry.example/velmora22/update/"}};
+    for (const auto& page : pages) {
+        s_openedAddress.clear();
+        EXPECT_EQ(1, Command(page.id));
+        EXPECT_EQ(page.address, s_openedAddress);
+    }
+}
+
+TEST_F(FrameCommandsWinTest, APostedPaneDeletionLeavesTheLastPane)
+{
+    ChartSlot& chart = CurrentSlot(0);
+    chart.paneCount = 1;
+    g_frame.selectedSlot = 0;
+    g_frame.selectedPane = 0;
+    UpdateMenus();
+    HMENU menu = GetMenu(frame_);
+    EXPECT_NE(0u, GetMenuState(menu, ID_PANE_DELETE, MF_BYCOMMAND) & MF_GRAYED);
+    SendMessageW(frame_, WM_COMMAND, MAKEWPARAM(ID_PANE_DELETE, 0), 0);
+    EXPECT_EQ(1, chart.paneCount);
+}
+
+TEST_F(FrameCommandsWinTest, SetMenuCheckAndDeleteMenuItemsFrom)
+{
+    HMENU menu = CreatePopupMenu();
+    for (int i = 0; i < 5; ++i) AppendMenuW(menu, MF_STRING, 100 + i, L"item");
+    SetMenuCheck(menu, 101, true);
+    EXPECT_NE(0u, GetMenuState(menu, 101, MF_BYCOMMAND) & MF_CHECKED);
+    SetMenuCheck(menu, 101, false);
+    EXPECT_EQ(0u, GetMenuState(menu, 101, MF_BYCOMMAND) & MF_CHECKED);
+    SetMenuCheck(menu, 999, true);   // no such item: nothing
+    DeleteMenuItemsFrom(menu, 2);
+    EXPECT_EQ(2, GetMenuItemCount(menu));
+    DestroyMenu(menu);
+}
+
+TEST_F(FrameCommandsWinTest, InTimeBackTheDownloadSimulatorScenarioAndOrderCommandsDoNothing)
+{
+    g_settings.timeBackMode = 1;
+    for (int id : {ID_FILE_DOWNLOAD_PRICES, ID_OPTIONS_SIMULATOR, ID_OPTIONS_SCENARIOS, ID_FILE_AUTO_ORDER_SWITCH,
+                   ID_FILE_AUTO_ORDER_STATUS}) {
+        ResetUiEventLog();
+        EXPECT_EQ(1, Command(id)) << id;
+        EXPECT_EQ(0, g_uiEventLog.messages) << "nothing ran for " << id;
+        EXPECT_NE(0u, GetMenuState(GetMenu(frame_), static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) << id;
+    }
+    g_settings.timeBackMode = 0;
+    ResetUiEventLog();
+    EXPECT_EQ(1, Command(ID_FILE_DOWNLOAD_PRICES));
+    EXPECT_EQ(1, g_uiEventLog.messages) << "out of time-back the download runs (and says it fetched nothing)";
+}
+
+// The first long command's message box pumps messages; a second long
+// command posted meanwhile is refused, and a thread closes the box.
+TEST_F(FrameCommandsWinTest, ALongCommandThatPumpsMessagesKeepsASecondOneOut)
+{
+    g_uiRecordOnly = false;
+    PostMessageW(frame_, WM_COMMAND, MAKEWPARAM(ID_FILE_RELOAD_ALL_PRICES, 0), 0);
+    std::thread closer([] {
+        for (int wait = 0; wait < 100; ++wait) {
+            Sleep(100);
+            HWND box = FindWindowW(L"#32770", L"Velmora22");
+            if (box && IsWindowVisible(box)) {
+                Sleep(300);
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                return;
+            }
+        }
+    });
+    const int refusedBefore = g_commandLog.refusedWhileLong;
+    EXPECT_EQ(1, Command(ID_FILE_RELOAD_3_MONTHS));
+    closer.join();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    EXPECT_EQ(refusedBefore + 1, g_commandLog.refusedWhileLong);
+    EXPECT_EQ(1, g_commandLog.placeholders) << "only the first one ran";
+}
+
+}  // namespace

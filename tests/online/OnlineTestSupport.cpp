@@ -1,0 +1,47 @@
+#include "OnlineTestSupport.h"
+
+#include "online/CommLogTestTexts.h"
+#include "platform/Ui.h"
+#include "stockdb/WholeFile.h"
+#include "support/DataFolder.h"
+
+void UserFoldersTest::SetUp()
+{
+    folder_ = MakeTemporaryFolder("velmora-online");
+    g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = folder_.c_str();
+    g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::Desktop)] = folder_.c_str();
+    g_platformTestHooks.specialFoldersMissing = false;
+    g_platformTestHooks.clockOverride = true;
+    g_platformTestHooks.clock = kTestMoment;
+    g_platformTestHooks.tickCount = 100000;
+    g_platformTestHooks.skipSleeps = true;
+    g_platformTestHooks.sleptMilliseconds = 0;
+    ResetUiEventLog();
+}
+
+void UserFoldersTest::TearDown()
+{
+    g_platformTestHooks.specialFolders[0] = g_platformTestHooks.specialFolders[1] = nullptr;
+    g_platformTestHooks.specialFoldersMissing = false;
+    g_platformTestHooks.clockOverride = false;
+    g_platformTestHooks.skipSleeps = false;
+    RemoveFolderTree(folder_);
+}
+
+std::string UserFoldersTest::LogPath() const { return folder_ + "\\Velmora22\\" + kExpectLogFile; }
+std::string UserFoldersTest::OldPartPath() const { return folder_ + "\\Velmora22\\" + kExpectLogOldPart; }
+
+std::string UserFoldersTest::FileText(const std::string& path)
+{
+    int64_t size = 0;
+    char* block = LoadWholeFile(path.c_str(), &size, true);
+    if (!block) return std::string();
+    std::string text(block, static_cast<size_t>(size));
+    FreeWholeFile(block);
+    return text;
+}
+
+void UserFoldersTest::WriteFile(const std::string& path, const std::string& bytes)
+{
+    ASSERT_EQ(WriteWholeFile(path.c_str(), bytes.data(), static_cast<int64_t>(bytes.size())), 0) << path;
+}

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Local stand-ins of the servers the program talks to: the maker's server,
+the classic data service, the second data service (login and data on one
+port) and the broker API. Standard library only.
+
+    standin_server.py <folder>
+
+Listens on 127.0.0.1 on free ports, one per service, and writes them to
+<folder>/ports.txt ("<service> <port>" lines; written last, so that its
+presence says the servers are ready). A test writes the reply table
+<folder>/replies.txt, read afresh for every request: one row per line, tab
+separated, the first matching row answers:
+
+    service  method  path  status  auth  delay_ms  action  body_file  headers
+
+  service   lantry, pellido, pellido2 or broker
+  path      path and query as sent; a trailing "*" matches any rest
+  auth      "-", or "user:password": a request without that Basic
+            Authorization gets 401 with WWW-Authenticate: Basic
+  action    reply    the status, headers and body
+            drop     resets the connection without a reply
+            cut      announces twice the body's length, sends the body and
+                     closes the connection
+            badstatus  a status line whose code is text
+  body_file "-" (empty) or a file name in the folder
+  headers   "-" or "Name: value|Name: value"
+
+Every request is appended to <folder>/requests.txt as one tab-separated
+line: service, method, path and query, HTTP version, User-Agent,
+Authorization, Content-Type, and the body in hexadecimal. A request that
+matches no row gets 404.
+"""
+import base64
+import http.server
+import os
+import socket
+import socketserver
+import struct
+import sys
+import threading
+import time
+
+SERVICES = ("lantry", "pellido", "pellido2", "broker")
+
+
+def clean(text):
+    return (text or "").replace("\t", " ").replace("\r", " ").replace("\n", " ")
+
+
+class Folder:
+    def __init__(self, path):
+        self.path = path
+        self.lock = threading.Lock()
+
+    def rows(self):
+        try:
+            with open(os.path.join(self.path, "replies.txt"), encoding="utf-8") as table:
+                lines = table.read().splitlines()
+        except FileNotFoundError:
+            return []
+        rows = []
+        for line in lines:
+            fields = line.split("\t")
+            if len(fields) != 9 or line.startswith("#"):
+                continue
+            rows.append(dict(zip(("service", "method", "path", "status", "auth", "delay", "action",
+                                  "body", "headers"), fields)))
+        return rows
+
+    def body(self, name):
+        if name == "-":
+            return b""
+        with open(os.path.join(self.path, name), "rb") as data:
+            return data.read()
+
+    def log(self, fields):
+        line = "\t".join(fields) + "\n"
+        with self.lock, open(os.path.join(self.path, "requests.txt"), "a", encoding="utf-8") as log:
+            log.write(line)
+
+
+def matches(row, service, method, path):
+    if row["service"] != service or row["method"] != method:
+        return False
+    if row["path"].endswith("*"):
+        return path.startswith(row["path"][:-1])
+    return path == row["path"]
+
+
+def make_handler(service, folder):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args):
+            pass
+
+        def answer(self, status, headers, body, length=None):
+            self.send_response(status)
+            for name, value in headers:
+                self.send_header(name, value)
+            self.send_header("Content-Length", str(len(body) if length is None else length))
+            self.end_headers()
+            self.wfile.write(body)
+            self.wfile.flush()
+
+        def handle_any(self):
+            length = int(self.headers.get("Content-Length") or 0)
+            request_body = self.rfile.read(length) if length else b""
+            folder.log((service, self.command, clean(self.path), clean(self.request_version),
+                        clean(self.headers.get("User-Agent")), clean(self.headers.get("Authorization")),
+                        clean(self.headers.get("Content-Type")), request_body.hex()))
+            row = next((r for r in folder.rows() if matches(r, service, self.command, self.path)), None)
+            if row is None:
+                self.answer(404, [("Content-Type", "text/plain")], b"no reply row")
+                return
+            time.sleep(int(row["delay"] or 0) / 1000.0)
+            if row["auth"] != "-":
+                expected = "Basic " + base64.b64encode(row["auth"].encode("latin-1")).decode("ascii")
+                if self.headers.get("Authorization") != expected:
+                    self.answer(401, [("WWW-Authenticate", 'Basic realm="velmora"'),
+                                      ("Content-Type", "text/plain")], b"authorization required")
+                    return
+            action = row["action"]
+            if action == "drop":
+                # A reset, not an orderly end: the client sees the
+                # connection broken before any reply.
+                self.close_connection = True
+                self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self.connection.close()
+                return
+            body = folder.body(row["body"])
+            headers = []
+            if row["headers"] != "-":
+                for item in row["headers"].split("|"):
+                    name, _, value = item.partition(":")
+                    headers.append((name.strip(), value.strip()))
+            if action == "cut":
+                self.close_connection = True
+                self.answer(int(row["status"]), headers, body, length=2 * len(body) + 1)
+                self.connection.shutdown(2)
+                return
+            if action == "badstatus":
+                self.wfile.write(b"HTTP/1.1 abc Unknown\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+                self.close_connection = True
+                return
+            self.answer(int(row["status"]), headers, body)
+
+        do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = handle_any
+
+    return Handler
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    folder = Folder(sys.argv[1])
+    servers = []
+    for service in SERVICES:
+        server = Server(("127.0.0.1", 0), make_handler(service, folder))
+        servers.append((service, server))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    ports = "".join("%s %d\n" % (service, server.server_address[1]) for service, server in servers)
+    temporary = os.path.join(folder.path, "ports.tmp")
+    with open(temporary, "w") as out:
+        out.write(ports)
+    os.rename(temporary, os.path.join(folder.path, "ports.txt"))
+    threading.Event().wait()
+
+
+if __name__ == "__main__":
+    main()
