@@ -11,6 +11,7 @@
 #include "chart/Palette.h"
 #include "chart/TrendLines.h"
 #include "platform/Platform.h"
+#include "simulator/Scenarios.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceSeries.h"
 #include "stockdb/PrivateSettings.h"
@@ -653,6 +654,42 @@ void WriteSignalFileSeeds()
     WriteSeed("signal_file", "unknown_size", WithSelector(0, Bytes(current.begin(), current.begin() + 100)));
 }
 
+// ---------------------------------------------------------------- scenario_file
+
+// Selector bits (see scenario_file_fuzz.cpp): 1 laid over a table-sized
+// image, 2 through scenario.dat.
+constexpr uint8_t kScenarioSized = 1, kScenarioThroughFile = 2;
+
+// The defaults as the program saves them, a table with usable and refused
+// scenarios, and the wrong sizes.
+void WriteScenarioFileSeeds()
+{
+    BuildDefaultScenarioTable(&g_scenarioTable);
+    MarkScenariosEdited();
+    if (SaveScenarios() != 0) return Fail("SaveScenarios failed");
+    const Bytes defaults = ReadDataFile("scenario.dat");
+    if (defaults.size() != sizeof(ScenarioTable)) return Fail("scenario.dat has the wrong size");
+    WriteSeed("scenario_file", "defaults", WithSelector(kScenarioSized, defaults));
+    WriteSeed("scenario_file", "defaults_through_file", WithSelector(kScenarioSized | kScenarioThroughFile, defaults));
+    const int groups[] = {1, 2, 4, 7, 123, 124, -5, 1 << 20};
+    for (int s = 0; s < kScenarioSlots; ++s) {
+        Scenario& scenario = g_scenarioTable.scenarios[s];
+        scenario.entryGroup = groups[s % 8];
+        scenario.takeProfitSignalExit = s % 2;
+        scenario.takeProfitSignalGroup = groups[(s + 3) % 8];
+        scenario.lossCutSignalExit = s % 3 == 0;
+        scenario.lossCutSignalGroup = groups[(s + 5) % 8];
+        scenario.entryMultiGroup = s == 9 ? 9 : -1;
+    }
+    if (SaveScenarios() != 0) return Fail("SaveScenarios failed");
+    WriteSeed("scenario_file", "mixed", WithSelector(kScenarioSized | kScenarioThroughFile, ReadDataFile("scenario.dat")));
+    WriteSeed("scenario_file", "short", WithSelector(kScenarioThroughFile, Bytes(defaults.begin(), defaults.begin() + 3000)));
+    Bytes longer = defaults;
+    longer.push_back(0);
+    WriteSeed("scenario_file", "one_byte_more", WithSelector(kScenarioThroughFile, longer));
+    BuildDefaultScenarioTable(&g_scenarioTable);
+}
+
 // --------------------------------------------------------- screen_pattern_file
 
 // The default patterns (one of three charts) as the pattern menu saves
@@ -875,6 +912,7 @@ int main(int argc, char** argv)
     WritePaletteFileSeeds();
     WriteGroupFileSeeds();
     WriteSignalFileSeeds();
+    WriteScenarioFileSeeds();
     WriteScreenPatternFileSeeds();
     WriteMemoFileSeeds();
     WriteInfoTextSeeds();

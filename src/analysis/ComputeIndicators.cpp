@@ -461,6 +461,7 @@ bool ComputeIndicatorsWith(PackedStockCode code, ChartContext* ctx, const Indica
         if (!secondSet) continue;
         for (const PeriodWork& work : works) RunSecondSet(step, work, *inputs.secondMask);
     }
+    if (inputs.skipScenarioMarks) return true;
     if (s_scenarioMarker) s_scenarioMarker(code, ctx);
     else ClearScenarioMarks(ctx);
     return true;

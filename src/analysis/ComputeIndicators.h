@@ -20,6 +20,7 @@ struct IndicatorInputs {
     const IndicatorRestriction* restriction;    // null or off: every period and indicator of the first set
     const IndicatorParams* secondParams;        // [3] the second set's periods; null: the second set is left alone
     const IndicatorNeedMask* secondMask;        // what the second set needs; read only with secondParams
+    bool skipScenarioMarks = false;             // the marks are neither replayed nor cleared (nothing reads them)
 };
 
 // The program's inputs: the settings image's periods, the back-tester's

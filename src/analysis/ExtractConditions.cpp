@@ -459,6 +459,15 @@ uint32_t SignalKindsMetAtBar(uint32_t wantedKinds, PackedStockCode code, const C
     return found;
 }
 
+bool ConditionsHoldAtBars(const ExtractCondition* conditions, int count, PackedStockCode code,
+                          const ChartContext* ctx, int dayBar, int weekBar, int monthBar)
+{
+    if (count <= 0) return true;
+    if (!HasContextSeries(ctx)) return false;
+    BarSource source = MakeBarSource(kOperandModeContext, ctx, nullptr, FindStockIndex(code), dayBar, weekBar, monthBar);
+    return ConditionsHoldAt(source, conditions, static_cast<int16_t>(std::min(count, kMaxConditions)));
+}
+
 bool GroupUsesMarkOperands(const StockGroup& group)
 {
     for (int k = 0; k < ClampedConditionCount(group.conditionCount); ++k) {

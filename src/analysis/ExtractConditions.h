@@ -171,3 +171,8 @@ uint32_t SignalKindsMetAtBar(uint32_t wantedKinds, PackedStockCode code, const C
                              int weekBar, int monthBar);
 // A condition's left code is a monitor, signal or scenario code.
 bool GroupUsesMarkOperands(const StockGroup& group);
+// Every one of count conditions holds at the given bars of a context (mode
+// 0); a condition whose codes are not items, the stock code or the
+// constant never holds. True for no condition.
+bool ConditionsHoldAtBars(const ExtractCondition* conditions, int count, PackedStockCode code,
+                          const ChartContext* ctx, int dayBar, int weekBar, int monthBar);

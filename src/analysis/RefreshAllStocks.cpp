@@ -220,6 +220,7 @@ struct RefreshRun {
     std::mutex endLock;                   // guards running
     std::condition_variable workerEnded;
     int running = 0;                      // workers started and not yet ended
+    const StockPoolJob* job = nullptr;    // another task on the same workers; null: the refresh
 };
 
 struct RefreshWorkerBlock {
@@ -286,7 +287,11 @@ uint32_t RefreshWorker(RefreshWorkerBlock* block)
     if (AllocKernelScratchWith(OrDefault(g_refreshTestHooks.scratchAllocator))) {
         for (int32_t i = run.nextStockIndex.fetch_add(1); i < run.stocks && !run.cancelled;
              i = run.nextStockIndex.fetch_add(1)) {
-            if (RefreshStockAt(i, block->ctx, run)) run.computedCount.fetch_add(1);
+            if (run.job) {
+                if (!run.job->work(i, block->ctx, run.job->user)) run.cancelled = true;
+            } else if (RefreshStockAt(i, block->ctx, run)) {
+                run.computedCount.fetch_add(1);
+            }
             NoteDone(run);
         }
         FreeKernelScratch();
@@ -340,9 +345,13 @@ void WaitForWorkers(RefreshRun& run, int threads)
     std::unique_lock<std::mutex> hold(run.endLock);
     while (!run.workerEnded.wait_for(hold, kWaitStep, [&] { return run.running == 0; })) {
         hold.unlock();
-        PollCancel(run);
-        ShowDone(run, threads, &shown);
-        PumpPendingMessages();
+        if (run.job) {
+            if (run.job->waitStep(run.job->user)) run.cancelled = true;
+        } else {
+            PollCancel(run);
+            ShowDone(run, threads, &shown);
+            PumpPendingMessages();
+        }
         hold.lock();
     }
 }
@@ -443,6 +452,25 @@ bool RunRefresh(bool updateOnly)
 }
 
 }  // namespace
+
+int RunStockPool(const StockPoolJob& job)
+{
+    if (s_running.exchange(true)) return 0;
+    const int32_t stocks = StockCount();
+    ChartContext* contexts = nullptr;
+    const int wanted = std::clamp(job.threads, 1, kMaxRefreshThreads);
+    const int threads = AllocWorkerContexts(wanted, &contexts);
+    int started = 0;
+    if (threads > 0) {
+        RefreshRun run;
+        run.stocks = stocks;
+        run.job = &job;
+        started = RunWorkers(run, contexts, threads);
+    }
+    FreeWorkerContexts(contexts, wanted);
+    s_running = false;
+    return started;
+}
 
 int RefreshThreadCount(int processors, bool memoryKnown, uint64_t availablePhysicalBytes)
 {

@@ -50,6 +50,22 @@ int RefreshThreadCount(int processors, bool memoryKnown, uint64_t availablePhysi
 void SetMainChartContext(ChartContext* ctx);
 ChartContext* GetMainChartContext();
 
+// Another task over the stock table on the same workers (the back-tester's
+// run): each worker has its own chart context and kernel scratch and takes
+// stock-table indices in ascending order from one counter. work runs on a
+// worker for one index; false stops the taking of further indices. waitStep
+// runs on the calling thread between short waits; true stops the taking
+// too. Indices already taken are finished.
+struct StockPoolJob {
+    int threads;                                             // 1..8
+    bool (*work)(int index, ChartContext* ctx, void* user);
+    bool (*waitStep)(void* user);
+    void* user;
+};
+// Runs the job while no refresh runs (it counts as one meanwhile); the
+// workers started, 0 when refused or none could start.
+int RunStockPool(const StockPoolJob& job);
+
 // ------------------------------------------------------------ scenario marks
 
 // Which scenarios' marks reach the stock records.

@@ -16,18 +16,33 @@ struct Scenario {
     char name[kScenarioNameBytes];   // zero-terminated, code page 932
     int32_t valid;                   // non-zero: usable
     int32_t entryGroup;              // own table: a group number; signal file: a signal entry; -1 none
-    int32_t reserved72[2];
+    int32_t entryMultiGroup;         // -1: not set (a set one makes the scenario invalid)
+    int32_t side;                    // 1 buy, 0 sell; set by the validation
     int32_t takeProfitSignalExit;    // non-zero: exit by the take-profit signal
     int32_t takeProfitSignalGroup;   // its group (own) or signal entry (signal file)
-    int32_t reserved88;
+    int32_t takeProfitSignalMultiGroup;
     int32_t lossCutSignalExit;       // non-zero: exit by the loss-cut signal
     int32_t lossCutSignalGroup;
-    uint8_t reserved100[128];        // the back-tester's rules, copied whole
+    int32_t lossCutSignalMultiGroup;
+    int32_t exitAtOpen;              // non-zero: exit at the open openDays after the entry
+    int32_t openDays;
+    int32_t exitAtClose;             // non-zero: exit at the close closeDays after the entry (0: the entry day)
+    int32_t closeDays;
+    int32_t stopLoss;                // non-zero: a stop stopLossPercent below (buy) the entry price
+    int32_t stopLossPercent;
+    int32_t stopLossNextOpen;        // 0 within the day, 1 at the next open
+    int32_t takeProfit;
+    int32_t takeProfitPercent;
+    int32_t takeProfitNextOpen;
+    uint32_t robotFlags;             // bit 0: written for the robot link; bit 1: descending priority
+    int32_t priorityItem;            // value column 0..15 of the robot link's priority
+    uint8_t reserved152[76];
 };
 static_assert(sizeof(Scenario) == 228);
 static_assert(offsetof(Scenario, valid) == 64 && offsetof(Scenario, entryGroup) == 68);
 static_assert(offsetof(Scenario, takeProfitSignalExit) == 80 && offsetof(Scenario, takeProfitSignalGroup) == 84);
 static_assert(offsetof(Scenario, lossCutSignalExit) == 92 && offsetof(Scenario, lossCutSignalGroup) == 96);
+static_assert(offsetof(Scenario, exitAtOpen) == 104 && offsetof(Scenario, robotFlags) == 144);
 
 struct ScenarioTable {
     uint32_t header;                        // kScenarioTableHeader
