@@ -112,7 +112,7 @@ TEST_F(FrameCommandsWinTest, NonCommandsAndRunTimeIdsBeyondTheirTablesAreNotComm
 
 TEST_F(FrameCommandsWinTest, PlaceholdersSayThatNothingWasDone)
 {
-    for (int id : {ID_SHEET_NEW, ID_SHEET_OPEN, ID_FILE_OPEN, ID_FILE_EXIT, ID_CHART_DAILY, ID_PANE_ADD_RSI}) {
+    for (int id : {ID_SHEET_NEW, ID_SHEET_OPEN, ID_FILE_OPEN, ID_FILE_EXIT, ID_FILE_PRINT, ID_OPTIONS_FONT_SIZES}) {
         ResetUiEventLog();
         const int before = g_commandLog.placeholders;
         EXPECT_EQ(1, Command(id)) << id;
