@@ -533,6 +533,7 @@ int RunTrendLine(int argc, char** argv);
 int RunSignal(int argc, char** argv);
 int RunDispatch(int argc, char** argv);
 int RunMenus(int argc, char** argv);
+int RunMenuBench(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -550,6 +551,7 @@ int main(int argc, char** argv)
         {"signal", RunSignal},
         {"dispatch", RunDispatch},
         {"menus", RunMenus},
+        {"menubench", RunMenuBench},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)

@@ -11,6 +11,8 @@
 #include "app/FrameCommands_win.h"
 #include "app/FrameState.h"
 #include "app/Frame_win.h"
+#include "app/MenuState_win.h"
+#include "analysis/Groups.h"
 #include "app/PatternCommands.h"
 #include "chart/TrendLines.h"
 #include "stockdb/SettingsImage.h"
@@ -19,6 +21,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -204,7 +207,64 @@ void CheckTrendLinePopup(HWND frame, const std::string& out)
     Check(visit.done, "the trend-line pop-up was shown and closed");
 }
 
+// Three charts of twelve panes each, of two stocks.
+void MakeFullPattern(ScreenPattern* pattern, PackedStockCode first, PackedStockCode second)
+{
+    pattern->chartCount = kMaxChartsPerPattern;
+    for (int slot = 0; slot < kMaxChartsPerPattern; ++slot) {
+        ChartSlot& chart = pattern->slots[slot];
+        chart = ChartSlot{};
+        chart.code = slot == 1 ? second : first;
+        chart.period = slot;
+        chart.scrollPos = -1;
+        chart.barWidth = 5;
+        chart.paneCount = kMaxPanesPerChart;
+        for (int pane = 0; pane < kMaxPanesPerChart; ++pane) {
+            chart.paneKinds[pane] = pane;
+            chart.paneOptions[pane] = 1;
+        }
+    }
+}
+
+template <typename Step>
+double MicrosecondsPerRun(int runs, Step step)
+{
+    const Clock::time_point start = Clock::now();
+    for (int run = 0; run < runs; ++run) step(run);
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / runs;
+}
+
 }  // namespace
+
+// The menu work under Wine, in one run: UpdateMenus per call with the
+// default chart and with three charts of twelve panes, RebuildGroupMenus
+// with every operand and 124 manual groups, and an unforced switch between
+// two three-chart patterns. Figures only; nothing is asserted of them.
+int RunMenuBench(int argc, char** argv)
+{
+    if (argc < 4 || !OpenResult(argv[3])) return 2;
+    HWND frame = StartProgramHere(argv[2]);
+    if (!frame) return Finish();
+    const PackedStockCode first = g_stockTable->records[5].info.code, second = g_stockTable->records[6].info.code;
+    g_frame.selectedSlot = 0;
+    g_frame.selectedPane = 0;
+    const double plain = MicrosecondsPerRun(500, [](int) { UpdateMenus(); });
+    MakeFullPattern(&g_settings.screenPatterns[0], first, second);
+    MakeFullPattern(&g_settings.screenPatterns[1], second, first);
+    SwitchScreenPattern(0, 1);
+    g_frame.selectedSlot = 0;
+    g_frame.selectedPane = 0;
+    const double full = MicrosecondsPerRun(500, [](int) { UpdateMenus(); });
+    for (StockGroup& group : g_groupTable->groups) group.automatic = 0;
+    const double groups = MicrosecondsPerRun(20, [](int) { RebuildGroupMenus(); });
+    Note("sort keys %d, group items %d", g_runtimeMenus.sortKeyCount, g_runtimeMenus.groupCount);
+    const double switching = MicrosecondsPerRun(20, [](int run) { SwitchScreenPattern(1 - run % 2, 0); });
+    Note("update-menus-us default %.1f, three-charts-of-twelve-panes %.1f (ratio %.2f)", plain, full, full / plain);
+    Note("rebuild-group-menus-us %.1f (%.1f update-menus)", groups, groups / full);
+    Note("pattern-switch-ms %.2f (%.1f update-menus)", switching / 1000.0, switching / full);
+    Check(g_runtimeMenus.groupCount == kGroupCount, "every group was a manual one");
+    return Finish();
+}
 
 int RunMenus(int argc, char** argv)
 {
