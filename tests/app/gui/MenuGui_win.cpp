@@ -51,6 +51,7 @@ void Press(std::initializer_list<WORD> keys)
 }
 
 bool Checked(int id) { return (GetMenuState(GetMenu(g_frameWindows.frame), id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
+bool Grayed(int id) { return (GetMenuState(GetMenu(g_frameWindows.frame), id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
 
 void Focus(HWND frame)
 {
@@ -167,7 +168,7 @@ void CheckRightClick(HWND frame, const std::string& out)
     Check(items == 20 + 1 + 18, "the candle pane's 14 option items and 4 separators follow the 20 items");
 }
 
-void WalkLinePopup(PopupVisit* visit, std::string shot)
+void ShootAndClose(PopupVisit* visit, std::string shot)
 {
     Sleep(900);
     SaveScreenshot(shot);
@@ -199,12 +200,45 @@ void CheckTrendLinePopup(HWND frame, const std::string& out)
         return;
     }
     PopupVisit visit;
-    std::thread hand(WalkLinePopup, &visit, out + "\\04-trendline-popup.bmp");
+    std::thread hand(ShootAndClose, &visit, out + "\\04-trendline-popup.bmp");
     TrackTrendLinePopup(CentreOf(frame, volume->plotRect));
     for (int wait = 0; wait < 100 && !visit.done; ++wait) RunProgramFor(50);
     hand.join();
     RunProgramFor(300);
     Check(visit.done, "the trend-line pop-up was shown and closed");
+}
+
+// The pane command removes a chart's only pane: the chart is still laid
+// out, painted, hit by a right click and menued; the command brings it back.
+void CheckChartWithoutPanes(HWND frame, const std::string& out)
+{
+    ScreenPattern& pattern = g_settings.screenPatterns[0];
+    pattern.chartCount = 1;
+    pattern.slots[0].paneCount = 1;
+    pattern.slots[0].paneKinds[0] = kPaneRsi;
+    SwitchScreenPattern(0, 1);
+    g_frame.selectedSlot = 0;
+    g_frame.selectedPane = 0;
+    Focus(frame);
+    Press({VK_CONTROL, VK_F4});
+    Check(CurrentSlot(0).paneCount == 0 && g_frame.selectedPane == -1, "Ctrl+F4 removed the chart's only pane");
+    InvalidateRect(frame, nullptr, FALSE);
+    RunProgramFor(600);
+    SaveScreenshot(out + "\\05-no-panes.bmp");
+    PopupVisit visit;
+    std::thread hand(ShootAndClose, &visit, out + "\\06-no-panes-popup.bmp");
+    ClickAt(CentreOf(frame, g_frame.slots[0].chartRect), true);
+    for (int wait = 0; wait < 100 && !visit.done; ++wait) RunProgramFor(50);
+    hand.join();
+    RunProgramFor(300);
+    Note("after the right click: slot %d, pane %d of %d", g_frame.selectedSlot, g_frame.selectedPane,
+         CurrentSlot(0).paneCount);
+    Check(IsWindow(frame) && Grayed(ID_PANE_DELETE) && Grayed(ID_EDIT_NEW_MEMO) && !Grayed(ID_PANE_ADD_RSI),
+          "a chart without panes: no pane to delete or to write on, the pane items usable");
+    Focus(frame);
+    Press({VK_CONTROL, VK_F4});
+    Check(CurrentSlot(0).paneCount == 1 && CurrentSlot(0).paneKinds[0] == kPaneRsi && Checked(ID_PANE_ADD_RSI),
+          "Ctrl+F4 brought the pane back");
 }
 
 // Three charts of twelve panes each, of two stocks.
@@ -281,5 +315,6 @@ int RunMenus(int argc, char** argv)
     SetUpPatterns(code);
     CheckRightClick(frame, out);
     CheckTrendLinePopup(frame, out);
+    CheckChartWithoutPanes(frame, out);
     return Finish();
 }
