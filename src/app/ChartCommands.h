@@ -5,6 +5,8 @@
 // what the greyed menu item would not.
 #pragma once
 
+#include "stockdb/ScreenPattern.h"
+
 #include <cstdint>
 
 // Every chart reloaded, the selected chart kept within the count, the frame
@@ -36,6 +38,17 @@ int FindIndicatorPane(int32_t kind);
 // Bit n of the selected pane's options flipped; only bits 0..31 exist.
 // False without a selected pane or for another bit.
 bool FlipSelectedPaneOption(int32_t bit);
+// The chart's period (0 daily, 1 weekly, 2 monthly) changed with the same
+// date in view and the same number of bars beyond the newest one. False
+// for another slot or period, or for an empty series (nothing changes).
+bool SetChartPeriod(int slot, int32_t period);
+// The pane of kind in the selected chart toggled: an existing one is
+// removed (even the last one), else one is inserted below the selected
+// pane with its first option on. 1 when a pane was added; 0 otherwise,
+// also for a chart of 12 panes (after the message) or no selected chart.
+int AddIndicatorPane(int32_t kind);
+// The panes a chart really holds, 0..12 whatever the slot says.
+int ChartPaneCount(const ChartSlot& chart);
 // Whether the commands above would act now (the menus' rules).
 bool CanAddChart();
 bool CanDeleteSelectedChart();

@@ -8,6 +8,7 @@
 #include "app/FrameWindowTexts.h"
 #include "app/Frame_win.h"
 #include "app/MemoCommands_win.h"
+#include "app/MenuState_win.h"
 #include "app/PatternCommands.h"
 #include "app/Recalculation.h"
 #include "app/ScreenPatternFile_win.h"
@@ -196,6 +197,8 @@ void PaneUp(int) { MoveSelectedPane(PaneMove::Up); }
 void PaneDown(int) { MoveSelectedPane(PaneMove::Down); }
 void PaneToBottom(int) { MoveSelectedPane(PaneMove::ToBottom); }
 void DeletePaneCommand(int) { DeletePane(); }
+void ChartPeriod(int id) { SetChartPeriod(g_frame.selectedSlot, id - ID_CHART_DAILY); }
+void AddPane(int id) { AddIndicatorPane(PaneKindOfCommand(id)); }
 
 void Palette(int)
 {
@@ -287,12 +290,13 @@ void GroupItem(int id)
 void PaneOption(int id)
 {
     g_commandLog.lastRangeOffset = id - ID_RANGE_PANE_OPTION;
-    FlipSelectedPaneOption(id - ID_RANGE_PANE_OPTION);
+    // Only a bit the menu offered for the pane still selected.
+    if (IsPaneOptionItemLive(id - ID_RANGE_PANE_OPTION)) FlipSelectedPaneOption(id - ID_RANGE_PANE_OPTION);
 }
 void SubLine(int id)
 {
     g_commandLog.lastRangeOffset = id - ID_RANGE_LINE_SUBLINE;
-    FlipTrendLineSubLine(id - ID_RANGE_LINE_SUBLINE);
+    if (IsSubLineItemLive(id - ID_RANGE_LINE_SUBLINE)) FlipTrendLineSubLine(id - ID_RANGE_LINE_SUBLINE);
 }
 
 // --- Menu-state rules --------------------------------------------------------------
@@ -306,6 +310,15 @@ MenuItemState ValuePanelCheck(int) { return {true, g_settings.detailListShown !=
 MenuItemState CanAdd(int) { return Enabled(CanAddChart()); }
 MenuItemState CanDelete(int) { return Enabled(CanDeleteSelectedChart()); }
 MenuItemState ChartSelected(int) { return Enabled(IsShownSlot(g_frame.selectedSlot)); }
+MenuItemState PeriodCheck(int id)
+{
+    const bool shown = IsShownSlot(g_frame.selectedSlot);
+    return {shown, shown && CurrentSlot(g_frame.selectedSlot).period == id - ID_CHART_DAILY};
+}
+MenuItemState PaneKindCheck(int id)
+{
+    return {IsShownSlot(g_frame.selectedSlot), FindIndicatorPane(PaneKindOfCommand(id)) >= 0};
+}
 MenuItemState WidthCheck(int id)
 {
     const bool shown = IsShownSlot(g_frame.selectedSlot);
@@ -399,7 +412,7 @@ const CommandRow kCommandRows[] = {
     // Chart menu and pop-up.
     {ID_CHART_ADD, ID_CHART_ADD, AddChartCommand, CanAdd, 0, nullptr},
     {ID_CHART_DELETE, ID_CHART_DELETE, DeleteChartCommand, CanDelete, 0, nullptr},
-    {ID_CHART_DAILY, ID_CHART_MONTHLY, Placeholder, ChartSelected, kP, nullptr},
+    {ID_CHART_DAILY, ID_CHART_MONTHLY, ChartPeriod, PeriodCheck, 0, nullptr},
     {ID_CHART_WIDTH_1, ID_CHART_WIDTH_1, BarWidth, WidthCheck, 0, nullptr},
     {ID_CHART_WIDTH_2, ID_CHART_WIDTH_10, BarWidth, WidthCheck, 0, nullptr},
     {ID_CHART_NARROWER, ID_CHART_NARROWER, Narrower, CanNarrow, 0, nullptr},
@@ -411,10 +424,10 @@ const CommandRow kCommandRows[] = {
     {ID_PANE_DOWN, ID_PANE_DOWN, PaneDown, CanMoveDown, 0, nullptr},
     {ID_PANE_TO_BOTTOM, ID_PANE_TO_BOTTOM, PaneToBottom, CanMoveDown, 0, nullptr},
     {ID_PANE_DELETE, ID_PANE_DELETE, DeletePaneCommand, CanDeleteThePane, 0, nullptr},
-    {ID_PANE_ADD_VOLUME, ID_PANE_ADD_OBV, Placeholder, nullptr, kP, nullptr},
-    {ID_PANE_ADD_CANDLES, ID_PANE_ADD_CANDLES, Placeholder, nullptr, kP, nullptr},
-    {ID_PANE_ADD_ICHIMOKU, ID_PANE_ADD_ICHIMOKU, Placeholder, nullptr, kP, nullptr},
-    {ID_PANE_ADD_VOLUME_RATIO, ID_PANE_ADD_ADVANCE_DECLINE, Placeholder, nullptr, kP, nullptr},
+    {ID_PANE_ADD_VOLUME, ID_PANE_ADD_OBV, AddPane, PaneKindCheck, 0, nullptr},
+    {ID_PANE_ADD_CANDLES, ID_PANE_ADD_CANDLES, AddPane, PaneKindCheck, 0, nullptr},
+    {ID_PANE_ADD_ICHIMOKU, ID_PANE_ADD_ICHIMOKU, AddPane, PaneKindCheck, 0, nullptr},
+    {ID_PANE_ADD_VOLUME_RATIO, ID_PANE_ADD_ADVANCE_DECLINE, AddPane, PaneKindCheck, 0, nullptr},
     // Options menu.
     {ID_OPTIONS_PARAMETERS, ID_OPTIONS_PARAMETERS, Placeholder, nullptr, kP, nullptr},
     {ID_OPTIONS_PALETTE, ID_OPTIONS_PALETTE, Palette, nullptr, 0, nullptr},
@@ -609,6 +622,7 @@ void TrackTrendLinePopup(POINT screenPoint)
     if (!menu) return;
     HMENU popup = GetSubMenu(menu, 0);
     ApplyCommandMenuStates(popup);
+    UpdateTrendLinePopup(popup, PickedTrendLine(), g_frame.selectedSlot, g_frame.selectedPane);
     TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, 0, g_frameWindows.frame, nullptr);
     DestroyMenu(menu);
 }

@@ -32,7 +32,7 @@ void DeleteMenuItemsFrom(HMENU menu, int position);
 constexpr int kMaxRuntimeMenuItems = 200;
 struct RuntimeMenuTables {
     int sortKeyCount;
-    uint16_t sortKeys[kMaxRuntimeMenuItems];   // operand code, 0xFFFF = stock code
+    uint16_t sortKeys[kSortKeyItems];          // operand code, 0xFFFF = stock code
     int groupCount;
     int16_t groups[kMaxRuntimeMenuItems];
 };

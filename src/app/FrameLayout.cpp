@@ -134,7 +134,9 @@ ToolbarButtonState ToolbarStateOf(int command, const ScreenPattern& pattern, int
     bool shown = false;
     if (chartSelected) {
         const ChartSlot& slot = pattern.slots[selectedSlot];
-        for (int pane = 0; pane < LayoutPaneCount(slot); ++pane) shown = shown || slot.paneKinds[pane] == kind;
+        // A chart may be left without panes: the pane kind left in slot 0 is none.
+        const int panes = std::clamp(slot.paneCount, 0, kMaxPanesPerChart);
+        for (int pane = 0; pane < panes; ++pane) shown = shown || slot.paneKinds[pane] == kind;
     }
     // Volume ratio and advance/decline are never disabled.
     const bool alwaysEnabled = kind == kPaneVolumeRatio || kind == kPaneAdvanceDecline;

@@ -6,5 +6,4 @@
 void TrackMouseIdle() {}
 void DrainListUpdateQueueIdle() {}
 void ResetPendingSelections() {}
-void RebuildGroupMenus() {}
 bool IsMouseDragActive() { return false; }

@@ -9,7 +9,8 @@ void TrackMouseIdle();
 void DrainListUpdateQueueIdle();
 // Once before the message loop: no pending list selection.
 void ResetPendingSelections();
-// Refills the group menus of the main window and the stock sheets.
+// Refills the group menus of the main window and the stock sheets
+// (MenuState_win.cpp).
 void RebuildGroupMenus();
 // True while the mouse drags something in the main window or a sheet (a
 // trend line, a column border, a row selection).

@@ -8,6 +8,7 @@
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
 #include "app/MemoCommands_win.h"
+#include "app/MenuState_win.h"
 #include "app/MessageLoop.h"
 #include "app/PatternCommands.h"
 #include "app/Startup.h"
@@ -464,12 +465,14 @@ void UpdateToolbarButtons()
 void UpdateMenus()
 {
     HMENU mainMenu = g_frameWindows.frame ? GetMenu(g_frameWindows.frame) : nullptr;
-    if (mainMenu) {
-        ApplyCommandMenuStates(mainMenu);
-        UpdateMemoMenuItems(mainMenu);
-    }
+    // The rules of the command table hold the chart checks and greying.
     ApplyCommandMenuStates(g_frameWindows.chartPopup);
+    ApplyCommandMenuStates(mainMenu);
     ApplyCommandMenuStates(g_frameWindows.movePopup);
+    UpdatePastPriceItems();
+    BuildPaneOptionItems();
+    ApplyMainMenuStates(mainMenu);
+    UpdateMemoMenuItems(mainMenu);
     UpdateToolbarButtons();
 }
 

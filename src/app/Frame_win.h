@@ -73,8 +73,10 @@ void SetFrameTitle();
 void UpdatePatternMenuNames();
 // The pattern, chart and pane buttons from the current state.
 void UpdateToolbarButtons();
-// The menus' state; for now only the toolbar's buttons and the pattern
-// checks follow the state.
+// The menus' state, run after every command and change of state: the
+// chart checks and greying of the chart pop-up, the main menu and the pane
+// pop-up, the broker's past-price item, the selected pane's option items,
+// the rest of the main menu with the undo and font texts, then the toolbar.
 void UpdateMenus();
 void LayoutStatusBarParts();
 void AutoSizeToolbar();

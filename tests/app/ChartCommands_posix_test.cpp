@@ -13,7 +13,10 @@
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
+#include "platform/Ui.h"
 #include "support/DataFolder.h"
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,116 @@ TEST_F(ChartCommandsTest, FindIndicatorPaneNeedsASelectedChart)
     EXPECT_EQ(-1, FindIndicatorPane(kPaneMacd));
     g_frame.selectedSlot = -1;
     EXPECT_EQ(-1, FindIndicatorPane(kPaneCandles));
+}
+
+// A pane command toggles its kind: a second press removes the pane, the
+// thirteenth pane is refused with the message, and a chart left without
+// panes still answers every pane command without reading pane -1.
+TEST_F(ChartCommandsTest, PaneCommandsToggleUpToTwelvePanes)
+{
+    g_frame.selectedSlot = 0;
+    g_frame.selectedPane = 0;
+    EXPECT_EQ(1, AddIndicatorPane(kPaneMacd));
+    EXPECT_EQ((std::vector<int32_t>{0, kPaneMacd, 2, 3}), Kinds(0));
+    EXPECT_EQ(1u, CurrentSlot(0).paneOptions[1]);
+    EXPECT_EQ(1, g_frame.selectedPane);
+    EXPECT_EQ(0, AddIndicatorPane(kPaneMacd));
+    EXPECT_EQ((std::vector<int32_t>{0, 2, 3}), Kinds(0));
+    EXPECT_EQ(0, g_frame.selectedPane) << "the pane above the removed one";
+
+    for (int32_t kind : {4, 5, 6, 7, 8, 9, 10, 11, 12}) EXPECT_EQ(1, AddIndicatorPane(kind)) << kind;
+    ASSERT_EQ(12, CurrentSlot(0).paneCount);
+    const ChartSlot before = CurrentSlot(0);
+    g_uiEventLog = UiEventLog{};
+    EXPECT_EQ(0, AddIndicatorPane(kPaneIchimoku));
+    EXPECT_EQ(1, g_uiEventLog.messages);
+    EXPECT_STREQ(kProgramTitle, g_uiEventLog.lastCaption);
+    EXPECT_EQ(0, memcmp(&before, &CurrentSlot(0), sizeof before)) << "nothing changes";
+}
+
+TEST_F(ChartCommandsTest, TheLastPaneCanBeToggledAwayAndBack)
+{
+    g_frame.selectedSlot = 0;
+    for (int32_t kind : {kPaneCandles, kPaneVolume, kPaneRsi}) AddIndicatorPane(kind);
+    ASSERT_EQ(0, CurrentSlot(0).paneCount);
+    EXPECT_EQ(-1, g_frame.selectedPane);
+    EXPECT_EQ(-1, FindIndicatorPane(kPaneCandles)) << "the left-over kind of slot 0 is no pane";
+    for (int pane : {-1, 0, 3}) {
+        g_frame.selectedPane = pane;
+        EXPECT_FALSE(CanDeletePane());
+        EXPECT_FALSE(DeletePane());
+        EXPECT_FALSE(CanMoveSelectedPane(PaneMove::Up));
+        EXPECT_FALSE(CanMoveSelectedPane(PaneMove::Down));
+        EXPECT_FALSE(FlipSelectedPaneOption(0));
+    }
+    LayoutFrame();
+    UpdateChartScrollBar(0);
+    g_frame.selectedPane = 7;   // stale: no pane of a chart without panes
+    EXPECT_EQ(1, AddIndicatorPane(kPaneDmi));
+    EXPECT_EQ((std::vector<int32_t>{kPaneDmi}), Kinds(0));
+    EXPECT_EQ(0, g_frame.selectedPane);
+}
+
+TEST_F(ChartCommandsTest, PaneCommandsNeedAShownChart)
+{
+    for (int slot : {-1, 1, 2, 3, 1000}) {
+        g_frame.selectedSlot = slot;
+        EXPECT_EQ(0, AddIndicatorPane(kPaneMacd)) << slot;
+    }
+    g_frame.selectedSlot = 0;
+    for (int32_t kind : {-1, kPaneKindCount, 1000}) EXPECT_EQ(0, AddIndicatorPane(kind)) << kind;
+    EXPECT_EQ(3, CurrentSlot(0).paneCount);
+}
+
+// The index of the first bar dated on or after date, -1 for none.
+int32_t FirstBarOnOrAfter(const PriceSeries& series, PackedDate date)
+{
+    for (int32_t bar = 0; bar < series.count; ++bar)
+        if (series.bars[bar].date >= date) return bar;
+    return -1;
+}
+
+TEST_F(ChartCommandsTest, PeriodChangeKeepsTheDateInView)
+{
+    const PriceSeries& daily = *SlotView(0)->periods[0].adjusted;
+    ASSERT_GT(daily.count, 200);
+    CurrentSlot(0).scrollPos = daily.count - 150;
+    const PackedDate date = daily.bars[daily.count - 150].date;
+    ASSERT_TRUE(SetChartPeriod(0, 1));
+    EXPECT_EQ(1, CurrentSlot(0).period);
+    const PriceSeries& weekly = *SlotView(0)->periods[1].adjusted;
+    EXPECT_EQ(FirstBarOnOrAfter(weekly, date), CurrentSlot(0).scrollPos);
+    EXPECT_EQ(-1, g_frame.cursorBar);
+}
+
+TEST_F(ChartCommandsTest, PeriodChangeKeepsTheMarginBeyondTheNewestBar)
+{
+    const int32_t n = SlotView(0)->periods[0].adjusted->count;
+    CurrentSlot(0).scrollPos = n - 1 + 10;
+    ASSERT_TRUE(SetChartPeriod(0, 2));
+    const PriceSeries& monthly = *SlotView(0)->periods[2].adjusted;
+    EXPECT_EQ(monthly.count - 1 + 10, CurrentSlot(0).scrollPos);
+}
+
+TEST_F(ChartCommandsTest, ForecastCandlesBeyondTheSeriesStillChangeThePeriod)
+{
+    const int32_t n = SlotView(0)->periods[0].adjusted->count;
+    CurrentSlot(0).scrollPos = n + 2;
+    g_forecast[0] = ForecastState{kForecastShown, n + 50, n - 1};
+    ASSERT_TRUE(SetChartPeriod(0, 1));
+    EXPECT_EQ(1, CurrentSlot(0).period);
+    const int32_t weeks = SlotView(0)->periods[1].adjusted->count;
+    EXPECT_GE(CurrentSlot(0).scrollPos, weeks - 1) << "the chart follows its newest bar";
+}
+
+TEST_F(ChartCommandsTest, PeriodChangeRefusesBadSlotsAndPeriods)
+{
+    for (int slot : {-1, 1, 3}) EXPECT_FALSE(SetChartPeriod(slot, 1)) << slot;
+    for (int32_t period : {-1, 3, 99}) EXPECT_FALSE(SetChartPeriod(0, period)) << period;
+    EXPECT_EQ(0, CurrentSlot(0).period);
+    SlotView(0)->periods[0].adjusted->count = 0;
+    EXPECT_FALSE(SetChartPeriod(0, 1)) << "an empty series keeps its period";
+    EXPECT_EQ(0, CurrentSlot(0).period);
 }
 
 void NoOp(int) {}

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstring>
 
 namespace {
@@ -284,6 +286,37 @@ TEST_F(ChartSlotsTest, APatternSwitchCarriesTheStockIntoTheChartsNotFixed)
     const int titles = g_frameDisplayLog.titles;
     SwitchScreenPattern(2, 0);
     EXPECT_EQ(g_frameDisplayLog.titles, titles) << "the current pattern without force does nothing";
+}
+
+// Every unfixed chart that showed the same stock as the first unfixed one
+// before it took the carried stock follows it; a fixed one does not.
+TEST_F(ChartSlotsTest, ThePatternSwitchComparesWithTheStockShownBeforeTheCarry)
+{
+    g_settings.screenPatterns[0].slots[0].code = Stock(0);
+    ScreenPattern& three = g_settings.screenPatterns[4];
+    three.chartCount = 3;
+    for (ChartSlot& chart : three.slots) chart = g_settings.screenPatterns[0].slots[0];
+    for (ChartSlot& chart : three.slots) chart.code = Stock(1);
+    three.slots[0].stockFixed = 1;
+    three.slots[2].period = 1;
+    ShowCharts({Stock(0)});
+    SwitchScreenPattern(4, 0);
+    EXPECT_EQ(three.slots[0].code, Stock(1)) << "fixed";
+    EXPECT_EQ(three.slots[1].code, Stock(0));
+    EXPECT_EQ(three.slots[2].code, Stock(0));
+    EXPECT_EQ(g_frame.selectedSlot, 1) << "the first unfixed chart";
+}
+
+TEST_F(ChartSlotsTest, APatternIndexOutsideTheTwelveDoesNothing)
+{
+    ShowCharts({Stock(0)});
+    const int titles = g_frameDisplayLog.titles;
+    for (int index : {-1, -12, 12, 13, INT_MIN, INT_MAX}) {
+        SwitchScreenPattern(index, 1);
+        SwitchScreenPattern(index, 0);
+    }
+    EXPECT_EQ(g_settings.currentPattern, 0);
+    EXPECT_EQ(g_frameDisplayLog.titles, titles);
 }
 
 TEST_F(ChartSlotsTest, ForecastCandlesStandAgainAfterTheNewestRealBar)

@@ -112,7 +112,7 @@ TEST_F(FrameCommandsWinTest, NonCommandsAndRunTimeIdsBeyondTheirTablesAreNotComm
 
 TEST_F(FrameCommandsWinTest, PlaceholdersSayThatNothingWasDone)
 {
-    for (int id : {ID_FILE_PRINT, ID_FILE_BACKUP, ID_FILE_RESTORE, ID_CHART_DAILY, ID_PANE_ADD_RSI}) {
+    for (int id : {ID_FILE_PRINT, ID_FILE_BACKUP, ID_FILE_RESTORE}) {
         ResetUiEventLog();
         const int before = g_commandLog.placeholders;
         EXPECT_EQ(1, Command(id)) << id;

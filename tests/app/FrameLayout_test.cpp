@@ -196,6 +196,10 @@ TEST(ToolbarStateOf, FollowsThePatternTheSelectionAndTimeBack)
     EXPECT_FALSE(ToolbarStateOf(ID_CHART_ADD, pattern, 0, 0, false).enabled);
     pattern.chartCount = 1;
     EXPECT_FALSE(ToolbarStateOf(ID_CHART_DELETE, pattern, 0, 0, false).enabled);
+    // A chart left without panes shows no pane kind pressed, the one left in slot 0 included.
+    pattern.slots[0].paneCount = 0;
+    EXPECT_FALSE(ToolbarStateOf(32801, pattern, 0, 0, false).checked);
+    EXPECT_TRUE(ToolbarStateOf(32801, pattern, 0, 0, false).enabled);
 }
 
 TEST(StatusBarPartEdges, LeaveRoomForTheLongestStatusText)

@@ -73,8 +73,12 @@ TEST_F(FrameWinTest, MakesEveryChildWithItsIdAndTheMenus)
     EXPECT_EQ(GetMenuItemCount(menu), 9);
     EXPECT_EQ(MenuText(menu, 32866, MF_BYCOMMAND), WideFromCp932("\x83\x70\x83\x5e\x81\x5b\x83\x93" "1\tF1"));
     EXPECT_EQ(MenuText(menu, 32877, MF_BYCOMMAND), WideFromCp932("\x83\x70\x83\x5e\x81\x5b\x83\x93" "12\tF12"));
-    EXPECT_EQ(GetMenuItemCount(g_frameWindows.indicatorMenu), 20);
-    EXPECT_EQ(GetMenuItemCount(g_frameWindows.chartIndicatorMenu), 20);
+    // The twenty items of the template, then the option items of the
+    // selected candle pane (14 items, a separator before and 4 among them).
+    for (HMENU indicators : {g_frameWindows.indicatorMenu, g_frameWindows.chartIndicatorMenu}) {
+        EXPECT_EQ(GetMenuItemID(indicators, 19), 32813u);
+        EXPECT_EQ(GetMenuItemCount(indicators), 20 + 1 + 18);
+    }
     EXPECT_EQ(GetMenuItemID(g_frameWindows.chartPopup, 2), 33182u) << "the past-price item inserted";
     EXPECT_NE(GetMenuState(g_frameWindows.chartPopup, 33182, MF_BYCOMMAND) & MF_GRAYED, 0u);
     HMENU system = GetSystemMenu(frame, FALSE);

@@ -535,6 +535,8 @@ int RunDispatch(int argc, char** argv);
 int RunSheet(int argc, char** argv);
 int RunSheetPaintBench(int argc, char** argv);
 int RunValueWindow(int argc, char** argv);
+int RunMenus(int argc, char** argv);
+int RunMenuBench(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -554,6 +556,8 @@ int main(int argc, char** argv)
         {"sheet", RunSheet},
         {"sheetpaint", RunSheetPaintBench},
         {"valuewindow", RunValueWindow},
+        {"menus", RunMenus},
+        {"menubench", RunMenuBench},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
