@@ -1,4 +1,5 @@
-// The fifteen pages of the indicator-parameter sheet as data: which entries
+// The fifteen pages of the indicator-parameter sheet as data (their tab
+// titles are strings 128..142 of the resources): which entries
 // of the daily, weekly and monthly parameter records each page edits, their
 // range, labels and colour cells, and the control ids that the page's
 // procedure gives its edits and up-down controls.
@@ -22,7 +23,6 @@ struct ParameterPageRow {
 };
 
 struct ParameterPage {
-    const char* tab;
     const char* caption;
     ParameterPageKind kind;
     ParameterPageRow row;        // the page's periods
