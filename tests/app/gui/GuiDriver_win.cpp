@@ -532,6 +532,7 @@ int RunTimeBack(int argc, char** argv);
 int RunTrendLine(int argc, char** argv);
 int RunSignal(int argc, char** argv);
 int RunDispatch(int argc, char** argv);
+int RunDialogs(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -548,6 +549,7 @@ int main(int argc, char** argv)
         {"trendline", RunTrendLine},
         {"signal", RunSignal},
         {"dispatch", RunDispatch},
+        {"dialogs", RunDialogs},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
