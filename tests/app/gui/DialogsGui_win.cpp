@@ -32,6 +32,7 @@ namespace {
 
 std::string s_out;
 int s_dataSourceResult = -1;
+char s_lastGroupName[kGroupNameBytes];
 
 // --- The hand: the second thread's input ----------------------------------------
 
@@ -113,6 +114,7 @@ struct Seen {
     bool found = false;
     std::vector<std::wstring> texts;
     std::vector<bool> flags;
+    bool leftOpen = false;
     bool done = false;
 };
 
@@ -135,6 +137,19 @@ void Hand(const Case* c, Seen* seen)
         SetForegroundWindow(dialog);
         Sleep(400);
         c->keys(dialog, seen);
+        // A dialog the keys failed to close is closed here, so that the
+        // program's thread comes back from its modal loop; the case fails.
+        for (int wait = 0; wait < 40 && IsWindow(dialog); ++wait) Sleep(100);
+        if (IsWindow(dialog)) {
+            seen->leftOpen = true;
+            PostMessageW(dialog, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+        // Nor may a question be left waiting after it.
+        if (HWND box = WaitForWindow(L"お知らせ", 10)) {
+            seen->leftOpen = true;
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
     }
     seen->done = true;
 }
@@ -153,6 +168,8 @@ void RunCase(HWND frame, const Case& c)
     char what[160];
     snprintf(what, sizeof what, "%s: the dialog opened", c.name);
     Check(seen.found, what);
+    snprintf(what, sizeof what, "%s: the keys closed the dialog and every question", c.name);
+    Check(!seen.leftOpen, what);
     if (seen.found) c.expect(seen);
 }
 
@@ -266,7 +283,7 @@ std::vector<Case> MakeCases()
                          Expect("tidy", g_trendLines->count == 5, "Ctrl+Z adds nothing afterwards");
                      }});
     cases.push_back({"group moves", L"グループの移動とコピー...",
-                     [](HWND) { s_before = g_settings; },
+                     [](HWND) { memcpy(s_lastGroupName, g_groupTable->groups[123].name, sizeof s_lastGroupName); },
                      [](HWND frame) { Post(frame, ID_OPTIONS_GROUP_MOVE_COPY); },
                      [](HWND d, Seen* seen) {
                          Focus(d, IDC_GROUP_SOURCE_LIST);
@@ -295,8 +312,8 @@ std::vector<Case> MakeCases()
                          Expect("group moves", seen.flags[2] && !seen.flags[3], "group 123: up enabled, down disabled");
                          Expect("group moves", seen.flags[4] && !seen.flags[5],
                                 "onto an automatic group: conditions yes, members no");
-                         Note("group 122 is now '%s', 123 '%s'", g_groupTable->groups[122].name,
-                              g_groupTable->groups[123].name);
+                         Expect("group moves", strcmp(g_groupTable->groups[122].name, s_lastGroupName) == 0,
+                                "OK moved group 123 up to 122");
                      }});
     cases.push_back({"sheet periods", kSheetTitle,
                      [](HWND) {
@@ -349,8 +366,13 @@ std::vector<Case> MakeCases()
                      [](HWND sheet, Seen* seen) {
                          seen->flags.push_back(CurrentPageIndex(sheet) == 5);
                          Key(VK_ESCAPE);
+                         // The indicators are still stale from the last case: the question comes again.
+                         seen->flags.push_back(Answer(kNotice, IDCANCEL, 60));
                      },
-                     [](const Seen& seen) { Expect("sheet reopens", seen.flags[0], "on the remembered page 5"); }});
+                     [](const Seen& seen) {
+                         Expect("sheet reopens", seen.flags[0], "on the remembered page 5");
+                         Expect("sheet reopens", seen.flags[1], "Cancel still ends with the recalculation question");
+                     }});
     cases.push_back({"sheet colour only", kSheetTitle,
                      [](HWND) {
                          s_before = g_settings;
