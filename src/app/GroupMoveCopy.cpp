@@ -117,6 +117,9 @@ void CommitGroupEdits(const GroupTable* edited, const GroupOrigins& origins)
     for (ScreenPattern& pattern : g_settings.screenPatterns)
         for (ChartSlot& slot : pattern.slots)
             slot.group = static_cast<int16_t>(RenumberGroup(slot.group, renumbering));
+    // The spreadsheet link watches group 1..123; other values name no group.
+    if (g_settings.rssGroupChoice >= 1 && g_settings.rssGroupChoice < kGroupCount)
+        g_settings.rssGroupChoice = static_cast<uint16_t>(RenumberGroup(g_settings.rssGroupChoice, renumbering));
     if (s_renumberHook) s_renumberHook(renumbering);
     for (int g = 0; g < kGroupCount; ++g) SyncMembershipBits(g);
 }

@@ -49,12 +49,13 @@ void RenumberGroupOperands(StockGroup* group, const GroupRenumbering& renumberin
 // A stored group number (0..123) follows; other values stay.
 int RenumberGroup(int g, const GroupRenumbering& renumbering);
 
-// Other holders of group numbers that live above this layer tell the commit
-// through this hook (the scenarios, the spreadsheet link's watched group).
+// Other holders of group numbers tell the commit through this hook (the
+// own scenarios' entry and exit groups, once the back-tester keeps them).
 using GroupRenumberHook = void (*)(const GroupRenumbering& renumbering);
 void SetGroupRenumberHook(GroupRenumberHook hook);
 
 // The edit copy becomes the live table: the operands, the screen patterns'
-// chart-slot groups and the hooked holders follow the moves, and the
+// chart-slot groups, the spreadsheet link's watched group and the hooked
+// holders follow the moves, and the
 // membership bits of every group follow its member list.
 void CommitGroupEdits(const GroupTable* edited, const GroupOrigins& origins);

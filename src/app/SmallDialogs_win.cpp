@@ -78,6 +78,9 @@ INT_PTR CALLBACK PaneHeightDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 // --- Pattern name (194) -----------------------------------------------------------
 
+// At most 30 characters are typed; their bytes are then cut to the 32-byte name.
+constexpr int kPatternNameChars = 30;
+
 INT_PTR CALLBACK PatternRenameDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* pattern = reinterpret_cast<ScreenPattern*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -87,6 +90,7 @@ INT_PTR CALLBACK PatternRenameDlgProc(HWND dialog, UINT message, WPARAM wParam, 
         char name[kPatternNameBytes];
         CutTextToField(pattern->name, name, sizeof name);
         HWND edit = GetDlgItem(dialog, IDC_PATTERN_NAME);
+        SendMessageW(edit, EM_LIMITTEXT, kPatternNameChars, 0);
         SetWindowTextW(edit, WideFromCp932(name).c_str());
         SendMessageW(edit, EM_SETSEL, 0, -1);
         SetFocus(edit);

@@ -221,6 +221,14 @@ TEST_F(GroupMoveCopyTest, MembersNeverGoOntoAnAutomaticGroupConditionsDo)
     EXPECT_EQ(1, g_groupEditCopy->groups[manual + 1].sortOrder);
 }
 
+TEST_F(GroupMoveCopyTest, TheTopChartsGroupChoiceOfTheSpreadsheetLinkStays)
+{
+    g_settings.rssGroupChoice = 65535;
+    ASSERT_EQ(1, MoveGroupUpDown(g_groupEditCopy, &origins_, 0, 1));
+    CommitGroupEdits(g_groupEditCopy, origins_);
+    EXPECT_EQ(65535, g_settings.rssGroupChoice);
+}
+
 TEST_F(GroupMoveCopyTest, DescriptionsSayWhetherTheGroupExtracts)
 {
     char text[200];
@@ -244,6 +252,7 @@ TEST_F(GroupMoveCopyTest, AfterTheCommitEveryGroupNumberFollowsItsGroup)
     holder.conditions[1] = Condition(kOperandFirstGroup + 29, kCompareNotMember);
     g_settings.screenPatterns[2].slots[1].group = 30;
     g_settings.screenPatterns[3].slots[0].group = 29;
+    g_settings.rssGroupChoice = 30;
     static int s_hookedGroup;
     s_hookedGroup = 30;
     SetGroupRenumberHook([](const GroupRenumbering& r) { s_hookedGroup = RenumberGroup(s_hookedGroup, r); });
@@ -260,6 +269,7 @@ TEST_F(GroupMoveCopyTest, AfterTheCommitEveryGroupNumberFollowsItsGroup)
     EXPECT_EQ(kOperandFirstGroup + 30, g_groupTable->groups[kFirstUserGroup].conditions[1].left);
     EXPECT_EQ(29, g_settings.screenPatterns[2].slots[1].group);
     EXPECT_EQ(30, g_settings.screenPatterns[3].slots[0].group);
+    EXPECT_EQ(29, g_settings.rssGroupChoice) << "the spreadsheet link's watched group";
     EXPECT_EQ(29, s_hookedGroup);
 }
 
