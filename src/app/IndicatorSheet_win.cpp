@@ -73,7 +73,8 @@ void AddRow(const PageBuilder& builder, int pageIndex, const ParameterPage& page
             AddText(builder, label, SS_RIGHT, period == 0 ? ParameterLabelId(pageIndex, k, secondRow) : -1,
                     {left, y + 2, left + 28, y + 11});
             HWND edit = AddControl(builder, L"EDIT", L"", WS_BORDER | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL,
-                                   ParameterEditId(pageIndex, period, k, secondRow), {left + 30, y, left + 54, y + 12});
+                                   ParameterEditId(pageIndex, period, k, secondRow), {left + 30, y, left + 64, y + 12});
+            // The up-down takes the right end of the edit's room as its place.
             HWND upDown = AddControl(builder, UPDOWN_CLASSW, L"",
                                      UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
                                      ParameterUpDownId(pageIndex, period, k, secondRow), {left + 54, y, left + 62, y + 12});

@@ -435,7 +435,10 @@ std::vector<Case> MakeCases()
                          const char* name = g_settings.screenPatterns[g_settings.currentPattern].name;
                          Note("pattern name: %d bytes", static_cast<int>(strlen(name)));
                          Expect("pattern name", seen.flags[0], "an empty name keeps the dialog open");
-                         Expect("pattern name", strlen(name) == 30, "30 kanji are cut to 15 whole characters");
+                         Expect("pattern name",
+                                strlen(name) == 30 && static_cast<uint8_t>(name[28]) == 0x88 &&
+                                    static_cast<uint8_t>(name[29]) == 0x9F,
+                                "30 kanji are cut to 15 whole characters");
                      }});
     cases.push_back({"window size", L"ENTER SCREEN SIZE", nullptr,
                      [](HWND frame) { Post(frame, ID_PATTERN_SIZE_ENTERED); },
@@ -454,6 +457,10 @@ std::vector<Case> MakeCases()
                          Note("window size: refused width shown '%s', frame %ldx%ld", Utf8(seen.texts[0]).c_str(),
                               frameRect.right - frameRect.left, frameRect.bottom - frameRect.top);
                          Expect("window size", seen.flags[0] && seen.texts[0] == L"64", "a width of 10 is refused as 64");
+                         Expect("window size",
+                                frameRect.right - frameRect.left == 900 && frameRect.bottom - frameRect.top == 600,
+                                "OK with 900 x 600 sized the main window");
+                         SetWindowPos(g_frameWindows.frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
                      }});
     cases.push_back({"data source", L"データ取得先の設定...", [](HWND) { g_brokerSession.bytes[7] = 0x5A; },
                      [](HWND) { s_dataSourceResult = RunDataSourceDialog(); },
