@@ -337,3 +337,61 @@
 // ---------------------------------------------------------------------------
 // Stock database.
 #define IDS_CHOOSE_STOCKINFO_FILE 183
+
+// ---------------------------------------------------------------------------
+// Small dialogs of the main window.
+// Pane heights: edits 10001..10013 (pane kinds 1..13) with up-downs 10101..10113.
+#define IDD_PANE_HEIGHTS 266
+#define IDC_PANE_HEIGHT_FIRST 10001
+#define IDC_PANE_HEIGHT_SPIN_FIRST 10101
+#define IDC_PANE_HEIGHT_LABEL_FIRST 10201
+// Screen-pattern name.
+#define IDD_PATTERN_RENAME 194
+#define IDC_PATTERN_NAME 1300
+// Data source and logins.
+#define IDD_DATA_SOURCE 200
+#define IDC_SOURCE_FIRST 1163
+#define IDC_SOURCE_REALTIME 1178
+#define IDC_SERVICE2_ID 5004
+#define IDC_BROKER_ID 5005
+#define IDC_SERVICE2_PASSWORD 5006
+#define IDC_BROKER_PASSWORD 5007
+#define IDC_BROKER_IMPORT 5008
+#define IDC_BROKER_STATUS 5009
+#define IDC_SERVICE2_CLEAR 5010
+#define IDC_BROKER_CLEAR 5012
+// Font sizes: edits 10011..10013 with up-downs 10021..10023.
+#define IDD_FONT_SIZES 300
+#define IDC_FONT_SIZE_FIRST 10011
+#define IDC_FONT_SIZE_SPIN_FIRST 10021
+// Group move and copy.
+#define IDD_GROUP_MOVE_COPY 201
+#define IDC_MOVE_MODE 1163
+#define IDC_COPY_MODE 1164
+#define IDC_GROUP_LIST_LABEL 901
+#define IDC_COPY_TO_LABEL 902
+#define IDC_COPY_FROM_LABEL 903
+#define IDC_GROUP_SOURCE_LIST 1209
+#define IDC_GROUP_DESTINATION_LIST 1192
+#define IDC_GROUP_UP 1205
+#define IDC_GROUP_DOWN 1206
+#define IDC_COPY_CONDITIONS 1207
+#define IDC_COPY_MEMBERS 1208
+#define IDC_SOURCE_DESCRIPTION 1210
+#define IDC_DESTINATION_DESCRIPTION 1211
+// Trend-line tidy.
+#define IDD_TRENDLINE_TIDY 264
+#define IDC_TIDY_DELETE 101
+#define IDC_TIDY_COUNT 1078
+#define IDC_TIDY_SPIN 1080
+#define IDC_TIDY_MADE 1081
+#define IDC_TIDY_ROOM 1082
+// Window size.
+#define IDD_SCREEN_SIZE 231
+#define IDC_SCREEN_WIDTH 1197
+#define IDC_SCREEN_HEIGHT 1215
+// The indicator-parameter sheet: its caption, the tab titles of pages
+// 0..14 (128..142) and the one page template its pages fill in.
+#define IDS_PARAMETER_SHEET_CAPTION 127
+#define IDS_PARAMETER_TAB_FIRST 128
+#define IDD_PARAMETER_PAGE 1400

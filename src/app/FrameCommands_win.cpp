@@ -6,6 +6,9 @@
 #include "app/FrameState.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
+#include "app/GroupMoveCopyDialog_win.h"
+#include "app/IndicatorSheet_win.h"
+#include "app/SmallDialogs_win.h"
 #include "app/Frame_win.h"
 #include "app/MemoCommands_win.h"
 #include "app/MenuState_win.h"
@@ -210,6 +213,13 @@ void Recalculate(int)
     if (g_settings.recalculationNeeded || g_settings.scenarioStale) RecalculateAllAndReextract();
 }
 void NoticeBeep(int) { ToggleNoticeBeep(); }
+void IndicatorParameters(int) { RunIndicatorParameterSheet(); }
+void PaneHeights(int) { RunPaneHeightDialog(); }
+void FontSizes(int) { RunFontSizeDialog(); }
+void RenamePattern(int) { RunPatternRenameDialog(); }
+void GroupMoveCopy(int) { RunGroupMoveCopyDialog(); }
+void TidyTrendLines(int) { RunTrendLineTidyDialog(); }
+void EnteredWindowSize(int) { RunScreenSizeCommand(); }
 void SnapToPrice(int) { ToggleSnapToPrice(); }
 void ThickLines(int)
 {
@@ -396,7 +406,7 @@ const CommandRow kCommandRows[] = {
     {ID_EDIT_DELETE, ID_EDIT_DELETE, DeleteSelected, nullptr, 0, nullptr},
     {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, Nothing, nullptr, 0, nullptr},
     {ID_EDIT_NEW_TREND_LINE, ID_EDIT_NEW_TREND_LINE, NewTrendLine, NewLineCheck, 0, nullptr},
-    {ID_EDIT_TIDY_TREND_LINES, ID_EDIT_TIDY_TREND_LINES, Placeholder, nullptr, kP, nullptr},
+    {ID_EDIT_TIDY_TREND_LINES, ID_EDIT_TIDY_TREND_LINES, TidyTrendLines, nullptr, 0, nullptr},
     {ID_EDIT_NEW_MEMO, ID_EDIT_NEW_MEMO, NewMemo, nullptr, 0, nullptr},
     {ID_EDIT_EDIT_MEMO, ID_EDIT_EDIT_MEMO, EditMemoText, nullptr, 0, nullptr},
     {ID_EDIT_ERASE_FORECAST, ID_EDIT_ERASE_FORECAST, EraseForecast, nullptr, 0, nullptr},
@@ -406,8 +416,8 @@ const CommandRow kCommandRows[] = {
     {ID_PATTERN_SAVE, ID_PATTERN_SAVE, SavePatterns, nullptr, 0, nullptr},
     {ID_PATTERN_LOAD, ID_PATTERN_LOAD, LoadPatterns, nullptr, 0, nullptr},
     {ID_PATTERN_SIZE_1920, ID_PATTERN_SIZE_1280, SizeWindow, nullptr, 0, nullptr},
-    {ID_PATTERN_SIZE_ENTERED, ID_PATTERN_SIZE_ENTERED, Placeholder, nullptr, kP, nullptr},
-    {ID_PATTERN_RENAME, ID_PATTERN_RENAME, Placeholder, nullptr, kP, "画面パターン名を変更する"},
+    {ID_PATTERN_SIZE_ENTERED, ID_PATTERN_SIZE_ENTERED, EnteredWindowSize, nullptr, 0, nullptr},
+    {ID_PATTERN_RENAME, ID_PATTERN_RENAME, RenamePattern, nullptr, 0, "画面パターン名を変更する"},
     {ID_PATTERN_COPY_FIRST, ID_PATTERN_COPY_LAST, CopyPattern, nullptr, 0, nullptr},
     // Chart menu and pop-up.
     {ID_CHART_ADD, ID_CHART_ADD, AddChartCommand, CanAdd, 0, nullptr},
@@ -429,15 +439,15 @@ const CommandRow kCommandRows[] = {
     {ID_PANE_ADD_ICHIMOKU, ID_PANE_ADD_ICHIMOKU, AddPane, PaneKindCheck, 0, nullptr},
     {ID_PANE_ADD_VOLUME_RATIO, ID_PANE_ADD_ADVANCE_DECLINE, AddPane, PaneKindCheck, 0, nullptr},
     // Options menu.
-    {ID_OPTIONS_PARAMETERS, ID_OPTIONS_PARAMETERS, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_PARAMETERS, ID_OPTIONS_PARAMETERS, IndicatorParameters, nullptr, 0, nullptr},
     {ID_OPTIONS_PALETTE, ID_OPTIONS_PALETTE, Palette, nullptr, 0, nullptr},
-    {ID_OPTIONS_FONT_SIZES, ID_OPTIONS_FONT_SIZES, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_FONT_SIZES, ID_OPTIONS_FONT_SIZES, FontSizes, nullptr, 0, nullptr},
     {ID_OPTIONS_CHART_FONT, ID_OPTIONS_CHART_FONT_RESET, Placeholder, nullptr, kP, nullptr},
     {ID_OPTIONS_MEMO_FONT, ID_OPTIONS_MEMO_FONT, MemoFont, nullptr, 0, nullptr},
     {ID_OPTIONS_MEMO_FONT_RESET, ID_OPTIONS_MEMO_FONT_RESET, MemoFontReset, nullptr, 0, nullptr},
-    {ID_OPTIONS_PANE_HEIGHTS, ID_OPTIONS_PANE_HEIGHTS, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_PANE_HEIGHTS, ID_OPTIONS_PANE_HEIGHTS, PaneHeights, nullptr, 0, nullptr},
     {ID_OPTIONS_GROUP_SETTINGS, ID_OPTIONS_GROUP_SETTINGS, Placeholder, nullptr, kP, nullptr},
-    {ID_OPTIONS_GROUP_MOVE_COPY, ID_OPTIONS_GROUP_MOVE_COPY, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_GROUP_MOVE_COPY, ID_OPTIONS_GROUP_MOVE_COPY, GroupMoveCopy, nullptr, 0, nullptr},
     {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SIMULATOR, Placeholder, NotInTimeBack, kP | kT | kL, nullptr},
     {ID_OPTIONS_SCENARIOS, ID_OPTIONS_SCENARIOS, Placeholder, NotInTimeBack, kP | kT, nullptr},
     {ID_OPTIONS_NOTICE_BEEP, ID_OPTIONS_NOTICE_BEEP, NoticeBeep, BeepCheck, 0, nullptr},
@@ -604,8 +614,7 @@ void TrackPatternPopup(int index, POINT screenPoint)
     snprintf(name, sizeof name, "%s", g_settings.screenPatterns[index].name);
     snprintf(text, sizeof text, kTextPatternRenameItem, name);
     SetPopupItemText(popup, ID_PATTERN_RENAME, text);
-    // Renaming is not part of the program yet.
-    EnableMenuItem(popup, ID_PATTERN_RENAME, MF_BYCOMMAND | MF_GRAYED);
+    EnableMenuItem(popup, ID_PATTERN_RENAME, MF_BYCOMMAND | MF_ENABLED);
     for (int target = 0; target < kScreenPatterns; ++target) {
         snprintf(other, sizeof other, "%s", g_settings.screenPatterns[target].name);
         snprintf(text, sizeof text, kTextPatternCopyItem, name, other);

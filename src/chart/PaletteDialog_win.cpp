@@ -313,6 +313,20 @@ INT_PTR CALLBACK PaletteDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     }
 }
 
+void SetColorCellOwner(HWND window, PaletteDialogState* state)
+{
+    if (state)
+        SetPropW(window, kStateProperty, state);
+    else
+        RemovePropW(window, kStateProperty);
+}
+
+bool ColorCellClass(wchar_t* name, int chars)
+{
+    EnsureDialogClasses();
+    return LoadStringW(ResourceInstance(), IDS_COLOR_CELL_CLASS, name, chars) > 0;
+}
+
 INT_PTR OpenPaletteDialog()
 {
     EnsureDialogClasses();

@@ -21,6 +21,12 @@ struct PaletteDialogState {
     SettingsImage working;
 };
 
+// Makes the colour cells placed in a window (the indicator sheet's pages)
+// edit the given working copy; null lets them edit nothing again.
+void SetColorCellOwner(HWND window, PaletteDialogState* state);
+// The class name of the colour cells (string 116); false when missing.
+bool ColorCellClass(wchar_t* name, int chars);
+
 // Runs the dialog modally on a working copy of the settings; OK copies it
 // back and repaints the main window. Returns IDOK or IDCANCEL.
 INT_PTR OpenPaletteDialog();

@@ -74,4 +74,16 @@ void MoveNoticeLines(const int32_t* newIndex, int32_t entries)
     }
 }
 
+void FindRemovedNoticeLinesAgain(const TrendLineTable* table)
+{
+    if (!table) return;
+    const int32_t count = LiveCount(*table);
+    for (int32_t k = 0; k < g_noticeList.count; ++k) {
+        NoticeLine* line = g_noticeList.notices[k].line;
+        if (line->lineIndex >= 0) continue;
+        for (int32_t i = 0; i < count && line->lineIndex < 0; ++i)
+            if (IsSameLine(*line, table->records[i])) line->lineIndex = i;
+    }
+}
+
 void ResetNoticeList() { g_noticeList = NoticeList{}; }

@@ -45,4 +45,7 @@ void RemoveOpenNotice(WindowRef window);
 WindowRef FindNoticeOfLine(const TrendLineTable* table, int32_t lineIndex);
 // After a removal: newIndex[old] is each line's new index, -1 when removed.
 void MoveNoticeLines(const int32_t* newIndex, int32_t entries);
+// After the table was put back as it was before a removal: every notice
+// whose line was removed finds it again (the first line that is it).
+void FindRemovedNoticeLinesAgain(const TrendLineTable* table);
 void ResetNoticeList();

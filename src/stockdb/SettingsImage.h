@@ -49,7 +49,7 @@ struct SettingsImage {
     int32_t splitAdjusted;                                          // 0x18B0
     int32_t pricesRead;                                             // 0x18B4
     int32_t recalculationNeeded;                                    // 0x18B8
-    int32_t reserved18BC;                                           // 0x18BC
+    int32_t parameterSheetPage;                                     // 0x18BC: the page the indicator sheet opens on
     int32_t newTrendLineWidth;                                      // 0x18C0
     int32_t programFontSize;                                        // 0x18C4
     PackedDate lastPriceDate;                                       // 0x18C8
@@ -114,7 +114,7 @@ static_assert(offsetof(SettingsImage, timeBackBarX) == 0x1888 && offsetof(Settin
 static_assert(offsetof(SettingsImage, timeBackDockRight) == 0x1890 && offsetof(SettingsImage, timeBackDockBottom) == 0x1894);
 static_assert(offsetof(SettingsImage, timeBackRecalculationCopy) == 0x189C && offsetof(SettingsImage, guideLineShown) == 0x18A4);
 static_assert(offsetof(SettingsImage, weekSeparators) == 0x18A8 && offsetof(SettingsImage, chartDisplayFlag) == 0x18AC);
-static_assert(offsetof(SettingsImage, reserved18BC) == 0x18BC && offsetof(SettingsImage, newTrendLineWidth) == 0x18C0);
+static_assert(offsetof(SettingsImage, parameterSheetPage) == 0x18BC && offsetof(SettingsImage, newTrendLineWidth) == 0x18C0);
 static_assert(offsetof(SettingsImage, programFontSize) == 0x18C4 && offsetof(SettingsImage, reserved18CC) == 0x18CC);
 static_assert(offsetof(SettingsImage, onlineUpdateWord) == 0x1A20 && offsetof(SettingsImage, rssMaxGroupStocks) == 0x1A25);
 static_assert(offsetof(SettingsImage, gridAtEveryTick) == 0x1A28 && offsetof(SettingsImage, snapLinesToTicks) == 0x1A29);

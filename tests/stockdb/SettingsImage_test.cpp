@@ -179,7 +179,7 @@ protected:
         image.splitAdjusted = 1;
         image.pricesRead = 1;
         image.recalculationNeeded = 1;
-        image.reserved18BC = 0x5A5A;
+        image.parameterSheetPage = 0x5A5A;
         image.newTrendLineWidth = 2;
         image.programFontSize = 16;
         image.lastPriceDate = PackDate(2024, 3, 29);

@@ -537,6 +537,7 @@ int RunSheetPaintBench(int argc, char** argv);
 int RunValueWindow(int argc, char** argv);
 int RunMenus(int argc, char** argv);
 int RunMenuBench(int argc, char** argv);
+int RunDialogs(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -558,6 +559,7 @@ int main(int argc, char** argv)
         {"valuewindow", RunValueWindow},
         {"menus", RunMenus},
         {"menubench", RunMenuBench},
+        {"dialogs", RunDialogs},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
