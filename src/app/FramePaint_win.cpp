@@ -7,6 +7,7 @@
 #include "app/Startup_win.h"
 #include "chart/ChartDrawSupport_win.h"
 #include "chart/ChartDraw_win.h"
+#include "chart/Palette.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
 #include "chart/ValuePanel_win.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr int kPaletteTitle = 5;
-constexpr int kPaletteSelection = 8;
 
 void DrawButton(HDC dc, const RECT& rect, bool pressed, int pressedBitmap, int releasedBitmap)
 {
@@ -129,7 +128,7 @@ void DrawPaneTitle(HDC dc, int slot, int pane, bool highlighted)
         SetTextColor(dc, RGB(0, 0, 0));
     } else {
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, PaletteColor(kPaletteTitle));
+        SetTextColor(dc, PaletteColor(kPaletteText));
     }
     DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &box, format);
     RestoreDC(dc, saved);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "chart/ChartLayout.h"
+#include "chart/Palette.h"
 #include "stockdb/ScreenPattern.h"
 
 #include <cstdint>
@@ -11,10 +12,7 @@
 
 struct ChartView;
 
-// Palette entries the memos draw with.
-constexpr int kPaletteBackground = 0;
-constexpr int kPaletteMemoText = 5;
-constexpr int kPaletteSelection = 8;
+// The measures of a memo as drawn.
 constexpr int32_t kMemoFrameGap = 3;         // the frame stands this far outside the text box
 constexpr int32_t kMemoArrowHead = 8;        // length of the head's sides
 constexpr int32_t kFadedMemoSize = 6;        // custom sizes below this draw faded

@@ -10,6 +10,16 @@
 constexpr uint32_t kPaletteFormatVersion = 0x03000000;
 constexpr uint32_t kWhiteColor = 0xFFFFFF;
 
+// The entries the drawing code names.
+constexpr int kPaletteBackground = 0;
+constexpr int kPaletteText = 5;        // titles, labels and memo text
+constexpr int kPaletteSelection = 8;
+constexpr int kPaletteMeasuring = 9;
+constexpr int kPaletteTrendLine = 10;
+constexpr int kPaletteAlertLine = 11;
+constexpr int kPaletteSell = 54;
+constexpr int kPaletteBuy = 55;
+
 constexpr uint32_t Rgb(int red, int green, int blue)
 {
     return static_cast<uint32_t>(red) | static_cast<uint32_t>(green) << 8 | static_cast<uint32_t>(blue) << 16;

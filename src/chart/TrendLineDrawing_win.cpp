@@ -2,6 +2,7 @@
 
 #include "chart/ChartDrawSupport_win.h"
 #include "chart/ChartDraw_win.h"
+#include "chart/Palette.h"
 #include "chart/PriceScale.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TessaroLadder.h"
@@ -21,9 +22,6 @@
 
 namespace {
 
-constexpr int kPaletteText = 5;
-constexpr int kPaletteSelection = 8;
-constexpr int kPaletteBackground = 0;
 constexpr int kLabelGap = 4;
 constexpr int kProfitGapAbove = 3;
 constexpr int kProfitGapBelow = 4;

@@ -1,5 +1,6 @@
 #include "chart/TrendLineLabels.h"
 
+#include "chart/Palette.h"
 #include "chart/TrendLineDrawingTexts.h"
 #include "stockdb/ScreenPattern.h"
 
@@ -10,13 +11,6 @@
 
 namespace {
 
-constexpr int kPaletteText = 5;
-constexpr int kPaletteSelection = 8;
-constexpr int kPaletteMeasuring = 9;
-constexpr int kPaletteTrendLine = 10;
-constexpr int kPaletteAlertLine = 11;
-constexpr int kPaletteSell = 54;
-constexpr int kPaletteBuy = 55;
 constexpr int kThousandsBytes = 32;
 
 uint64_t Magnitude(int64_t value)

@@ -1,6 +1,7 @@
 #include "chart/ValuePanel_win.h"
 
 #include "chart/ChartDrawSupport_win.h"
+#include "chart/Palette.h"
 #include "chart/PriceScale.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kPaletteBackground = 0, kPaletteText = 5;
 constexpr int kRowInset = 4;
 constexpr int kDateInsetX = 4, kDateInsetY = 2;
 

@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -109,7 +110,12 @@ void HandleMemoDialog(DialogVisit* visit, std::string shot)
         visit->counterBefore = text;
         // The old text is selected: typing replaces it.
         SendUnicodeText(visit->typed.c_str());
-        Sleep(1500);
+        // A loaded machine takes its time over the keys: wait until the edit
+        // holds them all (a CR becomes CR LF there), then for the counter.
+        const int expected = static_cast<int>(visit->typed.size() + std::count(visit->typed.begin(), visit->typed.end(), L'\r'));
+        HWND edit = GetDlgItem(dialog, 1197);
+        for (int wait = 0; wait < 200 && GetWindowTextLengthW(edit) < expected; ++wait) Sleep(100);
+        Sleep(500);
         GetDlgItemTextW(dialog, kCounterId, text, 256);
         visit->counterAfter = text;
         visit->counterRed = CounterShowsRed(GetDlgItem(dialog, kCounterId));
