@@ -184,6 +184,23 @@ inline void PatchFuzzFile(const char* relative, int64_t offset, const void* data
     close(fd);
 }
 
+// The image a target loads from its input: the input as it is (a form size
+// of 0), or a file of the form's size holding the input once from its start
+// or repeated over the whole of it, zeros behind.
+inline std::vector<uint8_t> FuzzImageOfForm(int64_t formSize, bool repeat, const uint8_t* body, size_t size)
+{
+    if (formSize == 0) return std::vector<uint8_t>(body, body + size);
+    std::vector<uint8_t> image(static_cast<size_t>(formSize));
+    if (size == 0) return image;
+    if (repeat) {
+        for (size_t at = 0; at < image.size(); at += size)
+            memcpy(image.data() + at, body, size < image.size() - at ? size : image.size() - at);
+    } else {
+        memcpy(image.data(), body, size < image.size() ? size : image.size());
+    }
+    return image;
+}
+
 // Fills the stock table through a master image holding the given codes in
 // ascending order (at least five), named "Stock <code>".
 inline void FillFuzzStockTable(const char* const* codes, int count)

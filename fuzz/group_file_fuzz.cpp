@@ -49,16 +49,7 @@ void PrepareTables()
 
 std::vector<uint8_t> MakeImage(uint8_t selector, const uint8_t* body, size_t size)
 {
-    const int64_t formSize = kFormSizes[std::min<int>(selector & 7, 6)];
-    if (formSize == 0) return std::vector<uint8_t>(body, body + size);
-    std::vector<uint8_t> image(static_cast<size_t>(formSize));
-    if (size == 0) return image;
-    if (selector & 8) {
-        for (size_t at = 0; at < image.size(); at += size) memcpy(image.data() + at, body, std::min(size, image.size() - at));
-    } else {
-        memcpy(image.data(), body, std::min(size, image.size()));
-    }
-    return image;
+    return FuzzImageOfForm(kFormSizes[std::min<int>(selector & 7, 6)], (selector & 8) != 0, body, size);
 }
 
 void CheckTableShape()

@@ -32,20 +32,7 @@ constexpr int64_t kFormSizes[] = {0, kSignalSettingsBytes, kStridedSignalSetting
 
 std::vector<uint8_t> MakeImage(uint8_t selector, const uint8_t* body, size_t size)
 {
-    const int64_t formSize = kFormSizes[selector & 3];
-    std::vector<uint8_t> image;
-    if (formSize == 0) {
-        image.assign(body, body + size);
-    } else {
-        image.assign(static_cast<size_t>(formSize), 0);
-        if (size > 0 && (selector & 8)) {
-            for (size_t at = 0; at < image.size(); at += size) memcpy(image.data() + at, body, std::min(size, image.size() - at));
-        } else {
-            memcpy(image.data(), body, std::min(size, image.size()));
-        }
-    }
-    if ((selector & 4) && image.size() >= 4) memcpy(image.data(), &kSignalSettingsMagic, sizeof kSignalSettingsMagic);
-    return image;
+    return FuzzImageOfForm(kFormSizes[selector & 3], (selector & 8) != 0, body, size);
 }
 
 void CheckBlock(const SignalSettings& block)
