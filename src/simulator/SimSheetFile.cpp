@@ -67,13 +67,12 @@ bool GroupCountsFit(const StockGroup& group)
            group.conditionCount <= kMaxConditions;
 }
 
-bool ListCountFits(const StockGroup& list) { return list.memberCount >= 0 && list.memberCount <= kMaxGroupMembers; }
-
 bool SignalBlocksFit(SimSheet* sheet)
 {
     for (int b = 0; b < 3; ++b) {
         const SheetSignalBlock& block = *BlockOf(sheet, b);
-        if (!GroupCountsFit(block.group) || !ListCountFits(block.memberList) || !ListCountFits(block.excludedList))
+        // The lists have the shape of a group: their counts are held to the same rooms.
+        if (!GroupCountsFit(block.group) || !GroupCountsFit(block.memberList) || !GroupCountsFit(block.excludedList))
             return false;
     }
     return true;

@@ -36,6 +36,7 @@ constexpr int kToolbarImageWidth = 110, kToolbarImageHeight = 16;
 constexpr int kMinTrackSize = 400;
 constexpr int kTitleBytes = 600;
 constexpr int kTabs = 1 + kRealSimulators;
+constexpr wchar_t kAllTradesTab[] = L"\u5168\u53D6\u5F15";   // "全取引"
 
 bool s_classRegistered = false;
 
@@ -117,7 +118,7 @@ HWND CreateTabs(HWND window)
     if (!tabs) return nullptr;
     SendMessageW(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
     for (int tab = 0; tab < kTabs; ++tab) {
-        std::wstring text = tab == 0 ? WideFromCp932("全取引") : L"Sim-" + std::to_wstring(tab);
+        std::wstring text = tab == 0 ? std::wstring(kAllTradesTab) : L"Sim-" + std::to_wstring(tab);
         TCITEMW item = {};
         item.mask = TCIF_TEXT;
         item.pszText = text.data();

@@ -263,6 +263,7 @@ int RunResultSheet(int argc, char** argv)
     Check(SelectedRows(sheet) == std::vector<int>({1, 2, 3, 4}), "Shift+click selects rows 1 to 4");
     ClickWithKey(VK_CONTROL, ClientPoint(grid, 10, RowY(sheet, 6)));
     Check(SelectedRows(sheet) == std::vector<int>({1, 2, 3, 4, 6}), "Ctrl+click adds row 6");
+    Shot(out, "01b-sorted-selected.bmp", window);
 
     // Ctrl+C: titles and the five rows, TAB-separated, read back.
     PressChord(VK_CONTROL, 'C');
@@ -288,6 +289,8 @@ int RunResultSheet(int argc, char** argv)
     Check(expected >= 0 && SelectedRows(sheet) == std::vector<int>({expected}), "the code and Enter select its first trade alone");
 
     // Del removes the selection; the simulators must run again.
+    SetFocus(grid);
+    PressKey(VK_HOME);
     ClickAt(ClientPoint(grid, 10, RowY(sheet, 2)));
     ClickWithKey(VK_SHIFT, ClientPoint(grid, 10, RowY(sheet, 3)));
     const int32_t keptProfit = sheet.trades[4].profit;
@@ -354,6 +357,52 @@ int RunResultSheet(int argc, char** argv)
 
     SendMessageW(frame, WM_CLOSE, 0, 0);
     Check(RunMessageLoop() == 0, "the loop ended on the close");
+    RunExitSequence();
+    return Finish();
+}
+
+// Not a test: the milliseconds of a full repaint of a maximised grid of
+// 10,000 trades (velmora_gui_driver resultsheetpaint <data> <output> [paints]).
+int RunResultSheetPaintBench(int argc, char** argv)
+{
+    if (argc < 4 || !OpenResult(argv[3])) return 2;
+    HWND frame = StartProgramHere(argv[2]);
+    if (!frame) return Finish();
+    const int paints = argc > 4 ? std::max(atoi(argv[4]), 1) : 30;
+    HWND window = OpenSimSheet(nullptr, false);
+    Check(window != nullptr, "a sheet opens");
+    if (!window) return Finish();
+    SimSheetView* view = FindSimSheetView(window);
+    SimSheet& sheet = *view->sheet;
+    const int stocks = std::max(g_stockTable->count, 1);
+    for (int i = 0; i < kMaxSheetTrades; ++i) {
+        TradeRecord& trade = sheet.trades[i];
+        trade.code = g_stockTable->records[i % stocks].info.code;
+        trade.entryDate = PackDate(2025, 1 + i % 12, 1 + i % 28);
+        trade.exitDate = PackDate(2025, 1 + (i + 2) % 12, 1 + i % 28);
+        trade.entryPrice = 100 + i % 5000;
+        trade.exitPrice = 100 + (i * 7) % 5000;
+        trade.shares = 100;
+        trade.profit = (trade.exitPrice - trade.entryPrice) * 100;
+        trade.exitReason = static_cast<int16_t>(-(1 + i % 8));
+        for (int v = 0; v < kValueColumns; ++v) trade.conditionValues[v] = (i + v) % 200 - 99.5;
+    }
+    sheet.tradeCount = kMaxSheetTrades;
+    UpdateTradeScrollRanges(view->tradeGrid);
+    ShowWindow(window, SW_MAXIMIZE);
+    SetForegroundWindow(window);
+    RunProgramFor(1000);
+    Note("trades %d, grid %d x %d, row height %d", sheet.tradeCount, sheet.gridWidth, sheet.gridHeight, sheet.rowHeight);
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < paints; ++i) {
+        InvalidateRect(view->tradeGrid, nullptr, FALSE);
+        UpdateWindow(view->tradeGrid);
+    }
+    Note("full-repaint-ms %.2f (mean of %d)", SecondsSince(start) * 1000.0 / paints, paints);
+    SaveScreenshot(std::string(argv[3]) + "\\result-sheet-paint.bmp");
+    sheet.modified = 0;
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    RunMessageLoop();
     RunExitSequence();
     return Finish();
 }
