@@ -23,6 +23,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -215,6 +216,43 @@ TEST_F(SimSheetWindowTest, SaveWritesTheSheetAndClearsModified)
     EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
     EXPECT_EQ(CloseSimSheet(window), 1) << "an unchanged sheet asks nothing";
     EXPECT_EQ(g_uiEventLog.messages, 0);
+}
+
+TEST_F(SimSheetWindowTest, FailedSaveFromTheMenuIsToldAndKeepsTheSheetChanged)
+{
+    HWND window = OpenSimSheet(WriteSheet("menu.tsx", 2).c_str(), false);
+    ASSERT_NE(window, nullptr);
+    Sheet(window)->modified = 1;
+    snprintf(Sheet(window)->path, sizeof Sheet(window)->path, "%s", FullPath("gone/menu.tsx").c_str());
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_SAVE));
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 1);
+    EXPECT_EQ(Sheet(window)->modified, 1);
+    EXPECT_EQ(Sheet(window)->hasPath, 1);
+}
+
+// A stored placement off every screen is not taken: the window opens where
+// the system puts a new one.
+TEST_F(SimSheetWindowTest, PlacementOffEveryScreenGivesTheDefault)
+{
+    const std::string path = WriteSheet("far.tsx", 1);
+    std::vector<uint8_t> bytes = ReadBytes("far.tsx");
+    SimPlacement offScreen = {sizeof(SimPlacement), 0, SW_SHOWNORMAL, 0, 0, 0, 0, 50000, 50000, 50600, 50500};
+    memcpy(bytes.data() + offsetof(SimSheet, placement), &offScreen, sizeof offScreen);
+    WriteBytes("far.tsx", bytes);
+    HWND window = OpenSimSheet(path.c_str(), false);
+    ASSERT_NE(window, nullptr);
+    RECT rect;
+    GetWindowRect(window, &rect);
+    EXPECT_LT(rect.left, 40000);
+    EXPECT_LT(rect.top, 40000);
+    SimPlacement onScreen = {sizeof(SimPlacement), 0, SW_SHOWNORMAL, 0, 0, 0, 0, 60, 70, 660, 570};
+    memcpy(bytes.data() + offsetof(SimSheet, placement), &onScreen, sizeof onScreen);
+    WriteBytes("near.tsx", bytes);
+    HWND placed = OpenSimSheet(FullPath("near.tsx").c_str(), false);
+    ASSERT_NE(placed, nullptr);
+    GetWindowRect(placed, &rect);
+    EXPECT_EQ(rect.left, 60);
+    EXPECT_EQ(rect.right, 660);
 }
 
 TEST_F(SimSheetWindowTest, OnlyALowerCaseTsxNameOpensFromADrop)
