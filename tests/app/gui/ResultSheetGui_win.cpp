@@ -3,7 +3,8 @@
 // click, Shift+click and Ctrl+click selection, Ctrl+C read back from the
 // clipboard, a stock code typed into the find box, Del, F2..F11 and F1 switching
 // tabs, a double click showing the trade on the main chart, Ctrl+S writing
-// the file in place, and the close without and with a question. Screenshots
+// the file in place, a ".TSX" copy refused when dropped and opened by the
+// main window's open command, and the close without and with a question. Screenshots
 // show the grid at the top and scrolled down and right, and a simulator tab.
 #include "GuiSupport_win.h"
 
@@ -11,6 +12,7 @@
 #include "app/Frame_win.h"
 #include "app/MessageLoop_win.h"
 #include "platform/Cp932_win.h"
+#include "../../../resources/ResourceIds.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimSheetWindow_win.h"
 #include "simulator/TradeGrid.h"
@@ -211,6 +213,25 @@ std::vector<std::wstring> WithBoxes(std::vector<int> buttons, void (*action)(HWN
     return hand.texts;
 }
 
+// The path typed into the open dialog, then its OK button.
+void AnswerOpenDialog(std::wstring path, DWORD thread, std::atomic<bool>* found)
+{
+    HWND dialog = nullptr;
+    for (int wait = 0; wait < 300 && !dialog; ++wait) {
+        dialog = FindBoxOf(thread);
+        if (!dialog) Sleep(50);
+    }
+    *found = dialog != nullptr;
+    if (!dialog) return;
+    Sleep(500);
+    HWND name = GetDlgItem(dialog, 1148);   // the explorer form's name combo
+    HWND edit = name ? FindWindowExW(name, nullptr, L"Edit", nullptr) : nullptr;
+    if (!edit) edit = name ? name : GetDlgItem(dialog, 1152);
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    Sleep(200);
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+
 void Shot(const std::string& out, const char* name, HWND window)
 {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -282,8 +303,12 @@ int RunResultSheet(int argc, char** argv)
     Note("searching %s, first found at row %d", CodeText(searched).c_str(), expected);
     SetForegroundWindow(window);
     RunProgramFor(300);
-    TypeText(CodeText(searched).c_str());
+    TypeText((CodeText(searched) + "9").c_str());
     Check(view->findBox && IsWindowVisible(view->findBox), "typing opens the find box");
+    // Del in the box edits the text, never the trades.
+    PressKey(VK_LEFT);
+    PressKey(VK_DELETE);
+    Check(sheet.tradeCount == kFixtureTrades, "Del in the find box leaves the trades");
     PressKey(VK_RETURN);
     RunProgramFor(500);
     Check(expected >= 0 && SelectedRows(sheet) == std::vector<int>({expected}), "the code and Enter select its first trade alone");
@@ -340,6 +365,24 @@ int RunResultSheet(int argc, char** argv)
     // Ctrl+W: an unchanged sheet closes without a question.
     PressChord(VK_CONTROL, 'W');
     Check(Sheets().empty(), "Ctrl+W closes the saved sheet without a question");
+
+    // A copy named ".TSX": dropped it is not opened, the open command opens it.
+    const std::string upper = std::string(folder) + "\\UPPER.TSX";
+    CopyFileA(path.c_str(), upper.c_str(), FALSE);
+    DropFile(frame, WideFromCp932(upper.c_str()));
+    Check(Sheets().empty(), "a dropped .TSX is not opened");
+    std::atomic<bool> openFound{false};
+    std::thread openHand(AnswerOpenDialog, WideFromCp932(upper.c_str()), GetCurrentThreadId(), &openFound);
+    SetForegroundWindow(frame);
+    PostMessageW(frame, WM_COMMAND, ID_FILE_OPEN, 0);
+    for (int wait = 0; wait < 60 && Sheets().empty(); ++wait) RunProgramFor(100);
+    openHand.join();
+    Check(openFound && Sheets().size() == 1, "the main window's open command opens it by its magic");
+    for (HWND sheetWindow : Sheets()) {
+        FindSimSheetView(sheetWindow)->sheet->modified = 0;
+        SendMessageW(sheetWindow, WM_CLOSE, 0, 0);
+    }
+    RunProgramFor(300);
 
     // Reopened and changed: the close asks, and No closes without saving.
     DropFile(frame, WideFromCp932(path.c_str()));
