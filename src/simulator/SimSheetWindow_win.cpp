@@ -644,11 +644,7 @@ void RegisterSimulatorClasses()
     RegisterTradeGridClass();
 }
 
-void UpdateSimulatorCursorIdle()
-{
-    // The grids set their cursor on every move and WM_SETCURSOR; nothing is
-    // left to re-apply here.
-}
+void UpdateSimulatorCursorIdle() { ReapplyTradeGridCursor(); }
 
 int CloseAllSimSheets()
 {

@@ -62,3 +62,6 @@ void CopySelectedTrades(HWND sheetWindow);
 int CountShownSelectedTrades(HWND sheetWindow);
 // The first vertically shown row.
 int TradeGridTopRow(HWND grid);
+// Idle: the grid's last cursor again while the pointer rests on the grid of
+// the sheet in front (other windows may have changed it).
+void ReapplyTradeGridCursor();

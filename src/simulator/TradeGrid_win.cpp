@@ -734,6 +734,20 @@ void HideTradeFindBox(HWND grid)
 
 int TradeGridTopRow(HWND grid) { return GetScrollPos(grid, SB_VERT); }
 
+void ReapplyTradeGridCursor()
+{
+    HWND front = GetForegroundWindow();
+    if (!s_gridCursor || s_dragMode || !front || FindSimSheetWindow(front) != front) return;
+    POINT point;
+    GetCursorPos(&point);
+    HWND under = WindowFromPoint(point);
+    wchar_t name[64] = {};
+    if (!under || !GetClassNameW(under, name, 64) || wcscmp(name, kGridClass) != 0) return;
+    if (FindSimSheetWindow(under) == front &&
+        SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)) == HTCLIENT)
+        SetCursor(s_gridCursor);
+}
+
 int CountShownSelectedTrades(HWND sheetWindow)
 {
     SimSheetView* view = FindSimSheetView(sheetWindow);
