@@ -255,6 +255,28 @@ TEST_F(SimSheetWindowTest, PlacementOffEveryScreenGivesTheDefault)
     EXPECT_EQ(rect.right, 660);
 }
 
+TEST_F(SimSheetWindowTest, SelectAllAndTheDefaultWidthCommands)
+{
+    HWND window = OpenSimSheet(WriteSheet("widths.tsx", 4).c_str(), false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_SELECT_ALL));
+    EXPECT_EQ(CountSelectedTrades(*Sheet(window)), 4);
+    EXPECT_EQ(GetMenuState(GetMenu(window), ID_SIM_COPY, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    Sheet(window)->tradeColumnWidths[5] = 200;
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_SAVE_WIDTHS));
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextCellWidthsSaved);
+    EXPECT_EQ(ReadBytes(kSimCellWidthsFile).size(), 260u);
+    Sheet(window)->tradeColumnWidths[5] = 50;
+    g_uiEventLog.nextAnswer = kAnswerNo;
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_RESET_WIDTHS));
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextCellWidthsAskReset);
+    EXPECT_EQ(Sheet(window)->tradeColumnWidths[5], 50) << "No keeps the sheet's widths";
+    g_uiEventLog.nextAnswer = kAnswerYes;
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_RESET_WIDTHS));
+    EXPECT_EQ(Sheet(window)->tradeColumnWidths[5], 200);
+    EXPECT_EQ(Sheet(window)->tradeScrollWidth, SumTradeScrollWidth(*Sheet(window)));
+}
+
 TEST_F(SimSheetWindowTest, OnlyALowerCaseTsxNameOpensFromADrop)
 {
     const std::string upper = WriteSheet("x.TSX", 1);
