@@ -12,6 +12,7 @@
 #include "chart/TrendLines.h"
 #include "platform/Platform.h"
 #include "simulator/Scenarios.h"
+#include "simulator/SimSheetFile.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceSeries.h"
 #include "stockdb/PrivateSettings.h"
@@ -841,6 +842,70 @@ void WriteSheetFileSeeds()
     WriteSeed("sheet_file", "unknown_size", WithSelector(0, Bytes(start.begin(), start.begin() + 700)));
 }
 
+// ---------------------------------------------------------------- sim_sheet_file
+
+// The first byte chooses the form (see sim_sheet_file_fuzz.cpp): 0 the
+// input as it is, 1 a current image, 2 an older one, +4 repeated, +8
+// plausible counts, +16 through the file.
+constexpr uint8_t kSimAsIs = 0, kSimCurrent = 1, kSimOld = 2, kSimRepeat = 4, kSimCounts = 8, kSimThroughFile = 16;
+
+void WriteSimSheetFileSeeds()
+{
+    SimSheet* sheet = static_cast<SimSheet*>(calloc(1, sizeof(SimSheet)));
+    if (!sheet) return Fail("no memory for a result sheet");
+    InitSimSheet(sheet, 1000000);
+    sheet->itemsPerTimeframe = kItemsPerTimeframe;
+    snprintf(sheet->scenario.name, sizeof sheet->scenario.name, "seed");
+    const char* const codes[] = {"7203", "1301", "7203"};
+    for (int i = 0; i < 3; ++i) {
+        TradeRecord& trade = sheet->trades[i];
+        trade.code = TextToStockCode(codes[i]);
+        trade.side = static_cast<uint8_t>(i % 2);
+        trade.entryDate = 2024 << 16 | 1 << 8 | (5 + i);
+        trade.exitDate = 2024 << 16 | 2 << 8 | (9 + i);
+        trade.entryPrice = 1000 * (i + 1);
+        trade.exitPrice = 1100 * (i + 1);
+        trade.shares = 100;
+        trade.profit = (trade.exitPrice - trade.entryPrice) * 100;
+        trade.exitReason = static_cast<int16_t>(i == 2 ? -50 : -(i + 1));
+        trade.conditionValues[3] = 3e9 * i;
+    }
+    sheet->tradeCount = 3;
+    sheet->entryBlock.group.memberCount = 2;
+    sheet->entryBlock.group.members[0] = TextToStockCode("7203");
+    sheet->entryBlock.group.members[1] = 1301;   // an old numeric code
+    sheet->entryBlock.group.conditionCount = 1;
+    if (WriteSimSheetFile("seed.tsx", *sheet) != 0) Fail("cannot write seed.tsx");
+    const Bytes image = ReadDataFile("seed.tsx");
+    WriteSeed("sim_sheet_file", "current_three_trades", WithSelector(kSimAsIs, image));
+    WriteSeed("sim_sheet_file", "current_through_file", WithSelector(kSimThroughFile, image));
+    WriteSeed("sim_sheet_file", "current_form_head", WithSelector(kSimCurrent | kSimCounts, Bytes(image.begin(), image.begin() + 2100)));
+    Bytes variant = image;
+    PutU32(variant, offsetof(SimSheet, tradeCount), 10001);
+    WriteSeed("sim_sheet_file", "trade_count_10001", WithSelector(kSimAsIs, variant));
+    variant = image;
+    PutU32(variant, offsetof(SimSheet, itemsPerTimeframe), 50);
+    WriteSeed("sim_sheet_file", "stride_50", WithSelector(kSimAsIs, variant));
+    PutU32(variant, 0, kOldestSimSheetMagic);
+    WriteSeed("sim_sheet_file", "oldest_magic", WithSelector(kSimAsIs, Bytes(variant.begin(), variant.begin() + 64)));
+    // The older form: 16-bit codes in the groups and at +6 of 232-byte trades.
+    Bytes old(97620 + 232 * 2, 0);
+    memcpy(old.data(), image.data(), 2008);
+    PutU32(old, 0, kOldSimSheetMagic);
+    PutU32(old, 2008 + 432, 2);
+    const int16_t members[] = {7203, 1301};
+    memcpy(old.data() + 2008 + 436, members, sizeof members);
+    PutU32(old, 95992, 50);
+    PutU32(old, 97616, 2);
+    for (int i = 0; i < 2; ++i) {
+        memcpy(old.data() + 97620 + 232 * i + 8, image.data() + offsetof(SimSheet, trades) + 240 * i + 8, 224);
+        memcpy(old.data() + 97620 + 232 * i + 6, &members[i], 2);
+    }
+    WriteSeed("sim_sheet_file", "old_two_trades", WithSelector(kSimAsIs, old));
+    WriteSeed("sim_sheet_file", "old_form_repeated", WithSelector(kSimOld | kSimRepeat | kSimCounts, Bytes(old.begin() + 2008, old.begin() + 2600)));
+    free(sheet);
+}
+
 }  // namespace
 
 // The ends of the two texts the downloads bring (the fuzz targets put the
@@ -919,6 +984,7 @@ int main(int argc, char** argv)
     WriteTrendLineFileSeeds();
     WriteJapaneseTextSeeds();
     WriteSheetFileSeeds();
+    WriteSimSheetFileSeeds();
 
     FreeDailyCache();
     FreeStockTable();

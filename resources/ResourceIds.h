@@ -395,3 +395,30 @@
 #define IDS_PARAMETER_SHEET_CAPTION 127
 #define IDS_PARAMETER_TAB_FIRST 128
 #define IDD_PARAMETER_PAGE 1400
+// The result-sheet window: its menu, its toolbar's four 110 x 16 images and
+// the sheet's commands (also keys of IDA_SIMULATOR).
+#define IDM_SIM_SHEET 305
+#define IDB_SIM_TOOLBAR 312
+#define ID_SIM_OPEN 33036
+#define ID_SIM_CLOSE 33037
+#define ID_SIM_SAVE 33038
+#define ID_SIM_SAVE_AS 33039
+#define ID_SIM_UNDO 33040
+#define ID_SIM_REDO 33041
+#define ID_SIM_CUT 33042
+#define ID_SIM_COPY 33043
+#define ID_SIM_PASTE 33044
+#define ID_SIM_DELETE 33045
+#define ID_SIM_SELECT_ALL 33046
+#define ID_SIM_SAVE_WIDTHS 33047
+#define ID_SIM_RESET_WIDTHS 33048
+#define ID_SIM_REVIEW 33049
+#define ID_SIM_NEW 33050                 // Ctrl+N: no action
+#define ID_SIM_RESTORE 33052
+#define ID_SIM_TAB_FIRST 33054           // 33054 all trades, 33055..33064 simulators 1..10
+#define ID_SIM_TAB_LAST 33064
+#define ID_SIM_PARAMETERS 33066
+#define ID_SIM_SUMMARY 33067
+#define ID_SIM_GRAPH 33068
+#define ID_SIM_FIRST_COMMAND 33036
+#define ID_SIM_LAST_COMMAND 33074

@@ -66,6 +66,8 @@ int16_t ConvertedCode(int16_t code, uint32_t stride)
     return static_cast<int16_t>(std::min(ConvertOperandCode(code, stride), static_cast<int>(INT16_MAX)));
 }
 
+}  // namespace
+
 void ConvertGroupOperands(StockGroup* group, uint32_t stride)
 {
     group->sortKey = static_cast<uint16_t>(ConvertedCode(static_cast<int16_t>(group->sortKey), stride));
@@ -75,6 +77,8 @@ void ConvertGroupOperands(StockGroup* group, uint32_t stride)
         group->conditions[k].right = ConvertedCode(group->conditions[k].right, stride);
     }
 }
+
+namespace {
 
 void ConvertAllOperands(GroupTable* table, uint32_t stride)
 {

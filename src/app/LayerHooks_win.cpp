@@ -2,6 +2,7 @@
 
 #include "app/Frame_win.h"
 #include "app/MessageLoop_win.h"
+#include "app/SimulatorLinks_win.h"
 #include "app/StockSheets.h"
 #include "app/TrendLineNotice_win.h"
 #include "chart/TrendLineHooks.h"
@@ -37,4 +38,5 @@ void InstallWindowHooks()
     g_trendLineHooks.mainWindowVisible = IsFrameVisible;
     g_trendLineHooks.openNotice = OpenTrendLineNotice;
     g_trendLineHooks.showWaitCursor = ShowTrendLineWaitCursor;
+    InstallSimulatorHooks();
 }

@@ -80,6 +80,10 @@ int TranslateAppAccelerator(HWND window, MSG* message)
     if (!window) return 0;
     HWND root = GetAncestor(window, GA_ROOT);
     if (!root) return 0;
+    // A result sheet's find box keeps its keys: Del and Ctrl+C there edit the
+    // typed text, never the trades.
+    wchar_t className[16] = {};
+    if (IsSimulatorWindow(root) && GetClassNameW(window, className, 16) && _wcsicmp(className, L"Edit") == 0) return 0;
     int tableId = IsSheetWindow(root) ? IDA_STOCK_SHEET : IsSimulatorWindow(root) ? IDA_SIMULATOR : IDA_MAIN_WINDOW;
     HACCEL table = GetAcceleratorTable(tableId);
     return table ? TranslateAcceleratorW(root, table, message) : 0;

@@ -12,6 +12,8 @@
 #include "app/Startup_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
+#include "simulator/SimSheetFile.h"
+#include "simulator/SimSheetWindow_win.h"
 #include "stockdb/FileDialogs_win.h"
 #include "stockdb/WholeFile.h"
 
@@ -382,8 +384,7 @@ void OpenSheetFileDialog()
     if (IsSheetFile(path)) OpenSheetWindow(path, false);
 }
 
-// The simulator's files are offered too; opening them belongs to the
-// simulator windows, which are not part of the program yet.
+// Stock sheets and result sheets, each by its file's content.
 void OpenAnyFileDialog()
 {
     static char buffer[256];
@@ -391,6 +392,7 @@ void OpenAnyFileDialog()
     char path[kSheetPathBytes];
     if (!ChooseOpenFile(g_instance, g_frameWindows.frame, IDS_OPEN_FILE_TITLE, path, filter)) return;
     if (IsSheetFile(path)) OpenSheetWindow(path, false);
+    else if (IsSimSheetFile(path)) OpenSimSheet(path, false);
 }
 
 bool PutSheetTextOnClipboard(HWND owner, const char* text, size_t length)

@@ -16,6 +16,7 @@
 #include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
+#include "simulator/SimSheetWindow_win.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 
@@ -951,6 +952,7 @@ void HandleDroppedFiles(HDROP drop)
         // Only the lower-case extension counts, as the sheet's own files are named.
         const bool bst = length >= 4 && strcmp(path + length - 4, ".bst") == 0;
         if (bst && IsSheetFile(path)) OpenSheetWindow(path, false);
+        else TryOpenSimSheetFile(path);
     }
     DragFinish(drop);
 }

@@ -35,8 +35,9 @@ void SelectSheetRows(HWND window, int first, int last);
 int GetSheetRowCount(HWND window);
 // Every sheet's visible rows of the code are repainted.
 void RedrawSheetsForStock(PackedStockCode code);
-// The dropped files that are stock sheets ("*.bst" of a sheet's size) open
-// in sheets of their own; the drop handle is finished.
+// The dropped files that are stock sheets ("*.bst" of a sheet's size) or
+// result sheets ("*.tsx" with a result sheet's magic) open in windows of
+// their own; the drop handle is finished.
 void HandleDroppedFiles(HDROP drop);
 
 // The row alone selected (with exclusive) and scrolled into view as the

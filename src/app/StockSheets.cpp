@@ -3,6 +3,7 @@
 #include "online/OnlineLinks.h"
 #include "online/RssLink.h"
 #include "platform/ProgressWindow.h"
+#include "simulator/SimulatorWindows.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"
 
@@ -25,7 +26,7 @@ void FlushCacheForExit()
 
 int CloseSheetsForExit()
 {
-    if (!CloseEverySheetForExit()) return 0;
+    if (!CloseEverySheetForExit() || !CloseAllSimSheets()) return 0;
     if (IsRssLinkOpen()) CloseRssMailslot();
     if (g_privateSettings.realtimeFeedOn) ShutdownBrokerApi();
     FlushCacheForExit();

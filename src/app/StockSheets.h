@@ -12,10 +12,10 @@ void RegisterSheetClass();
 // Idle task: re-applies the cursor of a sheet in front.
 void UpdateSheetCursorIdle();
 
-// Quitting: closes every sheet, asking to save each changed one; then
-// closes the spreadsheet link and the real-time feed and writes the changed
-// cached price series (inside the progress window when there are more than
-// ten). 0 when the user cancelled a save question: the program keeps
+// Quitting: closes every stock sheet and then every result sheet, asking
+// to save each changed one; then closes the spreadsheet link and the
+// real-time feed and writes the changed cached price series (inside the
+// progress window when there are more than ten). 0 when the user cancelled a save question: the program keeps
 // running; the sheets closed before it stay closed. 1 otherwise.
 int CloseSheetsForExit();
 // Its first step: every sheet window in turn closed with its save

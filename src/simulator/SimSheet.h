@@ -119,12 +119,82 @@ struct SheetSignalBlock {
 };
 static_assert(sizeof(SheetSignalBlock) == 61328);
 
+constexpr int kTradeWidthSlots = 45;      // only the 29 columns of the all-trades grid are shown
+constexpr int kRealWidthSlots = 20;       // only 12 columns of the real-simulator grid are shown
+constexpr int kRealSimulators = 10;
+constexpr int kSheetPathChars = 260;
+
+// The window placement as the window system stores it (44 bytes).
+struct SimPlacement {
+    uint32_t length;
+    uint32_t flags;
+    uint32_t showCommand;
+    int32_t minX, minY, maxX, maxY;
+    int32_t normalLeft, normalTop, normalRight, normalBottom;
+};
+static_assert(sizeof(SimPlacement) == 44);
+
+// The settings of one of a sheet's ten real-trading simulators; the fields
+// the sheet's defaults name, the rest belongs to the simulator.
+#pragma pack(push, 4)
+struct RealSimParams {
+    int32_t startCapital;
+    int32_t purchaseGuide;
+    int32_t field8;
+    int32_t priorityCondition;   // value column that decides between same-day entries
+    int32_t field16;
+    int32_t reserved20;
+    double marginRatePercent;
+    double field32;
+    double buyerInterestPercent;
+    int32_t field48;
+    int32_t field52;
+    uint8_t reserved56[72];
+};
+#pragma pack(pop)
+static_assert(sizeof(RealSimParams) == 128 && offsetof(RealSimParams, marginRatePercent) == 24);
+static_assert(offsetof(RealSimParams, field48) == 48);
+
+// Fields marked "run time" mean nothing in a file: the 64-bit program keeps
+// window handles and pointers beside the block, writes those words as zero
+// and never reads them; the plain run-time numbers are reset on every open.
 #pragma pack(push, 4)
 struct SimSheet {
     uint32_t magic;
-    uint8_t windowPart[604];                                   // placement, grid metrics, path (window side)
+    SimPlacement placement;                    // taken from the window on every save
+    int32_t gridWidth;                         // run time
+    int32_t gridHeight;                        // run time
+    int32_t rowHeight;                         // run time
+    int32_t charWidth;                         // run time
+    int32_t capsWidth;                         // run time
+    int32_t tradeColumnWidths[kTradeWidthSlots];
+    int32_t tradeScrollWidth;                  // widths of the all-trades columns 2..28
+    uint32_t realSimBufferWord;                // run time, zero
+    int32_t realColumnWidths[kRealWidthSlots];
+    int32_t realScrollWidth;                   // widths of the real-simulator columns 0..11
+    int32_t modified;
+    int32_t hasPath;
+    char path[kSheetPathChars];
     char conditionColumnNames[kValueColumns][kValueColumnNameBytes];
-    uint8_t reserved1120[448];                                 // reserved and the window's run-time fields
+    uint8_t reserved1120[256];
+    uint32_t viewBlockWord;                    // run time, zero
+    int32_t paintRect[4];                      // run time
+    uint32_t findBoxWord;                      // run time, zero
+    uint32_t findBoxProcWord;                  // run time, zero
+    int32_t findBoxShown;                      // run time
+    uint32_t statusBarWord;                    // run time, zero
+    uint32_t tabControlWord;                   // run time, zero
+    int32_t shownView;                         // 0 all trades, 1..10 a simulator; run time
+    int32_t summaryShown;
+    int32_t summaryRect[4];                    // x, y, width, height
+    int32_t summaryDock[2];                    // keeps to the right edge, to the bottom edge
+    int32_t graphShown;
+    int32_t graphRect[4];
+    int32_t graphDock[2];
+    uint32_t tradeGridWord;                    // run time, zero
+    uint32_t realGridWord;                     // run time, zero
+    uint8_t reserved1484[80];
+    int32_t anchorRow;                         // run time, -1 none
     Scenario scenario;
     BacktestSettings settings;
     uint32_t reserved2004;
@@ -134,7 +204,7 @@ struct SimSheet {
     int32_t itemsPerTimeframe;
     uint32_t reserved185996;
     BacktestStatistics statistics;
-    uint8_t realSim[1280];
+    RealSimParams realSim[kRealSimulators];
     uint8_t reserved187488[128];
     int32_t tradeCount;
     TradeRecord trades[kMaxSheetTrades];
@@ -147,3 +217,10 @@ static_assert(offsetof(SimSheet, takeProfitBlock) == 63336 && offsetof(SimSheet,
 static_assert(offsetof(SimSheet, itemsPerTimeframe) == 185992 && offsetof(SimSheet, statistics) == 186000);
 static_assert(offsetof(SimSheet, tradeCount) == 187616 && offsetof(SimSheet, trades) == 187620);
 static_assert(sizeof(SimSheet) == 2587624);
+static_assert(offsetof(SimSheet, placement) == 4 && offsetof(SimSheet, tradeColumnWidths) == 68);
+static_assert(offsetof(SimSheet, tradeScrollWidth) == 248 && offsetof(SimSheet, realColumnWidths) == 256);
+static_assert(offsetof(SimSheet, modified) == 340 && offsetof(SimSheet, path) == 348);
+static_assert(offsetof(SimSheet, viewBlockWord) == 1376 && offsetof(SimSheet, findBoxShown) == 1404);
+static_assert(offsetof(SimSheet, shownView) == 1416 && offsetof(SimSheet, summaryRect) == 1424);
+static_assert(offsetof(SimSheet, graphShown) == 1448 && offsetof(SimSheet, tradeGridWord) == 1476);
+static_assert(offsetof(SimSheet, anchorRow) == 1564 && offsetof(SimSheet, realSim) == 186208);

@@ -10,3 +10,6 @@ bool IsSimulatorWindow(WindowRef window);
 void RegisterSimulatorClasses();
 // Idle task: re-applies the cursor of a simulator grid in front.
 void UpdateSimulatorCursorIdle();
+// Quitting: every result sheet closed with its save question; 0 at the
+// first one the user keeps (the program then keeps running).
+int CloseAllSimSheets();

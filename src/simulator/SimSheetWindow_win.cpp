@@ -1,0 +1,659 @@
+#include "simulator/SimSheetWindow_win.h"
+
+#include "platform/Cp932_win.h"
+#include "platform/Ui.h"
+#include "simulator/SimSheetFile.h"
+#include "simulator/SimSheetFileTexts.h"
+#include "simulator/SimulatorHooks.h"
+#include "simulator/SimulatorWindows.h"
+#include "simulator/TradeGrid.h"
+#include "simulator/TradeGridTexts.h"
+#include "stockdb/FileDialogs_win.h"
+#include "stockdb/WholeFile.h"
+
+#include "../../resources/ResourceIds.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+SimulatorHooks g_simulatorHooks;
+
+namespace {
+
+constexpr wchar_t kSheetClass[] = L"RI2002RIDUZERUROZEZUDEREVODEZA";
+constexpr int kSheetWindowExtra = 10;
+constexpr int kStatusBarId = 2004;
+constexpr int kToolbarId = 2007;
+constexpr int kTabControlId = 16;
+constexpr int kSimulatorViewId = 2003;
+constexpr int kToolbarImageWidth = 110, kToolbarImageHeight = 16;
+constexpr int kMinTrackSize = 400;
+constexpr int kTitleBytes = 600;
+constexpr int kTabs = 1 + kRealSimulators;
+constexpr wchar_t kAllTradesTab[] = L"\u5168\u53D6\u5F15";   // "全取引"
+
+bool s_classRegistered = false;
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+void Tell(HWND owner, const char* text, UINT icon = MB_ICONEXCLAMATION)
+{
+    ShowMessageText(owner, text, kProgramTitle, MB_OK | icon);
+}
+
+SimSheet* SheetOf(HWND window)
+{
+    SimSheetView* view = FindSimSheetView(window);
+    return view ? view->sheet : nullptr;
+}
+
+// ------------------------------------------------------------ titles and paths
+
+void SetTitle(HWND window, const char* format, const char* path)
+{
+    char title[kTitleBytes];
+    if (path) snprintf(title, sizeof title, format, SimSheetFileName(path));
+    else snprintf(title, sizeof title, "%s", format);
+    SetWindowTextW(window, WideFromCp932(title).c_str());
+}
+
+std::string WindowTitle(HWND window)
+{
+    wchar_t wide[kTitleBytes];
+    GetWindowTextW(window, wide, kTitleBytes);
+    return Cp932FromWide(wide);
+}
+
+const char* SheetFilter()
+{
+    static char filter[160];
+    const size_t textLength = strlen(kTextSheetFilter);
+    static const char kPatterns[] = "*.tsx\0All Files (*.*)\0*.*\0";
+    memcpy(filter, kTextSheetFilter, textLength + 1);
+    memcpy(filter + textLength + 1, kPatterns, sizeof kPatterns);
+    return filter;
+}
+
+// The open window whose own path is path, or null.
+HWND FindSheetOfPath(const char* path)
+{
+    HWND windows[256];
+    const int count = ListSimSheetWindows(windows, 256);
+    for (int i = 0; i < count; ++i) {
+        const SimSheet* sheet = SheetOf(windows[i]);
+        if (sheet && sheet->hasPath && strcmp(sheet->path, path) == 0) return windows[i];
+    }
+    return nullptr;
+}
+
+// ------------------------------------------------------------ building
+
+HWND CreateToolbar(HWND window)
+{
+    TBBUTTON buttons[4] = {};
+    const int commands[4] = {ID_SIM_REVIEW, ID_SIM_PARAMETERS, ID_SIM_SUMMARY, ID_SIM_GRAPH};
+    for (int i = 0; i < 4; ++i) {
+        buttons[i].iBitmap = i;
+        buttons[i].idCommand = commands[i];
+        buttons[i].fsState = TBSTATE_ENABLED;
+        buttons[i].fsStyle = static_cast<BYTE>(i < 2 ? BTNS_BUTTON : BTNS_CHECK);
+    }
+    HWND toolbar = CreateToolbarEx(window, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT,
+                                   kToolbarId, 4, Instance(), IDB_SIM_TOOLBAR, buttons, 4, kToolbarImageWidth,
+                                   kToolbarImageHeight, kToolbarImageWidth, kToolbarImageHeight, sizeof(TBBUTTON));
+    if (toolbar) SendMessageW(toolbar, TB_AUTOSIZE, 0, 0);
+    return toolbar;
+}
+
+HWND CreateTabs(HWND window)
+{
+    HWND tabs = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 100, 100, window,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTabControlId)), Instance(), nullptr);
+    if (!tabs) return nullptr;
+    SendMessageW(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    for (int tab = 0; tab < kTabs; ++tab) {
+        std::wstring text = tab == 0 ? std::wstring(kAllTradesTab) : L"Sim-" + std::to_wstring(tab);
+        TCITEMW item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = text.data();
+        SendMessageW(tabs, TCM_INSERTITEMW, tab, reinterpret_cast<LPARAM>(&item));
+    }
+    return tabs;
+}
+
+// The simulator tabs' view: until the real-trading simulator exists it
+// says that there is nothing to show, and nothing pretends to have run.
+HWND CreateSimulatorView(HWND window, HWND parent)
+{
+    HWND view = CreateWindowExW(WS_EX_CLIENTEDGE, L"STATIC", L"", WS_CHILD | SS_CENTER | SS_CENTERIMAGE, 0, 0, 10, 10,
+                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSimulatorViewId)), Instance(),
+                                nullptr);
+    if (view) SendMessageW(view, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return view;
+}
+
+void LayoutSheet(HWND window, int width, int height)
+{
+    SimSheetView* view = FindSimSheetView(window);
+    if (!view) return;
+    view->clientWidth = width;
+    view->clientHeight = height;
+    if (view->statusBar) SendMessageW(view->statusBar, WM_SIZE, 0, 0);
+    if (view->toolbar) SendMessageW(view->toolbar, TB_AUTOSIZE, 0, 0);
+    RECT toolbarRect = {}, statusRect = {};
+    if (view->toolbar) GetWindowRect(view->toolbar, &toolbarRect);
+    if (view->statusBar) GetWindowRect(view->statusBar, &statusRect);
+    const int toolbarHeight = toolbarRect.bottom - toolbarRect.top;
+    const int statusHeight = statusRect.bottom - statusRect.top;
+    const int tabHeight = std::max(height - toolbarHeight - statusHeight, 0);
+    MoveWindow(view->tabControl, 0, toolbarHeight, width, tabHeight, TRUE);
+    RECT area = {0, 0, width, std::max(height - statusHeight, 0)};
+    SendMessageW(view->tabControl, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    const int gridHeight = std::max(static_cast<int>(area.bottom - area.top) - statusHeight - 8, 0);
+    const int gridWidth = std::max(static_cast<int>(area.right - area.left), 0);
+    MoveWindow(view->tradeGrid, area.left, area.top, gridWidth, gridHeight, TRUE);
+    MoveWindow(view->simulatorView, area.left, area.top, gridWidth, gridHeight, TRUE);
+}
+
+// A stored placement is taken only when its window would be on a screen.
+bool ApplyStoredPlacement(HWND window, const SimPlacement& stored)
+{
+    if (!IsUsablePlacement(stored)) return false;
+    RECT normal = {stored.normalLeft, stored.normalTop, stored.normalRight, stored.normalBottom};
+    if (!MonitorFromRect(&normal, MONITOR_DEFAULTTONULL)) return false;
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    placement.flags = 0;
+    placement.showCmd = stored.showCommand == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    placement.rcNormalPosition = normal;
+    return SetWindowPlacement(window, &placement) != 0;
+}
+
+void TakePlacement(HWND window, SimSheet* sheet)
+{
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window, &placement)) return;
+    sheet->placement.length = sizeof(SimPlacement);
+    sheet->placement.flags = placement.flags;
+    sheet->placement.showCommand = placement.showCmd;
+    sheet->placement.minX = placement.ptMinPosition.x;
+    sheet->placement.minY = placement.ptMinPosition.y;
+    sheet->placement.maxX = placement.ptMaxPosition.x;
+    sheet->placement.maxY = placement.ptMaxPosition.y;
+    sheet->placement.normalLeft = placement.rcNormalPosition.left;
+    sheet->placement.normalTop = placement.rcNormalPosition.top;
+    sheet->placement.normalRight = placement.rcNormalPosition.right;
+    sheet->placement.normalBottom = placement.rcNormalPosition.bottom;
+}
+
+bool BuildChildren(HWND window, SimSheetView* view)
+{
+    view->statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", window, kStatusBarId);
+    view->toolbar = CreateToolbar(window);
+    view->tabControl = CreateTabs(window);
+    if (!view->statusBar || !view->toolbar || !view->tabControl) return false;
+    view->tradeGrid = CreateTradeGrid(window, view->tabControl);
+    view->simulatorView = CreateSimulatorView(window, view->tabControl);
+    return view->tradeGrid && view->simulatorView;
+}
+
+// Reads the file into the window's sheet; a failure says why and leaves
+// the empty default sheet. True when the file was read.
+bool LoadIntoSheet(SimSheet* sheet, const char* path, bool asCopy)
+{
+    SimSheet* scratch = static_cast<SimSheet*>(calloc(1, sizeof(SimSheet)));
+    const SimSheetRead read = scratch ? ReadSimSheetFile(path, scratch) : SimSheetRead::NoMemory;
+    const bool loaded = read == SimSheetRead::Loaded || read == SimSheetRead::Converted;
+    if (loaded) {
+        memcpy(sheet, scratch, sizeof *sheet);
+        // A copy belongs to no file: a plain save asks for a name.
+        if (!asCopy) SetSimSheetPath(sheet, path);
+    }
+    free(scratch);
+    if (!loaded) Tell(static_cast<HWND>(GetMainWindowRef()), SimSheetReadMessage(read));
+    return loaded;
+}
+
+void FreeView(SimSheetView* view)
+{
+    if (!view) return;
+    free(view->sheet);
+    free(view);
+}
+
+LRESULT CALLBACK SimSheetWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+bool RegisterSheetClass()
+{
+    if (s_classRegistered) return true;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = SimSheetWndProc;
+    wc.cbWndExtra = kSheetWindowExtra;
+    wc.hInstance = Instance();
+    wc.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(IDI_PROGRAM_LARGE));
+    wc.hIconSm = LoadIconW(Instance(), MAKEINTRESOURCEW(IDI_PROGRAM_SMALL));
+    wc.lpszMenuName = MAKEINTRESOURCEW(IDM_SIM_SHEET);
+    wc.lpszClassName = kSheetClass;
+    s_classRegistered = RegisterClassExW(&wc) != 0;
+    return s_classRegistered;
+}
+
+// ------------------------------------------------------------ commands
+
+// The menu item's text without its key.
+std::string MenuItemText(HWND window, int command)
+{
+    wchar_t text[160] = {};
+    GetMenuStringW(GetMenu(window), command, text, 160, MF_BYCOMMAND);
+    if (wchar_t* tab = wcschr(text, L'\t')) *tab = 0;
+    return Cp932FromWide(text);
+}
+
+void TellNotBuilt(HWND window, int command)
+{
+    char text[512];
+    snprintf(text, sizeof text, kTextSheetNotBuilt, MenuItemText(window, command).c_str());
+    Tell(window, text, MB_ICONINFORMATION);
+}
+
+void ReportSave(HWND window, int32_t result)
+{
+    if (result > 0 || result < -1) ShowErrorCodeBox(window, result);
+}
+
+void RefreshTrades(HWND window)
+{
+    SimSheetView* view = FindSimSheetView(window);
+    UpdateTradeScrollRanges(view->tradeGrid);
+    RepaintTradeGrid(view->tradeGrid);
+}
+
+void OpenFromDialog(HWND window)
+{
+    char path[kSheetPathChars];
+    if (!ChooseOpenFile(Instance(), window, IDS_SHEET_OPEN_TITLE, path, SheetFilter())) return;
+    if (IsSimSheetFile(path)) OpenSimSheet(path, false);
+}
+
+void DeleteSelected(HWND window)
+{
+    SimSheetView* view = FindSimSheetView(window);
+    if (view->sheet->shownView != 0 || DeleteSelectedTrades(view->sheet) == 0) return;
+    // The simulators replay the trades: theirs must run again.
+    view->realSimStale = true;
+    RefreshTrades(window);
+}
+
+void SelectAll(HWND window)
+{
+    SimSheetView* view = FindSimSheetView(window);
+    SelectAllTrades(view->sheet);
+    RepaintTradeGrid(view->tradeGrid);
+}
+
+void SaveWidths(HWND window)
+{
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    const int32_t error = SaveSimCellWidths(*SheetOf(window));
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    Tell(window, error ? kTextCellWidthsWriteError : kTextCellWidthsSaved, error ? MB_ICONEXCLAMATION : MB_ICONINFORMATION);
+}
+
+void ResetWidths(HWND window)
+{
+    if (ShowMessageText(window, kTextCellWidthsAskReset, kProgramTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    LoadSimCellWidths(SheetOf(window));
+    RefreshTrades(window);
+}
+
+void ShowTab(HWND window, int tab)
+{
+    SimSheetView* view = FindSimSheetView(window);
+    SendMessageW(view->tabControl, TCM_SETCURSEL, tab, 0);
+    SelectSimSheetView(window);
+    InvalidateRect(window, nullptr, FALSE);
+    FocusSimSheetChild(window);
+}
+
+// The sheet's commands. The operations of the parts not built yet
+// (scenario review 33049, scenario restore 33052, simulator parameters
+// 33066, summary 33067 and asset graph 33068) are one row each: their
+// handler is where the part plugs in.
+void RunSheetCommand(HWND window, int command)
+{
+    switch (command) {
+    case ID_SIM_OPEN: OpenFromDialog(window); break;
+    case ID_SIM_CLOSE: CloseSimSheet(window); break;
+    case ID_SIM_SAVE: ReportSave(window, SheetOf(window)->hasPath ? SaveSimSheet(window) : SaveSimSheetAs(window)); break;
+    case ID_SIM_SAVE_AS: ReportSave(window, SaveSimSheetAs(window)); break;
+    case ID_SIM_COPY: CopySelectedTrades(window); break;
+    case ID_SIM_DELETE: DeleteSelected(window); break;
+    case ID_SIM_SELECT_ALL: SelectAll(window); break;
+    case ID_SIM_SAVE_WIDTHS: SaveWidths(window); break;
+    case ID_SIM_RESET_WIDTHS: ResetWidths(window); break;
+    case ID_SIM_REVIEW: TellNotBuilt(window, command); break;       // the back-test's review dialog
+    case ID_SIM_RESTORE: TellNotBuilt(window, command); break;      // the scenario restore
+    case ID_SIM_PARAMETERS: TellNotBuilt(window, command); break;   // the simulator's parameter dialog
+    case ID_SIM_SUMMARY: TellNotBuilt(window, command); break;      // the summary window
+    case ID_SIM_GRAPH: TellNotBuilt(window, command); break;        // the asset graph
+    default:
+        if (command >= ID_SIM_TAB_FIRST && command <= ID_SIM_TAB_LAST) ShowTab(window, command - ID_SIM_TAB_FIRST);
+        break;   // undo, redo, cut, paste and Ctrl+N do nothing
+    }
+}
+
+// ------------------------------------------------------------ window procedure
+
+void OnNotify(HWND window, NMHDR* header)
+{
+    SimSheetView* view = FindSimSheetView(window);
+    if (header->hwndFrom == view->tabControl && header->code == TCN_SELCHANGE) {
+        SelectSimSheetView(window);
+        InvalidateRect(window, nullptr, FALSE);
+        FocusSimSheetChild(window);
+        return;
+    }
+    if (header->code == TTN_GETDISPINFOW) {
+        NMTTDISPINFOW* info = reinterpret_cast<NMTTDISPINFOW*>(header);
+        const int command = static_cast<int>(header->idFrom);
+        static wchar_t text[160];
+        if (GetMenuStringW(GetMenu(window), command, text, 160, MF_BYCOMMAND) > 0) {
+            if (wchar_t* tab = wcschr(text, L'\t')) *tab = 0;
+            info->lpszText = text;
+        }
+    }
+}
+
+bool IsForeground(HWND window) { return GetForegroundWindow() == window; }
+
+LRESULT CALLBACK SimSheetWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    SimSheetView* view = reinterpret_cast<SimSheetView*>(GetWindowLongPtrW(window, 0));
+    if (!view) return DefWindowProcW(window, message, wParam, lParam);
+    LRESULT result = 0;
+    bool focus = false;
+    switch (message) {
+    case WM_DESTROY:
+        if (view->findBox) DestroyWindow(view->findBox);
+        SetWindowLongPtrW(window, 0, 0);
+        FreeView(view);
+        return 0;
+    case WM_SIZE: LayoutSheet(window, LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_PAINT: ValidateRect(window, nullptr); return 0;
+    case WM_CLOSE:
+        if (CloseSimSheet(window)) return 0;
+        focus = true;
+        break;
+    case WM_GETMINMAXINFO: {
+        MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = {kMinTrackSize, kMinTrackSize};
+        focus = true;
+        break;
+    }
+    case WM_NOTIFY: OnNotify(window, reinterpret_cast<NMHDR*>(lParam)); focus = true; break;
+    case WM_KEYDOWN:
+    case WM_CHAR: UpdateSimSheetMenu(window); focus = true; break;
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+        if (!HandleSimSheetCommand(window, LOWORD(wParam))) return DefWindowProcW(window, message, wParam, lParam);
+        if (!IsWindow(window)) return 0;
+        focus = true;
+        break;
+    case WM_DROPFILES:
+        if (g_simulatorHooks.handleDroppedFiles) g_simulatorHooks.handleDroppedFiles(reinterpret_cast<HDROP>(wParam));
+        else DragFinish(reinterpret_cast<HDROP>(wParam));
+        focus = true;
+        break;
+    case WM_LBUTTONDOWN: focus = true; break;
+    default: return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (focus && IsWindow(window) && IsForeground(window)) FocusSimSheetChild(window);
+    return result;
+}
+
+struct SheetList {
+    HWND* out;
+    int room;
+    int count;
+};
+
+BOOL CALLBACK CollectSheetEnumProc(HWND window, LPARAM context)
+{
+    SheetList* list = reinterpret_cast<SheetList*>(context);
+    wchar_t name[64];
+    if (GetClassNameW(window, name, 64) && wcscmp(name, kSheetClass) == 0 && list->count < list->room)
+        list->out[list->count++] = window;
+    return TRUE;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ public
+
+SimSheetView* FindSimSheetView(HWND window)
+{
+    HWND sheet = FindSimSheetWindow(window);
+    return sheet ? reinterpret_cast<SimSheetView*>(GetWindowLongPtrW(sheet, 0)) : nullptr;
+}
+
+HWND FindSimSheetWindow(HWND window)
+{
+    for (HWND at = window; at; at = GetParent(at)) {
+        wchar_t name[64];
+        if (GetClassNameW(at, name, 64) && wcscmp(name, kSheetClass) == 0) return at;
+    }
+    return nullptr;
+}
+
+int ListSimSheetWindows(HWND* out, int room)
+{
+    SheetList list = {out, room, 0};
+    EnumThreadWindows(GetCurrentThreadId(), CollectSheetEnumProc, reinterpret_cast<LPARAM>(&list));
+    return list.count;
+}
+
+HWND OpenSimSheet(const char* path, bool stayHidden)
+{
+    if (!RegisterSheetClass()) return nullptr;
+    bool asCopy = false;
+    if (path) {
+        if (HWND open = FindSheetOfPath(path)) {
+            if (IsIconic(open)) ShowWindow(open, SW_RESTORE);
+            SetForegroundWindow(open);
+            char question[kTitleBytes];
+            snprintf(question, sizeof question, kTextSheetAlreadyOpen, SimSheetFileName(path));
+            if (ShowMessageText(open, question, kProgramTitle, MB_YESNO | MB_ICONQUESTION) != IDYES) return nullptr;
+            asCopy = true;
+        }
+    }
+    SimSheetView* view = static_cast<SimSheetView*>(calloc(1, sizeof(SimSheetView)));
+    if (view) view->sheet = static_cast<SimSheet*>(calloc(1, sizeof(SimSheet)));
+    if (!view || !view->sheet) {
+        FreeView(view);
+        Tell(static_cast<HWND>(GetMainWindowRef()), path ? kTextSheetNoMemory : kTextSheetWindowNoMemory);
+        return nullptr;
+    }
+    InitSimSheet(view->sheet, g_backtestSettings.purchaseAmount);
+    HWND window = CreateWindowExW(0, kSheetClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(), nullptr);
+    if (!window) {
+        FreeView(view);
+        return nullptr;
+    }
+    SetTitle(window, path ? (asCopy ? kTextSheetTitleCopy : kTextSheetTitleWithFile) : kTextSheetTitle, path);
+    const bool loaded = path && LoadIntoSheet(view->sheet, path, asCopy);
+    SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(view));
+    DragAcceptFiles(window, TRUE);
+    if (!BuildChildren(window, view)) {
+        Tell(static_cast<HWND>(GetMainWindowRef()), kTextSheetWindowNoMemory);
+        DestroyWindow(window);
+        return nullptr;
+    }
+    RECT client;
+    GetClientRect(window, &client);
+    LayoutSheet(window, client.right, client.bottom);
+    view->sheet->shownView = 0;
+    view->sheet->anchorRow = -1;
+    UpdateTradeScrollRanges(view->tradeGrid);
+    if (!stayHidden) {
+        if (!loaded || !ApplyStoredPlacement(window, view->sheet->placement))
+            ShowWindow(window, g_simulatorHooks.startupShowCommand ? g_simulatorHooks.startupShowCommand() : SW_SHOWNORMAL);
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+        FocusSimSheetChild(window);
+    }
+    UpdateSimSheetMenu(window);
+    return window;
+}
+
+int TryOpenSimSheetFile(const char* path)
+{
+    if (!HasSimSheetExtension(path) || !IsSimSheetFile(path)) return 0;
+    OpenSimSheet(path, false);
+    return 1;
+}
+
+int32_t SaveSimSheet(HWND window)
+{
+    SimSheet* sheet = SheetOf(window);
+    if (!sheet || !sheet->hasPath) return ERROR_INVALID_NAME;
+    TakePlacement(window, sheet);
+    const int32_t error = WriteSimSheetFile(sheet->path, *sheet);
+    if (error) return error;
+    MarkSimSheetSaved(sheet, sheet->path);
+    SetTitle(window, kTextSheetTitleWithFile, sheet->path);
+    return 0;
+}
+
+int32_t SaveSimSheetAs(HWND window)
+{
+    SimSheet* sheet = SheetOf(window);
+    char path[kSheetPathChars] = {};
+    if (!ChooseSaveFileWithExtension(Instance(), window, IDS_SHEET_SAVE_TITLE, path, SheetFilter(), L"tsx")) return -1;
+    TakePlacement(window, sheet);
+    // The old path and its flag stay until the new file is written whole.
+    const int32_t error = WriteSimSheetFile(path, *sheet);
+    if (error) return error;
+    MarkSimSheetSaved(sheet, path);
+    SetTitle(window, kTextSheetTitleWithFile, sheet->path);
+    return 0;
+}
+
+int CloseSimSheet(HWND window)
+{
+    SimSheet* sheet = SheetOf(window);
+    if (sheet && sheet->modified) {
+        char question[kTitleBytes + 64];
+        snprintf(question, sizeof question, kTextSheetAskSave, WindowTitle(window).c_str());
+        const int answer = ShowMessageText(window, question, kProgramTitle, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL || answer == 0) return 0;
+        if (answer == IDYES) {
+            const int32_t result = sheet->hasPath ? SaveSimSheet(window) : SaveSimSheetAs(window);
+            ReportSave(window, result);
+            if (result != 0) return 0;
+        }
+    }
+    DestroyWindow(window);
+    return 1;
+}
+
+int HandleSimSheetCommand(HWND window, int command)
+{
+    if (command < ID_SIM_FIRST_COMMAND || command > ID_SIM_LAST_COMMAND) return 0;
+    RunSheetCommand(window, command);
+    if (IsWindow(window)) UpdateSimSheetMenu(window);
+    return 1;
+}
+
+void SelectSimSheetView(HWND window)
+{
+    SimSheetView* view = FindSimSheetView(window);
+    const int tab = static_cast<int>(SendMessageW(view->tabControl, TCM_GETCURSEL, 0, 0));
+    if (tab < 0 || tab == view->sheet->shownView) return;
+    view->sheet->shownView = tab;
+    HideTradeFindBox(view->tradeGrid);
+    if (tab > 0) {
+        char text[256];
+        snprintf(text, sizeof text, kTextRealSimNotBuilt, tab);
+        SetWindowTextW(view->simulatorView, WideFromCp932(text).c_str());
+        ShowWindow(view->tradeGrid, SW_HIDE);
+        ShowWindow(view->simulatorView, SW_SHOW);
+        SendMessageW(view->statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
+    } else {
+        ShowWindow(view->tradeGrid, SW_SHOW);
+        ShowWindow(view->simulatorView, SW_HIDE);
+        SendMessageW(view->statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
+    }
+    UpdateSimSheetMenu(window);
+}
+
+void UpdateSimSheetMenu(HWND window)
+{
+    SimSheetView* view = FindSimSheetView(window);
+    if (!view) return;
+    const int selected = CountShownSelectedTrades(window);
+    const bool allTrades = view->sheet->shownView == 0;
+    HMENU menu = GetMenu(window);
+    for (int command : {ID_SIM_UNDO, ID_SIM_REDO, ID_SIM_CUT, ID_SIM_PASTE}) EnableMenuItem(menu, command, MF_GRAYED);
+    for (int command : {ID_SIM_COPY, ID_SIM_DELETE})
+        EnableMenuItem(menu, command, selected < 1 ? MF_GRAYED : MF_ENABLED);
+    CheckMenuItem(menu, ID_SIM_SUMMARY, view->sheet->summaryShown ? MF_CHECKED : MF_UNCHECKED);
+    CheckMenuItem(menu, ID_SIM_GRAPH, view->sheet->graphShown ? MF_CHECKED : MF_UNCHECKED);
+    EnableMenuItem(menu, ID_SIM_PARAMETERS, allTrades ? MF_GRAYED : MF_ENABLED);
+    EnableMenuItem(menu, ID_SIM_GRAPH, allTrades ? MF_GRAYED : MF_ENABLED);
+    for (int tab = 0; tab < kTabs; ++tab)
+        CheckMenuItem(menu, ID_SIM_TAB_FIRST + tab, view->sheet->shownView == tab ? MF_CHECKED : MF_UNCHECKED);
+    SendMessageW(view->toolbar, TB_CHECKBUTTON, ID_SIM_SUMMARY, view->sheet->summaryShown ? TRUE : FALSE);
+    SendMessageW(view->toolbar, TB_CHECKBUTTON, ID_SIM_GRAPH, view->sheet->graphShown ? TRUE : FALSE);
+    SendMessageW(view->toolbar, TB_ENABLEBUTTON, ID_SIM_PARAMETERS, allTrades ? FALSE : TRUE);
+    SendMessageW(view->toolbar, TB_ENABLEBUTTON, ID_SIM_GRAPH, allTrades ? FALSE : TRUE);
+    DrawMenuBar(window);
+}
+
+void FocusSimSheetChild(HWND window)
+{
+    SimSheetView* view = FindSimSheetView(window);
+    if (!view) return;
+    if (view->sheet->findBoxShown && view->findBox) SetFocus(view->findBox);
+    else SetFocus(view->sheet->shownView == 0 ? view->tradeGrid : view->simulatorView);
+}
+
+// ------------------------------------------------------------ SimulatorWindows.h
+
+bool IsSimulatorWindow(WindowRef window)
+{
+    HWND handle = static_cast<HWND>(window);
+    wchar_t name[64];
+    if (!handle || !GetClassNameW(handle, name, 64)) return false;
+    return wcscmp(name, kSheetClass) == 0 || wcscmp(name, L"ZO2002TSIMALLWINCLASS") == 0;
+}
+
+void RegisterSimulatorClasses()
+{
+    ResetBacktestSettings();
+    RegisterSheetClass();
+    RegisterTradeGridClass();
+}
+
+void UpdateSimulatorCursorIdle() { ReapplyTradeGridCursor(); }
+
+int CloseAllSimSheets()
+{
+    HWND windows[256];
+    const int count = ListSimSheetWindows(windows, 256);
+    for (int i = 0; i < count; ++i) {
+        if (!IsWindow(windows[i])) continue;
+        if (IsIconic(windows[i])) ShowWindow(windows[i], SW_RESTORE);
+        if (!CloseSimSheet(windows[i])) return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,67 @@
+// The result-sheet windows: each shows one SimSheet with a menu, a
+// toolbar, the tabs "全取引" and "Sim-1".."Sim-10", the shown tab's view
+// and a status bar. The all-trades grid is TradeGrid_win.cpp; the real
+// simulators, the summary and the asset graph are placeholders that say
+// so until they are built.
+#pragma once
+
+#include "simulator/SimSheet.h"
+
+#include <windows.h>
+
+// What a sheet window keeps beside its SimSheet: the handles and the state
+// of a running window, which the file never holds.
+struct SimSheetView {
+    SimSheet* sheet;
+    HWND toolbar;
+    HWND statusBar;
+    HWND tabControl;
+    HWND tradeGrid;
+    HWND simulatorView;      // the simulator tabs' view (a placeholder until the simulator exists)
+    HWND findBox;
+    WNDPROC findBoxProc;
+    int clientWidth;
+    int clientHeight;
+    bool realSimStale;       // trades changed since the simulators last ran
+};
+
+// The view of a sheet window, or of the sheet window a child belongs to;
+// null for any other window.
+SimSheetView* FindSimSheetView(HWND window);
+HWND FindSimSheetWindow(HWND window);
+
+// Opens a sheet window: empty with no path, else the file (an open one is
+// offered as a copy, which gets no path). stayHidden leaves it hidden for a
+// back-test to fill. The window, or null.
+HWND OpenSimSheet(const char* path, bool stayHidden);
+// Dropped files and the command line: only names ending in ".tsx" whose
+// magic is a result sheet's. 1 when a window was opened.
+int TryOpenSimSheetFile(const char* path);
+// 0, or the Win32 error of the write (the sheet then keeps its state).
+int32_t SaveSimSheet(HWND window);
+// -1 when the user cancelled the file dialog, else SaveSimSheet's result.
+int32_t SaveSimSheetAs(HWND window);
+// 1 when the window was destroyed, 0 when it stays.
+int CloseSimSheet(HWND window);
+// 1 when the command is one of the sheet's.
+int HandleSimSheetCommand(HWND window, int command);
+void SelectSimSheetView(HWND window);
+void UpdateSimSheetMenu(HWND window);
+void FocusSimSheetChild(HWND window);
+int ListSimSheetWindows(HWND* out, int room);
+
+// The all-trades grid (TradeGrid_win.cpp).
+bool RegisterTradeGridClass();
+HWND CreateTradeGrid(HWND sheetWindow, HWND parent);
+void UpdateTradeScrollRanges(HWND grid);
+void RepaintTradeGrid(HWND grid);
+void HideTradeFindBox(HWND grid);
+// The sheet's command 33043.
+void CopySelectedTrades(HWND sheetWindow);
+// The number of selected trades, 0 unless the all-trades tab is shown.
+int CountShownSelectedTrades(HWND sheetWindow);
+// The first vertically shown row.
+int TradeGridTopRow(HWND grid);
+// Idle: the grid's last cursor again while the pointer rests on the grid of
+// the sheet in front (other windows may have changed it).
+void ReapplyTradeGridCursor();
