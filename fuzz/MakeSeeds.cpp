@@ -10,6 +10,7 @@
 #include "app/SheetRows.h"
 #include "chart/Palette.h"
 #include "chart/PrintSettings.h"
+#include "chart/StartupHooks.h"
 #include "chart/TrendLines.h"
 #include "platform/Platform.h"
 #include "simulator/Scenarios.h"

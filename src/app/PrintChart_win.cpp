@@ -19,6 +19,7 @@
 
 #include "../../resources/ResourceIds.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,7 +78,9 @@ void DrawSlotPicture(HDC dc, int slot, HPEN pen)
 }
 
 // The union of the slots' rectangles in the metafile's frame unit
-// (hundredths of millimetres of the reference device), inclusive edges.
+// (hundredths of millimetres of the reference device). The right and
+// bottom edges are the pixels past the charts, so that the picture played
+// into a rectangle of the charts' size is drawn one to one.
 bool PictureFrame(HDC reference, RECT* frame)
 {
     RECT charts = {};
@@ -89,8 +92,8 @@ bool PictureFrame(HDC reference, RECT* frame)
     if (IsRectEmpty(&charts) || pixelsWide <= 0 || pixelsHigh <= 0) return false;
     const double perPixelX = GetDeviceCaps(reference, HORZSIZE) * 100.0 / pixelsWide;
     const double perPixelY = GetDeviceCaps(reference, VERTSIZE) * 100.0 / pixelsHigh;
-    *frame = {static_cast<LONG>(charts.left * perPixelX), static_cast<LONG>(charts.top * perPixelY),
-              static_cast<LONG>((charts.right - 1) * perPixelX), static_cast<LONG>((charts.bottom - 1) * perPixelY)};
+    *frame = {std::lround(charts.left * perPixelX), std::lround(charts.top * perPixelY),
+              std::lround(charts.right * perPixelX), std::lround(charts.bottom * perPixelY)};
     return true;
 }
 
@@ -148,6 +151,29 @@ void TakeBackPrinterBlocks(HGLOBAL devNames, HGLOBAL devMode)
 void FreeGlobal(HGLOBAL block)
 {
     if (block) GlobalFree(block);
+}
+
+// Without a stored printer the page setup starts on the system's default
+// one: Wine's page-setup dialog reads the printer's DEVMODE without
+// looking whether it was given one. False when there is no printer.
+bool TakeDefaultPrinter(PAGESETUPDLGA* dialog)
+{
+    if (dialog->hDevMode && dialog->hDevNames) return true;
+    FreeGlobal(dialog->hDevMode);
+    FreeGlobal(dialog->hDevNames);
+    dialog->hDevMode = dialog->hDevNames = nullptr;
+    PRINTDLGA query = {};
+    query.lStructSize = sizeof query;
+    query.hwndOwner = MainWindow();
+    query.Flags = PD_RETURNDEFAULT;
+    if (s_printDialog(&query) && query.hDevMode && query.hDevNames) {
+        dialog->hDevMode = query.hDevMode;
+        dialog->hDevNames = query.hDevNames;
+        return true;
+    }
+    FreeGlobal(query.hDevMode);
+    FreeGlobal(query.hDevNames);
+    return false;
 }
 
 // --- Printing ------------------------------------------------------------------
@@ -310,6 +336,10 @@ void OpenPageSetup()
         const PrintMargins& m = g_printSettings.margins;
         dialog.rtMargin = {m.left, m.top, m.right, m.bottom};
         dialog.lpfnPagePaintHook = PagePaintHook;
+        if (!TakeDefaultPrinter(&dialog)) {
+            TellWithCode(kTextPageSetupFailed, CommDlgExtendedError());
+            return;
+        }
         s_printMetafile = picture;
         const BOOL accepted = s_pageSetupDialog(&dialog);
         s_printMetafile = nullptr;

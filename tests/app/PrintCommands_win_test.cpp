@@ -62,6 +62,12 @@ HGLOBAL Replaced(HGLOBAL block)
 
 BOOL WINAPI FakePrintDialog(PRINTDLGA* dialog)
 {
+    if (dialog->Flags & PD_RETURNDEFAULT) {
+        if (!s_script.answer) return FALSE;
+        dialog->hDevNames = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+        dialog->hDevMode = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 220);
+        return TRUE;
+    }
     s_script.sawBlocks = dialog->hDevNames != nullptr && dialog->hDevMode != nullptr;
     s_script.windowDisabled = !IsWindowEnabled(g_frameWindows.frame);
     if (s_script.replaceBlocks) {
@@ -185,6 +191,24 @@ TEST_F(PrintCommandsWinTest, TheConfirmedPageSetupIsKeptAndUnsoundBlocksAreNot)
     EXPECT_EQ(29700, g_printSettings.paperHeight);
     EXPECT_EQ(28u, g_printSettings.devNamesSize) << "the previous printer stays";
     EXPECT_EQ(s_script.hook, reinterpret_cast<LPPAGEPAINTHOOK>(PagePaintHook));
+}
+
+TEST_F(PrintCommandsWinTest, WithoutAStoredPrinterThePageSetupAsksForTheDefaultOne)
+{
+    ResetPrintSettings(&g_printSettings);
+    s_script.answer = FALSE;   // no default printer
+    EXPECT_EQ(1, Command(ID_FILE_PAGE_SETUP));
+    EXPECT_EQ(nullptr, s_script.hook) << "the dialog was not run without a printer";
+    const std::string shown = g_uiEventLog.lastMessage;
+    EXPECT_EQ(0u, shown.find(std::string(kTextPageSetupFailed).substr(0, 20)));
+    EXPECT_TRUE(IsWindowEnabled(frame_));
+
+    // With a default printer the dialog gets its blocks.
+    s_script = DialogScript{};
+    s_script.answer = TRUE;
+    s_script.dc = nullptr;
+    EXPECT_EQ(1, Command(ID_FILE_PAGE_SETUP));
+    EXPECT_TRUE(s_script.sawBlocks);
 }
 
 TEST_F(PrintCommandsWinTest, TheSampleHookAnswersOnlyTheTextAreaMessage)
