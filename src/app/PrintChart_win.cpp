@@ -153,6 +153,31 @@ void FreeGlobal(HGLOBAL block)
     if (block) GlobalFree(block);
 }
 
+// The paper of the printer the blocks name, in hundredths of millimetres,
+// for a page setup that does not know its paper yet: Wine's dialog divides
+// by the paper size it is given when the driver lists no paper of its own.
+POINT PrinterPaperSize(HGLOBAL devNames, HGLOBAL devMode)
+{
+    POINT size = {0, 0};
+    const auto* names = static_cast<const DEVNAMES*>(GlobalLock(devNames));
+    const auto* mode = static_cast<const DEVMODEA*>(GlobalLock(devMode));
+    const size_t namesBytes = GlobalSize(devNames);
+    if (names && mode && names->wDriverOffset < namesBytes && names->wDeviceOffset < namesBytes) {
+        const char* base = reinterpret_cast<const char*>(names);
+        if (HDC printer = CreateICA(base + names->wDriverOffset, base + names->wDeviceOffset, nullptr, mode)) {
+            const int dpiX = GetDeviceCaps(printer, LOGPIXELSX), dpiY = GetDeviceCaps(printer, LOGPIXELSY);
+            if (dpiX > 0 && dpiY > 0) {
+                size.x = MulDiv(GetDeviceCaps(printer, PHYSICALWIDTH), 2540, dpiX);
+                size.y = MulDiv(GetDeviceCaps(printer, PHYSICALHEIGHT), 2540, dpiY);
+            }
+            DeleteDC(printer);
+        }
+    }
+    if (mode) GlobalUnlock(devMode);
+    if (names) GlobalUnlock(devNames);
+    return size;
+}
+
 // Without a stored printer the page setup starts on the system's default
 // one: Wine's page-setup dialog reads the printer's DEVMODE without
 // looking whether it was given one. False when there is no printer.
@@ -338,6 +363,14 @@ void OpenPageSetup()
         dialog.lpfnPagePaintHook = PagePaintHook;
         if (!TakeDefaultPrinter(&dialog)) {
             TellWithCode(kTextPageSetupFailed, CommDlgExtendedError());
+            return;
+        }
+        if (dialog.ptPaperSize.x <= 0 || dialog.ptPaperSize.y <= 0)
+            dialog.ptPaperSize = PrinterPaperSize(dialog.hDevNames, dialog.hDevMode);
+        if (dialog.ptPaperSize.x <= 0 || dialog.ptPaperSize.y <= 0) {
+            FreeGlobal(dialog.hDevMode);
+            FreeGlobal(dialog.hDevNames);
+            TellWithCode(kTextPageSetupFailed, 0);
             return;
         }
         s_printMetafile = picture;

@@ -131,6 +131,8 @@ protected:
         memcpy(g_printSettings.devMode, "Test", 4);
         g_printSettings.devMode[36] = 156;
         g_printSettings.devModeSize = 156;
+        g_printSettings.paperWidth = 21000;
+        g_printSettings.paperHeight = 29700;
     }
     int Command(int id) { return OnFrameCommand(frame_, id); }
     HWND frame_ = nullptr;
@@ -203,12 +205,27 @@ TEST_F(PrintCommandsWinTest, WithoutAStoredPrinterThePageSetupAsksForTheDefaultO
     EXPECT_EQ(0u, shown.find(std::string(kTextPageSetupFailed).substr(0, 20)));
     EXPECT_TRUE(IsWindowEnabled(frame_));
 
-    // With a default printer the dialog gets its blocks.
+    // With a default printer the dialog gets its blocks (a known paper
+    // size spares asking the printer for one).
+    g_printSettings.paperWidth = 21000;
+    g_printSettings.paperHeight = 29700;
     s_script = DialogScript{};
     s_script.answer = TRUE;
     s_script.dc = nullptr;
     EXPECT_EQ(1, Command(ID_FILE_PAGE_SETUP));
     EXPECT_TRUE(s_script.sawBlocks);
+}
+
+TEST_F(PrintCommandsWinTest, APageSetupThatCannotLearnThePaperSaysSoAndRunsNoDialog)
+{
+    // The stored printer "Test" does not exist, so it cannot tell its paper.
+    g_printSettings.paperWidth = g_printSettings.paperHeight = 0;
+    s_script.answer = TRUE;
+    EXPECT_EQ(1, Command(ID_FILE_PAGE_SETUP));
+    EXPECT_EQ(nullptr, s_script.hook);
+    EXPECT_EQ(1, g_uiEventLog.messages);
+    EXPECT_TRUE(IsWindowEnabled(frame_));
+    EXPECT_EQ(3000, g_printSettings.margins.left);
 }
 
 TEST_F(PrintCommandsWinTest, TheSampleHookAnswersOnlyTheTextAreaMessage)

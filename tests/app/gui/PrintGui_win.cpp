@@ -158,7 +158,9 @@ bool InstallPrinter(const std::string& jobFile)
         return false;
     }
     if (handle) ClosePrinter(handle);
-    return SetDefaultPrinterW(kPrinterName) != FALSE;
+    const bool made = SetDefaultPrinterW(kPrinterName) != FALSE;
+    Note("the printer lists %d papers", DeviceCapabilitiesW(kPrinterName, L"LPT1:", DC_PAPERS, nullptr, nullptr));
+    return made;
 }
 
 // --- Input from a second thread ------------------------------------------------------
