@@ -15,6 +15,7 @@
 #include "GuiSupport_win.h"
 #include "app/ChartSlots.h"
 #include "app/FrameState.h"
+#include "app/MessageLoop_win.h"
 #include "app/PrintChart_win.h"
 #include "app/PatternCommands.h"
 #include "chart/ChartLayout.h"
@@ -105,23 +106,33 @@ std::string UnixPathOf(const std::string& windowsPath)
     return path;
 }
 
+bool WritePpd(const std::string& path)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = fwrite(kPpd, 1, sizeof kPpd - 1, file) == sizeof kPpd - 1;
+    return fclose(file) == 0 && written;
+}
+
+// Wine's driver reads the PPD from the version-3 folder of the printer
+// drivers (inside the suite's own prefix), which the driver's install
+// does not always fill.
+bool PlacePpdForTheDriver()
+{
+    wchar_t folder[MAX_PATH] = {};
+    DWORD needed = 0;
+    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed))
+        return false;
+    const std::wstring version = std::wstring(folder) + L"\\3";
+    CreateDirectoryW(folder, nullptr);
+    CreateDirectoryW(version.c_str(), nullptr);
+    return WritePpd(Utf8(version + L"\\velmora.ppd"));
+}
+
 bool InstallPrinter(const std::string& jobFile)
 {
-    HKEY debug = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug", 0, nullptr, 0,
-                        KEY_SET_VALUE, nullptr, &debug, nullptr) == ERROR_SUCCESS) {
-        const wchar_t command[] = L"winedbg --auto %ld %ld";
-        RegSetValueExW(debug, L"Debugger", 0, REG_SZ, reinterpret_cast<const BYTE*>(command), sizeof command);
-        RegSetValueExW(debug, L"Auto", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"1"), 4);
-        RegCloseKey(debug);
-    }
     const std::string ppd = s_out + "\\velmora.ppd";
-    if (FILE* file = fopen(ppd.c_str(), "wb")) {
-        fwrite(kPpd, 1, sizeof kPpd - 1, file);
-        fclose(file);
-    } else {
-        return false;
-    }
+    if (!WritePpd(ppd) || !PlacePpdForTheDriver()) return false;
     // The port goes to the job file: Wine's spooler writes LPT1: there.
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Printing\\Spooler", 0, nullptr, 0, KEY_SET_VALUE,
@@ -318,27 +329,37 @@ void CheckLiveContextsStay()
     }
 }
 
+bool ClosePixels(uint32_t p, uint32_t q)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)) > 8) return false;
+    return true;
+}
+
 // Share of the pixels inside the charts' panes (2 pixels in from their
 // edges: the picture outlines them, the screen frames the selection) that
-// are the same in both canvases, which lie over the charts' area at origin.
-// The scroll bars and link buttons between the panes are windows of their
-// own and not part of the picture.
+// the other canvas has at the same place or one pixel beside it: the
+// dotted grid lines are pattern fills, whose dots a metafile may start one
+// pixel later. The canvases lie over the charts' area at origin. The
+// scroll bars and link buttons between the panes are windows of their own
+// and not part of the picture.
 double SameShareInPanes(const PixelCanvas& a, const PixelCanvas& b, POINT origin)
 {
     GdiFlush();
+    const int width = std::min(a.width, b.width), height = std::min(a.height, b.height);
+    const int ox = static_cast<int>(origin.x), oy = static_cast<int>(origin.y);
     long same = 0, all = 0;
     for (int slot = 0; slot < CurrentChartCount(); ++slot)
         for (int pane = 0; pane < LayoutPaneCount(CurrentSlot(slot)); ++pane) {
             const ChartRect& r = SlotView(slot)->layout.panes[pane].paneRect;
-            for (int y = r.top + 2; y < r.bottom - 2; ++y)
-                for (int x = r.left + 2; x < r.right - 2; ++x) {
-                    const int px = x - origin.x, py = y - origin.y;
-                    if (px < 0 || py < 0 || px >= a.width || py >= a.height || px >= b.width || py >= b.height) continue;
-                    const uint32_t p = a.pixels[py * a.width + px], q = b.pixels[py * b.width + px];
-                    bool close = true;
-                    for (int shift = 0; shift < 24; shift += 8)
-                        close = close && abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)) <= 8;
-                    same += close;
+            for (int y = std::max(r.top + 2 - oy, 1); y < std::min(r.bottom - 2 - oy, height - 1); ++y)
+                for (int x = std::max(r.left + 2 - ox, 1); x < std::min(r.right - 2 - ox, width - 1); ++x) {
+                    const uint32_t p = a.pixels[y * a.width + x];
+                    bool found = false;
+                    for (int dy = -1; dy <= 1 && !found; ++dy)
+                        for (int dx = -1; dx <= 1 && !found; ++dx)
+                            found = ClosePixels(p, b.pixels[(y + dy) * b.width + x + dx]);
+                    same += found;
                     ++all;
                 }
         }
@@ -381,7 +402,7 @@ void CheckClipboardPicture(HWND frame)
     Note("clipboard picture frame %ld,%ld-%ld,%ld (0.01 mm); charts %ld,%ld-%ld,%ld; same pixels in the panes %.1f%%",
          header.rclFrame.left, header.rclFrame.top, header.rclFrame.right, header.rclFrame.bottom, charts.left,
          charts.top, charts.right, charts.bottom, share * 100);
-    Check(share > 0.97, "the clipboard picture matches the charts on screen");
+    Check(share > 0.98, "the clipboard picture matches the charts on screen");
     FreePixelCanvas(&played);
     FreePixelCanvas(&shot);
     DeleteEnhMetaFile(copy);
@@ -565,7 +586,8 @@ int RunPrint(int argc, char** argv)
     CheckPrintedJob(job);
 
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(1000);
+    Check(RunMessageLoop() == 0, "the loop ended on the close");
+    RunExitSequence();
     const std::vector<uint8_t> saved = FileBytes(data + "\\prsettng.dat");
     const auto i32 = [&saved](size_t at) {
         return saved.size() >= at + 4 ? static_cast<int32_t>(saved[at] | saved[at + 1] << 8 | saved[at + 2] << 16 |
