@@ -9,6 +9,8 @@
 #include "app/ScreenPatternFile.h"
 #include "app/SheetRows.h"
 #include "chart/Palette.h"
+#include "chart/PrintSettings.h"
+#include "chart/StartupHooks.h"
 #include "chart/TrendLines.h"
 #include "platform/Platform.h"
 #include "simulator/Scenarios.h"
@@ -538,6 +540,45 @@ void WritePaletteFileSeeds()
     WriteSeed("palette_file", "one_byte_over", variant);
 }
 
+// ------------------------------------------------------------ print_settings
+
+// Settings with a printer as the exit saves them (odd and even lengths, so
+// that the target also reads them through the file), without a printer,
+// and with a DEVNAMES offset and a DEVMODE size that point outside.
+void WritePrintSettingsSeeds()
+{
+    static PrintSettings settings;
+    ResetPrintSettings(&settings);
+    settings.paperWidth = 21000;
+    settings.paperHeight = 29700;
+    const char names[] = "winspool\0Seed Printer\0LPT1:";
+    settings.devNamesSize = 8 + sizeof names;
+    const uint16_t offsets[4] = {8, 8 + 9, 8 + 9 + 13, 0};
+    memcpy(settings.devNames, offsets, sizeof offsets);
+    memcpy(settings.devNames + 8, names, sizeof names);
+    settings.devModeSize = 156 + 12;
+    memcpy(settings.devMode, "Seed Printer", 12);
+    const uint16_t sizes[2] = {156, 12};
+    memcpy(settings.devMode + 36, sizes, sizeof sizes);
+    g_printSettings = settings;
+    if (SavePrintSettings() != 0) return Fail("SavePrintSettings failed");
+    const Bytes valid = ReadDataFile(kPrintSettingsFile);
+    WriteSeed("print_settings", "with_printer", valid);
+    Bytes variant = valid;
+    variant.push_back(0);
+    WriteSeed("print_settings", "with_printer_odd_length", variant);
+    variant = valid;
+    variant[4 + 84 + 4 + 2] = 0xff;
+    WriteSeed("print_settings", "device_offset_outside", variant);
+    variant = valid;
+    PutU32(variant, (4 + 84 + 4 + settings.devNamesSize + 3) / 4 * 4, 0x10000);
+    WriteSeed("print_settings", "devmode_size_outside", variant);
+    settings.devNamesSize = settings.devModeSize = 0;
+    Bytes bare(kMaxPrintSettingsImageBytes);
+    bare.resize(BuildPrintSettingsImage(settings, bare.data(), bare.size()));
+    WriteSeed("print_settings", "no_printer", bare);
+}
+
 // ---------------------------------------------------------------- group_file
 
 // The first byte chooses the size and how the rest fills the image (see
@@ -975,6 +1016,7 @@ int main(int argc, char** argv)
     WriteSettingsImageSeeds();
     WritePrivateSettingsSeeds();
     WritePaletteFileSeeds();
+    WritePrintSettingsSeeds();
     WriteGroupFileSeeds();
     WriteSignalFileSeeds();
     WriteScenarioFileSeeds();

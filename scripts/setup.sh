@@ -17,6 +17,8 @@ packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 xvfb xauth imagemagick
   # Wine's own fonts (Marlett draws the caption buttons, Tahoma the dialogs)
   fonts-wine
+  # The print test renders Wine's PostScript job to a picture
+  ghostscript
   # Native build, tests, benchmarks and fuzzing (libFuzzer lives in libclang-rt)
   cmake ninja-build g++ pkg-config python3 googletest libbenchmark-dev zlib1g-dev libminizip-dev
   clang libclang-rt-14-dev

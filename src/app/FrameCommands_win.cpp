@@ -13,10 +13,13 @@
 #include "app/MemoCommands_win.h"
 #include "app/MenuState_win.h"
 #include "app/PatternCommands.h"
+#include "app/PrintChart_win.h"
+#include "app/QuotePage.h"
 #include "app/Recalculation.h"
 #include "app/ScreenPatternFile_win.h"
 #include "app/Startup_win.h"
 #include "app/FrameDisplay.h"
+#include "app/FrameGroups.h"
 #include "app/StockSheetWindow_win.h"
 #include "app/StockSheets.h"
 #include "app/StockLists_win.h"
@@ -234,6 +237,31 @@ void OpenHelpPage(int id)
                                                        : kUpdatePageAddress;
     s_shellOpener(address);
 }
+// The outside quote page of a stock; a code that makes no sound address opens nothing.
+void OpenQuotePageA(PackedStockCode code)
+{
+    char address[kQuotePageAddressBytes];
+    if (BuildQuotePageAddress(code, address)) s_shellOpener(address);
+}
+void ChartQuotePage(int)
+{
+    if (IsShownSlot(g_frame.selectedSlot)) OpenQuotePageA(CurrentSlot(g_frame.selectedSlot).code);
+}
+// The stock selected in the selected chart's group list; none selected is
+// the list's -1, which no stock code equals.
+void GroupQuotePage(int)
+{
+    const int slot = g_frame.selectedSlot;
+    if (!IsShownSlot(slot) || !g_frameWindows.stockLists[slot]) return;
+    const int row = static_cast<int>(SendMessageW(g_frameWindows.stockLists[slot], LB_GETCURSEL, 0, 0));
+    const int group = CurrentSlot(slot).group;
+    OpenQuotePageA(row >= 0 && row < FrameGroupMemberCount(group) ? FrameGroupMember(group, row)
+                                                                  : static_cast<PackedStockCode>(-1));
+}
+void PageSetup(int) { OpenPageSetup(); }
+void Print(int) { PrintChart(); }
+void CopyPicture(int) { CopyChartToClipboard(); }
+
 void About(int)
 {
     DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SPLASH), g_frameWindows.frame, VersionDlgProc, 0);
@@ -394,14 +422,14 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, Placeholder, NotInTimeBack, kP | kT, nullptr},
     {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, Placeholder, NotInTimeBack, kP | kT, nullptr},
-    {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, Placeholder, nullptr, kP, nullptr},
-    {ID_FILE_PRINT, ID_FILE_PRINT, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, PageSetup, nullptr, 0, nullptr},
+    {ID_FILE_PRINT, ID_FILE_PRINT, Print, nullptr, 0, nullptr},
     {ID_FILE_EXIT, ID_FILE_EXIT, ExitProgram, nullptr, 0, nullptr},
     // Edit menu.
     {ID_EDIT_UNDO, ID_EDIT_UNDO, Undo, CanUndo, 0, nullptr},
     {ID_EDIT_REDO, ID_EDIT_REDO, Nothing, nullptr, 0, nullptr},
     {ID_EDIT_CUT, ID_EDIT_CUT, DeleteSelected, nullptr, 0, nullptr},
-    {ID_EDIT_COPY_PICTURE, ID_EDIT_COPY_PICTURE, Placeholder, nullptr, kP, nullptr},
+    {ID_EDIT_COPY_PICTURE, ID_EDIT_COPY_PICTURE, CopyPicture, nullptr, 0, nullptr},
     {ID_EDIT_PASTE, ID_EDIT_PASTE, Nothing, nullptr, 0, nullptr},
     {ID_EDIT_DELETE, ID_EDIT_DELETE, DeleteSelected, nullptr, 0, nullptr},
     {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, Nothing, nullptr, 0, nullptr},
@@ -427,7 +455,7 @@ const CommandRow kCommandRows[] = {
     {ID_CHART_WIDTH_2, ID_CHART_WIDTH_10, BarWidth, WidthCheck, 0, nullptr},
     {ID_CHART_NARROWER, ID_CHART_NARROWER, Narrower, CanNarrow, 0, nullptr},
     {ID_CHART_WIDER, ID_CHART_WIDER, Wider, CanWiden, 0, nullptr},
-    {ID_CHART_QUOTE_PAGE, ID_CHART_QUOTE_PAGE, Placeholder, ChartSelected, kP, nullptr},
+    {ID_CHART_QUOTE_PAGE, ID_CHART_QUOTE_PAGE, ChartQuotePage, ChartSelected, 0, nullptr},
     // Indicator menu and pane-move pop-up.
     {ID_PANE_TO_TOP, ID_PANE_TO_TOP, PaneToTop, CanMoveUp, 0, nullptr},
     {ID_PANE_UP, ID_PANE_UP, PaneUp, CanMoveUp, 0, nullptr},
@@ -476,7 +504,7 @@ const CommandRow kCommandRows[] = {
     {ID_HELP_NET_DIAGNOSIS, ID_HELP_NET_DIAGNOSIS, Placeholder, nullptr, kP, nullptr},
     {ID_HELP_ABOUT, ID_HELP_ABOUT, About, nullptr, 0, nullptr},
     // Group pop-up.
-    {ID_GROUP_QUOTE_PAGE, ID_GROUP_QUOTE_PAGE, Placeholder, nullptr, kP, nullptr},
+    {ID_GROUP_QUOTE_PAGE, ID_GROUP_QUOTE_PAGE, GroupQuotePage, nullptr, 0, nullptr},
     {ID_GROUP_SORT_ASCENDING, ID_GROUP_SORT_ASCENDING, Placeholder, nullptr, kP | kW, nullptr},
     {ID_GROUP_SORT_DESCENDING, ID_GROUP_SORT_DESCENDING, Placeholder, nullptr, kP | kW, nullptr},
     {ID_GROUP_REMOVE_STOCK, ID_GROUP_REMOVE_STOCK, Placeholder, nullptr, kP, nullptr},

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
 const char* PeriodWord(const ChartSlot& slot, const UiWordTable& words)
 {
     switch (SlotPeriod(slot)) {
@@ -25,8 +23,6 @@ const char* MarketName(int market, const UiWordTable& words)
 {
     return market >= 0 && market < kMarketNameCount ? words.marketNames[market] : "";
 }
-
-}  // namespace
 
 void FormatChartTitle(const ChartSlot& slot, int stockIndex, bool showsForecastBars, PackedDate newestLoadedDate,
                       const UiWordTable& words, char out[kChartTitleBytes])

@@ -13,6 +13,11 @@ struct UiWordTable;
 // The latest-quote time of a stock whose last bar is final.
 constexpr int32_t kNoQuoteTime = 0x7fffffff;
 
+// The slot's period name (daily, weekly or monthly bars) of the word table.
+const char* PeriodWord(const ChartSlot& slot, const UiWordTable& words);
+// The name of a market number; empty outside the table.
+const char* MarketName(int market, const UiWordTable& words);
+
 // The title of the slot's stock (stockIndex from FindStockIndex); empty for
 // a stock that is not in the stock table. showsForecastBars: the chart
 // slot shows forecast bars (never for a chart that is no slot's).

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// Start-up: the defaults, then the file.
+// Start-up: the defaults, then the file; a bad file keeps the defaults.
 void LoadPrintSettings();
-// Writes the file; 0, the write's error, or kNothingSaved (SaveOutcome.h).
+// Writes the file through a temporary one; 0 or the write's error.
 int32_t SavePrintSettings();
