@@ -5,6 +5,7 @@
 #include "app/StockSheets.h"
 #include "app/TrendLineNotice_win.h"
 #include "chart/TrendLineHooks.h"
+#include "online/BrokerStop.h"
 #include "platform/ProgressWindow_win.h"
 #include "platform/PumpMessages.h"
 #include "simulator/SimulatorWindows.h"
@@ -37,4 +38,5 @@ void InstallWindowHooks()
     g_trendLineHooks.mainWindowVisible = IsFrameVisible;
     g_trendLineHooks.openNotice = OpenTrendLineNotice;
     g_trendLineHooks.showWaitCursor = ShowTrendLineWaitCursor;
+    g_brokerFeedHooks.refreshMenus = UpdateMenus;
 }
