@@ -26,8 +26,10 @@ std::string MarketReply()
 {
     std::string text = "{\"p_no\":\"3\",\"p_errno\":\"0\",\"aCLMMfdsMarketPrice\":[";
     for (int i = 0; i < kCodes; ++i) {
-        text += (i ? ",{" : "{") + std::string("\"sIssueCode\":\"") + std::to_string(1301 + i) +
-                "\",\"pDPP\":\"1234.5\",\"pDOP\":\"1200\",\"pDHP\":\"1250\",\"pDLP\":\"1190\",\"pDV\":\"100\","
+        if (i) text += ",";
+        text += "{\"sIssueCode\":\"";
+        text += std::to_string(1301 + i);
+        text += "\",\"pDPP\":\"1234.5\",\"pDOP\":\"1200\",\"pDHP\":\"1250\",\"pDLP\":\"1190\",\"pDV\":\"100\","
                 "\"tDPP:T\":\"14:59\"}";
     }
     return text + "]}";
