@@ -1,5 +1,10 @@
+#include "BrokerTestSupport.h"
+
 #include "online/BrokerClient.h"
+#include "online/BrokerFiles.h"
 #include "online/BrokerPrices.h"
+#include "online/BrokerStop.h"
+#include "stockdb/PrivateSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +233,56 @@ TEST(BrokerPriceTexts, Conversions)
     char name[64];
     BrokerHistoryFileName(TextToStockCode("101"), name, sizeof name);
     EXPECT_STREQ(name, "TMPDOWN\\historical_prices_101.json");
+}
+
+}  // namespace
+
+// --- The requests' own checks (no traffic: the native build has no WinINet) ---
+
+namespace {
+
+TEST_F(BrokerTest, PriceRequestsRefuseBadArgumentsBeforeAnyCall)
+{
+    const PackedStockCode codes[] = {TextToStockCode("7203"), TextToStockCode("6758")};
+    BrokerQuoteEntry entries[2];
+    struct Case {
+        const char* id;
+        const PackedStockCode* codes;
+        int count;
+        BrokerQuoteEntry* entries;
+        int capacity;
+    };
+    const Case cases[] = {
+        {"no entries", codes, 1, nullptr, 2}, {"no codes", nullptr, 1, entries, 2}, {"count 0", codes, 0, entries, 2},
+        {"beyond capacity", codes, 2, entries, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FetchMarketPrices(c.codes, c.count, c.entries, c.capacity), kBrokerInvalidParameter) << c.id;
+    std::vector<PackedStockCode> many(1000, TextToStockCode("7203"));
+    std::vector<BrokerQuoteEntry> room(many.size());
+    EXPECT_EQ(FetchMarketPrices(many.data(), 1000, room.data(), 1000), kBrokerInvalidParameter)
+        << "a code list that does not fit is refused, never sent cut";
+    EXPECT_EQ(FetchPriceHistory(TextToStockCode("7203"), kBrokerMarketCode, nullptr), kBrokerInvalidParameter);
+    EXPECT_EQ(g_privateSettings.apiCallsToday, 0);
+    EXPECT_EQ(g_brokerSession.requestNumber, 0u) << "no p_no was taken";
+}
+
+TEST_F(BrokerTest, AMissingReplyIsANetworkErrorOrTheStop)
+{
+    UseSession("http://127.0.0.1:1");
+    const PackedStockCode codes[] = {TextToStockCode("7203")};
+    BrokerQuoteEntry entries[1];
+    auto series = std::make_unique<PriceSeries>();
+    EXPECT_EQ(FetchMarketPrices(codes, 1, entries, 1), kBrokerNetworkError);
+    EXPECT_EQ(FetchPriceHistory(TextToStockCode("7203"), kBrokerMarketCode, series.get()), kBrokerNetworkError);
+    EXPECT_EQ(g_privateSettings.apiCallsToday, 2);
+    EXPECT_EQ(g_brokerSession.requestNumber, 2u);
+    SetStopUntilTime(PlatformTime64() + 60);
+    EXPECT_EQ(FetchMarketPrices(codes, 1, entries, 1), kBrokerStopped);
+    EXPECT_EQ(FetchPriceHistory(TextToStockCode("7203"), kBrokerMarketCode, series.get()), kBrokerStopped);
+    EXPECT_EQ(g_privateSettings.apiCallsToday, 2) << "refused requests are not counted";
+    EXPECT_EQ(entries[0].code, codes[0]);
+    EXPECT_EQ(series->code, TextToStockCode("7203"));
 }
 
 }  // namespace
