@@ -4,6 +4,7 @@
 #include "online/BrokerFiles.h"
 #include "online/BrokerStop.h"
 #include "online/BrokerStopTexts.h"
+#include "online/OnlineLinks.h"
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"
 
@@ -197,6 +198,19 @@ TEST_F(BrokerTest, StopMessagesNameTheFeedsSwitchedOff)
     snprintf(text, sizeof text, kTextStoppedUntil, 14, 15);
     EXPECT_STREQ(g_uiEventLog.lastMessage, text);
     EXPECT_FALSE(Exists(kBrokerStopFile)) << "only a pending stop is written";
+}
+
+TEST_F(BrokerTest, TheIdlePassTellsAPendingStop)
+{
+    g_privateSettings.autoPastFetchOn = 1;
+    ClassifyBrokerErrorReply("{\"p_errno\":\"-12\",\"p_err\":\"closed\"}");
+    ProcessRealtimeQuotes();
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_FALSE(IsBrokerStopPending());
+    EXPECT_EQ(g_privateSettings.autoPastFetchOn, 0);
+    EXPECT_TRUE(Exists(kBrokerStopFile));
+    ProcessRealtimeQuotes();
+    EXPECT_EQ(g_uiEventLog.messages, 1) << "told once";
 }
 
 TEST_F(BrokerTest, TwoStopsOneSecondApartGiveOneMessage)
