@@ -12,6 +12,7 @@
 #include "chart/PrintSettings.h"
 #include "chart/StartupHooks.h"
 #include "chart/TrendLines.h"
+#include "online/BrokerFiles.h"
 #include "platform/Platform.h"
 #include "simulator/Scenarios.h"
 #include "simulator/SimSheetFile.h"
@@ -994,6 +995,38 @@ void WriteJapaneseTextSeeds()
         }
 }
 
+// The broker's replies and files: a valid example of each and a few broken ones.
+void WriteBrokerSeeds()
+{
+    WriteSeed("broker_flat_reply", "login", Text("{\"p_no\":\"2\",\"p_errno\":\"0\",\"sResultCode\":\"0\",\"sUrlRequest\":\"x\"}"));
+    WriteSeed("broker_flat_reply", "maintenance", Text("{\"p_errno\":\"9\",\"p_err\":\"service hours\"}"));
+    WriteSeed("broker_flat_reply", "result_code", Text("{\"p_errno\":\"0\",\"sResultCode\":\"990004\",\"sResultText\":\"m\"}"));
+    WriteSeed("broker_flat_reply", "number_value", Text("{\"p_errno\":0}"));
+    WriteSeed("broker_market_price", "two_codes",
+              Text("{\"p_errno\":\"0\",\"aCLMMfdsMarketPrice\":[{\"sIssueCode\":\"101\",\"pDPP\":\"2500.5\",\"pDV\":"
+                   "\"1234567.0\",\"tDPP:T\":\"15:00\"},{\"sIssueCode\":\"7203\",\"pDPP\":\"1234.5\",\"pDOP\":\"1200\","
+                   "\"pDHP\":\"1250\",\"pDLP\":\"1190\",\"pDV\":\"100\",\"tDPP:T\":\"09:05\"}]}"));
+    WriteSeed("broker_market_price", "error", Text("{\"p_errno\":\"2\"}"));
+    WriteSeed("broker_market_price", "cut", Text("{\"p_errno\":\"0\",\"aCLMMfdsMarketPrice\":[{\"sIssueCode\":\"321\",\"pDPP\":\""));
+    WriteSeed("broker_history", "three_days",
+              Text("{\"p_errno\":\"0\",\"aCLMMfdsMarketPriceHistory\":[{\"sDate\":\"20261127\",\"pDOP\":\"1\",\"pDHP\":"
+                   "\"3\",\"pDLP\":\"1\",\"pDPP\":\"2\",\"pDV\":\"10\"},{\"sDate\":\"20261130\",\"pDPP\":\"4\"},"
+                   "{\"sDate\":\"20261301\",\"pDPP\":\"5\"}]}"));
+    WriteSeed("broker_history", "expired", Text("{\"p_errno\":\"2\",\"p_err\":\"session\"}"));
+    BrokerSession session = {};
+    session.open = 1;
+    snprintf(session.requestUrl, sizeof session.requestUrl, "https://api.example/e_api_v4r10/request/");
+    snprintf(session.priceUrl, sizeof session.priceUrl, "https://api.example/e_api_v4r10/price/");
+    snprintf(session.jsonFormat, sizeof session.jsonFormat, "5");
+    session.requestNumber = 42;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&session);
+    WriteSeed("broker_access_file", "session", Bytes(bytes, bytes + sizeof session));
+    WriteSeed("broker_access_file", "one_byte_short", Bytes(bytes, bytes + sizeof session - 1));
+    WriteSeed("broker_stop_file", "soon", Text("1924992000\r\n"));
+    WriteSeed("broker_stop_file", "negative", Text("-5\r\n"));
+    WriteSeed("broker_stop_file", "text", Text("abc\r\n"));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1027,6 +1060,7 @@ int main(int argc, char** argv)
     WriteJapaneseTextSeeds();
     WriteSheetFileSeeds();
     WriteSimSheetFileSeeds();
+    WriteBrokerSeeds();
 
     FreeDailyCache();
     FreeStockTable();

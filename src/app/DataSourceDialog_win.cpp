@@ -23,7 +23,7 @@ struct DataSourceState {
     int32_t source;
     DataServiceLoginBlock service2;
     BrokerLoginBlock broker;
-    BrokerSessionBlock session;   // put back on Cancel
+    BrokerSession session;     // put back on Cancel
 };
 static_assert(sizeof(BrokerLoginBlock) == sizeof(PrivateSettingsImage::brokerLogin));
 

@@ -6,6 +6,7 @@
 #include "app/StockSheets.h"
 #include "app/TrendLineNotice_win.h"
 #include "chart/TrendLineHooks.h"
+#include "online/BrokerStop.h"
 #include "platform/ProgressWindow_win.h"
 #include "platform/PumpMessages.h"
 #include "simulator/SimulatorWindows.h"
@@ -39,4 +40,5 @@ void InstallWindowHooks()
     g_trendLineHooks.openNotice = OpenTrendLineNotice;
     g_trendLineHooks.showWaitCursor = ShowTrendLineWaitCursor;
     InstallSimulatorHooks();
+    g_brokerFeedHooks.refreshMenus = UpdateMenus;
 }

@@ -139,6 +139,8 @@ void StopOnlineLinksForExit()
         ShutdownBrokerApi();
         g_privateSettings.realtimeFeedOn = 0;
     }
+    // Any request of this run opened the broker client's shared handle.
+    ShutdownBrokerApi();
 }
 
 bool IsMonthlyBackupDue(uint32_t lastBackupDate, uint32_t today)

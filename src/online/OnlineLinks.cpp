@@ -32,8 +32,6 @@ void OpenRssMailslot() {}
 void CloseRssMailslot() {}
 void PollRssMailslot() {}
 void StartRealtimePolling() {}
-void ProcessRealtimeQuotes() {}
-void ShutdownBrokerApi() {}
 void StartAutoHistoryFetch() {}
 bool IsAutoHistoryFetchRunning() { return false; }
 void ProcessAutoHistoryResults() {}

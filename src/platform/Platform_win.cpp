@@ -248,6 +248,25 @@ LocalTime PlatformGetLocalTime()
     return LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wDayOfWeek};
 }
 
+int64_t PlatformTime64()
+{
+    int64_t moment = 0;
+    if (TestClockTime64(&moment)) return moment;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t ticks = static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+    return static_cast<int64_t>(ticks / 10000000) - 11644473600;
+}
+
+UtcTime PlatformGetUtcTime()
+{
+    int64_t moment = 0;
+    if (TestClockTime64(&moment)) return UtcTimeOf(moment, g_platformTestHooks.clockMillisecond);
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    return UtcTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
 LocalTime PlatformLocalTimeOf(int64_t time64)
 {
     // FILETIME counts 100 ns steps from 1601-01-01 UTC and must stay below 2^63.
