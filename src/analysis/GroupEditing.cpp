@@ -227,7 +227,7 @@ bool GroupRulesEqual(const StockGroup& a, const StockGroup& b)
     return memcmp(a.conditions, b.conditions, sizeof(ExtractCondition) * static_cast<size_t>(ClampedCount(a.conditionCount))) == 0;
 }
 
-GroupCommitResult CommitGroupEdits(GroupTable* edit, const ScenarioTable* scenarios)
+GroupCommitResult TakeOverGroupEdits(GroupTable* edit, const bool* resetGroups, const ScenarioTable* scenarios)
 {
     GroupCommitResult result = {};
     if (!g_groupTable || !edit) return result;
@@ -240,7 +240,9 @@ GroupCommitResult CommitGroupEdits(GroupTable* edit, const ScenarioTable* scenar
             memcpy(live.name, draft.name, sizeof live.name);
             result.namesChanged = true;
         }
-        if (GroupRulesEqual(draft, live)) {
+        // A reset group goes over whole even with equal rules: its members were emptied.
+        const bool reset = resetGroups && resetGroups[g];
+        if (!reset && GroupRulesEqual(draft, live)) {
             // The colour of the name is the one field besides the rules that the dialog edits.
             if (draft.color != live.color) {
                 live.color = draft.color;

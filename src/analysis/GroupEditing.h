@@ -86,7 +86,8 @@ struct GroupCommitResult {
     bool signalChanged[kGroupCount];
 };
 // Takes the edit copy over into the live table (the settings dialog's OK):
-// names, colours, and each group whose rules changed as a whole record,
+// names, colours, and each group whose rules changed or that was reset in
+// the dialog (resetGroups, 124 flags, may be null) as a whole record,
 // re-extracted when automatic and with its membership bits following its
 // members when manual. Scenarios may be null.
-GroupCommitResult CommitGroupEdits(GroupTable* edit, const ScenarioTable* scenarios);
+GroupCommitResult TakeOverGroupEdits(GroupTable* edit, const bool* resetGroups, const ScenarioTable* scenarios);

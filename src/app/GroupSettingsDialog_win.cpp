@@ -354,7 +354,7 @@ void OpenGroupSettings()
         return;
     }
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    const GroupCommitResult result = CommitGroupEdits(g_groupEditCopy, g_ownScenarioTable);
+    const GroupCommitResult result = TakeOverGroupEdits(g_groupEditCopy, state->reset, g_ownScenarioTable);
     FollowCommit(result, state->group);
     SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
     g_groupEditCopyInUse = false;

@@ -198,7 +198,7 @@ TEST_F(GroupCommitTest, AGroupOnTheSignalOperandGetsFlagsThreeToSixAndNoSignalKi
     Draft(kAutomatic).signalKind = 2;
     Draft(kAutomatic).conditionCount = 1;
     Draft(kAutomatic).conditions[0] = Condition(kOperandAnySignal, 0);
-    const GroupCommitResult result = CommitGroupEdits(g_groupEditCopy, nullptr);
+    const GroupCommitResult result = TakeOverGroupEdits(g_groupEditCopy, nullptr, nullptr);
     const StockGroup& live = Group(kAutomatic);
     for (int flag = 0; flag < kMarkOperandFlags; ++flag) EXPECT_EQ(live.markOperandFlags[flag], flag >= 3 ? 1u : 0u);
     EXPECT_EQ(live.signalKind, 0u);
@@ -227,17 +227,23 @@ TEST_F(GroupCommitTest, MonitorCodesSetTheirFlags)
     }
 }
 
+// With changed rules, and with rules equal to the live ones but the reset
+// flag set: either way the live members go and their bits with them.
 TEST_F(GroupCommitTest, AResetManualGroupLosesItsLiveMembersAndTheirBits)
 {
-    SetMembers(kManual, {"1301", "7203"});
-    SyncMembershipBits(kManual);
-    Draft(kManual) = Group(kManual);
-    Draft(kManual).memberCount = 0;   // what the reset leaves
-    Draft(kManual).sortOrder = 1;
-    const GroupCommitResult result = CommitGroupEdits(g_groupEditCopy, nullptr);
-    EXPECT_TRUE(result.membersChanged);
-    EXPECT_EQ(Members(kManual), "");
-    EXPECT_TRUE(MembershipAgrees());
+    for (const bool rulesChanged : {true, false}) {
+        SetMembers(kManual, {"1301", "7203"});
+        SyncMembershipBits(kManual);
+        Draft(kManual) = Group(kManual);
+        Draft(kManual).memberCount = 0;   // what the reset leaves
+        if (rulesChanged) Draft(kManual).sortOrder = static_cast<uint16_t>(1 - Group(kManual).sortOrder);
+        bool reset[kGroupCount] = {};
+        reset[kManual] = true;
+        const GroupCommitResult result = TakeOverGroupEdits(g_groupEditCopy, reset, nullptr);
+        EXPECT_TRUE(result.membersChanged) << rulesChanged;
+        EXPECT_EQ(Members(kManual), "") << rulesChanged;
+        EXPECT_TRUE(MembershipAgrees()) << rulesChanged;
+    }
 }
 
 TEST_F(GroupCommitTest, ANameAndAColourAloneAreTakenOverWithoutTouchingTheMembers)
@@ -248,7 +254,7 @@ TEST_F(GroupCommitTest, ANameAndAColourAloneAreTakenOverWithoutTouchingTheMember
     snprintf(Draft(kManual).name, kGroupNameBytes, "%s", "Renamed");
     Draft(kManual).color = 0x0000FF;
     Draft(kManual).memberCount = 0;   // never looked at when the rules are equal
-    const GroupCommitResult result = CommitGroupEdits(g_groupEditCopy, nullptr);
+    const GroupCommitResult result = TakeOverGroupEdits(g_groupEditCopy, nullptr, nullptr);
     EXPECT_TRUE(result.namesChanged);
     EXPECT_FALSE(result.membersChanged);
     EXPECT_STREQ(Group(kManual).name, "Renamed");
@@ -268,7 +274,7 @@ TEST_F(GroupCommitTest, AChangedSignalKindIsNotedForTheScenariosThatUseIt)
     scenarios->scenarios[1].lossCutSignalGroup = kAutomatic;
     Draft(kAutomatic).automatic = 1;
     Draft(kAutomatic).signalKind = 7;
-    GroupCommitResult result = CommitGroupEdits(g_groupEditCopy, scenarios.get());
+    GroupCommitResult result = TakeOverGroupEdits(g_groupEditCopy, nullptr, scenarios.get());
     EXPECT_TRUE(result.signalGroupsChanged);
     EXPECT_TRUE(result.signalChanged[kAutomatic]);
     EXPECT_TRUE(result.scenarioUsesChangedGroup);
@@ -277,7 +283,7 @@ TEST_F(GroupCommitTest, AChangedSignalKindIsNotedForTheScenariosThatUseIt)
     // With the exit switched off the scenario does not use it.
     scenarios->scenarios[1].lossCutSignalExit = 0;
     Draft(kAutomatic).signalKind = 8;
-    result = CommitGroupEdits(g_groupEditCopy, scenarios.get());
+    result = TakeOverGroupEdits(g_groupEditCopy, nullptr, scenarios.get());
     EXPECT_TRUE(result.signalGroupsChanged);
     EXPECT_FALSE(result.scenarioUsesChangedGroup);
 }

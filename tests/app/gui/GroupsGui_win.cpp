@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,7 @@ constexpr int kManual = 30;          // the chart's group in the settings case
 constexpr int kCopied = 31;          // copied to the clipboard, imported into
 constexpr int kBuy = 40, kSell = 41; // automatic groups with a signal kind
 constexpr int kTarget = 35;          // a manual group the editor must leave alone
+constexpr int kUser = 33, kFull = 34; // on membership of kCopied; twenty conditions
 constexpr wchar_t kTitle[] = L"Velmora22";
 
 // --- The hand ---------------------------------------------------------------------
@@ -318,6 +320,59 @@ void ImportCase(HWND frame, const char* name, const std::string& bytes, const ch
     Check(BitsAgree(), "membership bits agree after the import");
 }
 
+// The rules of 268's controls: a group used as an operand by another
+// cannot become automatic; 20 conditions leave no room to add; a signal
+// operand locks the signal kind; three market boxes show but stay disabled;
+// a manual group hides the automatic controls; "規定値に戻す" empties the
+// preview and, on OK, the live members.
+void GroupSettingsRulesCase(HWND frame)
+{
+    StockGroup& user = g_groupTable->groups[kUser];
+    user.automatic = 1;
+    user.conditionCount = 1;
+    user.conditions[0] = ExtractCondition{static_cast<int16_t>(kOperandFirstGroup + kCopied), kCompareMember,
+                                          kOperandConstant, 0, 0.0};
+    StockGroup& full = g_groupTable->groups[kFull];
+    full.automatic = 1;
+    full.marketMask = 0xFFFF;
+    full.conditionCount = kMaxConditions;
+    for (ExtractCondition& condition : full.conditions) condition = ExtractCondition{0, kCompareGreater, kOperandConstant, 0, 1.0};
+    full.conditions[kMaxConditions - 1] = ExtractCondition{kOperandAnySignal, 0, kOperandConstant, 0, 0.0};
+    ShowGroupInChart(kCopied);
+    Check(g_groupTable->groups[kCopied].memberCount > 0, "the group to reset has members");
+    Seen seen;
+    Drive([&] { PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_OPTIONS_GROUP_SETTINGS, 0), 0); },
+          [&](Seen* s) {
+              HWND d = WaitForWindow(L"グループ設定...");
+              s->flags.push_back(d != nullptr);
+              if (!d) return;
+              auto enabled = [d](int id) { return IsWindowEnabled(GetDlgItem(d, id)) != FALSE; };
+              auto visible = [d](int id) { return IsWindowVisible(GetDlgItem(d, id)) != FALSE; };
+              s->flags.push_back(!enabled(IDC_GS_AUTOMATIC));
+              Focus(d, IDC_GS_GROUP);
+              for (int step = 0; step < kFull - kCopied; ++step) Key(VK_DOWN);
+              Shot("06-group-settings-full-group");
+              s->flags.push_back(!enabled(IDC_GS_ADD) && !enabled(IDC_GS_SIGNAL_KIND));
+              s->flags.push_back(visible(IDC_GS_NAGOYA) && !enabled(IDC_GS_NAGOYA) && !enabled(IDC_GS_HERCULES) &&
+                                 !enabled(IDC_GS_MOTHERS) && enabled(IDC_GS_PRIME));
+              Focus(d, IDC_GS_GROUP);
+              for (int step = 0; step < kFull - kCopied; ++step) Key(VK_UP);
+              s->flags.push_back(!visible(IDC_GS_CONDITIONS) && !visible(IDC_GS_PRIME) && !visible(IDC_GS_SIGNAL_KIND));
+              Press(d, IDC_GS_RESET);
+              s->flags.push_back(SendDlgItemMessageW(d, IDC_GS_RESULT, LB_GETCOUNT, 0, 0) == 0);
+              Focus(d, IDOK);
+              Key(VK_RETURN);
+          },
+          &seen);
+    const char* const what[] = {"268 opened", "1106 disabled for a group another group uses",
+                                "20 conditions: no 追加, a signal operand: no signal kind",
+                                "名証, ヘラクレス, マザーズ shown but disabled",
+                                "a manual group hides the automatic controls", "規定値に戻す empties the preview"};
+    for (size_t k = 0; k < std::size(what); ++k) Check(seen.flags.size() > k && seen.flags[k], what[k]);
+    Check(g_groupTable->groups[kCopied].memberCount == 0 && ListRows(0) == 0, "OK empties the reset group's live members");
+    Check(BitsAgree(), "membership bits agree after the reset");
+}
+
 void SetUpSignalGroups()
 {
     for (int g : {kBuy, kSell}) {
@@ -438,7 +493,8 @@ void SignalEditorCase(HWND frame)
               strcmp(after.name, before.name) == 0,
           "Down on the closed combo changed no group");
     for (int g = 24; g < kGroupCount; ++g)
-        if (g != kManual && g != kCopied && g != kBuy && g != kSell && g_groupTable->groups[g].automatic)
+        if (g != kManual && g != kCopied && g != kUser && g != kFull && g != kBuy && g != kSell &&
+            g_groupTable->groups[g].automatic)
             Note("group %d took the signal '%s'", g, g_groupTable->groups[g].name);
 }
 
@@ -460,6 +516,7 @@ int RunGroups(int argc, char** argv)
     ImportCase(frame, "codes-full-width.txt",
                "\x82\x50\x82\x52\x82\x4f\x82\x50\r\n\x82\x56\x82\x51\x82\x4f\x82\x52\r\n\x82\x58\x82\x58\x82\x57\x82\x53\r\n",
                "1301 7203 9984");
+    GroupSettingsRulesCase(frame);
     SignalEditorCase(frame);
     SendMessageW(frame, WM_CLOSE, 0, 0);
     RunProgramFor(500);
