@@ -411,6 +411,9 @@ void SignalEditorCase(HWND frame)
               HWND dialog = WaitForWindow(L"売買シグナル設定ファイルの編集...");
               s->flags.push_back(dialog != nullptr);
               if (!dialog) return;
+              // Typed first: the copies after it must not throw it away.
+              Focus(dialog, IDC_SE_DESCRIPTION);
+              SendUnicode(L"GUI signals");
               for (int position : {0, 1}) {
                   Focus(dialog, IDC_SE_GROUPS);
                   SendDlgItemMessageW(dialog, IDC_SE_GROUPS, LB_SETCURSEL, 0, 0);
@@ -425,8 +428,6 @@ void SignalEditorCase(HWND frame)
               Key(VK_DOWN);
               Key(VK_HOME);
               Press(dialog, IDC_SE_COPY_SCENARIO);
-              Focus(dialog, IDC_SE_DESCRIPTION);
-              SendUnicode(L"GUI signals");
               s->flags.push_back(Count(dialog, IDC_SE_ENTRIES) == 2 && Count(dialog, IDC_SE_FILE_SCENARIOS) == 1);
               Shot("04-signal-editor-186");
               Press(dialog, IDC_SE_SAVE);
