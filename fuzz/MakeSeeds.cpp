@@ -1027,6 +1027,18 @@ void WriteBrokerSeeds()
     WriteSeed("broker_stop_file", "text", Text("abc\r\n"));
 }
 
+// Code lists of a group import: ASCII and full-width codes, duplicates,
+// names after the codes, short and broken lines.
+void WriteCodeListSeeds()
+{
+    WriteSeed("code_list", "ascii_crlf", Text("7203\r\n1301 name\r\n9984,x\r\n"));
+    WriteSeed("code_list", "full_width", Text("\x82\x56\x82\x51\x82\x4f\x82\x52\n7203\n\x82\x50\x82\x52\x82\x4f\x82\x50"));
+    WriteSeed("code_list", "broken_lines", Text("72\n\n72 03\nA203\n130A\n720\x82"));
+    std::string many;
+    for (int k = 0; k < 5003; ++k) many += std::to_string(1000 + k) + "\n";
+    WriteSeed("code_list", "over_the_limit", Text(many.c_str()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1061,6 +1073,7 @@ int main(int argc, char** argv)
     WriteSheetFileSeeds();
     WriteSimSheetFileSeeds();
     WriteBrokerSeeds();
+    WriteCodeListSeeds();
 
     FreeDailyCache();
     FreeStockTable();

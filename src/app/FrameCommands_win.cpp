@@ -6,7 +6,10 @@
 #include "app/FrameState.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
+#include "app/GroupCommands_win.h"
 #include "app/GroupMoveCopyDialog_win.h"
+#include "app/GroupSettingsDialog_win.h"
+#include "app/SignalFileEditor_win.h"
 #include "app/IndicatorSheet_win.h"
 #include "app/SmallDialogs_win.h"
 #include "app/Frame_win.h"
@@ -221,6 +224,15 @@ void PaneHeights(int) { RunPaneHeightDialog(); }
 void FontSizes(int) { RunFontSizeDialog(); }
 void RenamePattern(int) { RunPatternRenameDialog(); }
 void GroupMoveCopy(int) { RunGroupMoveCopyDialog(); }
+void GroupSettings(int) { OpenGroupSettings(); }
+void SignalFileEditor(int) { OpenSignalFileEditor(); }
+void GroupSortOrder(int id) { SetFocusedGroupSortOrder(id == ID_GROUP_SORT_DESCENDING ? 1 : 0); }
+void GroupRemoveStock(int) { RemoveSelectedStockFromGroup(); }
+void GroupClear(int) { ClearFocusedGroup(); }
+void GroupCopyCodes(int) { CopyFocusedGroupToClipboard(); }
+void GroupImport(int) { ImportGroupFromTextFile(); }
+void GroupReextract(int) { PurgeGroupsAndRefreshLists(); }
+void AddToItsGroup(int) { AddPanelStockToItsGroup(); }
 void TidyTrendLines(int) { RunTrendLineTidyDialog(); }
 void EnteredWindowSize(int) { RunScreenSizeCommand(); }
 void SnapToPrice(int) { ToggleSnapToPrice(); }
@@ -318,12 +330,13 @@ int SubLineCount() { return 32; }
 void SortKeyItem(int id)
 {
     g_commandLog.lastRangeOffset = id - ID_RANGE_SORT_KEY;
-    Placeholder(id);
+    SetFocusedGroupSortKey(g_runtimeMenus.sortKeys[id - ID_RANGE_SORT_KEY]);
 }
 void GroupItem(int id)
 {
-    g_commandLog.lastRangeOffset = id - (id >= ID_RANGE_GROUP_FROM_CHART ? ID_RANGE_GROUP_FROM_CHART : ID_RANGE_GROUP_FROM_LIST);
-    Placeholder(id);
+    const bool fromChart = id >= ID_RANGE_GROUP_FROM_CHART;
+    g_commandLog.lastRangeOffset = id - (fromChart ? ID_RANGE_GROUP_FROM_CHART : ID_RANGE_GROUP_FROM_LIST);
+    AddFocusedStockToGroup(g_runtimeMenus.groups[g_commandLog.lastRangeOffset], fromChart);
 }
 void PaneOption(int id)
 {
@@ -474,10 +487,11 @@ const CommandRow kCommandRows[] = {
     {ID_OPTIONS_MEMO_FONT, ID_OPTIONS_MEMO_FONT, MemoFont, nullptr, 0, nullptr},
     {ID_OPTIONS_MEMO_FONT_RESET, ID_OPTIONS_MEMO_FONT_RESET, MemoFontReset, nullptr, 0, nullptr},
     {ID_OPTIONS_PANE_HEIGHTS, ID_OPTIONS_PANE_HEIGHTS, PaneHeights, nullptr, 0, nullptr},
-    {ID_OPTIONS_GROUP_SETTINGS, ID_OPTIONS_GROUP_SETTINGS, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_GROUP_SETTINGS, ID_OPTIONS_GROUP_SETTINGS, GroupSettings, nullptr, 0, nullptr},
     {ID_OPTIONS_GROUP_MOVE_COPY, ID_OPTIONS_GROUP_MOVE_COPY, GroupMoveCopy, nullptr, 0, nullptr},
     {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SIMULATOR, Placeholder, NotInTimeBack, kP | kT | kL, nullptr},
     {ID_OPTIONS_SCENARIOS, ID_OPTIONS_SCENARIOS, Placeholder, NotInTimeBack, kP | kT, nullptr},
+    {ID_OPTIONS_SIGNAL_FILE_EDITOR, ID_OPTIONS_SIGNAL_FILE_EDITOR, SignalFileEditor, nullptr, 0, nullptr},
     {ID_OPTIONS_NOTICE_BEEP, ID_OPTIONS_NOTICE_BEEP, NoticeBeep, BeepCheck, 0, nullptr},
     {ID_OPTIONS_RECALCULATE, ID_OPTIONS_RECALCULATE, Recalculate, nullptr, kW | kL, nullptr},
     {ID_OPTIONS_SNAP_TO_PRICE, ID_OPTIONS_SNAP_TO_PRICE, SnapToPrice, SnapCheck, 0, nullptr},
@@ -505,15 +519,16 @@ const CommandRow kCommandRows[] = {
     {ID_HELP_ABOUT, ID_HELP_ABOUT, About, nullptr, 0, nullptr},
     // Group pop-up.
     {ID_GROUP_QUOTE_PAGE, ID_GROUP_QUOTE_PAGE, GroupQuotePage, nullptr, 0, nullptr},
-    {ID_GROUP_SORT_ASCENDING, ID_GROUP_SORT_ASCENDING, Placeholder, nullptr, kP | kW, nullptr},
-    {ID_GROUP_SORT_DESCENDING, ID_GROUP_SORT_DESCENDING, Placeholder, nullptr, kP | kW, nullptr},
-    {ID_GROUP_REMOVE_STOCK, ID_GROUP_REMOVE_STOCK, Placeholder, nullptr, kP, nullptr},
-    {ID_GROUP_CLEAR, ID_GROUP_CLEAR, Placeholder, nullptr, kP, nullptr},
-    {ID_GROUP_COPY_CODES, ID_GROUP_COPY_CODES, Placeholder, nullptr, kP, nullptr},
-    {ID_GROUP_IMPORT, ID_GROUP_IMPORT, Placeholder, nullptr, kP, nullptr},
+    {ID_GROUP_SORT_ASCENDING, ID_GROUP_SORT_ASCENDING, GroupSortOrder, nullptr, kW, nullptr},
+    {ID_GROUP_SORT_DESCENDING, ID_GROUP_SORT_DESCENDING, GroupSortOrder, nullptr, kW, nullptr},
+    {ID_GROUP_REMOVE_STOCK, ID_GROUP_REMOVE_STOCK, GroupRemoveStock, nullptr, 0, nullptr},
+    {ID_GROUP_CLEAR, ID_GROUP_CLEAR, GroupClear, nullptr, 0, nullptr},
+    {ID_GROUP_COPY_CODES, ID_GROUP_COPY_CODES, GroupCopyCodes, nullptr, 0, nullptr},
+    {ID_GROUP_IMPORT, ID_GROUP_IMPORT, GroupImport, nullptr, 0, nullptr},
     {ID_GROUP_RANK, ID_GROUP_RANK, Nothing, nullptr, 0, nullptr},
+    {ID_GROUP_REEXTRACT_ALL, ID_GROUP_REEXTRACT_ALL, GroupReextract, nullptr, kW, nullptr},
     // Stock pop-up.
-    {ID_STOCK_ADD_TO_ITS_GROUP, ID_STOCK_ADD_TO_ITS_GROUP, Placeholder, nullptr, kP, nullptr},
+    {ID_STOCK_ADD_TO_ITS_GROUP, ID_STOCK_ADD_TO_ITS_GROUP, AddToItsGroup, nullptr, kW, nullptr},
     {ID_STOCK_FETCH_PAST_PRICES, ID_STOCK_FETCH_PAST_PRICES, Placeholder, nullptr, kP, nullptr},
     // Trend-line pop-up.
     {ID_LINE_LOCK, ID_LINE_LOCK, LineLock, LockCheck, 0, nullptr},
@@ -534,9 +549,9 @@ const CommandRow kCommandRows[] = {
     {ID_KEY_FIND, ID_KEY_FIND, Nothing, nullptr, 0, nullptr},
     {ID_KEY_CTRL_E, ID_KEY_CTRL_E, Nothing, nullptr, 0, nullptr},
     // Run-time ranges: only the offsets their tables fill act.
-    {ID_RANGE_SORT_KEY, ID_RANGE_SORT_KEY + kSortKeyItems - 1, SortKeyItem, nullptr, kP | kW, nullptr},
-    {ID_RANGE_GROUP_FROM_LIST, ID_RANGE_GROUP_FROM_LIST + kGroupFromListItems - 1, GroupItem, nullptr, kP | kW, nullptr},
-    {ID_RANGE_GROUP_FROM_CHART, ID_RANGE_GROUP_FROM_CHART + kGroupFromChartItems - 1, GroupItem, nullptr, kP | kW,
+    {ID_RANGE_SORT_KEY, ID_RANGE_SORT_KEY + kSortKeyItems - 1, SortKeyItem, nullptr, kW, nullptr},
+    {ID_RANGE_GROUP_FROM_LIST, ID_RANGE_GROUP_FROM_LIST + kGroupFromListItems - 1, GroupItem, nullptr, kW, nullptr},
+    {ID_RANGE_GROUP_FROM_CHART, ID_RANGE_GROUP_FROM_CHART + kGroupFromChartItems - 1, GroupItem, nullptr, kW,
      nullptr},
     {ID_RANGE_PANE_OPTION, ID_RANGE_PANE_OPTION + kPaneOptionBits - 1, PaneOption, nullptr, 0, nullptr},
     {ID_RANGE_LINE_SUBLINE, ID_RANGE_LINE_SUBLINE + kSubLineBits - 1, SubLine, nullptr, 0, nullptr},
