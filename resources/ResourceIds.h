@@ -395,3 +395,19 @@
 #define IDS_PARAMETER_SHEET_CAPTION 127
 #define IDS_PARAMETER_TAB_FIRST 128
 #define IDD_PARAMETER_PAGE 1400
+// The spreadsheet link and its automatic orders: the kind dialog, the
+// watched-group settings, the status window and the on/off switch.
+#define IDD_RSS_KIND 232
+#define IDC_RSS_KIND_OLD 1267
+#define IDC_RSS_KIND_NEW 1268
+#define IDD_RSS_SETTINGS 217
+#define IDC_RSS_GROUP_LIST 1209
+#define IDC_RSS_GROUP_DESCRIPTION 1210
+#define IDC_RSS_MAX_GROUP_STOCKS 1197
+#define IDD_AUTO_ORDER_STATUS 1525
+#define IDC_AUTO_ORDER_LIST 5002
+#define IDC_AUTO_ORDER_DETAIL 1210
+#define IDC_AUTO_ORDER_LOG 1197
+#define IDC_AUTO_ORDER_RECEIVE 1178
+#define IDD_AUTO_ORDER_SWITCH 1529
+#define IDC_AUTO_ORDER_ENABLED 1178

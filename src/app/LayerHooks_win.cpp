@@ -5,9 +5,15 @@
 #include "app/StockSheets.h"
 #include "app/TrendLineNotice_win.h"
 #include "chart/TrendLineHooks.h"
+#include "online/RssLink.h"
+#include "online/RssOrders.h"
+#include "platform/Cp932_win.h"
 #include "platform/ProgressWindow_win.h"
 #include "platform/PumpMessages.h"
 #include "simulator/SimulatorWindows.h"
+#include "stockdb/PrivateSettings.h"
+
+#include <commctrl.h>
 
 namespace {
 
@@ -27,6 +33,16 @@ bool IsFrameVisible() { return g_frameWindows.frame && IsWindowVisible(g_frameWi
 
 void ShowTrendLineWaitCursor(bool on) { SetCursor(LoadCursorW(nullptr, on ? IDC_WAIT : IDC_ARROW)); }
 
+void SetStatusBarText(int part, const char* text)
+{
+    if (g_frameWindows.statusBar)
+        SendMessageW(g_frameWindows.statusBar, SB_SETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(WideFromCp932(text).c_str()));
+}
+
+bool IsRealtimeFeedRunning() { return g_privateSettings.realtimeFeedOn != 0; }
+
+void HandAutoOrderWindowToLoop(void* window) { SetAutoOrderWindow(static_cast<HWND>(window)); }
+
 }  // namespace
 
 void InstallWindowHooks()
@@ -37,4 +53,8 @@ void InstallWindowHooks()
     g_trendLineHooks.mainWindowVisible = IsFrameVisible;
     g_trendLineHooks.openNotice = OpenTrendLineNotice;
     g_trendLineHooks.showWaitCursor = ShowTrendLineWaitCursor;
+    g_rssLinkHooks.setStatusText = SetStatusBarText;
+    g_rssLinkHooks.realtimeFeedRunning = IsRealtimeFeedRunning;
+    g_rssLinkHooks.chooseRssKind = RunRssKindDialog;
+    g_rssLinkHooks.autoOrderWindowChanged = HandAutoOrderWindowToLoop;
 }
