@@ -32,8 +32,8 @@
 namespace {
 
 constexpr PackedDate kToday = PackDate(2026, 12, 1);
-const char* const kRssItems[7] = {kTextItem0, kTextItem1, kTextItem2, kTextItem3, kTextItem4, kTextItem5, kTextItem6};
-const char* const kRssOldItems[7] = {kTextItem0, kTextItem1, kTextItem2, kTextItem3, kTextItem4, kTextItem5, kTextItem7};
+const char* const kRssItems[7] = {kExpectItem0, kExpectItem1, kExpectItem2, kExpectItem3, kExpectItem4, kExpectItem5, kExpectItem6};
+const char* const kRssOldItems[7] = {kExpectItem0, kExpectItem1, kExpectItem2, kExpectItem3, kExpectItem4, kExpectItem5, kExpectItem7};
 
 struct MergeCall {
     PackedStockCode code;
@@ -229,7 +229,7 @@ TEST_F(RssLinkTest, ConnectingSendsClearAllThenTheFixedRowsAndWaitsForTheWorkboo
     g_uiEventLog.nextAnswer = kAnswerCancel;
     OpenRssMailslot();
     ASSERT_TRUE(IsRssLinkOpen());
-    EXPECT_EQ(s_status[1], kTextSearching);
+    EXPECT_EQ(s_status[1], kExpectSearching);
     RunRssRequestScheduler();
     EXPECT_EQ(g_uiEventLog.messages, 1);   // the workbook prompt, on the first send
     RunRssRequestScheduler();              // within the second: no probe
@@ -251,7 +251,7 @@ TEST_F(RssLinkTest, ConnectingSendsClearAllThenTheFixedRowsAndWaitsForTheWorkboo
     RunRssRequestScheduler();
     EXPECT_EQ(peer_.Commands().size(), 0u);   // fixed rows unchanged
     UpdateRssStatus();
-    EXPECT_EQ(s_status[1], kTextReceiving0);
+    EXPECT_EQ(s_status[1], kExpectReceiving0);
 }
 
 TEST_F(RssLinkTest, TheRotationFollowsTheTimeOfDay)
@@ -496,25 +496,25 @@ TEST_F(RssLinkTest, PollingReadsOneMessagePerPassAndWaitsForOpenCombos)
     EXPECT_TRUE(peer_.inbound.empty());
     ASSERT_FALSE(peer_.debugLines.empty());
     EXPECT_EQ(peer_.debugLines.back().rfind("Invalid RSS data received. Code = 2 / Length = 4 / Data = junk", 0), 0u);
-    EXPECT_EQ(s_status[1], kTextReceiving1);
+    EXPECT_EQ(s_status[1], kExpectReceiving1);
 }
 
 TEST_F(RssLinkTest, StatusTextsFollowTheLinkState)
 {
     UpdateRssStatus();
-    EXPECT_EQ(s_status[1], kTextStopped);
+    EXPECT_EQ(s_status[1], kExpectStopped);
     peer_.refuseInbound = true;
     g_settings.rssReceiveOn = 1;
     OpenRssMailslot();
     EXPECT_FALSE(IsRssLinkOpen());
     EXPECT_EQ(g_settings.rssReceiveOn, 0);
-    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextMailslotFailed);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kExpectMailslotFailed);
     peer_.refuseInbound = false;
     OpenRssMailslot();
-    EXPECT_EQ(s_status[1], kTextSearching);
-    EXPECT_EQ(s_status[2], kTextOpenWorkbook);
+    EXPECT_EQ(s_status[1], kExpectSearching);
+    EXPECT_EQ(s_status[2], kExpectOpenWorkbook);
     CloseRssMailslot();
-    EXPECT_EQ(s_status[1], kTextStopped);
+    EXPECT_EQ(s_status[1], kExpectStopped);
     EXPECT_EQ(s_status[2], "");
 }
 
@@ -525,13 +525,13 @@ TEST_F(RssLinkTest, TheWorkbookPromptSaysWhetherTheBookIsMissingOrCouldNotBeOpen
     g_uiEventLog.nextAnswer = kAnswerOk;
     EXPECT_FALSE(SendToRss("CLEAR_ALL"));
     EXPECT_EQ(peer_.workbookOpens, 1);
-    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextWorkbookMissing);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kExpectWorkbookMissing);
 
     WriteBytes(kRssWorkbookFile, "xls", 3);
     CloseRssMailslot();
     OpenRssMailslot();
     EXPECT_FALSE(SendToRss("CLEAR_ALL"));
-    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextWorkbookNotOpened);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kExpectWorkbookNotOpened);
     const int boxes = g_uiEventLog.messages;
     EXPECT_FALSE(SendToRss("CLEAR_ALL"));   // the loss was told once
     EXPECT_EQ(g_uiEventLog.messages, boxes);
@@ -580,7 +580,7 @@ TEST_F(RssOrderTest, OrderLinesAreSentExactly)
     EXPECT_EQ(peer_.written[0], "RssStockOrder_v " + std::to_string(cash) + " " + Code() + " 3 0 0 100 1 1500 1 x 0");
     EXPECT_EQ(peer_.written[1],
               "RssMarginOpenOrder_v " + std::to_string(margin) + " " + Code() + " 1 0 1 4 200 0 1490 1 x 1");
-    EXPECT_NE(Log().find(kTextSentMarker + std::to_string(cash) + "\r\n"), std::string::npos);
+    EXPECT_NE(Log().find(kExpectSentMarker + std::to_string(cash) + "\r\n"), std::string::npos);
 }
 
 TEST_F(RssOrderTest, OrderIdsRiseStrictly)
@@ -664,13 +664,13 @@ TEST_F(RssOrderTest, AFailedWriteIsNoOrderAndTheLineKeepsWaiting)
     EXPECT_EQ(PlaceLineOrder(line), 0);
     EXPECT_EQ(g_trendLines->records[line].orderState, kOrderWaiting);
     EXPECT_EQ(g_trendLines->records[line].orderId, 0);
-    EXPECT_NE(Log().find(kTextWriteFailedMarker), std::string::npos);
-    EXPECT_EQ(Log().find(kTextSentMarker), std::string::npos);
+    EXPECT_NE(Log().find(kExpectWriteFailedMarker), std::string::npos);
+    EXPECT_EQ(Log().find(kExpectSentMarker), std::string::npos);
 
     CloseRssMailslot();
     EXPECT_EQ(PlaceLineOrder(line), 0);
     EXPECT_EQ(g_trendLines->records[line].orderState, kOrderWaiting);
-    EXPECT_NE(Log().find(kTextLinkClosedMarker), std::string::npos);
+    EXPECT_NE(Log().find(kExpectLinkClosedMarker), std::string::npos);
 }
 
 TEST_F(RssOrderTest, RepliesAreLoggedAndTheLockTextLocksTheLine)
@@ -679,11 +679,11 @@ TEST_F(RssOrderTest, RepliesAreLoggedAndTheLockTextLocksTheLine)
     g_trendLines->records[line].orderState = kOrderSent;
     g_trendLines->records[line].orderId = 4242;
     EXPECT_EQ(Parse("Rtn_RssStockOrder_v,4242"), 0);
-    EXPECT_NE(Log().find(kTextReplyPlaced4242), std::string::npos);
+    EXPECT_NE(Log().find(kExpectReplyPlaced4242), std::string::npos);
     EXPECT_EQ(Parse("Rtn_RssMarginOpenOrder_v,4242,some text, with a comma\r\n"), 0);
     EXPECT_NE(Log().find("4242)\x81\x46some text, with a comma\x81\x42\r\n"), std::string::npos);
     EXPECT_EQ(g_trendLines->records[line].orderState, kOrderSent);
-    EXPECT_EQ(Parse(std::string("Rtn_RssStockOrder_v,4242,") + kTextLockReply), 0);
+    EXPECT_EQ(Parse(std::string("Rtn_RssStockOrder_v,4242,") + kExpectLockReply), 0);
     EXPECT_EQ(g_trendLines->records[line].orderState, kOrderLocked);
     const std::string before = Log();
     EXPECT_EQ(Parse("Rtn_RssStockOrder_v"), 0);
@@ -779,10 +779,10 @@ TEST_F(RssOrderTest, ListItemsNameStateStockAndKind)
     const int32_t line = ArmLine(1000, 100, 0, 1, 1);
     char item[256];
     ASSERT_TRUE(FormatAutoOrderItem(line, item, sizeof item));
-    EXPECT_EQ(std::string(item).find(std::string("\x81\x79") + kTextWaiting + "\x81\x7a " + Code() + "("), 0u);
+    EXPECT_EQ(std::string(item).find(std::string("\x81\x79") + kExpectWaiting + "\x81\x7a " + Code() + "("), 0u);
     g_trendLines->records[line].orderState = 9;
     ASSERT_TRUE(FormatAutoOrderItem(line, item, sizeof item));
-    EXPECT_NE(std::string(item).find(kTextUnknownState), std::string::npos);
+    EXPECT_NE(std::string(item).find(kExpectUnknownState), std::string::npos);
     g_trendLines->records[line].orderState = 0;
     EXPECT_FALSE(FormatAutoOrderItem(line, item, sizeof item));
     EXPECT_FALSE(FormatAutoOrderItem(-1, item, sizeof item));

@@ -91,12 +91,13 @@ TEST_F(RssMailslotTest, ThePeerGetsCheckedCommandsAndItsPriceRowReachesTheDayFil
     EXPECT_EQ(got[1].rfind("set 1 1 =0 set 1 2 =\"1001\" set 1 3 =RssIndexMarket(\"N225\",", 0), 0u);
     EXPECT_FALSE(g_rssLink.notConnected);
 
-    // The rotation starts after the WAIT answers and the 15 s pause.
+    // The rotation (its first band: eight stocks fill no other) starts
+    // after the WAIT answers and the 15 s pause.
     g_platformTestHooks.tickCount += 15000;
     ASSERT_TRUE(peer.WaitFor(
         [](const auto& all) {
             for (const std::string& command : all)
-                if (command.rfind("set 57 1 =1 ", 0) == 0) return true;
+                if (command.rfind("set 7 1 =1 ", 0) == 0) return true;
             return false;
         },
         10000, Pass));
@@ -123,7 +124,7 @@ TEST_F(RssMailslotTest, ThePeerGetsCheckedCommandsAndItsPriceRowReachesTheDayFil
         },
         10000, Pass));
     peer.QueueText("Rtn_RssStockOrder_v," + std::to_string(id));
-    const std::string reply = std::string(kTextReplyPrefix) + std::to_string(id) + kTextReplySuffix;
+    const std::string reply = std::string(kExpectReplyPrefix) + std::to_string(id) + kExpectReplySuffix;
     EXPECT_TRUE(peer.WaitFor(
         [&](const auto&) {
             const std::vector<uint8_t> log = ReadBytes(kAutoOrderLogFile);
@@ -141,7 +142,7 @@ TEST_F(RssMailslotTest, WithoutAPeerTheWorkbookPromptSaysMissingOrNotOpened)
     g_uiEventLog.nextAnswer = kAnswerOk;
     Pass();
     EXPECT_TRUE(g_rssLink.notConnected);
-    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextWorkbookMissing);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kExpectWorkbookMissing);
 
     WriteBytes(kRssWorkbookFile, "not a workbook", 14);
     CloseRssMailslot();
@@ -149,7 +150,7 @@ TEST_F(RssMailslotTest, WithoutAPeerTheWorkbookPromptSaysMissingOrNotOpened)
     ResetUiEventLog();
     g_uiEventLog.nextAnswer = kAnswerOk;
     Pass();
-    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextWorkbookNotOpened);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kExpectWorkbookNotOpened);
 }
 
 }  // namespace

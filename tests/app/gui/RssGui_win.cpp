@@ -17,6 +17,7 @@
 #include "app/MessageLoop.h"
 #include "app/MessageLoop_win.h"
 #include "app/PatternCommands.h"
+#include "chart/PriceScale.h"
 #include "chart/TrendLines.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
@@ -178,7 +179,9 @@ int RunRss(int argc, char** argv)
     for (const std::string& command : peer.Received())
         if (command.rfind("RssStockOrder_v ", 0) == 0) orderLine = command;
     Note("order-line %s", orderLine.c_str());
-    const std::string expected = " " + CodeText(top.info.code) + " 3 0 0 100 1 " + std::to_string(price - 20) + " 1 x 0";
+    std::string expected(1, ' ');
+    expected += CodeText(top.info.code);
+    expected += " 3 0 0 100 1 " + std::to_string(price - 20) + " 1 x 0";
     Check(!orderLine.empty() && orderLine.find(expected) != std::string::npos, "the hit rung's order line reached the peer");
     Check(g_trendLines->records[lineIndex].orderState == kOrderSent, "the line is marked sent");
     HWND status1525 = static_cast<HWND>(AutoOrderWindowHandle());
