@@ -143,7 +143,7 @@ int RunRss(int argc, char** argv)
 
     const PackedStockCode second = g_stockTable->records[7].info.code;
     const PackedStockCode third = g_stockTable->records[8].info.code;
-    const int price = top.lastBar.close > 300 ? top.lastBar.close + 37 : 1037;
+    const int price = top.lastBar.close > 20 ? top.lastBar.close + 3 : 1037;
     peer.QueueText(Row(top.info.code, price, 5000));
     peer.QueueText(Row(second, 500, 100));
     peer.QueueText(Row(third, 700, 100));
@@ -158,13 +158,14 @@ int RunRss(int argc, char** argv)
     SaveScreenshot(out + "\\02-chart-follows.bmp");
 
     // An armed buy rung just below the last price; the next row crosses it.
+    const int32_t level = price - 2;
     g_privateSettings.autoOrderSwitch = 1;
     TrendLineRecord& line = g_trendLines->records[g_trendLines->count];
     memset(&line, 0, sizeof line);
     line.code = top.info.code;
     line.date1 = top.lastBar.date - 30;
     line.date2 = PackDate(2026, 12, 10);
-    line.value1 = line.value2 = price - 20;
+    line.value1 = line.value2 = level;
     line.alertKind = 1;
     line.penWidth = 2;
     line.buyRung = 1;
@@ -173,7 +174,7 @@ int RunRss(int argc, char** argv)
     line.priceKind = 1;
     line.routing = 1;
     const int32_t lineIndex = g_trendLines->count++;
-    peer.QueueText(Row(top.info.code, price - 40, 6000));
+    peer.QueueText(Row(top.info.code, price - 4, 6000));
     RunLinkFor(2500);
     std::string orderLine;
     for (const std::string& command : peer.Received())
@@ -181,7 +182,7 @@ int RunRss(int argc, char** argv)
     Note("order-line %s", orderLine.c_str());
     std::string expected(1, ' ');
     expected += CodeText(top.info.code);
-    expected += " 3 0 0 100 1 " + std::to_string(price - 20) + " 1 x 0";
+    expected += " 3 0 0 100 1 " + std::to_string(level) + " 1 x 0";
     Check(!orderLine.empty() && orderLine.find(expected) != std::string::npos, "the hit rung's order line reached the peer");
     Check(g_trendLines->records[lineIndex].orderState == kOrderSent, "the line is marked sent");
     HWND status1525 = static_cast<HWND>(AutoOrderWindowHandle());
