@@ -57,7 +57,10 @@ void BM_ApplyRealtimeQuoteOnACachedStock(benchmark::State& state)
     const PackedStockCode code = g_stockTable->records[10].info.code;
     int32_t time = 10 << 16;
     int32_t volume = 1000;
-    for (auto _ : state) benchmark::DoNotOptimize(ApplyRealtimeQuote(code, Quote(1000 + volume % 7, ++volume), kToday, ++time));
+    for (auto _ : state) {
+        ++volume;
+        benchmark::DoNotOptimize(ApplyRealtimeQuote(code, Quote(1000 + volume % 7, volume), kToday, ++time));
+    }
 }
 BENCHMARK(BM_ApplyRealtimeQuoteOnACachedStock)->Unit(benchmark::kMicrosecond);
 
@@ -101,4 +104,17 @@ BENCHMARK(BM_ParseTenThousandPriceRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The market's folder goes when the run ends.
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!s_folder.empty()) {
+        FreeChartSlotContexts();
+        FreeRealtimeQuoteSeries();
+        FreeGroupTables();
+        UnloadFullDemoMarket(s_folder);
+    }
+    return 0;
+}
