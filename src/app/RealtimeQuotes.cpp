@@ -8,6 +8,7 @@
 #include "app/FrameView.h"
 #include "app/MessageLoop.h"
 #include "app/Recalculation.h"
+#include "app/Startup.h"
 #include "chart/TrendLineAlerts.h"
 #include "online/RssLink.h"
 #include "platform/Platform.h"
@@ -26,8 +27,8 @@ namespace {
 
 constexpr PackedStockCode kMainIndexCode = PackCode('1', '0', '0', '1');
 
-// The merge's work series; a series of its own when the start-up made none
-// (tests and tools that merge a single quote).
+// The merge's work series: one allocated for it (tests, benchmarks), else
+// the start-up's last work series, else a block for the one quote.
 PriceSeries* s_work = nullptr;
 
 bool SameBar(const DailyBar& a, const DailyBar& b)
@@ -67,7 +68,7 @@ void RefreshChartsOfStock(PackedStockCode code)
 // The series merged and stored; false when nothing may be stored.
 bool MergeIntoSeries(PackedStockCode code, DailyBar* bar, StockRecord* record, PackedDate date, int32_t time)
 {
-    PriceSeries* series = s_work;
+    PriceSeries* series = s_work ? s_work : g_workSeries[kWorkSeriesCount - 1];
     PriceSeries* own = nullptr;
     if (!series) series = own = static_cast<PriceSeries*>(calloc(1, sizeof(PriceSeries)));
     if (!series) return false;
