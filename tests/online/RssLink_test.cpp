@@ -789,3 +789,40 @@ TEST_F(RssOrderTest, ListItemsNameStateStockAndKind)
 }
 
 }  // namespace
+
+namespace {
+
+bool s_kindAnswer = false;
+bool AnswerKind()
+{
+    g_settings.rssKind = 0;   // the user picked the other kind first
+    return s_kindAnswer;
+}
+
+TEST_F(RssLinkTest, TheReceiveSwitchAsksForTheKindAndCancelRestoresIt)
+{
+    g_rssLinkHooks.chooseRssKind = AnswerKind;
+    g_settings.rssKind = 1;
+    g_settings.rssReceiveOn = 0;
+    s_kindAnswer = false;
+    ToggleRssReceive();
+    EXPECT_EQ(g_settings.rssReceiveOn, 0);
+    EXPECT_EQ(g_settings.rssKind, 1);
+    EXPECT_FALSE(IsRssLinkOpen());
+    EXPECT_EQ(s_status[1], kExpectStopped);
+
+    s_kindAnswer = true;
+    ToggleRssReceive();
+    EXPECT_EQ(g_settings.rssReceiveOn, 1);
+    EXPECT_EQ(g_settings.rssKind, 0);
+    EXPECT_TRUE(IsRssLinkOpen());
+    EXPECT_EQ(s_status[1], kExpectSearching);
+
+    ToggleRssReceive();
+    EXPECT_EQ(g_settings.rssReceiveOn, 0);
+    EXPECT_FALSE(IsRssLinkOpen());
+    EXPECT_FALSE(peer_.inboundMade);
+    EXPECT_EQ(s_status[1], kExpectStopped);
+}
+
+}  // namespace
