@@ -323,6 +323,11 @@ void LayoutAutoOrderWindow(void* window, int width, int height)
 
 void* AutoOrderWindowHandle() { return s_window; }
 
+void CloseAutoOrderWindow()
+{
+    if (s_window) DestroyWindow(s_window);
+}
+
 void ShowAutoOrderWindow()
 {
     if (!g_privateSettings.autoOrderSwitch || IsTimeBackModeOn()) return;

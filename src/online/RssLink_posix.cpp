@@ -15,3 +15,4 @@ void OpenRssSettingsDialog() {}
 void LayoutAutoOrderWindow(void*, int, int) {}
 void* AutoOrderWindowHandle() { return nullptr; }
 bool RunRssKindDialog() { return true; }
+void CloseAutoOrderWindow() {}

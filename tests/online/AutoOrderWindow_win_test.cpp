@@ -40,13 +40,14 @@ protected:
         g_rssLink.notConnected = true;
         g_rssLinkHooks = RssLinkHooks{};
         SetRssTransport(peer_.Transport());
+        CloseAutoOrderWindow();   // one a test before left open
         g_privateSettings.autoOrderSwitch = 1;
         g_uiRecordOnly = true;
         ResetUiEventLog();
     }
     void TearDown() override
     {
-        if (AutoOrderWindowHandle()) DestroyWindow(static_cast<HWND>(AutoOrderWindowHandle()));
+        CloseAutoOrderWindow();
         if (IsRssLinkOpen()) CloseRssMailslot();
         g_privateSettings.autoOrderSwitch = 0;
         SetRssTransport(RssTransport{});

@@ -91,6 +91,8 @@ protected:
     }
     void TearDown() override
     {
+        CloseAutoOrderWindow();
+        g_privateSettings.autoOrderSwitch = 0;
         if (IsRssLinkOpen()) CloseRssMailslot();
         g_platformTestHooks.clockOverride = false;
         SetRssTransport(RssTransport{});
