@@ -1039,6 +1039,44 @@ void WriteCodeListSeeds()
     WriteSeed("code_list", "over_the_limit", Text(many.c_str()));
 }
 
+// The spreadsheet link's messages in each form of the target (first byte),
+// and order files with their sixth tokens.
+void WriteRssSeeds()
+{
+    // The form byte, then the fields joined by NUL.
+    auto form = [](char kind, std::initializer_list<std::string> fields) {
+        std::string text(1, kind);
+        bool first = true;
+        for (const std::string& field : fields) {
+            if (!first) text += '\0';
+            text += field;
+            first = false;
+        }
+        return text;
+    };
+    const std::pair<const char*, std::string> messages[] = {
+        {"raw_wait", form(0, {"WAIT", "12"})},
+        {"wait_count", form(1, {"300"})},
+        {"wait_negative", form(1, {"-7"})},
+        {"price_row", form(2, {"1000", "990", "1010", "980", "500", "2026/12/01", "09:15:30"})},
+        {"price_no_open", form(2, {"1000", "", "1010"})},
+        {"price_bad_date", form(2, {"1", "1", "1", "1", "-1", "2026/13/01", "0"})},
+        {"reply_placed", form(3, {"4242"})},
+        {"reply_text", form(3, {"4242,\x94\xad\x92\x8d\x83\x8d\x83\x62\x83\x4e\x92\x86"})},
+        {"order_list", form(4, {"777\",\"a\",\"b\""})},
+        {"order_list_escape", form(4, {"..\\\\stock\",\"a\""})},
+        {"order_id_list_raw", form(0, {"\"RssOrderIDList\",\"4242\",\"a\",\"b\",\"c\",\"777\""})},
+    };
+    for (const auto& [name, text] : messages) WriteSeed("rss_message", name, Bytes(text.begin(), text.end()));
+    const std::pair<const char*, std::string> files[] = {
+        {"named_list", "\"RssOrderIDList\",\"1\",\"a\",\"b\",\"c\",\"777\"\r\n\xff" "L1\r\nL2\r\n"},
+        {"dash_then_name", "\"x\",\"1\",\"a\",\"b\",\"c\",\"-\"\r\"x\",\"1\",\"a\",\"b\",\"c\",\"777\"\xff" "L"},
+        {"escaping_name", "\"x\",\"1\",\"a\",\"b\",\"c\",\"..\\\\keep\"\n"},
+        {"no_line_end", std::string(3000, ',')},
+    };
+    for (const auto& [name, text] : files) WriteSeed("rss_order_files", name, Bytes(text.begin(), text.end()));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1074,6 +1112,7 @@ int main(int argc, char** argv)
     WriteSimSheetFileSeeds();
     WriteBrokerSeeds();
     WriteCodeListSeeds();
+    WriteRssSeeds();
 
     FreeDailyCache();
     FreeStockTable();

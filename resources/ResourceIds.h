@@ -483,3 +483,19 @@
 #define IDC_SE_REMOVE_ENTRY 1294
 #define IDC_SE_COPY_SCENARIO 1299
 #define IDS_SIGNAL_SAVE_TITLE 1114
+// The spreadsheet link and its automatic orders: the kind dialog, the
+// watched-group settings, the status window and the on/off switch.
+#define IDD_RSS_KIND 232
+#define IDC_RSS_KIND_OLD 1267
+#define IDC_RSS_KIND_NEW 1268
+#define IDD_RSS_SETTINGS 217
+#define IDC_RSS_GROUP_LIST 1209
+#define IDC_RSS_GROUP_DESCRIPTION 1210
+#define IDC_RSS_MAX_GROUP_STOCKS 1197
+#define IDD_AUTO_ORDER_STATUS 1525
+#define IDC_AUTO_ORDER_LIST 5002
+#define IDC_AUTO_ORDER_DETAIL 1210
+#define IDC_AUTO_ORDER_LOG 1197
+#define IDC_AUTO_ORDER_RECEIVE 1178
+#define IDD_AUTO_ORDER_SWITCH 1529
+#define IDC_AUTO_ORDER_ENABLED 1178

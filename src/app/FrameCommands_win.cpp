@@ -36,6 +36,8 @@
 #include "chart/TrendLines.h"
 #include "chart/ValueWindow_win.h"
 #include "online/OnlineUpdate.h"
+#include "online/RssLink.h"
+#include "online/RssOrders.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
@@ -163,6 +165,10 @@ void FlipDisplaySwitch(int id)
 }
 
 void DownloadPrices(int) { WithWaitCursor(RunOnlineUpdate); }
+void RssReceive(int) { ToggleRssReceive(); }
+void RssSettings(int) { OpenRssSettingsDialog(); }
+void AutoOrderSwitch(int) { OpenAutoOrderSwitchDialog(); }
+void AutoOrderStatus(int) { ShowAutoOrderWindow(); }
 
 void Undo(int) { UndoLastDelete(); }
 void DeleteSelected(int) { DeleteSelectedMemosAndLines(); }
@@ -428,13 +434,13 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_BACKUP, ID_FILE_BACKUP, Placeholder, nullptr, kP | kL, nullptr},
     {ID_FILE_SHOW_BACKUPS, ID_FILE_SHOW_BACKUPS, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_RESTORE, ID_FILE_RESTORE, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_RSS_RECEIVE, ID_FILE_RSS_RECEIVE, Placeholder, nullptr, kP, nullptr},
-    {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_RSS_RECEIVE, ID_FILE_RSS_RECEIVE, RssReceive, nullptr, kT, nullptr},
+    {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, RssSettings, nullptr, kT, nullptr},
     {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_REALTIME, ID_FILE_REALTIME, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, Placeholder, nullptr, kP, nullptr},
-    {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, Placeholder, NotInTimeBack, kP | kT, nullptr},
-    {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, Placeholder, NotInTimeBack, kP | kT, nullptr},
+    {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, AutoOrderSwitch, NotInTimeBack, kT, nullptr},
+    {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, AutoOrderStatus, NotInTimeBack, kT, nullptr},
     {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, PageSetup, nullptr, 0, nullptr},
     {ID_FILE_PRINT, ID_FILE_PRINT, Print, nullptr, 0, nullptr},
     {ID_FILE_EXIT, ID_FILE_EXIT, ExitProgram, nullptr, 0, nullptr},

@@ -72,3 +72,5 @@ void FrameDisplaySetTitle() { ++g_frameDisplayLog.titles; }
 void FrameDisplayEraseCursorMarks() {}
 void FrameDisplayRefreshCrosshair() {}
 void FrameDisplayRefreshValueWindow() { ++g_frameDisplayLog.valueWindowRefreshes; }
+bool FrameDisplayAnyGroupComboDropped() { return g_frameDisplayLog.groupComboDropped; }
+void FrameDisplayRedrawSheetsForStock(PackedStockCode) { ++g_frameDisplayLog.sheetRedraws; }

@@ -5,6 +5,7 @@
 #include "app/FrameDisplay.h"
 #include "app/Frame_win.h"
 #include "app/StockLists_win.h"
+#include "app/StockSheetWindow_win.h"
 #include "chart/MemoGeometry.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
@@ -154,3 +155,14 @@ void FrameDisplayRefreshValueWindow()
 {
     if (g_settings.valueWindowShown && g_frameWindows.frame) ShowValueWindow();
 }
+
+bool FrameDisplayAnyGroupComboDropped()
+{
+    for (int slot = 0; slot < CurrentChartCount() && slot < kChartSlots; ++slot) {
+        HWND combo = g_frameWindows.groupCombos[slot];
+        if (combo && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) return true;
+    }
+    return false;
+}
+
+void FrameDisplayRedrawSheetsForStock(PackedStockCode code) { RedrawSheetsForStock(code); }

@@ -1,6 +1,8 @@
 #include "app/LayerHooks.h"
 
+#include "app/FrameDisplay.h"
 #include "app/FrameView.h"
+#include "app/RealtimeQuotes.h"
 #include "analysis/ComputeIndicators.h"
 #include "analysis/Groups.h"
 #include "analysis/IndicatorParams.h"
@@ -10,6 +12,7 @@
 #include "online/DownloadRun.h"
 #include "online/OnlineServices.h"
 #include "online/RssLink.h"
+#include "online/RssOrders.h"
 #include "simulator/ScenarioMarkers.h"
 #include "stockdb/StockDbHooks.h"
 
@@ -19,6 +22,10 @@ void PurgeGroupsOfMergedMaster()
 {
     if (GroupTableExists()) PurgeUnknownStocksAndReextract();
 }
+
+// The link waits while the user types into the search box or holds a group
+// combo open: a quote would refill the list under the user's hand.
+bool IsFrameInputPending() { return g_frame.searchBoxShown || FrameDisplayAnyGroupComboDropped(); }
 
 void FreshSettingsDefaults()
 {
@@ -37,5 +44,9 @@ void InstallLayerHooks()
     g_trendLineHooks = TrendLineHooks{};
     g_trendLineHooks.redrawAllCharts = RedrawAllCharts;
     g_trendLineHooks.placeLineOrder = PlaceLineOrder;
+    g_trendLineHooks.fillAutoOrderList = FillAutoOrderList;
+    g_rssLinkHooks = RssLinkHooks{};
+    g_rssLinkHooks.applyRealtimeQuote = ApplyRealtimeQuote;
+    g_rssLinkHooks.inputPending = IsFrameInputPending;
     InstallWindowHooks();
 }

@@ -542,6 +542,7 @@ int RunResultSheet(int argc, char** argv);
 int RunResultSheetPaintBench(int argc, char** argv);
 int RunPrint(int argc, char** argv);
 int RunGroups(int argc, char** argv);
+int RunRss(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -568,6 +569,7 @@ int main(int argc, char** argv)
         {"resultsheetpaint", RunResultSheetPaintBench},
         {"print", RunPrint},
         {"groups", RunGroups},
+        {"rss", RunRss},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
