@@ -43,6 +43,9 @@ void FrameDisplaySetTitle();
 // the mouse tracking run again at the pointer.
 void FrameDisplayEraseCursorMarks();
 void FrameDisplayRefreshCrosshair();
+// The cursor marks of the cursor bar drawn on the screen (XOR: a second
+// drawing erases them); cursorMarksShown set.
+void FrameDisplayDrawCursorMarks();
 // The value window, while its option is on, filled again for the hover bar.
 void FrameDisplayRefreshValueWindow();
 
@@ -56,6 +59,7 @@ struct FrameDisplayLog {
     bool controlsShown[kChartSlots];
     int listRows[kChartSlots];        // rows of the list as last filled
     int valueWindowRefreshes;
+    int cursorMarkDrawings;
 };
 extern FrameDisplayLog g_frameDisplayLog;
 void ResetFrameDisplayLog();

@@ -1,0 +1,344 @@
+// velmora_gui_driver mouse <data folder> <output folder>
+//   velmora's start-up in this process on the demo data, then the mouse on
+//   the charts with real input: a line drawn without and with Ctrl at the
+//   release, a ladder rung's end dragged (it stays level), an RSI line
+//   drawn past 100, a memo's box and anchor moved and a memo copied with
+//   Ctrl, the group-list splitter pushed past both limits, the right
+//   margin dragged, a forecast candle placed (and shown on the weekly chart
+//   of the same stock), a drag whose capture is taken away; tline.dat
+//   after the drags and every DAY file unchanged after the exit.
+//   Screenshots: the cursor marks, a dragged line, a forecast candle.
+#include "GuiSupport_win.h"
+
+#include "app/ChartSlots.h"
+#include "app/FrameMouse_win.h"
+#include "app/FrameView.h"
+#include "app/Frame_win.h"
+#include "app/MessageLoop_win.h"
+#include "app/MouseDrag.h"
+#include "app/PatternCommands.h"
+#include "chart/MemoGeometry.h"
+#include "chart/Memos.h"
+#include "chart/PriceScale.h"
+#include "chart/TrendLines.h"
+#include "demodata/DemoChart.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+void PointerTo(POINT screen)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((screen.x * 65536LL + width / 2) / width);
+    input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof input);
+    for (int wait = 0; wait < 100; ++wait) {
+        RunProgramFor(10);
+        POINT now;
+        GetCursorPos(&now);
+        if (abs(now.x - screen.x) <= 1 && abs(now.y - screen.y) <= 1) break;
+    }
+    RunProgramFor(60);
+}
+
+void Button(bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof input);
+    RunProgramFor(150);
+}
+
+void Key(WORD key, bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+    RunProgramFor(100);
+}
+
+// A real drag from one client point to another in steps; the modifier (0
+// none) is held from the press to after the release, or only at the
+// release when heldAtReleaseOnly.
+void Drag(HWND frame, POINT from, POINT to, WORD modifier = 0, bool heldAtReleaseOnly = false)
+{
+    PointerTo(ClientPoint(frame, from.x, from.y));
+    if (modifier && !heldAtReleaseOnly) Key(modifier, true);
+    Button(true);
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step)
+        PointerTo(ClientPoint(frame, from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps));
+    if (modifier && heldAtReleaseOnly) Key(modifier, true);
+    Button(false);
+    if (modifier) Key(modifier, false);
+    RunProgramFor(200);
+}
+
+POINT Middle(const ChartRect& rect) { return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
+
+const PaneGeometry& Pane(int slot, int pane) { return SlotView(slot)->layout.panes[pane]; }
+
+int32_t StoredLineCount(const std::string& data)
+{
+    const std::vector<uint8_t> bytes = FileBytes(data + "\\tline.dat");
+    int32_t count = -1;
+    if (bytes.size() >= 4) memcpy(&count, bytes.data(), 4);
+    return count;
+}
+
+MemoRecord& MemoAt(int index) { return MemoRecords(g_memoTable)[index]; }
+
+// The screen point of a line end on chart 0's pane.
+POINT LineEndPoint(const TrendLineRecord& line, bool first, int pane)
+{
+    const ChartSlot& chart = CurrentSlot(0);
+    const ChartView& view = *SlotView(0);
+    return POINT{DateToChartX(chart, view, first ? line.date1 : line.date2, LastShownBar(chart, view)),
+                 ValueToY(chart, view, pane, first ? line.value1 : line.value2)};
+}
+
+void DrawLines(HWND frame, const std::string& data, const std::string& out)
+{
+    const ChartRect plot = Pane(0, 0).plotRect;
+    const int width = plot.right - plot.left, height = plot.bottom - plot.top;
+    const int32_t before = g_trendLines->count;
+    const POINT a = {plot.left + width * 3 / 10, plot.top + height / 2};
+    const POINT b = {plot.left + width * 6 / 10, plot.top + height / 4};
+    Drag(frame, a, b);
+    Check(g_trendLines->count == before, "a line drawn without Ctrl vanished at the release");
+    Check(g_frame.dragMode == 0, "and the drag ended");
+    Drag(frame, a, b, VK_CONTROL, true);
+    Check(g_trendLines->count == before + 1, "a line drawn with Ctrl at the release is kept");
+    const TrendLineRecord& kept = g_trendLines->records[before];
+    Check(kept.date1 < kept.date2 && kept.value2 > kept.value1 && kept.paneKind == kPaneCandles,
+          "from the press to the release, rising, on the candle pane");
+    Check(StoredLineCount(data) == before + 1, "tline.dat holds it");
+    PointerTo(ClientPoint(frame, plot.left + width / 2, plot.top + height * 2 / 3));
+    RunProgramFor(400);
+    Check(g_frame.cursorMarksShown == 1 && g_frame.hoverSlot == 0 && g_frame.hoverPane == 0,
+          "the pointer over the candles shows the cursor marks");
+    SaveScreenshot(out + "\\01-cursor-marks.bmp");
+
+    // The kept line moved by its body: both ends by the same distance.
+    const TrendLineRecord atPress = kept;
+    const POINT body = {(LineEndPoint(kept, true, 0).x + LineEndPoint(kept, false, 0).x) / 2,
+                        (LineEndPoint(kept, true, 0).y + LineEndPoint(kept, false, 0).y) / 2};
+    Drag(frame, body, POINT{body.x - 60, body.y + 30});
+    const TrendLineRecord& moved = g_trendLines->records[before];
+    Check(moved.date1 < atPress.date1 && moved.date2 < atPress.date2 && moved.value1 < atPress.value1,
+          "its body dragged left and down moved both ends");
+    Note("line moved from %d..%d to %d..%d", atPress.value1, atPress.value2, moved.value1, moved.value2);
+    SaveScreenshot(out + "\\02-dragged-line.bmp");
+
+    // An RSI line past 100: the end stops at 10000.
+    const ChartRect rsi = Pane(0, 1).plotRect;
+    const POINT from = {rsi.left + (rsi.right - rsi.left) / 3, (rsi.top + rsi.bottom) / 2};
+    Drag(frame, from, POINT{from.x + 80, rsi.top - 120}, VK_CONTROL);
+    Check(g_trendLines->count == before + 2, "an RSI line drawn with Ctrl is kept");
+    const TrendLineRecord& rsiLine = g_trendLines->records[before + 1];
+    Note("RSI line %d .. %d", rsiLine.value1, rsiLine.value2);
+    Check(rsiLine.paneKind == kPaneRsi && rsiLine.value2 == 10000, "its end dragged past 100 stops at 100.00");
+}
+
+void DragLadderEnd(HWND frame)
+{
+    // A buy rung: a level line across the middle of the candle pane.
+    const ChartSlot& chart = CurrentSlot(0);
+    const ChartView& view = *SlotView(0);
+    const int32_t last = LastShownBar(chart, view);
+    TrendLineRecord rung = {};
+    rung.code = chart.code;
+    rung.date1 = GetBarDate(chart, view, last - 40);
+    rung.date2 = GetBarDate(chart, view, last - 15);
+    int32_t y = (Pane(0, 0).plotRect.top + Pane(0, 0).plotRect.bottom) / 2 + 20, value = 0;
+    ChartYToValue(chart, FindStockIndex(chart.code), view, 0, &y, &value);
+    rung.value1 = rung.value2 = value;
+    rung.penWidth = 2;
+    rung.notify = 1;
+    rung.subLineMask = 1;
+    rung.buyRung = 1;
+    rung.buyShares = 100;
+    const int32_t index = g_trendLines->count++;
+    g_trendLines->records[index] = rung;
+    SelectTrendLine(index, false);
+    RedrawAllCharts();
+    RunProgramFor(300);
+    const POINT end = LineEndPoint(rung, false, 0);
+    Drag(frame, end, POINT{end.x + 40, end.y - 70});
+    const TrendLineRecord& after = g_trendLines->records[index];
+    Note("rung %d..%d -> %d..%d, date2 %x -> %x", rung.value1, rung.value2, after.value1, after.value2, rung.date2,
+         after.date2);
+    Check(after.value1 == rung.value1 && after.value2 == rung.value1, "a rung's end dragged up and right stays level");
+    Check(after.date2 > rung.date2, "and its end moved to a later date");
+}
+
+void MoveMemos(HWND frame)
+{
+    ClickAt(ClientPoint(frame, Middle(Pane(0, 0).plotRect).x, Middle(Pane(0, 0).plotRect).y));
+    PostMessageW(frame, WM_KEYDOWN, 0, 0);   // nothing; keeps the focus on the frame
+    Key(VK_CONTROL, true);
+    Key('U', true);
+    Key('U', false);
+    Key(VK_CONTROL, false);
+    RunProgramFor(500);
+    Check(g_memoTable && g_memoTable->count == 1, "Ctrl+U made a memo");
+    if (!g_memoTable || g_memoTable->count != 1) return;
+    // With its arrow shown the anchor and the box are apart.
+    PostMessageW(frame, WM_COMMAND, 33028, 0);
+    RunProgramFor(500);
+    const MemoRecord before = MemoAt(0);
+    const MemoBox box = before.box;
+    Note("memo box %d,%d-%d,%d offset %d,%d arrow hidden %d", box.left, box.top, box.right, box.bottom,
+         before.boxOffsetX, before.boxOffsetY, before.arrowHidden);
+    const POINT boxPoint = {(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    Drag(frame, boxPoint, POINT{boxPoint.x + 60, boxPoint.y + 30});
+    const MemoRecord afterBox = MemoAt(0);
+    Note("box offset now %d,%d", afterBox.boxOffsetX, afterBox.boxOffsetY);
+    Check(afterBox.boxOffsetX - before.boxOffsetX >= 50 && afterBox.boxOffsetY - before.boxOffsetY >= 20 &&
+              afterBox.anchorDate == before.anchorDate,
+          "its box dragged right and down moved the box, not the anchor");
+
+    const ChartSlot& chart = CurrentSlot(0);
+    const ChartView& view = *SlotView(0);
+    int32_t ax = 0, ay = 0;
+    MemoAnchorPoint(afterBox, chart, view, 0, LastShownBar(chart, view), &ax, &ay);
+    Drag(frame, POINT{ax, ay}, POINT{ax - 50, ay + 25});
+    const MemoRecord afterAnchor = MemoAt(0);
+    Note("anchor %x/%d -> %x/%d", afterBox.anchorDate, afterBox.anchorValue, afterAnchor.anchorDate, afterAnchor.anchorValue);
+    Check(afterAnchor.anchorDate < afterBox.anchorDate && afterAnchor.anchorValue < afterBox.anchorValue &&
+              afterAnchor.boxOffsetX == afterBox.boxOffsetX,
+          "its anchor dragged left and down moved the anchor");
+
+    RunProgramFor(300);
+    const MemoBox copyBox = MemoAt(0).box;
+    const POINT copyFrom = {(copyBox.left + copyBox.right) / 2, (copyBox.top + copyBox.bottom) / 2};
+    Drag(frame, copyFrom, POINT{copyFrom.x - 40, copyFrom.y + 40}, VK_CONTROL);
+    Check(g_memoTable->count == 2, "Ctrl and a drag copied the memo");
+    if (g_memoTable->count == 2)
+        Check(MemoAt(1).selected == 1 && MemoAt(0).selected == 0 && MemoAt(1).anchorDate != MemoAt(0).anchorDate,
+              "the copy was moved and is the selected one");
+}
+
+void PushSplitter(HWND frame)
+{
+    const POINT splitter = Middle(g_frame.groupListSplitter);
+    Drag(frame, splitter, POINT{-300, splitter.y});
+    Note("group list width %d after a push far left", g_settings.groupListWidth);
+    Check(g_settings.groupListWidth == kMinListWidth, "the group list is never narrower than 100 pixels");
+    const POINT again = Middle(g_frame.groupListSplitter);
+    Drag(frame, again, POINT{g_frame.clientWidth - 20, again.y});
+    Note("group list width %d after a push far right (client %d)", g_settings.groupListWidth, g_frame.clientWidth);
+    Check(g_settings.groupListWidth == g_frame.clientWidth / 2, "nor wider than half the window");
+    const POINT back = Middle(g_frame.groupListSplitter);
+    Drag(frame, back, POINT{180, back.y});
+}
+
+void DragMargin(HWND frame)
+{
+    const int16_t before = CurrentSlot(0).rightMargin;
+    const ChartRect handle = RightMarginHandle(SlotView(0)->layout, before);
+    const POINT from = Middle(handle);
+    Drag(frame, from, POINT{from.x - 60, from.y});
+    Note("right margin %d -> %d", before, CurrentSlot(0).rightMargin);
+    Check(CurrentSlot(0).rightMargin == before + 60, "the right margin follows the drag");
+    Check(CurrentSlot(1).rightMargin == before, "a chart without a scroll link keeps its margin");
+}
+
+void PlaceForecast(HWND frame, const std::string& out)
+{
+    const ChartSlot& chart = CurrentSlot(0);
+    const ChartView& view = *SlotView(0);
+    const int32_t count = DisplayedBarCount(chart, view);
+    const int32_t lastClose = view.periods[kPeriodDaily].adjusted->bars[count - 1].close;
+    const int x = BarCentreX(view.layout, LastShownBar(chart, view), count);
+    const int y = ValueToY(chart, view, 0, lastClose);
+    Drag(frame, POINT{x, y}, POINT{x, y - 200});
+    const ForecastState& forecast = g_forecast[0];
+    Note("forecast mode %d count %d, bars %d -> %d", forecast.forecastMode, forecast.forecastCount, count,
+         DisplayedBarCount(chart, view));
+    Check(forecast.forecastMode == kForecastShown && forecast.forecastCount == 1, "a forecast candle stands");
+    if (DisplayedBarCount(chart, view) == count + 1) {
+        const DailyBar& bar = view.periods[kPeriodDaily].adjusted->bars[count];
+        Note("forecast close %d after %d (limit %d)", bar.close, lastClose, DailyPriceLimit(lastClose));
+        Check(bar.close > lastClose && bar.close <= lastClose + DailyPriceLimit(lastClose),
+              "its close rose within the daily limit");
+    }
+    Check(g_forecast[1].forecastMode == kForecastShown && g_forecast[1].forecastCount == 1,
+          "the weekly chart of the same stock shows it as one forecast bar");
+    RunProgramFor(300);
+    SaveScreenshot(out + "\\03-forecast-candle.bmp");
+}
+
+void LoseCapture(HWND frame)
+{
+    const ChartRect plot = Pane(0, 0).plotRect;
+    const int32_t before = g_trendLines->count;
+    PointerTo(ClientPoint(frame, plot.left + 60, plot.bottom - 40));
+    Key(VK_CONTROL, true);
+    Button(true);
+    PointerTo(ClientPoint(frame, plot.left + 120, plot.bottom - 80));
+    PointerTo(ClientPoint(frame, plot.left + 160, plot.bottom - 90));
+    Check(g_frame.dragMode == kDragNewLine, "a new line is being drawn");
+    ReleaseCapture();
+    RunProgramFor(200);
+    Check(g_frame.dragMode == 0, "taking the capture away ends the drag");
+    Button(false);
+    Key(VK_CONTROL, false);
+    Check(g_trendLines->count == before, "and the new line is dropped, even with Ctrl at the release");
+}
+
+}  // namespace
+
+int RunMouse(int argc, char** argv)
+{
+    if (argc < 4 || !OpenResult(argv[3])) return 2;
+    const std::string data = argv[2], out = argv[3];
+    HWND frame = StartProgramHere(argv[2]);
+    if (!frame) return Finish();
+    std::map<std::string, std::vector<uint8_t>> dayBefore;
+    CollectFiles(data + "\\DAY", "", &dayBefore);
+    FillDriverGroups();
+    const PackedStockCode stock = g_stockTable->records[5].info.code;
+    ScreenPattern& pattern = g_settings.screenPatterns[0];
+    pattern.chartCount = 2;
+    pattern.slots[0] = DemoChartSlot(stock, 0, 7, {{kPaneCandles, 0x3}, {kPaneRsi, 0x1}});
+    pattern.slots[1] = DemoChartSlot(stock, 1, 7, {{kPaneCandles, 0x3}});
+    for (ChartSlot& slot : pattern.slots) slot.group = 0;
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
+    SetForegroundWindow(frame);
+    SwitchScreenPattern(0, 1);
+    RunProgramFor(1500);
+    Check(g_trendLines && g_trendLines->count == 0, "the demo folder starts without lines");
+    if (!g_trendLines) return Finish();
+
+    DrawLines(frame, data, out);
+    DragLadderEnd(frame);
+    MoveMemos(frame);
+    PushSplitter(frame);
+    DragMargin(frame);
+    PlaceForecast(frame, out);
+    LoseCapture(frame);
+    Check(StoredLineCount(data) == g_trendLines->count, "tline.dat holds every kept line after the drags");
+
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    Check(RunMessageLoop() == 0, "the loop ended on the close");
+    RunExitSequence();
+    std::map<std::string, std::vector<uint8_t>> dayAfter;
+    CollectFiles(data + "\\DAY", "", &dayAfter);
+    Check(!dayBefore.empty() && dayAfter == dayBefore, "no DAY file changed: forecast candles never reach them");
+    return Finish();
+}
