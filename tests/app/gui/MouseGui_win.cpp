@@ -73,9 +73,16 @@ void Key(WORD key, bool down)
 
 // A real drag from one client point to another in steps; the modifier (0
 // none) is held from the press to after the release, or only at the
-// release when heldAtReleaseOnly.
+// release when heldAtReleaseOnly. (Under Wine a key sent before the
+// pointer moves is read back as released by the next motion of the
+// X server: a key that matters at the release is pressed just before it.)
+// The pointer goes off and back to the start first, as Wine now and then
+// leaves it where it was before the last warp.
+int32_t s_modeBeforeRelease = 0;
+
 void Drag(HWND frame, POINT from, POINT to, WORD modifier = 0, bool heldAtReleaseOnly = false)
 {
+    PointerTo(ClientPoint(frame, from.x + 3, from.y + 3));
     PointerTo(ClientPoint(frame, from.x, from.y));
     if (modifier && !heldAtReleaseOnly) Key(modifier, true);
     Button(true);
@@ -83,6 +90,7 @@ void Drag(HWND frame, POINT from, POINT to, WORD modifier = 0, bool heldAtReleas
     for (int step = 1; step <= kSteps; ++step)
         PointerTo(ClientPoint(frame, from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps));
     if (modifier && heldAtReleaseOnly) Key(modifier, true);
+    s_modeBeforeRelease = g_frame.dragMode;
     Button(false);
     if (modifier) Key(modifier, false);
     RunProgramFor(200);
@@ -147,7 +155,7 @@ void DrawLines(HWND frame, const std::string& data, const std::string& out)
     // An RSI line past 100: the end stops at 10000.
     const ChartRect rsi = Pane(0, 1).plotRect;
     const POINT from = {rsi.left + (rsi.right - rsi.left) / 3, (rsi.top + rsi.bottom) / 2};
-    Drag(frame, from, POINT{from.x + 80, rsi.top - 120}, VK_CONTROL);
+    Drag(frame, from, POINT{from.x + 80, rsi.top - 120}, VK_CONTROL, true);
     Check(g_trendLines->count == before + 2, "an RSI line drawn with Ctrl is kept");
     const TrendLineRecord& rsiLine = g_trendLines->records[before + 1];
     Note("RSI line %d .. %d", rsiLine.value1, rsiLine.value2);
@@ -179,6 +187,8 @@ void DragLadderEnd(HWND frame)
     RunProgramFor(300);
     const POINT end = LineEndPoint(rung, false, 0);
     Drag(frame, end, POINT{end.x + 40, end.y - 70});
+    Check(s_modeBeforeRelease == kDragSecondEnd, "the press on the rung's second end dragged that end");
+    Check(CurrentMouseDrag().dragLine == -1 && g_frame.dragMode == 0, "and the drag ended at the release");
     const TrendLineRecord& after = g_trendLines->records[index];
     Note("rung %d..%d -> %d..%d, date2 %x -> %x", rung.value1, rung.value2, after.value1, after.value2, rung.date2,
          after.date2);
@@ -296,6 +306,7 @@ void LoseCapture(HWND frame)
     ReleaseCapture();
     RunProgramFor(200);
     Check(g_frame.dragMode == 0, "taking the capture away ends the drag");
+    Key(VK_CONTROL, true);
     Button(false);
     Key(VK_CONTROL, false);
     Check(g_trendLines->count == before, "and the new line is dropped, even with Ctrl at the release");
