@@ -539,6 +539,7 @@ int RunMenus(int argc, char** argv);
 int RunMenuBench(int argc, char** argv);
 int RunDialogs(int argc, char** argv);
 int RunMouse(int argc, char** argv);
+int RunMouseBench(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -562,6 +563,7 @@ int main(int argc, char** argv)
         {"menubench", RunMenuBench},
         {"dialogs", RunDialogs},
         {"mouse", RunMouse},
+        {"mousebench", RunMouseBench},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)

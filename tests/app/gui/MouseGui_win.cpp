@@ -353,3 +353,113 @@ int RunMouse(int argc, char** argv)
     Check(!dayBefore.empty() && dayAfter == dayBefore, "no DAY file changed: forecast candles never reach them");
     return Finish();
 }
+
+// velmora_gui_driver mousebench <data folder> <output folder> [moves]
+//   No ctest entry. With 10,000 trend lines and 1,000 memos on the shown
+//   stock: the milliseconds of one OnFrameMouseMove over the candle pane,
+//   and of one step of a whole-line drag of 20 selected lines with its
+//   redraw (the frame painted at once).
+int RunMouseBench(int argc, char** argv)
+{
+    if (argc < 4 || !OpenResult(argv[3])) return 2;
+    const int moves = argc >= 5 ? std::max(atoi(argv[4]), 10) : 200;
+    HWND frame = StartProgramHere(argv[2]);
+    if (!frame) return Finish();
+    FillDriverGroups();
+    const PackedStockCode stock = g_stockTable->records[5].info.code;
+    ScreenPattern& pattern = g_settings.screenPatterns[0];
+    pattern.chartCount = 1;
+    pattern.slots[0] = DemoChartSlot(stock, 0, 7, {{kPaneCandles, 0x3}, {kPaneVolume, 0}, {kPaneRsi, 0x1}});
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
+    SetForegroundWindow(frame);
+    SwitchScreenPattern(0, 1);
+    RunProgramFor(1000);
+    const ChartSlot& chart = CurrentSlot(0);
+    const ChartView& view = *SlotView(0);
+    const int32_t last = LastShownBar(chart, view), first = FirstShownBar(chart, view);
+    const PriceSeries& prices = *view.periods[kPeriodDaily].adjusted;
+    srand(7);
+    for (int32_t i = 0; i < kMaxTrendLines; ++i) {
+        TrendLineRecord& line = g_trendLines->records[i];
+        line = TrendLineRecord{};
+        const int32_t a = first + rand() % std::max(last - first, 1), b = first + rand() % std::max(last - first, 1);
+        const int32_t lo = std::min(std::min(a, b), prices.count - 1), hi = std::min(std::max(a, b), prices.count - 1);
+        line.code = stock;
+        line.date1 = prices.bars[lo].date;
+        line.date2 = prices.bars[hi].date;
+        line.value1 = prices.bars[lo].close;
+        line.value2 = prices.bars[hi].close;
+        line.penWidth = 2;
+        line.notify = 1;
+        line.subLineMask = 1;
+    }
+    g_trendLines->count = kMaxTrendLines;
+    MemoRecord memo = {};
+    memo.code = stock;
+    memo.period = kPeriodDaily;
+    memo.boxOffsetX = 16;
+    memo.boxOffsetY = 16;
+    strcpy(memo.text, "bench");
+    for (int i = 0; i < 1000; ++i) {
+        const int32_t bar = std::min(first + rand() % std::max(last - first, 1), prices.count - 1);
+        memo.anchorDate = prices.bars[bar].date;
+        memo.anchorValue = prices.bars[bar].close;
+        AppendMemo(&memo, -1);
+    }
+    SelectMemo(-1);
+    RedrawAllCharts();
+    RunProgramFor(1000);
+
+    const ChartRect plot = view.layout.panes[0].plotRect;
+    const auto timeMoves = [&]() {
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < moves; ++i)
+            OnFrameMouseMove(plot.left + (i * 7) % (plot.right - plot.left), plot.top + (i * 13) % (plot.bottom - plot.top));
+        return SecondsSince(start) * 1000.0 / moves;
+    };
+    const double withTables = timeMoves();
+    const int32_t lineCount = g_trendLines->count, memoCount = g_memoTable->count;
+    g_trendLines->count = 0;
+    g_memoTable->count = 0;
+    const double withoutTables = timeMoves();
+    g_trendLines->count = lineCount;
+    g_memoTable->count = memoCount;
+    Note("OnFrameMouseMove with 10,000 lines and 1,000 memos: %.3f ms per move; without them %.3f ms (ratio %.2f)",
+         withTables, withoutTables, withTables / std::max(withoutTables, 1e-6));
+    Clock::time_point start = Clock::now();
+    for (int i = 0; i < 10; ++i) {
+        RedrawAllCharts();
+        UpdateWindow(frame);
+    }
+    const double paint = SecondsSince(start) * 1000.0 / 10;
+    Note("a redraw of the chart with them: %.3f ms", paint);
+
+    // Twenty selected lines; the press with Shift (which keeps the others
+    // selected) on the body of the first.
+    for (int32_t i = 0; i < 20; ++i) g_trendLines->records[i * 37].selected = 1;
+    g_trendLines->selectedCount = 20;
+    const TrendLineRecord& pressed = g_trendLines->records[0];
+    const POINT a = LineEndPoint(pressed, true, 0), b = LineEndPoint(pressed, false, 0);
+    const int px = (a.x + b.x) / 2, py = (a.y + b.y) / 2;
+    OnFrameMouseMove(px, py);
+    OnFrameLButtonDown(px, py, MK_LBUTTON | MK_SHIFT, false);
+    Note("press: drag mode %d, line %d, tracked %d", g_frame.dragMode, CurrentMouseDrag().dragLine, CurrentMouseDrag().movedLines);
+    Check(g_frame.dragMode == kDragWholeLine && CurrentMouseDrag().movedLines == 19,
+          "the press took the body of a selected line and the other 19 move with it");
+    const int steps = std::max(moves / 10, 10);
+    start = Clock::now();
+    for (int i = 1; i <= steps; ++i) {
+        const int x = px - 2 * i, y = py + i;
+        OnFrameMouseMove(x, y);
+        ContinueDrag(x, y, MK_LBUTTON | MK_SHIFT);
+        UpdateWindow(frame);
+    }
+    const double step = SecondsSince(start) * 1000.0 / steps;
+    Note("a whole-line step of 20 lines with its redraw: %.3f ms (%.2f redraws)", step, step / std::max(paint, 1e-6));
+    EndDrag(true);
+    g_trendLines->count = 0;
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    RunMessageLoop();
+    RunExitSequence();
+    return Finish();
+}
