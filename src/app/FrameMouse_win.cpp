@@ -3,6 +3,7 @@
 #include "../../resources/ResourceIds.h"
 #include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
+#include "app/FrameCommands_win.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameLoopHooks.h"
 #include "app/FrameValues.h"
@@ -734,6 +735,25 @@ void OnFrameLButtonDown(int x, int y, WPARAM keys, bool rightButton)
     FrameDisplayPaintNow();
 }
 
+bool EditLineAtPoint(int x, int y)
+{
+    int slot = -1, pane = -1;
+    FindChartAtPoint(x, y, &slot, &pane);
+    if (!IsPaneOf(slot, pane) || !g_trendLines || !Frame()) return false;
+    int32_t line = -1;
+    const int hit = HitTestTrendLine(*g_trendLines, CurrentSlot(slot), *SlotView(slot), pane, x, y, false, &line);
+    if (hit == kTrendLineMissed || !LiveLine(line)) return false;
+    const TrendLineRecord& record = g_trendLines->records[line];
+    if (record.value1 != record.value2) return false;
+    g_selectedTrendLine = line;
+    g_frame.selectedSlot = slot;
+    g_frame.selectedPane = pane;
+    // The ladder's dialog is a command of its own (still a placeholder that says so).
+    const int command = record.buyRung ? ID_LINE_LADDER_BUY : record.shortRung ? ID_LINE_LADDER_SHORT : ID_LINE_EDIT_VALUE;
+    OnFrameCommand(Frame(), command);
+    return true;
+}
+
 bool ShowMemoContextMenu(int x, int y) { return Frame() && TrackMemoPopupAt(Frame(), x, y); }
 
 // --- Drag steps and the end ----------------------------------------------------------------
@@ -839,7 +859,9 @@ void TrackMouseIdle()
         s_drag.lastShift = shift;
         return;
     }
-    if (mode != kDragNone || g_frame.hoverSlot < 0) return;
+    // The value window being dragged is a drag too: its rows (and so its
+    // size) stay as they were until it is dropped.
+    if (mode != kDragNone || g_frame.hoverSlot < 0 || IsValueWindowDragging()) return;
     POINT point;
     if (!GetCursorPos(&point)) return;
     ScreenToClient(frame, &point);

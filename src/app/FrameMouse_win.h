@@ -35,6 +35,10 @@ void RefreshCrosshair();
 // XOR-draws the cursor marks (dc null: the frame's own); a second identical
 // call erases them.
 void DrawCursorMarks(HDC dc, bool drawBarBox, bool drawLine);
+// A double-click on a level trend line: the position-averaging dialog for
+// a rung (buy side first), else the line's value dialog; false when no
+// level line lies under the point.
+bool EditLineAtPoint(int x, int y);
 // The memo pop-up for a memo under the point; false when there is none.
 bool ShowMemoContextMenu(int x, int y);
 

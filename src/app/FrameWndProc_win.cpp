@@ -358,7 +358,8 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         OnRButtonDown(window, wParam, lParam);
         break;
     case WM_LBUTTONDBLCLK:
-        EditMemoAtPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        if (!EditMemoAtPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
+            EditLineAtPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         break;
     case WM_CLOSE:
         HandleFrameCloseRequest(window, CloseSheetsForExit);
