@@ -79,18 +79,21 @@ void Key(WORD key, bool down)
 // The pointer goes off and back to the start first, as Wine now and then
 // leaves it where it was before the last warp.
 int32_t s_modeBeforeRelease = 0;
+POINT s_pressedAt = {}, s_releasedAt = {};   // where the pointer really was
 
 void Drag(HWND frame, POINT from, POINT to, WORD modifier = 0, bool heldAtReleaseOnly = false)
 {
     PointerTo(ClientPoint(frame, from.x + 3, from.y + 3));
     PointerTo(ClientPoint(frame, from.x, from.y));
     if (modifier && !heldAtReleaseOnly) Key(modifier, true);
+    GetCursorPos(&s_pressedAt);
     Button(true);
     constexpr int kSteps = 8;
     for (int step = 1; step <= kSteps; ++step)
         PointerTo(ClientPoint(frame, from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps));
     if (modifier && heldAtReleaseOnly) Key(modifier, true);
     s_modeBeforeRelease = g_frame.dragMode;
+    GetCursorPos(&s_releasedAt);
     Button(false);
     if (modifier) Key(modifier, false);
     RunProgramFor(200);
@@ -264,7 +267,8 @@ void DragMargin(HWND frame)
     const POINT from = Middle(handle);
     Drag(frame, from, POINT{from.x - 60, from.y});
     Note("right margin %d -> %d", before, CurrentSlot(0).rightMargin);
-    Check(CurrentSlot(0).rightMargin == before + 60, "the right margin follows the drag");
+    Note("pointer travel %ld", s_releasedAt.x - s_pressedAt.x);
+    Check(CurrentSlot(0).rightMargin == before + (s_pressedAt.x - s_releasedAt.x), "the right margin follows the drag");
     Check(CurrentSlot(1).rightMargin == before, "a chart without a scroll link keeps its margin");
 }
 
