@@ -44,6 +44,9 @@ void FrameDisplaySetTitle();
 // the mouse tracking run again at the pointer.
 void FrameDisplayEraseCursorMarks();
 void FrameDisplayRefreshCrosshair();
+// The cursor marks of the cursor bar drawn on the screen (XOR: a second
+// drawing erases them); cursorMarksShown set.
+void FrameDisplayDrawCursorMarks();
 // The value window, while its option is on, filled again for the hover bar.
 void FrameDisplayRefreshValueWindow();
 
@@ -65,6 +68,7 @@ struct FrameDisplayLog {
     int valueWindowRefreshes;
     bool groupComboDropped;           // what FrameDisplayAnyGroupComboDropped answers
     int sheetRedraws;
+    int cursorMarkDrawings;
 };
 extern FrameDisplayLog g_frameDisplayLog;
 void ResetFrameDisplayLog();

@@ -3,6 +3,7 @@
 // frame's device context.
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
+#include "app/FrameMouse_win.h"
 #include "app/Frame_win.h"
 #include "app/StockLists_win.h"
 #include "app/StockSheetWindow_win.h"
@@ -147,9 +148,19 @@ void FrameDisplayPaintNow()
 
 void FrameDisplaySetTitle() { SetFrameTitle(); }
 
-// The cursor marks and the cross-hair come with the mouse tracking.
-void FrameDisplayEraseCursorMarks() { g_frame.cursorMarksShown = 0; }
-void FrameDisplayRefreshCrosshair() {}
+void FrameDisplayEraseCursorMarks()
+{
+    if (g_frame.cursorMarksShown) DrawCursorMarks(nullptr, true, true);
+    g_frame.cursorMarksShown = 0;
+}
+
+void FrameDisplayDrawCursorMarks()
+{
+    DrawCursorMarks(nullptr, true, true);
+    g_frame.cursorMarksShown = 1;
+}
+
+void FrameDisplayRefreshCrosshair() { RefreshCrosshair(); }
 
 void FrameDisplayRefreshValueWindow()
 {

@@ -543,6 +543,8 @@ int RunResultSheetPaintBench(int argc, char** argv);
 int RunPrint(int argc, char** argv);
 int RunGroups(int argc, char** argv);
 int RunRss(int argc, char** argv);
+int RunMouse(int argc, char** argv);
+int RunMouseBench(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -570,6 +572,8 @@ int main(int argc, char** argv)
         {"print", RunPrint},
         {"groups", RunGroups},
         {"rss", RunRss},
+        {"mouse", RunMouse},
+        {"mousebench", RunMouseBench},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
