@@ -5,6 +5,7 @@
 #include "app/StockSheets.h"
 #include "app/TrendLineNotice_win.h"
 #include "chart/TrendLineHooks.h"
+#include "online/OnlineHooks.h"
 #include "platform/ProgressWindow_win.h"
 #include "platform/PumpMessages.h"
 #include "simulator/SimulatorWindows.h"
@@ -25,6 +26,12 @@ void PumpProgramMessages() { PumpMessagesFor(nullptr); }
 
 bool IsFrameVisible() { return g_frameWindows.frame && IsWindowVisible(g_frameWindows.frame); }
 
+// The update's patch program starts when the program has ended.
+void EndProgramForUpdate()
+{
+    if (g_frameWindows.frame) DestroyWindow(g_frameWindows.frame);
+}
+
 void ShowTrendLineWaitCursor(bool on) { SetCursor(LoadCursorW(nullptr, on ? IDC_WAIT : IDC_ARROW)); }
 
 }  // namespace
@@ -37,4 +44,5 @@ void InstallWindowHooks()
     g_trendLineHooks.mainWindowVisible = IsFrameVisible;
     g_trendLineHooks.openNotice = OpenTrendLineNotice;
     g_trendLineHooks.showWaitCursor = ShowTrendLineWaitCursor;
+    g_onlineRunHooks.endProgram = EndProgramForUpdate;
 }
