@@ -67,6 +67,7 @@ protected:
         ASSERT_FALSE(folder_.empty());
         g_settings.lastPriceDate = kLastHeld;
         g_platformTestHooks.clock = {2026, 12, 4, 18, 0, 0, 5};
+        wasRecordOnly_ = g_uiRecordOnly;
         g_uiRecordOnly = true;
         g_updateDialogRecord = {};
         g_updateDialogRecord.noticeAnswer = 2;
@@ -80,7 +81,7 @@ protected:
     }
     void TearDown() override
     {
-        g_uiRecordOnly = false;
+        g_uiRecordOnly = wasRecordOnly_;
         if (!folder_.empty()) CloseDemoMarket(folder_);
         FreeDownloadBuffers();
         UserFoldersTest::TearDown();
@@ -193,6 +194,7 @@ protected:
 
     StandIns standIns_;
     std::string folder_;
+    bool wasRecordOnly_ = true;
     std::map<PackedStockCode, std::string> before_;
 };
 
@@ -232,10 +234,15 @@ TEST_F(OnlineUpdateRun, ClassicServiceBringsTheMissingDays)
     bool challenged = false, answered = false;
     for (const StandInRequest& request : standIns_.Requests()) {
         if (request.service != "pellido") continue;
-        EXPECT_EQ(request.version, "HTTP/1.0");
         EXPECT_EQ(request.agent, "Velmora/1.0");
-        if (request.authorization.empty() || request.authorization == "-") challenged = true;
-        else if (challenged) answered = request.authorization == BasicAuthorization(account);
+        // The helper's own request goes out as HTTP/1.0; Wine repeats it
+        // as HTTP/1.1 when it answers the server's challenge.
+        if (request.authorization.empty() || request.authorization == "-") {
+            EXPECT_EQ(request.version, "HTTP/1.0");
+            challenged = true;
+        } else if (challenged) {
+            answered = request.authorization == BasicAuthorization(account);
+        }
         if (pellido.empty() || pellido.back() != request.target) pellido.push_back(request.target);
     }
     EXPECT_TRUE(challenged);
