@@ -9,6 +9,7 @@
 #include "StandIns.h"
 
 #include "app/LayerHooks.h"
+#include "app/PriceImportRun.h"
 #include "demodata/DemoChart.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -329,6 +331,78 @@ TEST_F(OnlineUpdateRun, VersionListInEveryEncodingShowsItsNotes)
         EXPECT_EQ(g_updateDialogRecord.doneShown, 1) << name;
         EXPECT_EQ(g_updateReady, 0u) << name;
     }
+}
+
+// Not part of the test run (--gtest_also_run_disabled_tests runs it): the
+// seconds of the download, of the import with its recomputation, for one
+// month archive and twenty day archives of the 5,000-stock demo market.
+class OnlineUpdateTiming : public UserFoldersTest {};
+
+TEST_F(OnlineUpdateTiming, DISABLED_FullMarketMonthAndTwentyDays)
+{
+    StandIns standIns;
+    if (!standIns.Available()) GTEST_SKIP() << "run through tests/online/run_with_standins.sh";
+    InstallLayerHooks();
+    ASSERT_TRUE(AllocateDownloadBuffers());
+    DemoMarketOptions options;
+    options.stocks = kDemoFullStocks;
+    options.years = 2;
+    options.lastDate = PackDate(2026, 10, 30);
+    const std::string folder = OpenDemoMarket(options);
+    ASSERT_FALSE(folder.empty());
+    g_settings.lastPriceDate = options.lastDate;
+    g_platformTestHooks.clock = {2026, 12, 28, 18, 0, 0, 1};
+    memset(&g_privateSettings, 0, sizeof g_privateSettings);
+    strcpy(g_privateSettings.dataService2.userId, kUser);
+    strcpy(g_privateSettings.dataService2.password, kPassword);
+    auto list = [](PackedDate date) {
+        std::string text;
+        char line[160];
+        for (int i = 0; i < g_stockTable->count; ++i) {
+            const PackedStockCode code = g_stockTable->records[i].info.code;
+            const bool index = code == kReferenceIndexCode;
+            const int base = 1000 + static_cast<int>(code % 97) * 10 + DateDay(date);
+            snprintf(line, sizeof line, "%04d%02d%02d,%s,%s,%d,%d,%d,%d,%d%s\r\n", DateYear(date), DateMonth(date),
+                     DateDay(date), index ? "0101" : StockCodeToText(code), index ? "i" : "tp", base, base + 20,
+                     base - 10, base + 5, 10000 + DateDay(date), index ? "000" : "");
+            text += line;
+        }
+        return text;
+    };
+    auto zip = [&](const std::string& text) {
+        const std::string path = folder + "/fixture.zip";
+        std::filesystem::remove(path);
+        EXPECT_TRUE(WriteZipArchive(path, {{"p.txt", text}}));
+        return ReadFileBytes(path);
+    };
+    const std::string account = std::string(kUser) + ":" + kPassword;
+    std::string month;
+    for (int day = 1; day <= 30; ++day)
+        if (IsDemoTradingDay(PackDate(2026, 11, day))) month += list(PackDate(2026, 11, day));
+    std::vector<StandInReply> replies = {{"pellido", "/data/2026/202611.php", 200, zip(month), account}};
+    int days = 0;
+    for (int day = 1; day <= 28; ++day) {
+        if (!IsDemoTradingDay(PackDate(2026, 12, day))) continue;
+        char path[64];
+        snprintf(path, sizeof path, "/data/2026/202612%02d.php", day);
+        replies.push_back({"pellido", path, 200, zip(list(PackDate(2026, 12, day))), account});
+        ++days;
+    }
+    standIns.SetReplies(replies);
+    const auto start = std::chrono::steady_clock::now();
+    int32_t count = 0;
+    EXPECT_EQ(DownloadPriceFiles(&count), 0);
+    const auto downloaded = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadDownloadedPriceZips(), count);
+    const auto imported = std::chrono::steady_clock::now();
+    const double download = std::chrono::duration<double>(downloaded - start).count();
+    const double import = std::chrono::duration<double>(imported - downloaded).count();
+    printf("stocks %d, archives %d (1 month, %d days): download %.2f s, import and recomputation %.2f s\n",
+           g_stockTable->count, count, days, download, import);
+    EXPECT_EQ(count, 1 + days);
+    EXPECT_EQ(g_settings.lastPriceDate, PackDate(2026, 12, 28));
+    CloseDemoMarket(folder);
+    FreeDownloadBuffers();
 }
 
 }  // namespace
