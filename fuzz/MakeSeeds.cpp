@@ -1077,6 +1077,34 @@ void WriteRssSeeds()
     for (const auto& [name, text] : files) WriteSeed("rss_order_files", name, Bytes(text.begin(), text.end()));
 }
 
+// --------------------------------------------------------------- online replies
+
+void WriteOnlineReplySeeds()
+{
+    const std::string hash = "0123456789abcdef0123456789ABCDEF";
+    WriteSeed("version_list", "match_and_skip",
+              Text("21\t0\t0\tx\t21\t0\t9\ty\t2026\t1\t1\nold\n-\n22\t0\t0\tx\t22\t0\t1\ty\t2026\t12\t1\nnew\n-\n"));
+    WriteSeed("version_list", "no_date", Text("22\t0\t0\tx\t22\t1\t0\ty\t-1\t0\t0\r\nnotes\r\n-\r\n.........."));
+    WriteSeed("version_list", "version_256", Text("22\t0\t0\tx\t22\t0\t256\ty\t2026\t12\t1\nn\n-\n.........."));
+    WriteSeed("version_list", "cut_short", Text("22\t0\t0\tx\t22\t0"));
+    WriteSeed("service2_reply", "login", Text((hash + "\t127.0.0.1\r\n").c_str()));
+    WriteSeed("service2_reply", "error_60001", Text("@ErrorCode:60001"));
+    WriteSeed("service2_reply", "no_tab", Text(hash.c_str()));
+    WriteSeed("service2_reply", "password", Text("a&b#c%d+e f"));
+    WriteSeed("service2_file_list",
+              "list", Text("\tinf20261130g,1\r\ninf20261201g,2\r\nday20261201g\ndmo20261100g\ndevstksplitg\n"));
+    WriteSeed("service2_file_list", "bad_digits", Text("inf2026120xg\nday2026120g\n"));
+    WriteSeed("service2_split_list", "rows", Text("1301,20260401,x,1:2\r\n7203,20260501,,1:5\r\n"));
+    WriteSeed("service2_split_list", "long_code", Text("1234567890123456,20260401,x,1:3\n"));
+    WriteSeed("service2_stock_master", "info_and_day",
+              Text("\x80" "1301,Kyokuyo,KYOKUYOU,1,2,3\r\n7203,Toyota,TOYOTA,4,5,6\r\n"
+                   "20261130,1301,n,1,1,1,1,1\r\n20261130,1301,tp,1,1,1,1,1\r\n20261130,7203,ts,1,1,1,1,1\r\n"));
+    WriteSeed("zip_extract", "files_and_folders",
+              ZipImage({{"DEDovor.exe", "MZ"}, {"sub/", ""}, {"sub/notes.txt", "notes"}}));
+    WriteSeed("zip_extract", "escape", ZipImage({{"ok.txt", "ok"}, {"../../x", "evil"}, {"C:\\x", "evil"}}));
+    WriteSeed("zip_extract", "stored", ZipImage({{"a/b/c.txt", std::string(3000, 'c')}}, 0));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1113,6 +1141,7 @@ int main(int argc, char** argv)
     WriteBrokerSeeds();
     WriteCodeListSeeds();
     WriteRssSeeds();
+    WriteOnlineReplySeeds();
 
     FreeDailyCache();
     FreeStockTable();

@@ -499,3 +499,17 @@
 #define IDC_AUTO_ORDER_RECEIVE 1178
 #define IDD_AUTO_ORDER_SWITCH 1529
 #define IDC_AUTO_ORDER_ENABLED 1178
+
+// The online update: the update notice (dialog 212, the release notes in
+// 1302) and the update-complete dialog (230, the three dates in 901..903,
+// button 2 writes the robot-link files).
+#define IDD_UPDATE_NOTICE 212
+#define IDC_UPDATE_NOTES 1302
+#define IDC_UPDATE_FINISHED 1300
+#define IDC_UPDATE_QUESTION 1301
+#define IDD_UPDATE_DONE 230
+#define IDC_DONE_PRICES 901
+#define IDC_DONE_STOCK_INFO 902
+#define IDC_DONE_SPLITS 903
+// Its own id, so that Escape and the close box never write the files.
+#define IDC_DONE_ROBOT_LINK 1304

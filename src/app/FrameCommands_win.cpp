@@ -169,6 +169,9 @@ void RssReceive(int) { ToggleRssReceive(); }
 void RssSettings(int) { OpenRssSettingsDialog(); }
 void AutoOrderSwitch(int) { OpenAutoOrderSwitchDialog(); }
 void AutoOrderStatus(int) { ShowAutoOrderWindow(); }
+void DownloadStockInfo(int) { WithWaitCursor(UpdateStockInfoFromLantry); }
+void ReloadThreeMonths(int) { WithWaitCursor(UpdateFromThreeMonthsAgo); }
+void ReloadAllPrices(int) { WithWaitCursor(UpdateFromTwentyYearsAgo); }
 
 void Undo(int) { UndoLastDelete(); }
 void DeleteSelected(int) { DeleteSelectedMemosAndLines(); }
@@ -425,9 +428,9 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_OPEN, ID_FILE_OPEN, OpenAnyFile, nullptr, 0, nullptr},
     {ID_FILE_SETTINGS_DOWNLOAD, ID_FILE_SETTINGS_DOWNLOAD, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_DOWNLOAD_PRICES, ID_FILE_DOWNLOAD_PRICES, DownloadPrices, NotInTimeBack, kW | kT | kL, nullptr},
-    {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_RELOAD_ALL_PRICES, ID_FILE_RELOAD_ALL_PRICES, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, DownloadStockInfo, NotInTimeBack, kW | kT | kL, nullptr},
+    {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, ReloadThreeMonths, NotInTimeBack, kW | kT | kL, nullptr},
+    {ID_FILE_RELOAD_ALL_PRICES, ID_FILE_RELOAD_ALL_PRICES, ReloadAllPrices, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_RELOAD_BROKER_HISTORY, ID_FILE_RELOAD_BROKER_HISTORY, Placeholder, nullptr, kP | kL, nullptr},
     {ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_REMOVE_BAD_RECORDS, Placeholder, nullptr, kP | kL, nullptr},
     {ID_FILE_DELETE_DATE, ID_FILE_DELETE_DATE, Placeholder, nullptr, kP | kL, nullptr},

@@ -9,10 +9,17 @@
 #include "chart/Palette.h"
 #include "chart/TimeBack.h"
 #include "chart/TrendLineHooks.h"
-#include "online/DownloadRun.h"
+#include "app/DataSourceDialog.h"
+#include "app/PriceImportRun.h"
+#include "app/Recalculation.h"
+#include "app/StockSheets.h"
+#include "app/Startup.h"
+#include "online/OnlineHooks.h"
+#include "online/OnlineUpdate.h"
 #include "online/OnlineServices.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
+#include "simulator/RobotLink.h"
 #include "simulator/ScenarioMarkers.h"
 #include "stockdb/StockDbHooks.h"
 
@@ -34,11 +41,13 @@ void FreshSettingsDefaults()
     ResetAutoOrderOptionDefaults();
 }
 
+bool UpdateTestMode() { return g_startFlags.testList != 0; }
+
 }  // namespace
 
 void InstallLayerHooks()
 {
-    g_stockDbHooks = {GetTimeBackDate, IsDownloadRunActive, IsRssLinkOpen, PurgeGroupsOfMergedMaster,
+    g_stockDbHooks = {GetTimeBackDate, OnlineUpdateRunning, IsRssLinkOpen, PurgeGroupsOfMergedMaster,
                       FreshSettingsDefaults, DeleteResetShortcut};
     SetScenarioMarker(ComputeScenarioMarkers);
     g_trendLineHooks = TrendLineHooks{};
@@ -48,5 +57,7 @@ void InstallLayerHooks()
     g_rssLinkHooks = RssLinkHooks{};
     g_rssLinkHooks.applyRealtimeQuote = ApplyRealtimeQuote;
     g_rssLinkHooks.inputPending = IsFrameInputPending;
+    g_onlineRunHooks = {ReadDownloadedPriceZips,  RecalculateAllAndReextract, CloseEverySheetForExit, nullptr,
+                        RunDataSourceDialog,      AnyScenarioLinksRobot,      ExportRobotLinkFiles,   UpdateTestMode};
     InstallWindowHooks();
 }

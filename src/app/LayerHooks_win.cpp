@@ -17,6 +17,7 @@
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
 #include "platform/Cp932_win.h"
+#include "online/OnlineHooks.h"
 #include "platform/ProgressWindow_win.h"
 #include "platform/PumpMessages.h"
 #include "simulator/SimulatorWindows.h"
@@ -41,6 +42,12 @@ bool IsOwnTopLevelWindow(HWND window)
 void PumpProgramMessages() { PumpMessagesFor(nullptr); }
 
 bool IsFrameVisible() { return g_frameWindows.frame && IsWindowVisible(g_frameWindows.frame); }
+
+// The update's patch program starts when the program has ended.
+void EndProgramForUpdate()
+{
+    if (g_frameWindows.frame) DestroyWindow(g_frameWindows.frame);
+}
 
 void ShowTrendLineWaitCursor(bool on) { SetCursor(LoadCursorW(nullptr, on ? IDC_WAIT : IDC_ARROW)); }
 
@@ -87,4 +94,5 @@ void InstallWindowHooks()
     g_rssLinkHooks.chooseRssKind = RunRssKindDialog;
     g_rssLinkHooks.autoOrderWindowChanged = HandAutoOrderWindowToLoop;
     g_rssLinkHooks.openLineOfOrder = OpenLineOfOrder;
+    g_onlineRunHooks.endProgram = EndProgramForUpdate;
 }

@@ -10,6 +10,8 @@
 #include "app/FrameState.h"
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"
+#include "online/DataServiceCalls.h"
+#include "online/OnlineUpdate.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
@@ -177,8 +179,15 @@ TEST_F(FrameCommandsWinTest, InTimeBackTheDownloadSimulatorScenarioAndOrderComma
     }
     g_settings.timeBackMode = 0;
     ResetUiEventLog();
+    // No server is reached and the prices are current: the stock
+    // information's failure is the one box before the closing dialog.
+    g_dataServiceCalls = UnreachableDataServiceCalls();
+    g_settings.lastPriceDate = GetTodayPacked();
+    g_updateDialogRecord = {};
     EXPECT_EQ(1, Command(ID_FILE_DOWNLOAD_PRICES));
-    EXPECT_EQ(1, g_uiEventLog.messages) << "out of time-back the download runs (and says it fetched nothing)";
+    g_dataServiceCalls = DefaultDataServiceCalls();
+    EXPECT_EQ(1, g_uiEventLog.messages) << "out of time-back the download runs (and says what failed)";
+    EXPECT_EQ(1, g_updateDialogRecord.doneShown);
 }
 
 // The first long command's message box pumps messages; a second long
@@ -186,7 +195,7 @@ TEST_F(FrameCommandsWinTest, InTimeBackTheDownloadSimulatorScenarioAndOrderComma
 TEST_F(FrameCommandsWinTest, ALongCommandThatPumpsMessagesKeepsASecondOneOut)
 {
     g_uiRecordOnly = false;
-    PostMessageW(frame_, WM_COMMAND, MAKEWPARAM(ID_FILE_RELOAD_ALL_PRICES, 0), 0);
+    PostMessageW(frame_, WM_COMMAND, MAKEWPARAM(ID_FILE_REMOVE_BAD_RECORDS, 0), 0);
     std::thread closer([] {
         for (int wait = 0; wait < 100; ++wait) {
             Sleep(100);
@@ -199,7 +208,7 @@ TEST_F(FrameCommandsWinTest, ALongCommandThatPumpsMessagesKeepsASecondOneOut)
         }
     });
     const int refusedBefore = g_commandLog.refusedWhileLong;
-    EXPECT_EQ(1, Command(ID_FILE_RELOAD_3_MONTHS));
+    EXPECT_EQ(1, Command(ID_FILE_DELETE_DATE));
     closer.join();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);

@@ -545,6 +545,7 @@ int RunGroups(int argc, char** argv);
 int RunRss(int argc, char** argv);
 int RunMouse(int argc, char** argv);
 int RunMouseBench(int argc, char** argv);
+int RunDownload(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -574,6 +575,7 @@ int main(int argc, char** argv)
         {"rss", RunRss},
         {"mouse", RunMouse},
         {"mousebench", RunMouseBench},
+        {"download", RunDownload},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
