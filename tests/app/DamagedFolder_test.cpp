@@ -386,7 +386,8 @@ TEST_F(DamagedFolderTest, AnEmptySettingsFileBesidePricesKeepsTheirDate)
     char notice[1024];
     snprintf(notice, sizeof notice, kTextFirstStartPricesOnDisk, DateYear(onDisk), DateMonth(onDisk), DateDay(onDisk),
              DateYear(onDisk), DateMonth(onDisk), DateDay(onDisk));
-    EXPECT_EQ(session.load.messages, 1);
+    // The question for an old backup (none exists), then the notice.
+    EXPECT_EQ(session.load.messages, 2);
     EXPECT_EQ(session.load.lastMessage, std::string(notice));
     EXPECT_EQ(session.offer.messages + session.idle.messages, 0);
     EXPECT_EQ(g_settings.lastPriceDate, onDisk);

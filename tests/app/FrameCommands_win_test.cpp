@@ -112,7 +112,7 @@ TEST_F(FrameCommandsWinTest, NonCommandsAndRunTimeIdsBeyondTheirTablesAreNotComm
 
 TEST_F(FrameCommandsWinTest, PlaceholdersSayThatNothingWasDone)
 {
-    for (int id : {ID_FILE_PRINT, ID_FILE_BACKUP, ID_FILE_RESTORE}) {
+    for (int id : {ID_OPTIONS_CHART_FONT, ID_HELP_NET_DIAGNOSIS}) {
         ResetUiEventLog();
         const int before = g_commandLog.placeholders;
         EXPECT_EQ(1, Command(id)) << id;

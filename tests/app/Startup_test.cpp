@@ -456,7 +456,8 @@ TEST_F(StartupFolderTest, AFirstStartKeepsThePriceDateOfThePricesOnDiskAndSavesT
         memset(&g_settings, 0, sizeof g_settings);
         LoadSettings();
         EXPECT_EQ(g_settings.lastPriceDate, c.priceDate) << c.name << ": vlmra.dat";
-        EXPECT_EQ(g_uiEventLog.messages, c.notice ? 1 : 0) << c.name;
+        // The question for an old backup (no backup exists), then the notice.
+        EXPECT_EQ(g_uiEventLog.messages, (c.notice ? 1 : 0) + 1) << c.name;
         if (c.notice) {
             EXPECT_STREQ(g_uiEventLog.lastMessage, c.notice) << c.name;
         }
