@@ -66,7 +66,6 @@ protected:
     }
     void TearDown() override
     {
-        SetBackupRootVariable("");
         RemoveFolderTree(backupRoot_);
         DailyPriceTest::TearDown();
     }

@@ -212,7 +212,6 @@ TEST_F(BackupTest, FindStockFileInNewestBackup)
 TEST_F(BackupTest, OldBackupRestoreAsksAndRefusesAFolderWithoutBasedata)
 {
     const std::string old = MakeTemporaryFolder("velmora-old");
-    std::filesystem::create_directories(old + "/DAY");
     std::filesystem::copy(FullPath("DAY"), old + "/DAY", std::filesystem::copy_options::recursive);
     static std::string s_old;
     static int s_calls;

@@ -538,6 +538,7 @@ int RunValueWindow(int argc, char** argv);
 int RunMenus(int argc, char** argv);
 int RunMenuBench(int argc, char** argv);
 int RunDialogs(int argc, char** argv);
+int RunBackups(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -560,6 +561,7 @@ int main(int argc, char** argv)
         {"menus", RunMenus},
         {"menubench", RunMenuBench},
         {"dialogs", RunDialogs},
+        {"backups", RunBackups},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
