@@ -87,9 +87,12 @@ int32_t LenientNumber(const Field& field)
     return ParseLenientInt(text);
 }
 
+// Four characters '0'..'Z': a code that every text and file can carry.
 bool IsFourCharacterCode(const Field& field, PackedStockCode* code)
 {
     if (field.length != 4) return false;
+    for (int i = 0; i < 4; ++i)
+        if (!IsCodeChar(static_cast<unsigned char>(field.start[i]))) return false;
     *code = PackCode(field.start[0], field.start[1], field.start[2], field.start[3]);
     return IsStockCodeInRange(*code);
 }
@@ -131,10 +134,12 @@ bool ParseMasterRow(const Field& line, StockInfoRecord* record)
     if (SplitFields(line, fields, kMaxFields) < 8) return false;
     *record = {};
     record->code = MasterRowCode(fields[0]);
-    if (!IsStockCodeInRange(record->code) || fields[1].length == 0) return false;
+    if (!IsStockCodeInRange(record->code)) return false;
     char text[kFieldBytes];
     CopyField(fields[1], text, sizeof text);
     CopyCp932Cut(text, record->name, sizeof record->name);
+    // A name that is empty, or that a zero byte cuts to nothing.
+    if (!record->name[0]) return false;
     CopyField(fields[2], text, sizeof text);
     CopyCp932Cut(text, record->reading, sizeof record->reading);
     CopyField(fields[3], text, sizeof text);
@@ -225,6 +230,9 @@ bool ParseShareRatio(const char* text, int32_t* ratio)
     while (*p == ' ') ++p;
     if (*p != 0 || (wholeDigits == 0 && fractionDigits == 0) || !anyNonZero || whole >= 10000) return false;
     if (fractionDigits == 1) hundredths *= 10;
+    // Below 0.01 share per share the per cent is -100: a price factor of
+    // zero, which no split has and the adjustment would divide by.
+    if (whole * 100 + hundredths == 0) return false;
     *ratio = static_cast<int32_t>(whole * 100 + hundredths - 100);
     return true;
 }

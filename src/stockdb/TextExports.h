@@ -20,8 +20,9 @@ int64_t FormatSplitListText(const SplitTable* table, char* out, int64_t size);
 // Room FormatSplitListText needs for count records.
 int64_t SplitListTextRoom(int32_t count);
 // The per cent of added shares of a shares-per-old-share decimal, taken on
-// its exact text: floor((r - 1) x 100), r in (0, 10000). False for any
-// other text ("1.15" 15, "0.333" -67, "2" 100, "0.5" -50).
+// its exact text: floor((r - 1) x 100), r in [0.01, 10000). False for any
+// other text ("1.15" 15, "0.333" -67, "2" 100, "0.5" -50; "0.001", whose
+// price factor would be zero, is refused).
 bool ParseShareRatio(const char* text, int32_t* ratio);
 // Reads the lines that begin with a digit into out (magic set, count from
 // 0, at most 20,000): a valid calendar date, a code "0000".."ZZZZ" of four

@@ -76,7 +76,7 @@ TEST(ShareRatio, ExactDecimalText)
         {"0.01", true, -99},     {" 3 ", true, 200},    {"1.", true, 0},        {".5", true, -50},
         {"0", false, 0},         {"0.00", false, 0},    {"-1", false, 0},       {"10000", false, 0},
         {"1e2", false, 0},       {"", false, 0},        {".", false, 0},        {"1.2.3", false, 0},
-        {"abc", false, 0},       {"99999999999", false, 0},
+        {"abc", false, 0},       {"99999999999", false, 0}, {"0.001", false, 0},  {"0.009", false, 0},
     };
     for (const Row& row : rows) {
         int32_t ratio = 12345;
@@ -111,6 +111,7 @@ TEST_F(TextExportTest, SplitListImportChecksEveryLine)
                              "2026,13,1,7203,2\n"          // no such month
                              "2026,1,5,72031,2\r"          // five-character code
                              "2026,1,5,7203,0\n"           // no shares
+                             "2026,1,5,72 3,2\n"           // a blank inside the code
                              "2026,1,6,7203,1.15\n"
                              "2026\t1\t7\t9984\t0.5";      // TABs, no line end
     ASSERT_EQ(ImportSplitListTextBytes(text.data(), static_cast<int64_t>(text.size())), TextImport::Done);
@@ -189,7 +190,8 @@ TEST(StockMasterText, RowsReplaceOrInsertInCodeOrder)
                              "1001,Nikkei,n,N,1,256,0,1\r\n"
                              "I5,Bad,b,B,1,256,0,1\r\n"
                              "9984,,x,x,1,256,0,1\r\n"
-                             "12345,Long,l,L,1,256,0,1\r\n";
+                             "12345,Long,l,L,1,256,0,1\r\n" +
+                             std::string("1302,\0x,n,N,1,256,0,1\r\n", 23);   // a name a zero byte cuts to nothing
     ParseStockMasterText(master.get(), text.data(), static_cast<int64_t>(text.size()));
     ASSERT_EQ(master->count, 4);
     EXPECT_EQ(master->records[0].code, Code("1001"));
