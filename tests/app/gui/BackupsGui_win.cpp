@@ -216,41 +216,67 @@ int RunBackups(int argc, char** argv)
     CreateDirectoryA(emptyRoot.c_str(), nullptr);
     const std::string savedRoot = BackupRoot();
     SetBackupRoot(emptyRoot);
-    bool questioned = false, browsed = false, oldRestored = false;
+    bool questioned = false, browsed = false, oldRestored = false, refusedOld = false, reopened = false;
+    const std::vector<uint8_t> indexBefore = FileBytes(data + "\\DAY\\1001");
+    // The browser: the foreground dialog that is none of the program's
+    // boxes nor the popup.
+    auto browserWindow = [] {
+        HWND browser = GetForegroundWindow();
+        wchar_t className[32] = {}, title[64] = {};
+        if (browser && browser != s_frame) {
+            GetClassNameW(browser, className, 32);
+            GetWindowTextW(browser, title, 64);
+        }
+        bool isBrowser = wcscmp(className, L"#32770") == 0;
+        for (const wchar_t* other : {L"エラー", L"お問い合わせ", L"Velmora22", L"リストア中...", L""})
+            if (wcscmp(title, other) == 0) isBrowser = false;
+        return isBrowser ? browser : static_cast<HWND>(nullptr);
+    };
     WhileCommandRuns(ID_FILE_RESTORE, [&] {
         questioned = AnswerBox(L"お問い合わせ", L"過去のバックアップデータ", IDYES, "11-old-backup-question");
         for (int wait = 0; wait < 200 && !browsed; ++wait) {
-            HWND browser = GetForegroundWindow();
-            wchar_t className[32] = {};
-            if (browser && browser != s_frame) GetClassNameW(browser, className, 32);
-            if (wcscmp(className, L"#32770") == 0 && !FindWindowExW(browser, nullptr, L"msctls_progress32", nullptr)) {
+            if (HWND browser = browserWindow()) {
+                Sleep(1000);
                 const std::wstring wide = WideFromCp932(setPath.c_str());
                 SendMessageW(browser, kBrowserSetSelection, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
-                Sleep(500);
+                Sleep(1000);
                 Shot("12-folder-browser");
                 PostMessageW(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                 browsed = true;
             }
             Sleep(100);
         }
-        // A folder the browser did not take is refused; the browser, open
-        // again, is cancelled so that the run ends.
-        for (int wait = 0; wait < 400 && !oldRestored; ++wait) {
-            oldRestored = AnswerBox(L"Velmora22", L"復旧が完了しました", VK_RETURN, "13-old-restore-done", nullptr, 1);
-            if (!oldRestored && AnswerBox(L"エラー", L"有効なバックアップフォルダではありません", VK_RETURN, "13-refused",
-                                          nullptr, 1)) {
-                Note("the browser's folder was refused as no backup folder");
-                Sleep(800);
-                if (HWND again = GetForegroundWindow(); again && again != s_frame)
-                    PostMessageW(again, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-                break;
+        for (int wait = 0; wait < 100 && !oldRestored && !refusedOld; ++wait) {
+            oldRestored = AnswerBox(L"Velmora22", L"復旧が完了しました", VK_RETURN, "13-old-restore-done", nullptr, 2);
+            if (!oldRestored)
+                refusedOld = AnswerBox(L"エラー", L"有効なバックアップフォルダではありません", VK_RETURN, "13-refused",
+                                       nullptr, 2);
+        }
+        if (!refusedOld) return;
+        // Refused: the browser opens again; Cancel there ends the command.
+        for (int wait = 0; wait < 100 && !reopened; ++wait) {
+            if (HWND again = browserWindow()) {
+                reopened = true;
+                Shot("14-browser-again");
+                PostMessageW(again, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             }
+            Sleep(100);
         }
     });
     SetBackupRoot(savedRoot);
     Check(questioned, "with no backup the restore asked for an old one");
-    Check(browsed, "the folder browser took the set's folder");
-    Check(oldRestored, "the old backup was restored");
+    Check(browsed, "the folder browser was shown and given the set's folder");
+    if (oldRestored) {
+        Note("the browser took the folder of BFFM_SETSELECTION");
+        Check(FileBytes(data + "\\DAY\\1001") == savedIndex, "the old backup was restored");
+    } else {
+        // Wine's browser does not take the selection: its own folder was
+        // refused, the browser opened again, and nothing was changed.
+        Note("the browser kept its own folder (BFFM_SETSELECTION not taken)");
+        Check(refusedOld, "a folder without DAY and BASEDATA was refused");
+        Check(reopened, "the browser opened again after the refusal");
+        Check(FileBytes(data + "\\DAY\\1001") == indexBefore, "the cancelled old-backup restore changed nothing");
+    }
 
     SendMessageW(s_frame, WM_CLOSE, 0, 0);
     RunProgramFor(500);
