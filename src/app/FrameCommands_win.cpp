@@ -173,7 +173,10 @@ void ImportSplits(int) { ImportSplitListText(); }
 void ExportMaster(int) { ExportStockMasterText(); }
 void ImportMaster(int) { ImportStockMasterText(); }
 void Backup(int) { BackupCommand(); }
-void ShowBackups(int) { OpenBackupFolder(); }
+void ShowBackups(int)
+{
+    if (!OpenBackupFolder(s_shellOpener)) BeepRefusal();
+}
 void Restore(int) { RestoreFromBackupMenuCommand(); }
 
 void Undo(int) { UndoLastDelete(); }

@@ -1,7 +1,6 @@
 // The small popup of a backup or restore ("バックアップ中..." or
 // "リストア中...", 400 x 150, topmost, centred), the folder browser of the
-// old-backup restore and the shell's opening of the backup folder: the
-// Windows halves of the backups. The native body shows nothing.
+// old-backup restore: the Windows halves of the backups. The native body shows nothing.
 #pragma once
 
 #include "platform/Ui.h"
@@ -20,5 +19,3 @@ WindowRef BackupProgressWindowRef();
 // The folder browser (file-system folders, new style) with the title;
 // false when cancelled.
 bool BrowseForBackupFolder(const char* title, char* out, size_t size);
-// Opens the folder in the shell; true when the shell took it.
-bool OpenFolderInShell(const char* path);

@@ -1,7 +1,7 @@
 #include "stockdb/BackupPopup.h"
 
 // The native build has no windows: the work runs without a display, and
-// nothing is chosen or opened.
+// nothing is chosen.
 void ShowBackupProgressWindow(WindowRef, bool) {}
 bool UpdateBackupProgress(int, int, const char*) { return true; }
 void DestroyBackupProgressWindow() {}
@@ -11,4 +11,3 @@ bool BrowseForBackupFolder(const char*, char* out, size_t size)
     if (size) out[0] = 0;
     return false;
 }
-bool OpenFolderInShell(const char*) { return false; }

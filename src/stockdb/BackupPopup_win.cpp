@@ -5,7 +5,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdio>
@@ -108,10 +107,4 @@ bool BrowseForBackupFolder(const char* title, char* out, size_t size)
     }
     if (SUCCEEDED(com)) CoUninitialize();
     return ok;
-}
-
-bool OpenFolderInShell(const char* path)
-{
-    const HINSTANCE result = ShellExecuteW(nullptr, L"open", WideFromCp932(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-    return reinterpret_cast<INT_PTR>(result) > 32;
 }

@@ -118,8 +118,10 @@ int32_t ReadPricesFromOldBackupWith(BackupFolderChooser choose)
     return outcome == RestoreOutcome::Restored ? 0 : 1;
 }
 
-bool OpenBackupFolder()
+bool OpenBackupFolder(void (*open)(const char* path))
 {
     char root[kMaxPathBytes];
-    return GetBackupRoot(root, sizeof root) && OpenFolderInShell(root);
+    if (!GetBackupRoot(root, sizeof root)) return false;
+    open(root);
+    return true;
 }

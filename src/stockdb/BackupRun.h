@@ -24,5 +24,6 @@ int32_t ReadPricesFromOldBackup();
 using BackupFolderChooser = bool (*)(const char* title, char* out, size_t size);
 int32_t ReadPricesFromOldBackupWith(BackupFolderChooser choose);
 
-// Opens the backup root in the shell; true when the shell took it.
-bool OpenBackupFolder();
+// Hands the backup root to the shell's opener (the program's seam, "open",
+// shown normally); false, with nothing opened, when there is no root.
+bool OpenBackupFolder(void (*open)(const char* path));

@@ -16,6 +16,8 @@
 
 #include "../../resources/ResourceIds.h"
 
+#include "support/DataFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -136,6 +138,17 @@ TEST_F(FrameCommandsWinTest, HelpItemsOpenTheirPagesThroughTheShellSeam)
         EXPECT_EQ(1, Command(page.id));
         EXPECT_EQ(page.address, s_openedAddress);
     }
+}
+
+TEST_F(FrameCommandsWinTest, TheBackupFolderOpensThroughTheShellSeam)
+{
+    SetShellOpener(RecordAddress);
+    s_openedAddress.clear();
+    const std::string root = MakeTemporaryFolder("velmora-backup-root");
+    _putenv_s("VELMORA_BACKUP_ROOT", root.c_str());
+    EXPECT_EQ(1, Command(ID_FILE_SHOW_BACKUPS));
+    EXPECT_EQ(root, s_openedAddress);
+    RemoveFolderTree(root);
 }
 
 TEST_F(FrameCommandsWinTest, APostedPaneDeletionLeavesTheLastPane)
