@@ -1105,6 +1105,27 @@ void WriteOnlineReplySeeds()
     WriteSeed("zip_extract", "stored", ZipImage({{"a/b/c.txt", std::string(3000, 'c')}}, 0));
 }
 
+// The split list and stock master as the user edits them, and line ends.
+void WriteTextExportSeeds()
+{
+    WriteSeed("ken_text", "exported", Text("\x94\x4e,\x8c\x8e,\x93\xfa,header\r\n2026,1,5,7203,2.00\r\n"
+                                           "2024,12,31,9984,0.50\r\n2025,3,1,130A,1.15\r\n"));
+    WriteSeed("ken_text", "bad_dates_and_ratios", Text("2026,2,30,7203,2\n2026,13,1,7203,2\r2026,1,5,72031,2\r\n"
+                                                       "2026,1,5,7203,0\n2026\t1\t7\t9984\t0.333\n1,1,1,0000,9999.99"));
+    WriteSeed("stock_master_import", "exported",
+              Text("\x83\x52\x81\x5b\x83\x68,name\r\n1301,Kyokuyo,kyokuyo,K,1,256,50,100\r\n"
+                   "7203,Toyota,toyota,T,1,256,3700,100\r\n7203,Toyota Motor,t,T,2,512,3700,100\r\n"));
+    WriteSeed("stock_master_import", "index_codes", Text("I102,Index,i,I,1,256,0,1\nI5,Bad,b,B,1,256,0,1\n"
+                                                         "1001,Nikkei,n,N,1,256,0,1\n9984,,x,x,1,256,0,1\n"));
+    // Two bytes of start position, then the text.
+    Bytes mixed = {0, 0}, lone = {0, 1};
+    const Bytes mixedText = Text("ab\r\ncd\ref\ngh"), loneText = Text("\n\n\r\r\n");
+    mixed.insert(mixed.end(), mixedText.begin(), mixedText.end());
+    lone.insert(lone.end(), loneText.begin(), loneText.end());
+    WriteSeed("line_end", "mixed", mixed);
+    WriteSeed("line_end", "lone_lf_start", lone);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1142,6 +1163,7 @@ int main(int argc, char** argv)
     WriteCodeListSeeds();
     WriteRssSeeds();
     WriteOnlineReplySeeds();
+    WriteTextExportSeeds();
 
     FreeDailyCache();
     FreeStockTable();

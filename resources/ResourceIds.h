@@ -513,3 +513,15 @@
 #define IDC_DONE_SPLITS 903
 // Its own id, so that Escape and the close box never write the files.
 #define IDC_DONE_ROBOT_LINK 1304
+// Data maintenance and text tools of the file menu (free ids for the
+// gap search and the stock master test), and their two dialogs.
+#define ID_FILE_FIND_GAPS 33210
+#define ID_FILE_APPLY_STOCKINF 33211
+#define ID_FILE_EXPORT_SPLITS 32830
+#define ID_FILE_IMPORT_SPLITS 32832
+#define ID_FILE_EXPORT_MASTER 32822
+#define ID_FILE_IMPORT_MASTER 32823
+#define IDD_DATE_ENTRY 1531
+#define IDC_DATE_ENTRY 5024
+#define IDD_BACKUP_LIST 1532
+#define IDC_BACKUP_LIST 5025

@@ -2,6 +2,8 @@
 
 #include "app/ChartCommands.h"
 #include "app/ChartSlots.h"
+#include "app/DataCommandDialogs_win.h"
+#include "app/DataCommands.h"
 #include "app/FrameCommandsTexts.h"
 #include "app/FrameState.h"
 #include "app/FrameView.h"
@@ -40,7 +42,10 @@
 #include "online/RssOrders.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
+#include "stockdb/BackupRun.h"
+#include "stockdb/ImportStockInfo_win.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/TextExportCommands_win.h"
 
 #include <shellapi.h>
 
@@ -172,6 +177,22 @@ void AutoOrderStatus(int) { ShowAutoOrderWindow(); }
 void DownloadStockInfo(int) { WithWaitCursor(UpdateStockInfoFromLantry); }
 void ReloadThreeMonths(int) { WithWaitCursor(UpdateFromThreeMonthsAgo); }
 void ReloadAllPrices(int) { WithWaitCursor(UpdateFromTwentyYearsAgo); }
+
+// Data maintenance, backups and the text tools of the file menu.
+void RemoveBadRecords(int) { RemoveFutureRecordsCommand(); }
+void DeleteDate(int) { DeleteRecordsOfDateMenuCommand(); }
+void FindGaps(int) { FindDailyGapsCommand(); }
+void ApplyStockInfoFile(int) { ImportStockInfoFile(GetModuleHandleW(nullptr), GetMainWindowRef()); }
+void ExportSplits(int) { ExportSplitListText(); }
+void ImportSplits(int) { ImportSplitListText(); }
+void ExportMaster(int) { ExportStockMasterText(); }
+void ImportMaster(int) { ImportStockMasterText(); }
+void Backup(int) { BackupCommand(); }
+void ShowBackups(int)
+{
+    if (!OpenBackupFolder(s_shellOpener)) BeepRefusal();
+}
+void Restore(int) { RestoreFromBackupMenuCommand(); }
 
 void Undo(int) { UndoLastDelete(); }
 void DeleteSelected(int) { DeleteSelectedMemosAndLines(); }
@@ -432,11 +453,17 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, ReloadThreeMonths, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_RELOAD_ALL_PRICES, ID_FILE_RELOAD_ALL_PRICES, ReloadAllPrices, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_RELOAD_BROKER_HISTORY, ID_FILE_RELOAD_BROKER_HISTORY, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_REMOVE_BAD_RECORDS, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_DELETE_DATE, ID_FILE_DELETE_DATE, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_BACKUP, ID_FILE_BACKUP, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_SHOW_BACKUPS, ID_FILE_SHOW_BACKUPS, Placeholder, nullptr, kP, nullptr},
-    {ID_FILE_RESTORE, ID_FILE_RESTORE, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_REMOVE_BAD_RECORDS, RemoveBadRecords, NotInTimeBack, kW | kT | kL, nullptr},
+    {ID_FILE_DELETE_DATE, ID_FILE_DELETE_DATE, DeleteDate, NotInTimeBack, kT | kL, nullptr},
+    {ID_FILE_FIND_GAPS, ID_FILE_FIND_GAPS, FindGaps, nullptr, kL, nullptr},
+    {ID_FILE_APPLY_STOCKINF, ID_FILE_APPLY_STOCKINF, ApplyStockInfoFile, nullptr, 0, nullptr},
+    {ID_FILE_EXPORT_SPLITS, ID_FILE_EXPORT_SPLITS, ExportSplits, nullptr, 0, nullptr},
+    {ID_FILE_IMPORT_SPLITS, ID_FILE_IMPORT_SPLITS, ImportSplits, nullptr, 0, nullptr},
+    {ID_FILE_EXPORT_MASTER, ID_FILE_EXPORT_MASTER, ExportMaster, nullptr, 0, nullptr},
+    {ID_FILE_IMPORT_MASTER, ID_FILE_IMPORT_MASTER, ImportMaster, nullptr, 0, nullptr},
+    {ID_FILE_BACKUP, ID_FILE_BACKUP, Backup, nullptr, kL, nullptr},
+    {ID_FILE_SHOW_BACKUPS, ID_FILE_SHOW_BACKUPS, ShowBackups, nullptr, 0, nullptr},
+    {ID_FILE_RESTORE, ID_FILE_RESTORE, Restore, NotInTimeBack, kT | kL, nullptr},
     {ID_FILE_RSS_RECEIVE, ID_FILE_RSS_RECEIVE, RssReceive, nullptr, kT, nullptr},
     {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, RssSettings, nullptr, kT, nullptr},
     {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, Placeholder, nullptr, kP, nullptr},

@@ -4,6 +4,7 @@
 #include "analysis/GroupFile.h"
 #include "analysis/SignalFile.h"
 #include "app/ChartSlots.h"
+#include "app/DataCommands.h"
 #include "app/DataSourceDialog.h"
 #include "app/StartupTexts.h"
 #include "chart/Memos.h"

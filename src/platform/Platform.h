@@ -74,7 +74,7 @@ void PlatformSetLastError(uint32_t error);
 
 // The user's special folders, without a trailing separator; false (and an
 // empty text) when the system has none or it does not fit.
-enum class SpecialFolder { LocalAppData, Desktop };
+enum class SpecialFolder { LocalAppData, Desktop, Documents };
 bool PlatformGetSpecialFolder(SpecialFolder folder, char* out, size_t size);
 
 // Appends the bytes to the file, creating it when missing.
@@ -141,7 +141,7 @@ struct PlatformTestHooks {
     int clockMillisecond = 0;            // the test clock's milliseconds
     // Special folders in place of the system's (index: SpecialFolder); the
     // native body has none other. missing makes every look-up fail.
-    const char* specialFolders[2] = {nullptr, nullptr};
+    const char* specialFolders[3] = {nullptr, nullptr, nullptr};
     bool specialFoldersMissing = false;
 };
 extern PlatformTestHooks g_platformTestHooks;

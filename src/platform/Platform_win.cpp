@@ -196,7 +196,7 @@ bool PlatformGetSpecialFolder(SpecialFolder folder, char* out, size_t size)
     if (OverriddenSpecialFolder(folder, out, size, &found)) return found;
     if (size) out[0] = 0;
     wchar_t wide[kShellFolderChars];
-    if (!QueryShellFolder(folder == SpecialFolder::Desktop, wide)) return false;
+    if (!QueryShellFolder(static_cast<int>(folder), wide)) return false;
     if (WideToCp932(wide, out, static_cast<int>(size))) return true;
     if (size) out[0] = 0;
     return false;

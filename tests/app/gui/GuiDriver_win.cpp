@@ -546,6 +546,7 @@ int RunRss(int argc, char** argv);
 int RunMouse(int argc, char** argv);
 int RunMouseBench(int argc, char** argv);
 int RunDownload(int argc, char** argv);
+int RunBackups(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -576,6 +577,7 @@ int main(int argc, char** argv)
         {"mouse", RunMouse},
         {"mousebench", RunMouseBench},
         {"download", RunDownload},
+        {"backups", RunBackups},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
