@@ -31,6 +31,8 @@
 #include "chart/ValueWindow_win.h"
 #include "online/OnlineUpdate.h"
 #include "platform/Cp932_win.h"
+#include "simulator/BacktestRun_win.h"
+#include "simulator/ScenarioEditor_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 
@@ -177,6 +179,20 @@ void NewSheet(int) { OpenNewSheet(); }
 void OpenSheetFile(int) { OpenSheetFileDialog(); }
 void OpenAnyFile(int) { OpenAnyFileDialog(); }
 // The exit asks the stock sheets first, as the window's close does.
+// The back-test and the scenario editor; the charts are drawn again and
+// recomputed whatever the dialogs decided.
+void Backtest(int)
+{
+    StartBacktest(g_frameWindows.frame);
+    RedrawAllCharts();
+    RecomputeAllChartIndicators();
+}
+void EditScenarios(int)
+{
+    RunScenarioEditor(g_frameWindows.frame);
+    RedrawAllCharts();
+    RecomputeAllChartIndicators();
+}
 void ExitProgram(int) { HandleFrameCloseRequest(g_frameWindows.frame, CloseSheetsForExit); }
 void EditMemoText(int) { EditSelectedMemoCommand(); }
 void MemoArrow(int) { ToggleMemoArrowCommand(); }
@@ -448,8 +464,8 @@ const CommandRow kCommandRows[] = {
     {ID_OPTIONS_PANE_HEIGHTS, ID_OPTIONS_PANE_HEIGHTS, PaneHeights, nullptr, 0, nullptr},
     {ID_OPTIONS_GROUP_SETTINGS, ID_OPTIONS_GROUP_SETTINGS, Placeholder, nullptr, kP, nullptr},
     {ID_OPTIONS_GROUP_MOVE_COPY, ID_OPTIONS_GROUP_MOVE_COPY, GroupMoveCopy, nullptr, 0, nullptr},
-    {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SIMULATOR, Placeholder, NotInTimeBack, kP | kT | kL, nullptr},
-    {ID_OPTIONS_SCENARIOS, ID_OPTIONS_SCENARIOS, Placeholder, NotInTimeBack, kP | kT, nullptr},
+    {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SIMULATOR, Backtest, NotInTimeBack, kT | kL, nullptr},
+    {ID_OPTIONS_SCENARIOS, ID_OPTIONS_SCENARIOS, EditScenarios, NotInTimeBack, kT | kL, nullptr},
     {ID_OPTIONS_NOTICE_BEEP, ID_OPTIONS_NOTICE_BEEP, NoticeBeep, BeepCheck, 0, nullptr},
     {ID_OPTIONS_RECALCULATE, ID_OPTIONS_RECALCULATE, Recalculate, nullptr, kW | kL, nullptr},
     {ID_OPTIONS_SNAP_TO_PRICE, ID_OPTIONS_SNAP_TO_PRICE, SnapToPrice, SnapCheck, 0, nullptr},

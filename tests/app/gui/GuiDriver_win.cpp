@@ -540,6 +540,7 @@ int RunMenuBench(int argc, char** argv);
 int RunDialogs(int argc, char** argv);
 int RunResultSheet(int argc, char** argv);
 int RunResultSheetPaintBench(int argc, char** argv);
+int RunBacktestMenu(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -564,6 +565,7 @@ int main(int argc, char** argv)
         {"dialogs", RunDialogs},
         {"resultsheet", RunResultSheet},
         {"resultsheetpaint", RunResultSheetPaintBench},
+        {"backtest", RunBacktestMenu},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
