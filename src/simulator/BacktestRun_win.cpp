@@ -174,6 +174,7 @@ INT_PTR CALLBACK BacktestParamsDlgProc(HWND dialog, UINT message, WPARAM wParam,
 struct RunState {
     HWND dialog;
     bool abort;
+    int32_t days;   // the day bar's range now
 };
 
 INT_PTR CALLBACK BacktestProgressDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -217,11 +218,18 @@ void StocksDone(int32_t done, int32_t stocks, void* user)
         SetItemText(run->dialog, IDC_BT_STOCK, text);
     }
     SendDlgItemMessageW(run->dialog, IDC_BT_STOCK_BAR, PBM_SETPOS, static_cast<WPARAM>(done), 0);
-    // The workers walk several stocks at once: the day bar shows the merged
-    // stock's walk as finished.
-    SendDlgItemMessageW(run->dialog, IDC_BT_DAY_BAR, PBM_SETPOS, done > 0 ? 1 : 0, 0);
     FormatStocksDone(done, stocks, text, sizeof text);
     SetItemText(run->dialog, IDC_BT_DONE, text);
+}
+
+void DayReached(int32_t day, int32_t days, void* user)
+{
+    RunState* run = static_cast<RunState*>(user);
+    if (days != run->days) {
+        run->days = days;
+        SendDlgItemMessageW(run->dialog, IDC_BT_DAY_BAR, PBM_SETRANGE32, 0, std::max(days, 0));
+    }
+    SendDlgItemMessageW(run->dialog, IDC_BT_DAY_BAR, PBM_SETPOS, static_cast<WPARAM>(std::max(day, 0)), 0);
 }
 
 void ShowFigures(HWND dialog, const BacktestStatistics& statistics, int32_t trades)
@@ -253,7 +261,6 @@ HWND OpenProgressDialog(RunState* run)
     const int stocks = g_stockTable ? std::clamp(g_stockTable->count, 0, kMaxStocks) : 0;
     SendDlgItemMessageW(dialog, IDC_BT_STOCK_BAR, PBM_SETRANGE32, 0, stocks);
     SendDlgItemMessageW(dialog, IDC_BT_STOCK_BAR, PBM_SETSTEP, 1, 0);
-    SendDlgItemMessageW(dialog, IDC_BT_DAY_BAR, PBM_SETRANGE32, 0, 1);
     SetItemText(dialog, IDC_BT_DONE, "");
     BacktestStatistics zero = {};
     ShowFigures(dialog, zero, 0);
@@ -273,14 +280,14 @@ void TellUnstarted(HWND owner, BacktestOutcome outcome)
 
 BacktestOutcome RunEngine(SimSheet* sheet)
 {
-    RunState run = {nullptr, false};
+    RunState run = {nullptr, false, -1};
     DisableOwnWindows();
     HWND dialog = OpenProgressDialog(&run);
     s_progressDialog = dialog;
     LoadReferenceSeries();
     const int threads = std::clamp(g_backtestThreads > 0 ? g_backtestThreads : StockPoolThreadCount(), 1, kMaxRefreshThreads);
     const BacktestRun engineRun = {ReferenceBarCount() > 0 ? g_referenceSeries : nullptr, threads,
-                                   {AbortRequested, StocksDone, TradesRecorded, TradeLimitReached, &run}};
+                                   {AbortRequested, StocksDone, TradesRecorded, TradeLimitReached, &run, DayReached}};
     const Scenario scenario = g_scenarioTable.scenarios[std::clamp(g_backtestSettings.scenarioIndex, 0, kScenarioSlots - 1)];
     const BacktestOutcome outcome = RunBacktestEngine(scenario, g_backtestSettings, engineRun, sheet);
     s_progressDialog = nullptr;

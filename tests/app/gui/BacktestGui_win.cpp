@@ -7,6 +7,7 @@
 #include "GuiSupport_win.h"
 #include "analysis/ExtractConditions.h"
 #include "analysis/Groups.h"
+#include "analysis/OperandValues.h"
 #include "app/FrameCommands_win.h"
 #include "app/Frame_win.h"
 #include "platform/Cp932_win.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -438,6 +440,68 @@ int RunBacktestMenu(int argc, char** argv)
         if (SimSheetView* view = FindSimSheetView(window)) view->sheet->modified = 0;
         DestroyWindow(window);
     }
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    RunProgramFor(500);
+    return Finish();
+}
+
+// The time from OK in dialog 222 to the shown sheet (a hidden sheet, the
+// run with its progress dialog and pumping, the tables read back, the
+// sheet shown) against the engine alone on the same data, both with 8
+// workers, in this process under Wine:
+//   velmora_gui_driver backtestbench <data folder> <output folder>
+// The scenario is the engine benchmark's: a buy when the first RSI is below
+// 20 on a day the close fell by more than 8%, sold when the RSI is above
+// 70 or at the open after 20 days.
+int RunBacktestBench(int argc, char** argv)
+{
+    if (argc < 4 || !OpenResult(argv[3])) return 2;
+    HWND frame = StartProgramHere(argv[2]);
+    if (!frame) return Finish();
+    RunProgramFor(500);
+    SetSignalGroup(kEntryGroup, kSignalShortBuy, L"RSI20",
+                   {{kItemRsi, kCompareLess, kOperandConstant, 0, 20.0},
+                    {kItemCloseChange, kCompareLess, kOperandConstant, 0, -8.0}});
+    SetSignalGroup(kExitGroup, kSignalBuyExit, L"RSI70", {{kItemRsi, kCompareGreater, kOperandConstant, 0, 70.0}});
+    Scenario& scenario = g_scenarioTable.scenarios[0];
+    BuildDefaultScenario(&scenario, 0);
+    scenario.entryGroup = kEntryGroup;
+    scenario.takeProfitSignalExit = 1;
+    scenario.takeProfitSignalGroup = kExitGroup;
+    scenario.exitAtOpen = 1;
+    scenario.openDays = 20;
+    ResetBacktestSettings();
+    g_backtestSettings.periodMode = kPeriodAllData;
+    g_backtestThreads = 8;
+
+    double engineSeconds = 0, menuSeconds = 0;
+    int engineTrades = 0, menuTrades = 0;
+    for (int round = 0; round < 2; ++round) {   // the second round of each is taken
+        SimSheet* scratch = static_cast<SimSheet*>(calloc(1, sizeof(SimSheet)));
+        const BacktestRun run = {nullptr, 8, {}};
+        auto start = Clock::now();
+        RunBacktestEngine(scenario, g_backtestSettings, run, scratch);
+        engineSeconds = SecondsSince(start);
+        engineTrades = scratch->tradeCount;
+        free(scratch);
+
+        start = Clock::now();
+        HWND sheet = OpenSimSheet(nullptr, true);
+        const int result = sheet ? RunBacktest(sheet) : 0;
+        if (result) {
+            ShowWindow(sheet, SW_SHOW);
+            UpdateWindow(sheet);
+        }
+        menuSeconds = SecondsSince(start);
+        menuTrades = SheetOf(sheet) ? SheetOf(sheet)->tradeCount : -1;
+        RunProgramFor(300);
+        if (SimSheetView* view = sheet ? FindSimSheetView(sheet) : nullptr) view->sheet->modified = 0;
+        if (sheet) DestroyWindow(sheet);
+    }
+    Note("stocks %d, trades %d (menu %d)", g_stockTable->count, engineTrades, menuTrades);
+    Note("engine alone %.3f s, OK to shown sheet %.3f s, ratio %.2f", engineSeconds, menuSeconds,
+         engineSeconds > 0 ? menuSeconds / engineSeconds : 0.0);
+    Check(engineTrades == menuTrades, "the run from the menu recorded the engine's trades");
     SendMessageW(frame, WM_CLOSE, 0, 0);
     RunProgramFor(500);
     return Finish();
