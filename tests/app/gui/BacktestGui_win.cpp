@@ -221,7 +221,7 @@ void BuildScenario(HWND frame)
     g_settings.scenarioStale = 0;
     g_currentScenarioIndex = 0;
     bool leftOpen = false, found = false;
-    std::wstring entryText, fixQuestion;
+    std::wstring entryText, fixQuestion, tooLarge;
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
         HWND d = WaitForWindow(kEditorTitle);
@@ -236,6 +236,9 @@ void BuildScenario(HWND frame)
         Key(VK_RETURN);
         fixQuestion = Answer(IDYES);
         Click(d, IDC_SE_EXIT_CLOSE);
+        TypeInto(d, IDC_SE_CLOSE_DAYS, L"99999999999");
+        Key(VK_RETURN);
+        tooLarge = Answer(IDOK);
         TypeInto(d, IDC_SE_CLOSE_DAYS, L"5");
         Click(d, IDC_SE_STOP);
         TypeInto(d, IDC_SE_STOP_PERCENT, L"8");
@@ -249,10 +252,36 @@ void BuildScenario(HWND frame)
     Check(found, "editor: the dialog opened");
     Check(!leftOpen, "editor: the keys closed it and every question");
     Check(fixQuestion.find(L"返済方法が指定されていません") != std::wstring::npos, "editor: no exit rule asks to fix");
+    Check(tooLarge.find(L"大きすぎ") != std::wstring::npos, "editor: a number beyond 32 bits is refused");
     Check(s.entryGroup == kEntryGroup && s.exitAtClose == 1 && s.closeDays == 5, "editor: OK wrote the scenario");
     Check(s.stopLoss == 1 && s.stopLossPercent == 8 && s.exitAtOpen == 0, "editor: the stop rule read back");
     Check(s.valid == 1, "editor: the scenario is valid");
     Check(g_settings.scenarioStale != 0, "editor: the recalculation-pending flag is set");
+}
+
+// OK without a change sets no flag; Cancel after a change leaves the table.
+void EditorWithoutChange(HWND frame)
+{
+    const ScenarioTable before = g_scenarioTable;
+    g_settings.scenarioStale = 0;
+    bool leftOpen = false;
+    Post(frame, ID_OPTIONS_SCENARIOS);
+    WithHand([&] {
+        if (WaitForWindow(kEditorTitle)) Key(VK_RETURN);
+        CloseLeftovers(&leftOpen);
+    });
+    Check(g_settings.scenarioStale == 0, "editor: OK without a change sets no recalculation-pending flag");
+    Post(frame, ID_OPTIONS_SCENARIOS);
+    WithHand([&] {
+        if (HWND d = WaitForWindow(kEditorTitle)) {
+            TypeInto(d, IDC_SE_CLOSE_DAYS, L"9");
+            Click(d, IDC_SE_TAKE);
+            Key(VK_ESCAPE);
+        }
+        CloseLeftovers(&leftOpen);
+    });
+    Check(memcmp(&before, &g_scenarioTable, sizeof before) == 0, "editor: Cancel leaves the table untouched");
+    Check(!leftOpen, "editor: nothing was left open");
 }
 
 // Slows the workers so that the progress dialog can be seen and aborted.
@@ -392,6 +421,7 @@ int RunBacktestMenu(int argc, char** argv)
     RunProgramFor(500);
     NoSignalGroups(frame);
     BuildScenario(frame);
+    EditorWithoutChange(frame);
 
     g_backtestThreads = 2;
     g_backtestTestHooks.beforeStock = SlowStock;
