@@ -31,9 +31,9 @@
 #include "chart/ValueWindow_win.h"
 #include "online/OnlineUpdate.h"
 #include "platform/Cp932_win.h"
+#include "platform/Ui.h"
 #include "simulator/BacktestRun_win.h"
 #include "simulator/ScenarioEditor_win.h"
-#include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 
 #include <shellapi.h>
@@ -178,7 +178,6 @@ void NewMemo(int) { NewMemoCommand(); }
 void NewSheet(int) { OpenNewSheet(); }
 void OpenSheetFile(int) { OpenSheetFileDialog(); }
 void OpenAnyFile(int) { OpenAnyFileDialog(); }
-// The exit asks the stock sheets first, as the window's close does.
 // The back-test and the scenario editor; the charts are drawn again and
 // recomputed whatever the dialogs decided.
 void Backtest(int)
@@ -193,6 +192,7 @@ void EditScenarios(int)
     RedrawAllCharts();
     RecomputeAllChartIndicators();
 }
+// The exit asks the stock sheets first, as the window's close does.
 void ExitProgram(int) { HandleFrameCloseRequest(g_frameWindows.frame, CloseSheetsForExit); }
 void EditMemoText(int) { EditSelectedMemoCommand(); }
 void MemoArrow(int) { ToggleMemoArrowCommand(); }
