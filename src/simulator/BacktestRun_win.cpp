@@ -262,8 +262,9 @@ HWND OpenProgressDialog(RunState* run)
     SendDlgItemMessageW(dialog, IDC_BT_STOCK_BAR, PBM_SETRANGE32, 0, stocks);
     SendDlgItemMessageW(dialog, IDC_BT_STOCK_BAR, PBM_SETSTEP, 1, 0);
     SetItemText(dialog, IDC_BT_DONE, "");
-    BacktestStatistics zero = {};
-    ShowFigures(dialog, zero, 0);
+    SetItemText(dialog, IDC_BT_COUNT, kTextProgressCountStart);
+    SetItemText(dialog, IDC_BT_RATE, kTextProgressRateStart);
+    SetItemText(dialog, IDC_BT_TOTAL, kTextProgressTotalStart);
     ShowWindow(dialog, SW_SHOW);
     UpdateWindow(dialog);
     return dialog;
