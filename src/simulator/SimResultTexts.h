@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kResultLineBytes = 160;
+constexpr size_t kResultLineBytes = 512;   // room for a figure of any size
 constexpr size_t kResultBlockBytes = 1024;
 
 // "%.2f", or " - ".
