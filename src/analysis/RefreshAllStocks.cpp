@@ -472,6 +472,8 @@ int RunStockPool(const StockPoolJob& job)
     return started;
 }
 
+int StockPoolThreadCount() { return MachineThreadCount(); }
+
 int RefreshThreadCount(int processors, bool memoryKnown, uint64_t availablePhysicalBytes)
 {
     int threads = std::clamp(processors - 2, 1, kMaxRefreshThreads);

@@ -44,6 +44,8 @@ bool IsRefreshRunning();
 // Workers for a machine: processors - 2, within 1..8, and at most one per
 // 20 MiB of available physical memory when that is known.
 int RefreshThreadCount(int processors, bool memoryKnown, uint64_t availablePhysicalBytes);
+// The workers the refresh would start on this machine now.
+int StockPoolThreadCount();
 
 // The context RefreshOneStock computes in: the frame's main context,
 // registered when its buffers exist (null: RefreshOneStock does nothing).

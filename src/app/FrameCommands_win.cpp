@@ -44,6 +44,8 @@
 #include "platform/Ui.h"
 #include "stockdb/BackupRun.h"
 #include "stockdb/ImportStockInfo_win.h"
+#include "simulator/BacktestRun_win.h"
+#include "simulator/ScenarioEditor_win.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/TextExportCommands_win.h"
 
@@ -212,6 +214,20 @@ void NewMemo(int) { NewMemoCommand(); }
 void NewSheet(int) { OpenNewSheet(); }
 void OpenSheetFile(int) { OpenSheetFileDialog(); }
 void OpenAnyFile(int) { OpenAnyFileDialog(); }
+// The back-test and the scenario editor; the charts are drawn again and
+// recomputed whatever the dialogs decided.
+void Backtest(int)
+{
+    StartBacktest(g_frameWindows.frame);
+    RedrawAllCharts();
+    RecomputeAllChartIndicators();
+}
+void EditScenarios(int)
+{
+    RunScenarioEditor(g_frameWindows.frame);
+    RedrawAllCharts();
+    RecomputeAllChartIndicators();
+}
 // The exit asks the stock sheets first, as the window's close does.
 void ExitProgram(int) { HandleFrameCloseRequest(g_frameWindows.frame, CloseSheetsForExit); }
 void EditMemoText(int) { EditSelectedMemoCommand(); }
@@ -525,8 +541,8 @@ const CommandRow kCommandRows[] = {
     {ID_OPTIONS_PANE_HEIGHTS, ID_OPTIONS_PANE_HEIGHTS, PaneHeights, nullptr, 0, nullptr},
     {ID_OPTIONS_GROUP_SETTINGS, ID_OPTIONS_GROUP_SETTINGS, GroupSettings, nullptr, 0, nullptr},
     {ID_OPTIONS_GROUP_MOVE_COPY, ID_OPTIONS_GROUP_MOVE_COPY, GroupMoveCopy, nullptr, 0, nullptr},
-    {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SIMULATOR, Placeholder, NotInTimeBack, kP | kT | kL, nullptr},
-    {ID_OPTIONS_SCENARIOS, ID_OPTIONS_SCENARIOS, Placeholder, NotInTimeBack, kP | kT, nullptr},
+    {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SIMULATOR, Backtest, NotInTimeBack, kT | kL, nullptr},
+    {ID_OPTIONS_SCENARIOS, ID_OPTIONS_SCENARIOS, EditScenarios, NotInTimeBack, kT | kL, nullptr},
     {ID_OPTIONS_SIGNAL_FILE_EDITOR, ID_OPTIONS_SIGNAL_FILE_EDITOR, SignalFileEditor, nullptr, 0, nullptr},
     {ID_OPTIONS_NOTICE_BEEP, ID_OPTIONS_NOTICE_BEEP, NoticeBeep, BeepCheck, 0, nullptr},
     {ID_OPTIONS_RECALCULATE, ID_OPTIONS_RECALCULATE, Recalculate, nullptr, kW | kL, nullptr},

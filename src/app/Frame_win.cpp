@@ -20,6 +20,7 @@
 #include "chart/ValueWindow_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
+#include "simulator/BacktestRun_win.h"
 #include "stockdb/SettingsImage.h"
 
 #include "../../resources/ResourceIds.h"
@@ -376,6 +377,11 @@ HWND FrameSearchBox() { return Frame() ? g_frameWindows.searchBox : nullptr; }
 
 bool HandleFrameCloseRequest(HWND frame, SheetCloser closeSheets)
 {
+    // A running back-test fills a hidden sheet that closing would destroy.
+    if (IsBacktestRunning()) {
+        BeepRefusal();
+        return false;
+    }
     if (!closeSheets()) return false;
     s_closedForQuit = true;
     DestroyWindow(frame);

@@ -9,8 +9,11 @@
 #include "app/FrameState.h"
 #include "app/Frame_win.h"
 #include "app/MessageLoop.h"
+#include "app/StockLists.h"
 #include "app/StockLists_win.h"
 #include "app/StockSearch.h"
+#include "app/TimeBackMode.h"
+#include "app/MessageLoop_win.h"
 #include "app/StockSheetWindow_win.h"
 #include "app/Startup_win.h"
 #include "analysis/ScenarioRecord.h"
@@ -93,6 +96,8 @@ void* ColumnCursor(int kind)
 
 int StartupShowCommand() { return g_showCommand; }
 
+void PumpBacktestMessages(void* dialog) { PumpMessagesFor(static_cast<HWND>(dialog), kPumpMessageLimit); }
+
 }  // namespace
 
 void InstallSimulatorHooks()
@@ -105,4 +110,8 @@ void InstallSimulatorHooks()
     g_simulatorHooks.setDragMode = SetSharedDragMode;
     g_simulatorHooks.columnCursor = ColumnCursor;
     g_simulatorHooks.startupShowCommand = StartupShowCommand;
+    g_backtestHooks.bringTablesToFiles = BringTablesToFilesForBacktest;
+    g_backtestHooks.readTablesBack = ReadTablesBackAfterBacktest;
+    g_backtestHooks.pumpMessages = PumpBacktestMessages;
+    g_backtestHooks.refreshChartGroupLists = RefreshChartGroupLists;
 }

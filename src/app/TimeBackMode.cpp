@@ -140,6 +140,30 @@ bool EnterTimeBackMode()
     return true;
 }
 
+bool BringTablesToFilesForBacktest()
+{
+    if (!g_stockTable) return false;
+    MakeDataRootCurrent();
+    StopLiveFeeds();
+    FlushChangedSeries();
+    if (ReportFailedSave(SaveStockTable(true), kTextBacktestStockSaveFailed) ||
+        ReportFailedSave(SaveGroups(true), kTextBacktestGroupSaveFailed)) {
+        PauseAutoHistoryFetch(false);
+        return false;
+    }
+    g_settings.timeBackRecalculationCopy = g_settings.recalculationNeeded;
+    g_settings.timeBackScenarioStaleCopy = g_settings.scenarioStale;
+    return true;
+}
+
+void ReadTablesBackAfterBacktest()
+{
+    MakeDataRootCurrent();
+    ReloadStockAndGroupTables();
+    RecomputeAllCharts();
+    PauseAutoHistoryFetch(false);
+}
+
 void LeaveTimeBackMode()
 {
     if (!IsTimeBackModeOn()) return;

@@ -18,6 +18,13 @@ bool EnterTimeBackMode();
 // The real stock table, groups and advance/decline ratios come back; the
 // charts are reloaded uncut.
 void LeaveTimeBackMode();
+// Before a back-test: the live feeds stopped and the stock table and groups
+// forced to their files, as entering the mode does; false (the user told
+// why, nothing started) when a file could not be written, since reading
+// the older file back after the run would discard the live table.
+bool BringTablesToFilesForBacktest();
+// After it: both read back from their files, the charts recomputed.
+void ReadTablesBackAfterBacktest();
 // The bar's close box while the frame stays: the mode is left.
 void OnTimeBackBarClosed(bool frameClosing);
 

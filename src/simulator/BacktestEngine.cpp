@@ -48,7 +48,16 @@ struct EngineTrade {
 struct StockSlot {
     std::vector<EngineTrade> trades;
     std::atomic<bool> finished{false};
+    // The walk's signal day within the tested range, for the day bar.
+    std::atomic<int32_t> day{0};
+    std::atomic<int32_t> days{0};
 };
+
+void StartDays(StockSlot* slot, const TestedRange& range)
+{
+    slot->days.store(std::max(range.end - 1 - range.start, 0), std::memory_order_relaxed);
+}
+void NoteDay(StockSlot* slot, int32_t day) { slot->day.store(day, std::memory_order_relaxed); }
 
 // A signal group as the walk tests it. The member lists do not change
 // during a run, so the membership conditions are decided once per stock;
@@ -283,8 +292,9 @@ void LoadStockSeries(EngineShared& shared, int index, PackedStockCode code, Pric
 }
 
 // False when the walk stopped before the stock's end.
-bool WalkDaily(EngineShared& shared, int index, ChartContext* ctx, std::vector<EngineTrade>* trades)
+bool WalkDaily(EngineShared& shared, int index, ChartContext* ctx, StockSlot* slot)
 {
+    std::vector<EngineTrade>* trades = &slot->trades;
     const StockRecord& record = g_stockTable->records[index];
     const PackedStockCode code = record.info.code;
     ChartPeriodBlock& daily = ctx->periods[kPeriodDaily];
@@ -297,8 +307,10 @@ bool WalkDaily(EngineShared& shared, int index, ChartContext* ctx, std::vector<E
     if (!stock.entry) return true;
     const DailyBar* bars = daily.adjusted->bars;
     const TestedRange range = TestedRangeOf(*rules.settings, *daily.adjusted);
+    StartDays(slot, range);
     for (int d = range.start; d < range.end - 1; ++d) {
         if (shared.stop) return false;
+        NoteDay(slot, d - range.start);
         if (!HoldsAt(rules.entry, stock.entry, code, ctx, d, -1, -1)) continue;
         OpenTrade open;
         if (!OpenTradeAt(rules, daily, record, index, d, bars[d], bars[d + 1], &open)) continue;
@@ -424,8 +436,9 @@ int FollowPeriodTrade(EngineShared& shared, int index, const StockSignals& signa
     return p;
 }
 
-bool WalkPeriods(EngineShared& shared, int index, ChartContext* ctx, std::vector<EngineTrade>* trades)
+bool WalkPeriods(EngineShared& shared, int index, ChartContext* ctx, StockSlot* slot)
 {
+    std::vector<EngineTrade>* trades = &slot->trades;
     const StockRecord& record = g_stockTable->records[index];
     const PackedStockCode code = record.info.code;
     const StockSignals signals = StockSignalsOf(shared.rules, record);
@@ -435,8 +448,10 @@ bool WalkPeriods(EngineShared& shared, int index, ChartContext* ctx, std::vector
     CutStock stock = {full.get(), 0};
     const PriceSeries& reference = *shared.reference;
     const TestedRange range = TestedRangeOf(*shared.rules.settings, reference);
+    StartDays(slot, range);
     for (int t = range.start; t < range.end - 1; ++t) {
         if (shared.stop) return false;
+        NoteDay(slot, t - range.start);
         if (!IsTestedDate(shared, reference.bars[t].date)) continue;
         CutAt(shared, &stock, reference.bars[t].date, ctx, true);
         if (!EntryAtCut(shared, signals, ctx)) continue;
@@ -465,8 +480,7 @@ bool WorkOnStock(int index, ChartContext* ctx, void* user)
     const StockRecord& record = g_stockTable->records[index];
     bool complete = true;
     if (IsStockTested(shared, record) && IsStockCodeInRange(record.info.code))
-        complete = shared.reference ? WalkPeriods(shared, index, ctx, &slot.trades)
-                                    : WalkDaily(shared, index, ctx, &slot.trades);
+        complete = shared.reference ? WalkPeriods(shared, index, ctx, &slot) : WalkDaily(shared, index, ctx, &slot);
     if (!complete) return false;
     slot.finished.store(true, std::memory_order_release);
     return !shared.stop;
@@ -514,6 +528,12 @@ bool WaitStep(void* user)
         shared.stop = true;
     }
     if (!shared.limitReached) MergeFinished(shared);
+    // The day bar follows the first stock not merged yet.
+    if (progress.dayReached && shared.merged < shared.stocks) {
+        const StockSlot& slot = shared.slots[shared.merged];
+        progress.dayReached(slot.day.load(std::memory_order_relaxed), slot.days.load(std::memory_order_relaxed),
+                            progress.user);
+    }
     return shared.stop;
 }
 

@@ -19,6 +19,9 @@ struct BacktestProgress {
     void (*tradesRecorded)(const SimSheet& sheet, void* user);      // after each merge that added trades
     void (*tradeLimitReached)(void* user);                          // the 10,000th trade was recorded
     void* user;
+    // The signal day the first stock not merged yet has reached, of the
+    // days of its tested range.
+    void (*dayReached)(int32_t day, int32_t days, void* user);
 };
 
 struct BacktestRun {

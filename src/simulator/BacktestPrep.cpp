@@ -129,20 +129,29 @@ void SnapshotTradeValues(const ChartPeriodBlock& daily, int bar, int tradingUnit
     memset(trade->reservedValues, 0, sizeof trade->reservedValues);
 }
 
+void ValueColumnName(const IndicatorParams params[kChartPeriods], int column, char* out, size_t size)
+{
+    if (size == 0) return;
+    out[0] = 0;
+    if (column < 0 || column >= kValueColumns) return;
+    const uint16_t* daily = params[kPeriodDaily].entries;
+    char name[kOperandNameBytes];
+    GetOperandName(params, kValueColumnItems[column], name, sizeof name);
+    char suffix[64] = "";
+    if (column == kAdxColumn) snprintf(suffix, sizeof suffix, kTextOneDaySuffix, daily[kAdxParam]);
+    if (column == kMacdColumn)
+        snprintf(suffix, sizeof suffix, kTextThreeDaysSuffix, daily[kMacdParams[0]], daily[kMacdParams[1]],
+                 daily[kMacdParams[2]]);
+    snprintf(out, size, "%s%s", name, suffix);
+}
+
 void WriteConditionColumnNames(SimSheet* sheet, const IndicatorParams params[kChartPeriods])
 {
-    const uint16_t* daily = params[kPeriodDaily].entries;
     for (int c = 0; c < kValueColumns; ++c) {
-        char name[kOperandNameBytes];
-        GetOperandName(params, kValueColumnItems[c], name, sizeof name);
+        char name[kOperandNameBytes + 64];
+        ValueColumnName(params, c, name, sizeof name);
         char* column = sheet->conditionColumnNames[c];
         column[0] = 0;
         AppendCut(column, name);
-        char suffix[64] = "";
-        if (c == kAdxColumn) snprintf(suffix, sizeof suffix, kTextOneDaySuffix, daily[kAdxParam]);
-        if (c == kMacdColumn)
-            snprintf(suffix, sizeof suffix, kTextThreeDaysSuffix, daily[kMacdParams[0]], daily[kMacdParams[1]],
-                     daily[kMacdParams[2]]);
-        AppendCut(column, suffix);
     }
 }

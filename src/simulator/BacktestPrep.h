@@ -10,6 +10,7 @@
 #include "simulator/SimSheet.h"
 #include "stockdb/Codes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The operand items of the value columns, in column order (daily, slot 0).
@@ -41,5 +42,8 @@ void FillSignalBlock(const GroupTable* table, int g, SheetSignalBlock* out);
 // The value columns of bar bar of a daily period block into the trade;
 // the reserved values become zero.
 void SnapshotTradeValues(const ChartPeriodBlock& daily, int bar, int tradingUnit, TradeRecord* trade);
+// The name of one value column with the given periods, uncut (the
+// robot-link priority choice lists them so).
+void ValueColumnName(const IndicatorParams params[kChartPeriods], int column, char* out, size_t size);
 // The sixteen column names with the given periods, each cut to 31 bytes.
 void WriteConditionColumnNames(SimSheet* sheet, const IndicatorParams params[kChartPeriods]);

@@ -2,6 +2,7 @@
 
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
+#include "simulator/BacktestReview_win.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimSheetFileTexts.h"
 #include "simulator/SimulatorHooks.h"
@@ -325,7 +326,7 @@ void ShowTab(HWND window, int tab)
 }
 
 // The sheet's commands. The operations of the parts not built yet
-// (scenario review 33049, scenario restore 33052, simulator parameters
+// (scenario restore 33052, simulator parameters
 // 33066, summary 33067 and asset graph 33068) are one row each: their
 // handler is where the part plugs in.
 void RunSheetCommand(HWND window, int command)
@@ -340,7 +341,7 @@ void RunSheetCommand(HWND window, int command)
     case ID_SIM_SELECT_ALL: SelectAll(window); break;
     case ID_SIM_SAVE_WIDTHS: SaveWidths(window); break;
     case ID_SIM_RESET_WIDTHS: ResetWidths(window); break;
-    case ID_SIM_REVIEW: TellNotBuilt(window, command); break;       // the back-test's review dialog
+    case ID_SIM_REVIEW: ShowBacktestReview(window); break;
     case ID_SIM_RESTORE: TellNotBuilt(window, command); break;      // the scenario restore
     case ID_SIM_PARAMETERS: TellNotBuilt(window, command); break;   // the simulator's parameter dialog
     case ID_SIM_SUMMARY: TellNotBuilt(window, command); break;      // the summary window

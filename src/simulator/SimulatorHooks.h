@@ -37,3 +37,20 @@ struct SimulatorHooks {
     int (*startupShowCommand)() = nullptr;
 };
 extern SimulatorHooks g_simulatorHooks;
+
+// What the back-test command needs of the program around a run. Not
+// installed: no run starts (nothing claims a run that did not happen).
+struct BacktestHooks {
+    // The stock table and groups written to their files and the live feeds
+    // stopped; false (the user told why) when a file could not be written.
+    bool (*bringTablesToFiles)() = nullptr;
+    // The stock table and groups read back from their files, the charts
+    // recomputed.
+    void (*readTablesBack)() = nullptr;
+    // Waiting messages handled (at most 100) with the dialog's own keys
+    // first; null: the program's plain pump.
+    void (*pumpMessages)(void* dialog) = nullptr;
+    // After the scenario table changed: the charts' group lists refreshed.
+    void (*refreshChartGroupLists)() = nullptr;
+};
+extern BacktestHooks g_backtestHooks;

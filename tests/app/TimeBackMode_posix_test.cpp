@@ -155,6 +155,43 @@ TEST_F(TimeBackModeTest, AFailedForcedSaveIsReportedAndTheModeStaysOff)
     }
 }
 
+// A back-test brings both tables to their files first; a failed write
+// stops it, since reading the older file back at the end would discard
+// what changed since.
+TEST_F(TimeBackModeTest, ABacktestStartsOnlyWhenBothTablesReachedTheirFiles)
+{
+    for (const char* file : {"stock.dat", "grp.dat"}) {
+        SCOPED_TRACE(file);
+        ResetUiEventLog();
+        const std::vector<uint8_t> before = ReadBytes(file);
+        FileFaultPlan plan = {file, FileOperation::Replace, kErrorAccessDenied};
+        StartFileFault(&plan);
+        EXPECT_FALSE(BringTablesToFilesForBacktest());
+        StopFileFault();
+        EXPECT_EQ(g_uiEventLog.lastErrorCode, kErrorAccessDenied);
+        EXPECT_EQ(g_uiEventLog.messages, 1);
+        EXPECT_EQ(ReadBytes(file), before);
+        EXPECT_FALSE(IsTimeBackModeOn());
+    }
+}
+
+TEST_F(TimeBackModeTest, TheTablesReadBackAfterABacktestAreTheSavedOnes)
+{
+    Remove("DAY\\1001");   // a daily back-test needs no trading days of the main index
+    g_settings.recalculationNeeded = 1;
+    ASSERT_TRUE(BringTablesToFilesForBacktest());
+    EXPECT_EQ(ReadBytes("stock.dat").size(), sizeof(StockTable));
+    const PackedDate saved = g_stockTable->records[4].lastBarDate;
+    g_stockTable->records[4].lastBarDate = 0x12345;   // what a run may leave in the records
+    snprintf(g_groupTable->groups[kUserGroup].name, kGroupNameBytes, "run");
+    ReadTablesBackAfterBacktest();
+    EXPECT_EQ(g_stockTable->records[4].lastBarDate, saved);
+    EXPECT_STRNE(g_groupTable->groups[kUserGroup].name, "run");
+    EXPECT_EQ(g_settings.recalculationNeeded, 1) << "the flags of the start";
+    EXPECT_FALSE(IsTimeBackModeOn());
+    EXPECT_FALSE(g_timeBackBarLog.shown);
+}
+
 struct StepCase {
     const char* id;
     int start;        // position before, from the first bar (>= 0) or the last (< 0: last + 1 + start)

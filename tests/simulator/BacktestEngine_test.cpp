@@ -531,3 +531,37 @@ TEST_F(BacktestThreadsTest, AnAbortKeepsTheStocksBeforeTheFirstUnfinishedOne)
 }
 
 }  // namespace
+
+namespace {
+
+// The day bar's figures: the first stock not merged yet reports its signal
+// day within its tested range, never beyond it.
+struct DayWatch {
+    int calls = 0;
+    bool withinRange = true;
+    int32_t largestDays = 0;
+};
+
+TEST_F(BacktestThreadsTest, TheDayProgressStaysWithinTheTestedRange)
+{
+    g_backtestTestHooks.beforeStock = [](int index) {
+        if (index == 3) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    DayWatch watch;
+    BacktestProgress progress = {};
+    progress.user = &watch;
+    progress.dayReached = [](int32_t day, int32_t days, void* user) {
+        DayWatch& w = *static_cast<DayWatch*>(user);
+        ++w.calls;
+        w.withinRange = w.withinRange && day >= 0 && days >= 0 && (days == 0 || day < days);
+        w.largestDays = std::max(w.largestDays, days);
+    };
+    BacktestOutcome outcome = kBacktestInvalid;
+    Run(RsiScenario(), BaseSettings(), 2, nullptr, &outcome, progress);
+    g_backtestTestHooks = BacktestTestHooks{};
+    EXPECT_EQ(outcome, kBacktestFinished);
+    EXPECT_GT(watch.calls, 0);
+    EXPECT_TRUE(watch.withinRange);
+}
+
+}  // namespace

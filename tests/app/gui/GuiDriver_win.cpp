@@ -547,6 +547,8 @@ int RunMouse(int argc, char** argv);
 int RunMouseBench(int argc, char** argv);
 int RunDownload(int argc, char** argv);
 int RunBackups(int argc, char** argv);
+int RunBacktestMenu(int argc, char** argv);
+int RunBacktestBench(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -578,6 +580,8 @@ int main(int argc, char** argv)
         {"mousebench", RunMouseBench},
         {"download", RunDownload},
         {"backups", RunBackups},
+        {"backtest", RunBacktestMenu},
+        {"backtestbench", RunBacktestBench},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
