@@ -544,6 +544,7 @@ int RunPrint(int argc, char** argv);
 int RunGroups(int argc, char** argv);
 int RunRss(int argc, char** argv);
 int RunMouse(int argc, char** argv);
+int RunTessaro(int argc, char** argv);
 int RunMouseBench(int argc, char** argv);
 
 int main(int argc, char** argv)
@@ -573,6 +574,7 @@ int main(int argc, char** argv)
         {"groups", RunGroups},
         {"rss", RunRss},
         {"mouse", RunMouse},
+        {"tessaro", RunTessaro},
         {"mousebench", RunMouseBench},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
