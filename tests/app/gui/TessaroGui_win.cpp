@@ -4,7 +4,8 @@
 //   the trend-line pop-up, whose Tessaro sub-menu is walked with the arrow
 //   keys. Rung 1 is made in dialog 1524 with typed shares (1250, rounded to
 //   the unit on leaving the edit) and an off-tick price; rungs 2 and 3
-//   follow and rung 2 is released (3 becomes 2); a short rung, the exit and
+//   follow and rung 2 is released (3 becomes 2); a short rung is made, a
+//   double-click on rung 1 opens its own dialog; the exit and
 //   the stop line are set; with ten rungs the pop-up offers "買い限界"
 //   greyed; last the stock's ladder is cleared after the question. tline.dat
 //   is read back after every step. Screenshots: the pop-up, the dialog on
@@ -368,6 +369,42 @@ void MakeShortRung(HWND frame, const std::string& out)
     Check(StoredLine(s_lines[3]).shortRung == 1, "tline.dat holds short rung 1");
 }
 
+// A double-click on a rung opens its own dialog (mode 2, its shares);
+// Escape leaves the record as it was.
+void DoubleClickRung(HWND frame)
+{
+    const int32_t line = s_lines[0];
+    const TrendLineRecord before = StoredLine(line);
+    std::wstring shares;
+    bool found = false, done = false;
+    std::thread hand([&] {
+        HWND dialog = WaitForWindow(L"#32770", L"買い-1");
+        found = dialog != nullptr;
+        if (dialog) {
+            Sleep(400);
+            shares = ItemText(dialog, IDC_RUNG_SHARES);
+            KeysFromThread({VK_ESCAPE});
+        }
+        done = true;
+    });
+    const POINT screen = LinePoint(frame, line);
+    POINT client = screen;
+    ScreenToClient(frame, &client);
+    const LPARAM where = MAKELPARAM(client.x, client.y);
+    PostMessageW(frame, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageW(frame, WM_LBUTTONUP, 0, where);
+    PostMessageW(frame, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
+    PostMessageW(frame, WM_LBUTTONUP, 0, where);
+    for (int wait = 0; wait < 400 && !done; ++wait) RunProgramFor(50);
+    hand.join();
+    RunProgramFor(300);
+    Check(found, "a double-click on rung 1 opened its dialog");
+    Check(shares == std::to_wstring(before.buyShares), "with the rung's own shares");
+    const TrendLineRecord after = g_trendLines->records[line];
+    Check(after.buyRung == 1 && after.buyShares == before.buyShares && after.value2 == before.value2,
+          "Escape changed nothing");
+}
+
 void SetRole(HWND frame, int32_t line, int downs, int32_t role, const char* what)
 {
     Visit visit;
@@ -440,6 +477,7 @@ int RunTessaro(int argc, char** argv)
     MakeRung(frame, s_lines[2], 3);
     ReleaseRungTwo(frame);
     MakeShortRung(frame, out);
+    DoubleClickRung(frame);
     SetRole(frame, s_lines[4], 1, kExitRung, "tline.dat holds the buy exit line");
     SetRole(frame, s_lines[5], 2, kStopRung, "tline.dat holds the buy stop line");
     NoteStored("exit and stop");
