@@ -23,6 +23,7 @@
 #include "app/Recalculation.h"
 #include "app/ScreenPatternFile_win.h"
 #include "app/Startup_win.h"
+#include "app/TessaroCommands_win.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameGroups.h"
 #include "app/StockSheetWindow_win.h"
@@ -368,6 +369,16 @@ void LineValue(int)
     if (PickedTrendLine() == index) ApplyTrendLineValue(value);
 }
 
+// The ladder items: a rung of either side, or its exit or stop role.
+void LineLadder(int id)
+{
+    const int32_t side = id <= ID_LINE_LADDER_BUY_STOP ? 1 : 2;
+    const int step = (id - ID_LINE_LADDER_BUY) % 3;
+    if (step == 0) TessaroRungCommand(side);
+    else TessaroRoleCommand(side, step == 1 ? -1 : -2);
+}
+void LineLadderClear(int) { TessaroClearCommand(); }
+
 // Run-time ranges.
 int SortKeyCount() { return g_runtimeMenus.sortKeyCount; }
 int GroupCount() { return g_runtimeMenus.groupCount; }
@@ -591,8 +602,9 @@ const CommandRow kCommandRows[] = {
     {ID_LINE_LABEL_BOTH, ID_LINE_LABEL_NONE, LineLabel, LabelCheck, 0, nullptr},
     {ID_LINE_WIDTH_1, ID_LINE_WIDTH_3, LineWidth, LineWidthCheck, 0, nullptr},
     {ID_LINE_EDIT_VALUE, ID_LINE_EDIT_VALUE, LineValue, LinePicked, 0, nullptr},
-    {ID_LINE_LADDER_BUY, ID_LINE_LADDER_SHORT_STOP, Placeholder, LinePicked, kP, nullptr},
-    {ID_LINE_LADDER_CLEAR, ID_LINE_LADDER_CLEAR, Placeholder, LinePicked, kP, nullptr},
+    // The ladder items take their texts and states from BuildTessaroMenu.
+    {ID_LINE_LADDER_BUY, ID_LINE_LADDER_SHORT_STOP, LineLadder, nullptr, 0, nullptr},
+    {ID_LINE_LADDER_CLEAR, ID_LINE_LADDER_CLEAR, LineLadderClear, nullptr, 0, nullptr},
     // Memo pop-up.
     {ID_MEMO_ARROW, ID_MEMO_ARROW, MemoArrow, nullptr, 0, nullptr},
     {ID_MEMO_DEFAULT_SIZE, ID_MEMO_DEFAULT_SIZE, MemoDefaultSize, nullptr, 0, nullptr},

@@ -15,6 +15,7 @@
 #include "app/MouseDragTexts.h"
 #include "app/SmallDialogs_win.h"
 #include "app/Startup_win.h"
+#include "app/TessaroCommands_win.h"
 #include "app/TimeBackBar_win.h"
 #include "chart/MemoGeometry.h"
 #include "chart/Memos.h"
@@ -748,9 +749,13 @@ bool EditLineAtPoint(int x, int y)
     g_selectedTrendLine = line;
     g_frame.selectedSlot = slot;
     g_frame.selectedPane = pane;
-    // The ladder's dialog is a command of its own (still a placeholder that says so).
-    const int command = record.buyRung ? ID_LINE_LADDER_BUY : record.shortRung ? ID_LINE_LADDER_SHORT : ID_LINE_EDIT_VALUE;
-    OnFrameCommand(Frame(), command);
+    // A rung opens its own dialog; any other horizontal line its value.
+    if (record.buyRung > 0 || record.shortRung > 0) {
+        OpenTessaroDialogOfLine(line);
+        UpdateMenus();
+    } else {
+        OnFrameCommand(Frame(), ID_LINE_EDIT_VALUE);
+    }
     return true;
 }
 

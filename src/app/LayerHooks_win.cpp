@@ -5,10 +5,10 @@
 #include "app/ChartSlots.h"
 #include "app/FrameView.h"
 #include "app/Frame_win.h"
-#include "app/RealtimeQuotesTexts.h"
 #include "app/MessageLoop_win.h"
 #include "app/SimulatorLinks_win.h"
 #include "app/StockSheets.h"
+#include "app/TessaroCommands_win.h"
 #include "app/TrendLineNotice_win.h"
 #include "chart/TrendLineHooks.h"
 #include "online/BrokerStop.h"
@@ -62,8 +62,7 @@ bool IsRealtimeFeedRunning() { return g_privateSettings.realtimeFeedOn != 0; }
 void HandAutoOrderWindowToLoop(void* window) { SetAutoOrderWindow(static_cast<HWND>(window)); }
 
 // A double-click in the order list: the line's stock and period in the top
-// chart with the line selected. The rung dialog it would then open is not
-// part of the program yet, which the user is told.
+// chart with the line selected, then the dialog of its rung.
 void OpenLineOfOrder(int32_t lineIndex)
 {
     if (!g_trendLines || lineIndex < 0 || lineIndex >= std::clamp(g_trendLines->count, 0, kMaxTrendLines)) return;
@@ -74,7 +73,8 @@ void OpenLineOfOrder(int32_t lineIndex)
     g_frame.selectedSlot = 0;
     SelectTrendLine(lineIndex, false);
     RedrawAllCharts();
-    ShowMessageText(GetMainWindowRef(), kTextRungDialogMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
+    OpenTessaroDialogOfLine(lineIndex);
+    UpdateMenus();
 }
 
 }  // namespace

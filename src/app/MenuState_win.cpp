@@ -9,6 +9,7 @@
 #include "app/FrameState.h"
 #include "app/Frame_win.h"
 #include "app/MenuTexts.h"
+#include "app/TessaroCommands_win.h"
 #include "app/TimeBackMode.h"
 #include "chart/Memos.h"
 #include "chart/TrendLineCommands.h"
@@ -320,8 +321,10 @@ void UpdateTrendLinePopup(HMENU popup, int32_t line, int slot, int pane)
     const bool pricePane = kind == kPaneCandles || kind == kPaneIchimoku;
     // Only a real stock's price pane can hold a position-averaging ladder.
     const bool ladderUsable = pricePane && chart->code != kReferenceIndexCode;
-    if (ladder >= 0)
-        EnableMenuItem(popup, static_cast<UINT>(ladder), MF_BYPOSITION | (ladderUsable ? MF_ENABLED : MF_GRAYED));
+    if (ladder >= 0) {
+        const bool built = ladderUsable && BuildTessaroMenu(GetSubMenu(popup, ladder), line);
+        EnableMenuItem(popup, static_cast<UINT>(ladder), MF_BYPOSITION | (built ? MF_ENABLED : MF_GRAYED));
+    }
     if (pricePane) return;
     RuntimeMenuItem items[kMaxRuntimeItems];
     const int count = SubLineMenuItems(kind, ParamsOf(*chart), PeriodUnit(chart->period), items);

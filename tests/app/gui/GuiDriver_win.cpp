@@ -544,6 +544,7 @@ int RunPrint(int argc, char** argv);
 int RunGroups(int argc, char** argv);
 int RunRss(int argc, char** argv);
 int RunMouse(int argc, char** argv);
+int RunTessaro(int argc, char** argv);
 int RunMouseBench(int argc, char** argv);
 int RunDownload(int argc, char** argv);
 int RunBackups(int argc, char** argv);
@@ -577,6 +578,7 @@ int main(int argc, char** argv)
         {"groups", RunGroups},
         {"rss", RunRss},
         {"mouse", RunMouse},
+        {"tessaro", RunTessaro},
         {"mousebench", RunMouseBench},
         {"download", RunDownload},
         {"backups", RunBackups},
