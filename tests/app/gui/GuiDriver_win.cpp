@@ -543,6 +543,7 @@ int RunResultSheetPaintBench(int argc, char** argv);
 int RunPrint(int argc, char** argv);
 int RunGroups(int argc, char** argv);
 int RunRss(int argc, char** argv);
+int RunRealSim(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -567,6 +568,7 @@ int main(int argc, char** argv)
         {"dialogs", RunDialogs},
         {"resultsheet", RunResultSheet},
         {"resultsheetpaint", RunResultSheetPaintBench},
+        {"realsim", RunRealSim},
         {"print", RunPrint},
         {"groups", RunGroups},
         {"rss", RunRss},
