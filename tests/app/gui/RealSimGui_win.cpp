@@ -3,7 +3,8 @@
 // the parameter line in the status bar, a row click, Page Down, Ctrl+P's
 // dialog refusing a start capital of 5000 (the field corrected to 10000)
 // and an interest of 0, "←戻る" wrapping to Sim-10 and "次へ→" back,
-// "更新" switching Sim-1 to the cash account, and F1 back to all trades.
+// "更新" switching Sim-1 to the cash account, a close of the sheet refused
+// while the dialog is open, and F1 back to all trades.
 // Screenshots show the margin and the cash simulator.
 #include "GuiSupport_win.h"
 
@@ -142,6 +143,7 @@ struct DialogHand {
     std::wstring interestAfter;
     int afterBack = 0, afterNext = 0;
     bool rateHiddenForCash = false;
+    bool sheetStayed = false;
 };
 
 void Click(HWND dialog, int id)
@@ -200,6 +202,10 @@ void DriveDialog(DialogHand* hand)
     hand->rateHiddenForCash = !IsWindowVisible(GetDlgItem(dialog, IDC_REAL_INTEREST));
     Click(dialog, IDC_REAL_UPDATE);
     Sleep(1500);
+    // The sheet under the dialog refuses to close.
+    PostMessageW(hand->sheetWindow, WM_CLOSE, 0, 0);
+    Sleep(800);
+    hand->sheetStayed = IsWindow(hand->sheetWindow) && IsWindow(dialog);
     Click(dialog, IDOK);
     hand->done = true;
 }
@@ -276,6 +282,7 @@ int RunRealSim(int argc, char** argv)
     Check(hand.interestAfter == L"0.0", "an interest of 0 is refused and shows 0.0");
     Check(hand.afterBack == 10 && hand.afterNext == 1, "back from Sim-1 wraps to Sim-10, next returns to Sim-1");
     Check(hand.rateHiddenForCash, "the cash account hides the rates");
+    Check(hand.sheetStayed && IsWindow(window), "the sheet under the open dialog refuses to close");
     const RealSimParams& stored = view->sheet->realSim[0];
     Check(stored.cashAccount == 1 && stored.startCapital == 2000000 && view->sheet->modified == 1,
           "更新 stores the cash account and marks the sheet");
