@@ -77,7 +77,7 @@ void ShowSheetTradeOnChart(HWND sheetWindow, int tradeIndex);
 bool RegisterRealSimClass();
 HWND CreateRealSimGrid(HWND sheetWindow, HWND parent);
 void UpdateRealSimScrollRanges(HWND grid);
-// Part 0 of the status bar: the shown simulator's settings.
+// The first field of the status bar: the shown simulator's settings.
 void WriteRealSimParamLine(HWND sheetWindow);
 // Runs the shown simulator when the buffer holds another one (or the
 // trades changed), then writes the parameter line.
