@@ -928,6 +928,12 @@ void WriteSimSheetFileSeeds()
     variant = image;
     PutU32(variant, offsetof(SimSheet, itemsPerTimeframe), 50);
     WriteSeed("sim_sheet_file", "stride_50", WithSelector(kSimAsIs, variant));
+    variant = image;
+    const size_t simulator = offsetof(SimSheet, realSim) + sizeof(RealSimParams) * 2;
+    PutU32(variant, simulator + offsetof(RealSimParams, priorityCondition), 16);
+    PutU32(variant, simulator + offsetof(RealSimParams, startCapital), 5000);
+    PutU32(variant, simulator + offsetof(RealSimParams, feePerTrade), 0x8000FFFFu);
+    WriteSeed("sim_sheet_file", "simulator_out_of_range", WithSelector(kSimAsIs, variant));
     PutU32(variant, 0, kOldestSimSheetMagic);
     WriteSeed("sim_sheet_file", "oldest_magic", WithSelector(kSimAsIs, Bytes(variant.begin(), variant.begin() + 64)));
     // The older form: 16-bit codes in the groups and at +6 of 232-byte trades.

@@ -94,6 +94,12 @@ void CheckSheetShape(const SimSheet& sheet)
     FUZZ_CHECK(sheet.placement.length == 0 || IsUsablePlacement(sheet.placement));
     for (int32_t width : sheet.tradeColumnWidths) FUZZ_CHECK(width >= kTradeMinWidth && width <= kTradeMaxWidth);
     for (int32_t width : sheet.realColumnWidths) FUZZ_CHECK(width >= kTradeMinWidth && width <= kTradeMaxWidth);
+    for (const RealSimParams& params : sheet.realSim) {
+        FUZZ_CHECK(params.priorityCondition >= 0 && params.priorityCondition < kValueColumns);
+        FUZZ_CHECK(params.marginRatePercent > 0 && params.buyerInterestPercent > 0 && params.feePerTrade >= 0);
+        FUZZ_CHECK(params.startCapital >= kRealSimMinCapital && params.startCapital <= kRealSimMaxCapital);
+        FUZZ_CHECK(params.cashAccount == 0 || params.cashAccount == 1);
+    }
     for (const auto& name : sheet.conditionColumnNames) FUZZ_CHECK(memchr(name, 0, sizeof name) != nullptr);
     FUZZ_CHECK(memchr(sheet.scenario.name, 0, sizeof sheet.scenario.name) != nullptr);
     for (const SheetSignalBlock* block : {&sheet.entryBlock, &sheet.takeProfitBlock, &sheet.lossCutBlock}) {

@@ -134,26 +134,30 @@ struct SimPlacement {
 };
 static_assert(sizeof(SimPlacement) == 44);
 
-// The settings of one of a sheet's ten real-trading simulators; the fields
-// the sheet's defaults name, the rest belongs to the simulator.
+// The settings of one of a sheet's ten real-trading simulators; saved with
+// the sheet, so the layout is part of the file.
 #pragma pack(push, 4)
 struct RealSimParams {
-    int32_t startCapital;
-    int32_t purchaseGuide;
-    int32_t field8;
-    int32_t priorityCondition;   // value column that decides between same-day entries
-    int32_t field16;
+    int32_t startCapital;          // yen, 10,000 .. 10,000,000
+    int32_t purchaseGuide;         // yen aimed at per trade
+    int32_t priorityDescending;    // 1: the priority column orders descending
+    int32_t priorityCondition;     // value column 0..15 that decides between same-day entries
+    int32_t heldStocksLast;        // 1: a day's entries in stocks already held come last
     int32_t reserved20;
-    double marginRatePercent;
-    double field32;
-    double buyerInterestPercent;
-    int32_t field48;
-    int32_t field52;
-    uint8_t reserved56[72];
+    double marginRatePercent;      // > 0
+    double reserved32;
+    double buyerInterestPercent;   // yearly, on long margin positions, > 0
+    int16_t feePerTrade;           // yen per order, >= 0
+    int16_t cashAccount;           // 0 margin account, 1 cash account
+    int32_t wholePeriod;           // 1: the whole span of the trades, 0: periodFrom..periodTo
+    PackedDate periodFrom;
+    PackedDate periodTo;
+    uint8_t reserved64[64];
 };
 #pragma pack(pop)
 static_assert(sizeof(RealSimParams) == 128 && offsetof(RealSimParams, marginRatePercent) == 24);
-static_assert(offsetof(RealSimParams, field48) == 48);
+static_assert(offsetof(RealSimParams, feePerTrade) == 48 && offsetof(RealSimParams, wholePeriod) == 52);
+static_assert(offsetof(RealSimParams, periodFrom) == 56 && offsetof(RealSimParams, reserved64) == 64);
 
 // Fields marked "run time" mean nothing in a file: the 64-bit program keeps
 // window handles and pointers beside the block, writes those words as zero

@@ -6,6 +6,7 @@
 #include "stockdb/WholeFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,8 @@ constexpr int32_t kDefaultTradeWidth = 76;
 constexpr int32_t kDefaultRealWidth = 76;
 constexpr int64_t kCapitalCeiling = 10000000;
 constexpr int64_t kGuideAtCeiling = 1000000;
+constexpr double kNewMarginRatePercent = 30.0;
+constexpr double kNewBuyerInterestPercent = 2.6;
 
 // The older "nsTc" form.
 constexpr int64_t kOldBlocksAt = 2008;
@@ -138,6 +141,7 @@ bool FixUpLoadedSheet(SimSheet* sheet)
         sheet->itemsPerTimeframe = kItemsPerTimeframe;
     }
     TerminateTexts(sheet);
+    RepairRealSimParams(sheet);
     ResetRunTimeFields(sheet);
     ClampWidths(sheet);
     if (!IsUsablePlacement(sheet->placement)) memset(&sheet->placement, 0, sizeof sheet->placement);
@@ -236,6 +240,46 @@ int32_t SumRealScrollWidth(const SimSheet& sheet)
     return sum;
 }
 
+RealSimParams NewRealSimParams(int32_t purchaseAmount, int index)
+{
+    RealSimParams params = {};
+    const int64_t capital = 10 * static_cast<int64_t>(purchaseAmount);
+    const bool ceiling = capital > kCapitalCeiling;
+    params.startCapital = static_cast<int32_t>(ceiling ? kCapitalCeiling : capital);
+    params.purchaseGuide = static_cast<int32_t>(ceiling ? kGuideAtCeiling : purchaseAmount);
+    params.priorityCondition = index;
+    params.heldStocksLast = 1;
+    params.marginRatePercent = kNewMarginRatePercent;
+    params.reserved32 = 20.0;
+    params.buyerInterestPercent = kNewBuyerInterestPercent;
+    params.wholePeriod = 1;
+    return params;
+}
+
+int RepairRealSimParams(SimSheet* sheet)
+{
+    int repaired = 0;
+    for (int n = 0; n < kRealSimulators; ++n) {
+        RealSimParams& params = sheet->realSim[n];
+        const RealSimParams fresh = NewRealSimParams(sheet->settings.purchaseAmount, n);
+        const RealSimParams before = params;
+        // The priority column indexes the values and the names.
+        if (params.priorityCondition < 0 || params.priorityCondition >= kValueColumns)
+            params.priorityCondition = fresh.priorityCondition;
+        // Written as "not above 0" so that a NaN is caught too.
+        if (!(params.marginRatePercent > 0) || !std::isfinite(params.marginRatePercent))
+            params.marginRatePercent = kNewMarginRatePercent;
+        if (!(params.buyerInterestPercent > 0) || !std::isfinite(params.buyerInterestPercent))
+            params.buyerInterestPercent = kNewBuyerInterestPercent;
+        if (params.feePerTrade < 0) params.feePerTrade = 0;
+        if (params.startCapital < kRealSimMinCapital || params.startCapital > kRealSimMaxCapital)
+            params.startCapital = std::clamp(fresh.startCapital, kRealSimMinCapital, kRealSimMaxCapital);
+        if (params.cashAccount != 0 && params.cashAccount != 1) params.cashAccount = 0;
+        if (memcmp(&before, &params, sizeof params) != 0) ++repaired;
+    }
+    return repaired;
+}
+
 void InitSimSheet(SimSheet* sheet, int32_t purchaseAmount)
 {
     memset(sheet, 0, sizeof *sheet);
@@ -250,19 +294,7 @@ void InitSimSheet(SimSheet* sheet, int32_t purchaseAmount)
     sheet->tradeScrollWidth = SumTradeScrollWidth(*sheet);
     sheet->realScrollWidth = SumRealScrollWidth(*sheet);
     LoadSimCellWidths(sheet);
-    const int64_t capital = 10 * static_cast<int64_t>(purchaseAmount);
-    for (int n = 0; n < kRealSimulators; ++n) {
-        RealSimParams& params = sheet->realSim[n];
-        const bool ceiling = capital > kCapitalCeiling;
-        params.startCapital = static_cast<int32_t>(ceiling ? kCapitalCeiling : capital);
-        params.purchaseGuide = static_cast<int32_t>(ceiling ? kGuideAtCeiling : purchaseAmount);
-        params.priorityCondition = n;
-        params.field16 = 1;
-        params.marginRatePercent = 30.0;
-        params.field32 = 20.0;
-        params.buyerInterestPercent = 2.6;
-        params.field52 = 1;
-    }
+    for (int n = 0; n < kRealSimulators; ++n) sheet->realSim[n] = NewRealSimParams(purchaseAmount, n);
     sheet->summaryRect[2] = 300;
     sheet->summaryRect[3] = 400;
     sheet->graphRect[2] = 300;

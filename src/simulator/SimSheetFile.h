@@ -45,6 +45,21 @@ enum class SimSheetRead {
 // The code page 932 message of a failed read (empty for a success).
 const char* SimSheetReadMessage(SimSheetRead result);
 
+constexpr int32_t kRealSimMinCapital = 10000;
+constexpr int32_t kRealSimMaxCapital = 10000000;
+
+// Simulator index (0..9) of a new sheet: 10 x the purchase amount as start
+// capital (10,000,000 and a guide of 1,000,000 above that), the index as
+// priority column, margin 30 %, interest 2.6 %, held stocks last, the whole
+// period.
+RealSimParams NewRealSimParams(int32_t purchaseAmount, int index);
+// A sheet's simulators from a file, checked as the parameter dialog checks
+// them: a priority column outside 0..15, a margin rate or interest not above
+// 0, a negative fee, a start capital outside 10,000..10,000,000 or an
+// account kind other than 0 and 1 gets the new-sheet value. The number of
+// simulators changed.
+int RepairRealSimParams(SimSheet* sheet);
+
 // A new sheet: magic, widths (then tsim_cellw.dat when it is valid), the
 // ten simulators' defaults from the purchase amount, the summary and
 // graph rectangles, no anchor.

@@ -3,6 +3,7 @@
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "simulator/BacktestReview_win.h"
+#include "simulator/RealSim.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimSheetFileTexts.h"
 #include "simulator/SimulatorHooks.h"
@@ -32,7 +33,6 @@ constexpr int kSheetWindowExtra = 10;
 constexpr int kStatusBarId = 2004;
 constexpr int kToolbarId = 2007;
 constexpr int kTabControlId = 16;
-constexpr int kSimulatorViewId = 2003;
 constexpr int kToolbarImageWidth = 110, kToolbarImageHeight = 16;
 constexpr int kMinTrackSize = 400;
 constexpr int kTitleBytes = 600;
@@ -128,17 +128,6 @@ HWND CreateTabs(HWND window)
     return tabs;
 }
 
-// The simulator tabs' view: until the real-trading simulator exists it
-// says that there is nothing to show, and nothing pretends to have run.
-HWND CreateSimulatorView(HWND window, HWND parent)
-{
-    HWND view = CreateWindowExW(WS_EX_CLIENTEDGE, L"STATIC", L"", WS_CHILD | SS_CENTER | SS_CENTERIMAGE, 0, 0, 10, 10,
-                                parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSimulatorViewId)), Instance(),
-                                nullptr);
-    if (view) SendMessageW(view, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return view;
-}
-
 void LayoutSheet(HWND window, int width, int height)
 {
     SimSheetView* view = FindSimSheetView(window);
@@ -201,7 +190,7 @@ bool BuildChildren(HWND window, SimSheetView* view)
     view->tabControl = CreateTabs(window);
     if (!view->statusBar || !view->toolbar || !view->tabControl) return false;
     view->tradeGrid = CreateTradeGrid(window, view->tabControl);
-    view->simulatorView = CreateSimulatorView(window, view->tabControl);
+    view->simulatorView = CreateRealSimGrid(window, view->tabControl);
     return view->tradeGrid && view->simulatorView;
 }
 
@@ -225,6 +214,7 @@ bool LoadIntoSheet(SimSheet* sheet, const char* path, bool asCopy)
 void FreeView(SimSheetView* view)
 {
     if (!view) return;
+    FreeRealSimBuffer(view->realSim);
     free(view->sheet);
     free(view);
 }
@@ -326,9 +316,8 @@ void ShowTab(HWND window, int tab)
 }
 
 // The sheet's commands. The operations of the parts not built yet
-// (scenario restore 33052, simulator parameters
-// 33066, summary 33067 and asset graph 33068) are one row each: their
-// handler is where the part plugs in.
+// (scenario restore 33052, summary 33067 and asset graph 33068) are one
+// row each: their handler is where the part plugs in.
 void RunSheetCommand(HWND window, int command)
 {
     switch (command) {
@@ -343,7 +332,7 @@ void RunSheetCommand(HWND window, int command)
     case ID_SIM_RESET_WIDTHS: ResetWidths(window); break;
     case ID_SIM_REVIEW: ShowBacktestReview(window); break;
     case ID_SIM_RESTORE: TellNotBuilt(window, command); break;      // the scenario restore
-    case ID_SIM_PARAMETERS: TellNotBuilt(window, command); break;   // the simulator's parameter dialog
+    case ID_SIM_PARAMETERS: EditRealSimParams(window); break;
     case ID_SIM_SUMMARY: TellNotBuilt(window, command); break;      // the summary window
     case ID_SIM_GRAPH: TellNotBuilt(window, command); break;        // the asset graph
     default:
@@ -551,6 +540,11 @@ int32_t SaveSimSheetAs(HWND window)
 
 int CloseSimSheet(HWND window)
 {
+    // The open parameter dialog works on this sheet: it stays, quitting included.
+    if (IsRealSimParamsDialogOwner(window)) {
+        BeepRefusal();
+        return 0;
+    }
     SimSheet* sheet = SheetOf(window);
     if (sheet && sheet->modified) {
         char question[kTitleBytes + 64];
@@ -583,12 +577,9 @@ void SelectSimSheetView(HWND window)
     view->sheet->shownView = tab;
     HideTradeFindBox(view->tradeGrid);
     if (tab > 0) {
-        char text[256];
-        snprintf(text, sizeof text, kTextRealSimNotBuilt, tab);
-        SetWindowTextW(view->simulatorView, WideFromCp932(text).c_str());
         ShowWindow(view->tradeGrid, SW_HIDE);
         ShowWindow(view->simulatorView, SW_SHOW);
-        SendMessageW(view->statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
+        EnsureRealSimulatorRun(window);
     } else {
         ShowWindow(view->tradeGrid, SW_SHOW);
         ShowWindow(view->simulatorView, SW_HIDE);
@@ -635,7 +626,8 @@ bool IsSimulatorWindow(WindowRef window)
     HWND handle = static_cast<HWND>(window);
     wchar_t name[64];
     if (!handle || !GetClassNameW(handle, name, 64)) return false;
-    return wcscmp(name, kSheetClass) == 0 || wcscmp(name, L"ZO2002TSIMALLWINCLASS") == 0;
+    return wcscmp(name, kSheetClass) == 0 || wcscmp(name, L"ZO2002TSIMALLWINCLASS") == 0 ||
+           wcscmp(name, L"ZO2002TSIMREALWINCLASS") == 0;
 }
 
 void RegisterSimulatorClasses()
@@ -643,6 +635,7 @@ void RegisterSimulatorClasses()
     ResetBacktestSettings();
     RegisterSheetClass();
     RegisterTradeGridClass();
+    RegisterRealSimClass();
 }
 
 void UpdateSimulatorCursorIdle() { ReapplyTradeGridCursor(); }

@@ -1,13 +1,15 @@
 // The result-sheet windows: each shows one SimSheet with a menu, a
 // toolbar, the tabs "全取引" and "Sim-1".."Sim-10", the shown tab's view
-// and a status bar. The all-trades grid is TradeGrid_win.cpp; the real
-// simulators, the summary and the asset graph are placeholders that say
-// so until they are built.
+// and a status bar. The all-trades grid is TradeGrid_win.cpp, the real
+// simulators' grid RealSimGrid_win.cpp; the summary and the asset graph
+// are placeholders that say so until they are built.
 #pragma once
 
 #include "simulator/SimSheet.h"
 
 #include <windows.h>
+
+struct RealSimBuffer;
 
 // What a sheet window keeps beside its SimSheet: the handles and the state
 // of a running window, which the file never holds.
@@ -17,12 +19,13 @@ struct SimSheetView {
     HWND statusBar;
     HWND tabControl;
     HWND tradeGrid;
-    HWND simulatorView;      // the simulator tabs' view (a placeholder until the simulator exists)
+    HWND simulatorView;      // the simulator tabs' real-simulator grid
     HWND findBox;
     WNDPROC findBoxProc;
     int clientWidth;
     int clientHeight;
     bool realSimStale;       // trades changed since the simulators last ran
+    RealSimBuffer* realSim;  // the shown simulator's last run
 };
 
 // The view of a sheet window, or of the sheet window a child belongs to;
@@ -65,3 +68,23 @@ int TradeGridTopRow(HWND grid);
 // Idle: the grid's last cursor again while the pointer rests on the grid of
 // the sheet in front (other windows may have changed it).
 void ReapplyTradeGridCursor();
+
+// The trade of the sheet on the chart (a double click on a grid's row).
+void ShowSheetTradeOnChart(HWND sheetWindow, int tradeIndex);
+
+// The real-simulator grid (RealSimGrid_win.cpp): its buffer is the view's
+// realSim; without memory for it there is no grid (null).
+bool RegisterRealSimClass();
+HWND CreateRealSimGrid(HWND sheetWindow, HWND parent);
+void UpdateRealSimScrollRanges(HWND grid);
+// The first field of the status bar: the shown simulator's settings.
+void WriteRealSimParamLine(HWND sheetWindow);
+// Runs the shown simulator when the buffer holds another one (or the
+// trades changed), then writes the parameter line.
+void EnsureRealSimulatorRun(HWND sheetWindow);
+
+// Sheet command 33066 (RealSimParamsDialog_win.cpp): the shown simulator's
+// parameter dialog; one in the program at a time.
+void EditRealSimParams(HWND sheetWindow);
+// The parameter dialog is open for this sheet, which may not close meanwhile.
+bool IsRealSimParamsDialogOwner(HWND sheetWindow);

@@ -453,16 +453,7 @@ void OnCaptureChanged(HWND grid)
     if (s_dragMode) SetDragMode(0);
 }
 
-void ShowTradeOnChart(HWND grid, int row)
-{
-    const SimSheet* sheet = SheetOf(grid);
-    if (row < 0 || row >= sheet->tradeCount) return;
-    const TradeRecord& trade = sheet->trades[row];
-    g_tradeHighlight = TradeHighlightOf(trade);
-    if (!g_simulatorHooks.showTradeOnChart ||
-        !g_simulatorHooks.showTradeOnChart(trade.code, trade.entryDate, trade.exitDate))
-        g_tradeHighlight = {};
-}
+void ShowTradeOnChart(HWND grid, int row) { ShowSheetTradeOnChart(FindSimSheetWindow(grid), row); }
 
 void OnDoubleClick(HWND grid, int x, int y)
 {
@@ -733,6 +724,17 @@ void HideTradeFindBox(HWND grid)
 }
 
 int TradeGridTopRow(HWND grid) { return GetScrollPos(grid, SB_VERT); }
+
+void ShowSheetTradeOnChart(HWND sheetWindow, int tradeIndex)
+{
+    SimSheetView* view = FindSimSheetView(sheetWindow);
+    if (!view || tradeIndex < 0 || tradeIndex >= view->sheet->tradeCount) return;
+    const TradeRecord& trade = view->sheet->trades[tradeIndex];
+    g_tradeHighlight = TradeHighlightOf(trade);
+    if (!g_simulatorHooks.showTradeOnChart ||
+        !g_simulatorHooks.showTradeOnChart(trade.code, trade.entryDate, trade.exitDate))
+        g_tradeHighlight = {};
+}
 
 void ReapplyTradeGridCursor()
 {

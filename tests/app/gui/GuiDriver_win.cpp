@@ -550,6 +550,7 @@ int RunDownload(int argc, char** argv);
 int RunBackups(int argc, char** argv);
 int RunBacktestMenu(int argc, char** argv);
 int RunBacktestBench(int argc, char** argv);
+int RunRealSim(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -574,6 +575,7 @@ int main(int argc, char** argv)
         {"dialogs", RunDialogs},
         {"resultsheet", RunResultSheet},
         {"resultsheetpaint", RunResultSheetPaintBench},
+        {"realsim", RunRealSim},
         {"print", RunPrint},
         {"groups", RunGroups},
         {"rss", RunRss},
