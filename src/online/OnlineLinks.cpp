@@ -25,10 +25,10 @@ void FreeDownloadBuffers()
     g_downloadBuffer = DownloadBuffer{};
 }
 
-// The online links are not built yet: no feed or fetch thread starts, and
-// the idle tasks find nothing to apply. (The spreadsheet link is RssLink.)
+// The past-price thread is not built yet: it never starts, and its idle
+// task finds nothing to apply. (The real-time feed is RealtimeFeed, the
+// spreadsheet link RssLink.)
 void ClearServicePassText() {}
-void StartRealtimePolling() {}
 void StartAutoHistoryFetch() {}
 bool IsAutoHistoryFetchRunning() { return false; }
 void ProcessAutoHistoryResults() {}
