@@ -36,6 +36,7 @@
 #include "chart/TrendLines.h"
 #include "chart/ValueWindow_win.h"
 #include "online/OnlineUpdate.h"
+#include "online/RealtimeFeed.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
 #include "platform/Cp932_win.h"
@@ -166,6 +167,7 @@ void FlipDisplaySwitch(int id)
 
 void DownloadPrices(int) { WithWaitCursor(RunOnlineUpdate); }
 void RssReceive(int) { ToggleRssReceive(); }
+void RealtimeFeed(int) { ToggleRealtimeFeed(); }
 void RssSettings(int) { OpenRssSettingsDialog(); }
 void AutoOrderSwitch(int) { OpenAutoOrderSwitchDialog(); }
 void AutoOrderStatus(int) { ShowAutoOrderWindow(); }
@@ -437,7 +439,7 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_RSS_RECEIVE, ID_FILE_RSS_RECEIVE, RssReceive, nullptr, kT, nullptr},
     {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, RssSettings, nullptr, kT, nullptr},
     {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, Placeholder, nullptr, kP, nullptr},
-    {ID_FILE_REALTIME, ID_FILE_REALTIME, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_REALTIME, ID_FILE_REALTIME, RealtimeFeed, NotInTimeBack, kT, nullptr},
     {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, AutoOrderSwitch, NotInTimeBack, kT, nullptr},
     {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, AutoOrderStatus, NotInTimeBack, kT, nullptr},

@@ -11,7 +11,10 @@
 #include "app/StockSheets.h"
 #include "app/TrendLineNotice_win.h"
 #include "chart/TrendLineHooks.h"
+#include "online/BrokerFeeds.h"
 #include "online/BrokerStop.h"
+#include "online/RealtimeFeed.h"
+#include "analysis/Groups.h"
 #include "chart/TrendLines.h"
 #include "platform/Ui.h"
 #include "online/RssLink.h"
@@ -50,7 +53,19 @@ void SetStatusBarText(int part, const char* text)
         SendMessageW(g_frameWindows.statusBar, SB_SETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(WideFromCp932(text).c_str()));
 }
 
-bool IsRealtimeFeedRunning() { return g_privateSettings.realtimeFeedOn != 0; }
+bool IsRealtimeFeedRunning() { return IsRealtimePollingRunning(); }
+
+// The charts whose stocks each real-time round asks for first.
+int ReadShownCharts(PackedStockCode codes[3], int32_t groups[3])
+{
+    const int count = std::min(CurrentChartCount(), 3);
+    for (int slot = 0; slot < count; ++slot) {
+        const ChartSlot& chart = CurrentSlot(slot);
+        codes[slot] = chart.code;
+        groups[slot] = chart.group >= 0 && chart.group < kGroupCount ? chart.group : -1;
+    }
+    return count;
+}
 
 void HandAutoOrderWindowToLoop(void* window) { SetAutoOrderWindow(static_cast<HWND>(window)); }
 
@@ -84,6 +99,7 @@ void InstallWindowHooks()
     g_brokerFeedHooks.refreshMenus = UpdateMenus;
     g_rssLinkHooks.setStatusText = SetStatusBarText;
     g_rssLinkHooks.realtimeFeedRunning = IsRealtimeFeedRunning;
+    g_realtimeFeedHooks.readShownCharts = ReadShownCharts;
     g_rssLinkHooks.chooseRssKind = RunRssKindDialog;
     g_rssLinkHooks.autoOrderWindowChanged = HandAutoOrderWindowToLoop;
     g_rssLinkHooks.openLineOfOrder = OpenLineOfOrder;

@@ -1,11 +1,12 @@
 #include "online/OnlineLinks.h"
 
+#include <atomic>
 #include <cstdlib>
 
 DownloadBuffer g_downloadBuffer;
 
 namespace {
-bool s_autoHistoryPaused = false;
+std::atomic<bool> s_autoHistoryPaused = false;
 }
 
 bool AllocateDownloadBuffers()
@@ -25,14 +26,9 @@ void FreeDownloadBuffers()
     g_downloadBuffer = DownloadBuffer{};
 }
 
-// The past-price thread is not built yet: it never starts, and its idle
-// task finds nothing to apply. (The real-time feed is RealtimeFeed, the
-// spreadsheet link RssLink.)
+// The broker's feeds are RealtimeFeed and HistoryFeed, the spreadsheet
+// link RssLink.
 void ClearServicePassText() {}
-void StartAutoHistoryFetch() {}
-bool IsAutoHistoryFetchRunning() { return false; }
-void ProcessAutoHistoryResults() {}
-void ShutdownAutoHistoryFetch() {}
 
 void PauseAutoHistoryFetch(bool paused) { s_autoHistoryPaused = paused; }
 bool IsAutoHistoryFetchPaused() { return s_autoHistoryPaused; }
