@@ -300,6 +300,9 @@ void StartRealtimePolling()
         UpdateBrokerFeedStatus();
         return;
     }
+    // The ranking is rebuilt before the thread reads it, not beside it.
+    ClearTodayQuoteList();
+    RebuildRssRanking();
     ResetFeedStop(*s_quotes);
     s_running = true;
     s_failed = false;
@@ -310,8 +313,6 @@ void StartRealtimePolling()
         UpdateBrokerFeedStatus();
         return;
     }
-    ClearTodayQuoteList();
-    RebuildRssRanking();
     UpdateBrokerFeedStatus();
 }
 
