@@ -36,6 +36,7 @@
 #include "chart/TrendLines.h"
 #include "chart/ValueWindow_win.h"
 #include "online/OnlineUpdate.h"
+#include "online/HistoryFeed.h"
 #include "online/RealtimeFeed.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
@@ -168,6 +169,8 @@ void FlipDisplaySwitch(int id)
 void DownloadPrices(int) { WithWaitCursor(RunOnlineUpdate); }
 void RssReceive(int) { ToggleRssReceive(); }
 void RealtimeFeed(int) { ToggleRealtimeFeed(); }
+void AutoHistory(int) { ToggleAutoHistoryFetch(); }
+void ReloadBrokerHistory(int) { RestartAutoHistoryFetch(); }
 void RssSettings(int) { OpenRssSettingsDialog(); }
 void AutoOrderSwitch(int) { OpenAutoOrderSwitchDialog(); }
 void AutoOrderStatus(int) { ShowAutoOrderWindow(); }
@@ -430,7 +433,7 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, Placeholder, nullptr, kP | kL, nullptr},
     {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, Placeholder, nullptr, kP | kL, nullptr},
     {ID_FILE_RELOAD_ALL_PRICES, ID_FILE_RELOAD_ALL_PRICES, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_RELOAD_BROKER_HISTORY, ID_FILE_RELOAD_BROKER_HISTORY, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_RELOAD_BROKER_HISTORY, ID_FILE_RELOAD_BROKER_HISTORY, ReloadBrokerHistory, NotInTimeBack, kT, nullptr},
     {ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_REMOVE_BAD_RECORDS, Placeholder, nullptr, kP | kL, nullptr},
     {ID_FILE_DELETE_DATE, ID_FILE_DELETE_DATE, Placeholder, nullptr, kP | kL, nullptr},
     {ID_FILE_BACKUP, ID_FILE_BACKUP, Placeholder, nullptr, kP | kL, nullptr},
@@ -438,7 +441,7 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_RESTORE, ID_FILE_RESTORE, Placeholder, nullptr, kP | kL, nullptr},
     {ID_FILE_RSS_RECEIVE, ID_FILE_RSS_RECEIVE, RssReceive, nullptr, kT, nullptr},
     {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, RssSettings, nullptr, kT, nullptr},
-    {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, AutoHistory, NotInTimeBack, kT, nullptr},
     {ID_FILE_REALTIME, ID_FILE_REALTIME, RealtimeFeed, NotInTimeBack, kT, nullptr},
     {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, AutoOrderSwitch, NotInTimeBack, kT, nullptr},

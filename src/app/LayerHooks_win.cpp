@@ -13,7 +13,10 @@
 #include "chart/TrendLineHooks.h"
 #include "online/BrokerFeeds.h"
 #include "online/BrokerStop.h"
+#include "online/HistoryFeed.h"
 #include "online/RealtimeFeed.h"
+#include "analysis/RefreshAllStocks.h"
+#include "stockdb/StockTable.h"
 #include "analysis/Groups.h"
 #include "chart/TrendLines.h"
 #include "platform/Ui.h"
@@ -54,6 +57,23 @@ void SetStatusBarText(int part, const char* text)
 }
 
 bool IsRealtimeFeedRunning() { return IsRealtimePollingRunning(); }
+
+// A stock whose history the past-price thread replaced: recomputed, and
+// every chart of it reloaded with the same bars in view.
+void RefreshFetchedStock(PackedStockCode code, int32_t oldCount)
+{
+    RefreshOneStock(code);
+    const int index = FindStockIndex(code);
+    const int32_t newCount = index >= 0 ? g_stockTable->records[index].dailyBarCount : 0;
+    for (int slot = 0; slot < CurrentChartCount(); ++slot) {
+        ChartSlot& chart = CurrentSlot(slot);
+        if (chart.code != code) continue;
+        if (chart.scrollPos != -1 && oldCount > 0) chart.scrollPos = std::max(chart.scrollPos + newCount - oldCount, 0);
+        LoadChartSlot(slot, 0);
+        UpdateChartScrollBar(slot);
+        RedrawChart(slot);
+    }
+}
 
 // The charts whose stocks each real-time round asks for first.
 int ReadShownCharts(PackedStockCode codes[3], int32_t groups[3])
@@ -100,6 +120,7 @@ void InstallWindowHooks()
     g_rssLinkHooks.setStatusText = SetStatusBarText;
     g_rssLinkHooks.realtimeFeedRunning = IsRealtimeFeedRunning;
     g_realtimeFeedHooks.readShownCharts = ReadShownCharts;
+    g_historyFeedHooks.stockUpdated = RefreshFetchedStock;
     g_rssLinkHooks.chooseRssKind = RunRssKindDialog;
     g_rssLinkHooks.autoOrderWindowChanged = HandAutoOrderWindowToLoop;
     g_rssLinkHooks.openLineOfOrder = OpenLineOfOrder;

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 using NoticeQueue = FeedQueue<FetchNotice, kNoticeQueueSlots>;
@@ -162,8 +163,14 @@ FetchOutcome FetchAndStore(PackedStockCode code, int index, PriceSeries* work, P
         ++s_complete;
         return FetchOutcome::NoData;
     }
-    // A local series that cannot be read keeps the stock for a later run.
-    const HistoryMergeResult merged = MergeFetchedHistory(code, work);
+    // A local series that cannot be read keeps the stock for a later run;
+    // so does time-back mode, begun while the request was under way.
+    HistoryMergeResult merged = HistoryMergeResult::LeftForLater;
+    {
+        std::lock_guard<std::mutex> hold(HistoryStoreLock());
+        if (!IsAutoHistoryFetchPaused()) merged = MergeFetchedHistory(code, work);
+    }
+    if (merged == HistoryMergeResult::LeftForLater) return FetchOutcome::Failed;
     MarkDone(index);
     ++s_fetched;
     if (merged != HistoryMergeResult::Saved) return FetchOutcome::Failed;
@@ -326,7 +333,13 @@ void RunHistoryWalk(PriceSeries* reference, PriceSeries* work)
         return;
     }
     memcpy(work, reference, sizeof(PriceSeries));
-    if (MergeFetchedHistory(kReferenceIndexCode, work) == HistoryMergeResult::Saved) {
+    if (!WaitWhilePaused()) return;
+    HistoryMergeResult merged = HistoryMergeResult::LeftForLater;
+    {
+        std::lock_guard<std::mutex> hold(HistoryStoreLock());
+        if (!IsAutoHistoryFetchPaused()) merged = MergeFetchedHistory(kReferenceIndexCode, work);
+    }
+    if (merged == HistoryMergeResult::Saved) {
         FetchNotice notice{kReferenceIndexCode, work->count, NewestBarDate(work), work->bars[work->count - 1], 0};
         if (!PushNotice(notice)) return;
     }
@@ -343,7 +356,7 @@ void RunHistoryWalk(PriceSeries* reference, PriceSeries* work)
 void HistoryThreadBody(uint32_t run)
 {
     t_run = run;
-    if (TableCount() < 1) return;
+    if (TableCount() < 1 || !WaitWhilePaused()) return;
     EmptyHistoryFolder();
     PriceSeries* reference = static_cast<PriceSeries*>(malloc(sizeof(PriceSeries)));
     PriceSeries* work = static_cast<PriceSeries*>(malloc(sizeof(PriceSeries)));
@@ -487,6 +500,12 @@ HistoryFeedHooks g_historyFeedHooks = {StoredSession, NoRelogin, FetchPriceHisto
 void ResetHistoryFeedHooks()
 {
     g_historyFeedHooks = {StoredSession, NoRelogin, FetchPriceHistory, kHistoryPacingMs, NothingToRefresh};
+}
+
+std::mutex& HistoryStoreLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 bool IsAutoHistoryFetchRunning() { return s_running; }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 constexpr int kNoticeQueueSlots = 8;
 constexpr uint32_t kHistoryStopWaitMs = 10000;
@@ -50,6 +51,9 @@ void RestartAutoHistoryFetch();
 void UpdateAutoHistoryStatus();
 // The stock lists colour the stocks done in this run.
 bool IsHistoryStockDone(int index);
+// Held by the thread around each store of a series: a pause that has taken
+// it once knows that no store is under way and none will begin.
+std::mutex& HistoryStoreLock();
 // Tests.
 struct HistoryRunCounts {
     int32_t total;

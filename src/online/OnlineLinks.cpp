@@ -1,7 +1,10 @@
 #include "online/OnlineLinks.h"
 
+#include "online/HistoryFeed.h"
+
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 DownloadBuffer g_downloadBuffer;
 
@@ -30,5 +33,11 @@ void FreeDownloadBuffers()
 // link RssLink.
 void ClearServicePassText() {}
 
-void PauseAutoHistoryFetch(bool paused) { s_autoHistoryPaused = paused; }
+void PauseAutoHistoryFetch(bool paused)
+{
+    s_autoHistoryPaused = paused;
+    // A store that began before the pause ends before time-back mode cuts
+    // the series it loads.
+    if (paused) std::lock_guard<std::mutex> hold(HistoryStoreLock());
+}
 bool IsAutoHistoryFetchPaused() { return s_autoHistoryPaused; }

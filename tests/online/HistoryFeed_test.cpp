@@ -166,3 +166,19 @@ TEST_F(HistoryFeedThreadTest, TheStopEndsAPacedRunAtOnce)
     StopAutoHistoryFetch();
     EXPECT_FALSE(IsAutoHistoryFetchRunning());
 }
+
+TEST_F(HistoryFeedThreadTest, InTimeBackModeNoDailyFileChanges)
+{
+    const std::vector<uint8_t> before = ReadBytes("DAY/1301");
+    PauseAutoHistoryFetch(true);
+    StartAutoHistoryFetch();
+    for (int i = 0; i < 1000; ++i) std::this_thread::yield();
+    FlushDailyCache();
+    EXPECT_EQ(ReadBytes("DAY/1301"), before);
+    EXPECT_FALSE(Exists("DAY/6758"));
+    EXPECT_EQ(s_requests.load(), 0) << "the paused thread asks for nothing";
+    PauseAutoHistoryFetch(false);
+    RunUntilStopped();
+    FlushDailyCache();
+    EXPECT_NE(ReadBytes("DAY/1301"), before) << "resumed, it fetches as usual";
+}
