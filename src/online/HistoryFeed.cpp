@@ -601,9 +601,13 @@ void ProcessAutoHistoryResults()
         return;
     }
     if (s_running) {
+        // Taken before the notices: a thread that had ended sends no more.
+        const bool ended = s_thread && !IsFeedThreadAlive(*s_thread);
         RefreshPriorityCodes();
         TakeNotices();
-        // A run that ended by itself has its thread joined at the next start.
+        // A run that ended without its end notice (an empty table, no
+        // memory, a stop) is over too; its thread is joined at the next start.
+        if (ended && s_running) s_running = false;
     }
     UpdateAutoHistoryStatus();
 }

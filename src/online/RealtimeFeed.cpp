@@ -224,6 +224,14 @@ void TakeFailedRound()
     RefreshMenus();
 }
 
+// A thread that outlived its stop's time-out and has ended since: joined
+// now, so that polling can start again.
+void SettleStoppedThread()
+{
+    if (!s_running || !s_quotes || !s_thread || !IsFeedStopSignalled(*s_quotes)) return;
+    if (!IsFeedThreadAlive(*s_thread) && WaitForFeedThread(*s_thread, 0)) s_running = false;
+}
+
 void SwitchSettingOff()
 {
     __atomic_store_n(&g_privateSettings.realtimeFeedOn, 0, __ATOMIC_RELAXED);
@@ -280,6 +288,7 @@ bool IsRealtimePollingRunning() { return s_running; }
 
 void StartRealtimePolling()
 {
+    SettleStoppedThread();
     if (s_running) return;
     if (!IsMarketHoliday(GetTodayPacked()) && !g_realtimeFeedHooks.ensureLogin()) {
         ShowFeedMessage(kTextNoSession, kProgramTitle, kMsgIconExclamation);
@@ -357,6 +366,7 @@ void ProcessRealtimeQuotes()
 {
     if (g_rssLinkHooks.inputPending && g_rssLinkHooks.inputPending()) return;
     RunBrokerBudgetStep();
+    SettleStoppedThread();
     PublishShownCharts();
     if (g_privateSettings.realtimeFeedOn && s_running && s_quotes) ApplyOneQuote();
     UpdateBrokerFeedStatus();
