@@ -1019,6 +1019,12 @@ void WriteBrokerSeeds()
                    "\"3\",\"pDLP\":\"1\",\"pDPP\":\"2\",\"pDV\":\"10\"},{\"sDate\":\"20261130\",\"pDPP\":\"4\"},"
                    "{\"sDate\":\"20261301\",\"pDPP\":\"5\"}]}"));
     WriteSeed("broker_history", "expired", Text("{\"p_errno\":\"2\",\"p_err\":\"session\"}"));
+    WriteSeed("history_splits", "one_split",
+              Text("{\"p_errno\":\"0\",\"aCLMMfdsMarketPriceHistory\":[{\"sDate\":\"20240401\",\"pDOP\":\"1\","
+                   "\"pSPUO\":\"1\",\"pSPUC\":\"2\"},{\"sDate\":\"20240402\",\"pSPUO\":\"\",\"pSPUC\":\"\"}]}"));
+    WriteSeed("history_splits", "consolidation", Text("[{\"sDate\":\"20200101\",\"pSPUO\":\"10\",\"pSPUC\":\"1.5\"}]"));
+    WriteSeed("history_splits", "zero_after", Text("{\"sDate\":\"20200101\",\"pSPUO\":\"1\",\"pSPUC\":\"0\"}"));
+    WriteSeed("history_splits", "cut", Text("{\"sDate\":\"20200101\",\"pSPUO\":\"1"));
     BrokerSession session = {};
     session.open = 1;
     snprintf(session.requestUrl, sizeof session.requestUrl, "https://api.example/e_api_v4r10/request/");

@@ -39,6 +39,8 @@
 #include "chart/TrendLines.h"
 #include "chart/ValueWindow_win.h"
 #include "online/OnlineUpdate.h"
+#include "online/HistoryFeed.h"
+#include "online/RealtimeFeed.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
 #include "platform/Cp932_win.h"
@@ -174,6 +176,9 @@ void FlipDisplaySwitch(int id)
 
 void DownloadPrices(int) { WithWaitCursor(RunOnlineUpdate); }
 void RssReceive(int) { ToggleRssReceive(); }
+void RealtimeFeed(int) { ToggleRealtimeFeed(); }
+void AutoHistory(int) { ToggleAutoHistoryFetch(); }
+void ReloadBrokerHistory(int) { RestartAutoHistoryFetch(); }
 void RssSettings(int) { OpenRssSettingsDialog(); }
 void AutoOrderSwitch(int) { OpenAutoOrderSwitchDialog(); }
 void AutoOrderStatus(int) { ShowAutoOrderWindow(); }
@@ -479,7 +484,7 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, DownloadStockInfo, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, ReloadThreeMonths, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_RELOAD_ALL_PRICES, ID_FILE_RELOAD_ALL_PRICES, ReloadAllPrices, NotInTimeBack, kW | kT | kL, nullptr},
-    {ID_FILE_RELOAD_BROKER_HISTORY, ID_FILE_RELOAD_BROKER_HISTORY, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_RELOAD_BROKER_HISTORY, ID_FILE_RELOAD_BROKER_HISTORY, ReloadBrokerHistory, NotInTimeBack, kT, nullptr},
     {ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_REMOVE_BAD_RECORDS, RemoveBadRecords, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_DELETE_DATE, ID_FILE_DELETE_DATE, DeleteDate, NotInTimeBack, kT | kL, nullptr},
     {ID_FILE_FIND_GAPS, ID_FILE_FIND_GAPS, FindGaps, nullptr, kL, nullptr},
@@ -493,8 +498,8 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_RESTORE, ID_FILE_RESTORE, Restore, NotInTimeBack, kT | kL, nullptr},
     {ID_FILE_RSS_RECEIVE, ID_FILE_RSS_RECEIVE, RssReceive, nullptr, kT, nullptr},
     {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, RssSettings, nullptr, kT, nullptr},
-    {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, Placeholder, nullptr, kP, nullptr},
-    {ID_FILE_REALTIME, ID_FILE_REALTIME, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, AutoHistory, NotInTimeBack, kT, nullptr},
+    {ID_FILE_REALTIME, ID_FILE_REALTIME, RealtimeFeed, NotInTimeBack, kT, nullptr},
     {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, AutoOrderSwitch, NotInTimeBack, kT, nullptr},
     {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, AutoOrderStatus, NotInTimeBack, kT, nullptr},

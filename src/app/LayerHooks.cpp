@@ -16,6 +16,8 @@
 #include "app/Startup.h"
 #include "online/OnlineHooks.h"
 #include "online/OnlineUpdate.h"
+#include "online/BrokerFeeds.h"
+#include "online/OnlineLinks.h"
 #include "online/OnlineServices.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
@@ -43,12 +45,36 @@ void FreshSettingsDefaults()
 
 bool UpdateTestMode() { return g_startFlags.testList != 0; }
 
+// The worker threads keep marks by table index and write into records:
+// while records move they are stopped, and started again afterwards.
+int s_reorderDepth = 0;
+bool s_pollingBeforeReorder = false;
+bool s_historyBeforeReorder = false;
+
+void StopFeedsForReorder()
+{
+    if (s_reorderDepth++ > 0) return;
+    s_pollingBeforeReorder = IsRealtimePollingRunning();
+    s_historyBeforeReorder = IsAutoHistoryFetchRunning();
+    if (s_pollingBeforeReorder) StopRealtimePolling();
+    if (s_historyBeforeReorder) StopAutoHistoryFetch();
+}
+
+void RestartFeedsAfterReorder()
+{
+    if (s_reorderDepth <= 0 || --s_reorderDepth > 0) return;
+    if (s_historyBeforeReorder) StartAutoHistoryFetch();
+    if (s_pollingBeforeReorder) StartRealtimePolling();
+}
+
 }  // namespace
 
 void InstallLayerHooks()
 {
     g_stockDbHooks = {GetTimeBackDate, OnlineUpdateRunning, IsRssLinkOpen, PurgeGroupsOfMergedMaster,
                       FreshSettingsDefaults, DeleteResetShortcut};
+    g_stockDbHooks.stockTableReordering = StopFeedsForReorder;
+    g_stockDbHooks.stockTableReordered = RestartFeedsAfterReorder;
     SetScenarioMarker(ComputeScenarioMarkers);
     g_trendLineHooks = TrendLineHooks{};
     g_trendLineHooks.redrawAllCharts = RedrawAllCharts;

@@ -11,7 +11,13 @@
 #include "app/TessaroCommands_win.h"
 #include "app/TrendLineNotice_win.h"
 #include "chart/TrendLineHooks.h"
+#include "online/BrokerFeeds.h"
 #include "online/BrokerStop.h"
+#include "online/HistoryFeed.h"
+#include "online/RealtimeFeed.h"
+#include "analysis/RefreshAllStocks.h"
+#include "stockdb/StockTable.h"
+#include "analysis/Groups.h"
 #include "chart/TrendLines.h"
 #include "platform/Ui.h"
 #include "online/RssLink.h"
@@ -57,7 +63,36 @@ void SetStatusBarText(int part, const char* text)
         SendMessageW(g_frameWindows.statusBar, SB_SETTEXTW, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(WideFromCp932(text).c_str()));
 }
 
-bool IsRealtimeFeedRunning() { return g_privateSettings.realtimeFeedOn != 0; }
+bool IsRealtimeFeedRunning() { return IsRealtimePollingRunning(); }
+
+// A stock whose history the past-price thread replaced: recomputed, and
+// every chart of it reloaded with the same bars in view.
+void RefreshFetchedStock(PackedStockCode code, int32_t oldCount)
+{
+    RefreshOneStock(code);
+    const int index = FindStockIndex(code);
+    const int32_t newCount = index >= 0 ? g_stockTable->records[index].dailyBarCount : 0;
+    for (int slot = 0; slot < CurrentChartCount(); ++slot) {
+        ChartSlot& chart = CurrentSlot(slot);
+        if (chart.code != code) continue;
+        if (chart.scrollPos != -1 && oldCount > 0) chart.scrollPos = std::max(chart.scrollPos + newCount - oldCount, 0);
+        LoadChartSlot(slot, 0);
+        UpdateChartScrollBar(slot);
+        RedrawChart(slot);
+    }
+}
+
+// The charts whose stocks each real-time round asks for first.
+int ReadShownCharts(PackedStockCode codes[3], int32_t groups[3])
+{
+    const int count = std::min(CurrentChartCount(), 3);
+    for (int slot = 0; slot < count; ++slot) {
+        const ChartSlot& chart = CurrentSlot(slot);
+        codes[slot] = chart.code;
+        groups[slot] = chart.group >= 0 && chart.group < kGroupCount ? chart.group : -1;
+    }
+    return count;
+}
 
 void HandAutoOrderWindowToLoop(void* window) { SetAutoOrderWindow(static_cast<HWND>(window)); }
 
@@ -91,6 +126,8 @@ void InstallWindowHooks()
     g_brokerFeedHooks.refreshMenus = UpdateMenus;
     g_rssLinkHooks.setStatusText = SetStatusBarText;
     g_rssLinkHooks.realtimeFeedRunning = IsRealtimeFeedRunning;
+    g_realtimeFeedHooks.readShownCharts = ReadShownCharts;
+    g_historyFeedHooks.stockUpdated = RefreshFetchedStock;
     g_rssLinkHooks.chooseRssKind = RunRssKindDialog;
     g_rssLinkHooks.autoOrderWindowChanged = HandAutoOrderWindowToLoop;
     g_rssLinkHooks.openLineOfOrder = OpenLineOfOrder;

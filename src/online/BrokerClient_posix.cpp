@@ -1,4 +1,5 @@
 #include "online/BrokerClient.h"
+#include "online/RealtimeFeed.h"
 
 // The native build has no WinINet: a request is checked, admitted and
 // counted as on Windows, then fails without a reply.
@@ -13,5 +14,5 @@ char* SendBrokerRequest(const char* url, const char* body)
     return nullptr;
 }
 
-// No handle is ever opened here.
-void ShutdownBrokerApi() {}
+// No handle is ever opened here: only the polling thread to stop.
+void ShutdownBrokerApi() { ShutdownRealtimePolling(); }

@@ -1,6 +1,7 @@
 // The one HTTP exchange of the broker client over WinINet: one internet
 // handle shared by every thread, one connection and request per call.
 #include "online/BrokerClient.h"
+#include "online/RealtimeFeed.h"
 
 #include "online/CommLog.h"
 #include "online/OnlineLinks.h"
@@ -102,10 +103,11 @@ char* SendBrokerRequest(const char* url, const char* body)
     return reply;
 }
 
-// Until the real-time polling thread exists, the exit's broker shutdown
-// has only the shared handle to close.
+// The exit's broker shutdown: the polling thread first (it may be in a
+// request on the shared handle), then the handle.
 void ShutdownBrokerApi()
 {
+    ShutdownRealtimePolling();
     std::lock_guard<std::mutex> hold(EnsureLazyLock(s_handleLock));
     if (s_internet) InternetCloseHandle(s_internet);
     s_internet = nullptr;

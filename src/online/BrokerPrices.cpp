@@ -3,6 +3,7 @@
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
 #include "platform/Platform.h"
+#include "stockdb/Limits.h"
 #include "stockdb/WholeFile.h"
 
 #include <cstdio>
@@ -293,9 +294,12 @@ int32_t FetchPriceHistory(PackedStockCode code, const char* market, PriceSeries*
     // Every reply is kept, error replies too, so that the last one of each
     // code can be looked at.
     MakeDataRootCurrent();
-    if (!PlatformFolderExists(kBrokerHistoryFolder)) PlatformCreateFolder(kBrokerHistoryFolder);
-    char path[64];
-    BrokerHistoryFileName(code, path, sizeof path);
+    // Full paths: the past-price thread must not depend on the current folder.
+    char folder[kMaxPathBytes], name[64], path[kMaxPathBytes];
+    MakeDataRootPath(kBrokerHistoryFolder, folder, sizeof folder);
+    if (!PlatformFolderExists(folder)) PlatformCreateFolder(folder);
+    BrokerHistoryFileName(code, name, sizeof name);
+    MakeDataRootPath(name, path, sizeof path);
     WriteWholeFile(path, reply, static_cast<int64_t>(strlen(reply)));
     int32_t result = kBrokerStopped;
     if (!ClassifyBrokerErrorReply(reply)) result = ReadPriceHistoryReply(reply, code, series);

@@ -1,11 +1,15 @@
 #include "online/OnlineLinks.h"
 
+#include "online/HistoryFeed.h"
+
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 
 DownloadBuffer g_downloadBuffer;
 
 namespace {
-bool s_autoHistoryPaused = false;
+std::atomic<bool> s_autoHistoryPaused = false;
 }
 
 bool AllocateDownloadBuffers()
@@ -25,14 +29,15 @@ void FreeDownloadBuffers()
     g_downloadBuffer = DownloadBuffer{};
 }
 
-// The online links are not built yet: no feed or fetch thread starts, and
-// the idle tasks find nothing to apply. (The spreadsheet link is RssLink.)
+// The broker's feeds are RealtimeFeed and HistoryFeed, the spreadsheet
+// link RssLink.
 void ClearServicePassText() {}
-void StartRealtimePolling() {}
-void StartAutoHistoryFetch() {}
-bool IsAutoHistoryFetchRunning() { return false; }
-void ProcessAutoHistoryResults() {}
-void ShutdownAutoHistoryFetch() {}
 
-void PauseAutoHistoryFetch(bool paused) { s_autoHistoryPaused = paused; }
+void PauseAutoHistoryFetch(bool paused)
+{
+    s_autoHistoryPaused = paused;
+    // A store that began before the pause ends before time-back mode cuts
+    // the series it loads.
+    if (paused) std::lock_guard<std::mutex> hold(HistoryStoreLock());
+}
 bool IsAutoHistoryFetchPaused() { return s_autoHistoryPaused; }

@@ -67,6 +67,17 @@ void ApplyFixedCut(PackedStockCode code, PriceSeries* series)
     }
 }
 
+struct FullPath {
+    char text[kMaxPathBytes];
+};
+
+FullPath DailyFolderPath()
+{
+    FullPath path;
+    MakeDataRootPath(kDailyFolder, path.text, sizeof path.text);
+    return path;
+}
+
 }  // namespace
 
 void MakeDailyFilePath(PackedStockCode code, char* out, int size)
@@ -74,6 +85,13 @@ void MakeDailyFilePath(PackedStockCode code, char* out, int size)
     char text[5];
     StockCodeToBuffer(code, text);
     snprintf(out, static_cast<size_t>(size), "%s\\%s", kDailyFolder, text);
+}
+
+void MakeFullDailyFilePath(PackedStockCode code, char* out, int size)
+{
+    char relative[kMaxPathBytes];
+    MakeDailyFilePath(code, relative, sizeof relative);
+    MakeDataRootPath(relative, out, static_cast<size_t>(size));
 }
 
 void ReadDailyFile(PackedStockCode code, PriceSeries* out)
@@ -86,8 +104,7 @@ DailyFileRead ReadDailyFileBytes(PackedStockCode code, PriceSeries* out)
     out->count = 0;
     out->code = code;
     char path[kMaxPathBytes];
-    MakeDailyFilePath(code, path, sizeof path);
-    MakeDataRootCurrent();
+    MakeFullDailyFilePath(code, path, sizeof path);
 
     DailyFileRead read = {};
     read.error = ReadWithRetries(code, path, out, &read.fault, &read.countInFile);
@@ -132,11 +149,10 @@ int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series)
         return kFileTooLarge;
     }
     char path[kMaxPathBytes];
-    MakeDailyFilePath(code, path, sizeof path);
-    MakeDataRootCurrent();
+    MakeFullDailyFilePath(code, path, sizeof path);
     int64_t bytes = SeriesFileBytes(series->count);
     int32_t error = WriteWholeFile(path, series, bytes);
-    if (error == kErrorPathNotFound && PlatformCreateFolder(kDailyFolder) == 0) {
+    if (error == kErrorPathNotFound && PlatformCreateFolder(DailyFolderPath().text) == 0) {
         // The DAY folder was missing: make it rather than lose the series.
         error = WriteWholeFile(path, series, bytes);
     }

@@ -50,3 +50,6 @@ int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series);
 int32_t ReadSeriesFile(const char* path, PriceSeries* buffer, int64_t max, DailyFileFault* fault = nullptr,
                        int32_t* countInFile = nullptr);
 void MakeDailyFilePath(PackedStockCode code, char* out, int size);
+// The same below the data root: what every reader and writer opens, so that
+// no thread depends on the current folder (a file dialog moves it).
+void MakeFullDailyFilePath(PackedStockCode code, char* out, int size);

@@ -371,7 +371,7 @@ bool HistoryUnreadable(PackedStockCode code, const PriceSeries* loaded)
 {
     if (loaded->count > 0) return false;
     char path[kMaxPathBytes];
-    MakeDailyFilePath(code, path, sizeof path);
+    MakeFullDailyFilePath(code, path, sizeof path);
     int64_t size = -1;
     return QueryFileSize(path, &size) == 0 && size > SeriesFileBytes(0);
 }

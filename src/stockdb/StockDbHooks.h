@@ -26,6 +26,11 @@ struct StockDbHooks {
     // A settings file of a format before 1.03 was read: the desktop reset
     // shortcut of that time is removed.
     void (*oldSettingsFormatRead)();
+    // Around every change that moves records to other indices (a master
+    // merge, a reload, the time-back overlay): the worker threads that keep
+    // per-index marks stop before and start again after. Calls may nest.
+    void (*stockTableReordering)();
+    void (*stockTableReordered)();
 };
 inline StockDbHooks g_stockDbHooks = {};
 

@@ -102,12 +102,22 @@ bool ReadCheckedTableImage(const char* path, StockTable* table, int32_t* error)
     return true;
 }
 
+// Tells the layers above that records are about to move, and that they
+// have moved, however the function returns.
+struct ReorderNotice {
+    ReorderNotice() { RunHook(g_stockDbHooks.stockTableReordering); }
+    ~ReorderNotice() { RunHook(g_stockDbHooks.stockTableReordered); }
+    ReorderNotice(const ReorderNotice&) = delete;
+    ReorderNotice& operator=(const ReorderNotice&) = delete;
+};
+
 // In time-back mode the table of the chosen day lies in stocktb.dat. It is
 // read into a scratch image first, so that a bad file leaves the present
 // table in place. The program writes it sorted; it is sorted once more all
 // the same, since every lookup bisects and a damaged file could hide stocks.
 void OverlayTimeBackTable()
 {
+    const ReorderNotice notice;
     int32_t error = 0;
     StockTable* scratch = static_cast<StockTable*>(malloc(sizeof(StockTable)));
     if (!scratch) error = kErrorNotEnoughMemory;
@@ -388,6 +398,7 @@ bool LoadStockTable()
 
 StockTableReload ReloadMainStockTable()
 {
+    const ReorderNotice notice;
     if (!g_stockTable) return StockTableReload::Kept;
     MakeDataRootCurrent();
     // Cache blocks belong to table indices, which are about to change.
@@ -545,6 +556,7 @@ uint16_t GetMarketFlag(int market)
 
 bool MergeStockInfo(const StockInfoFile* buffer)
 {
+    const ReorderNotice notice;
     if (!g_stockTable) return false;
     // Cache blocks belong to table indices, which are about to move.
     FlushAndFreeDailyCache();

@@ -52,7 +52,10 @@ struct StockRecord {
     uint32_t reserved388;
     double operandValues[kOperandCategories][kOperandItems];
     uint32_t reserved4760;                       // not cleared with the record
-    uint32_t reserved4764[3];
+    // The day up to which the broker's history was last found or made
+    // complete (the past-price thread); 0 = never. Cleared with the record.
+    PackedDate historyCheckDate;
+    uint32_t reserved4768[2];
 };
 static_assert(sizeof(StockRecord) == 4776);
 static_assert(offsetof(StockRecord, stateFlags) == 156 && offsetof(StockRecord, groupBits) == 164);
@@ -63,7 +66,7 @@ static_assert(offsetof(StockRecord, lastBar) == 204 && offsetof(StockRecord, plu
 static_assert(offsetof(StockRecord, pluginScenarioDates) == 244 && offsetof(StockRecord, ownScenarioCodes) == 308);
 static_assert(offsetof(StockRecord, ownScenarioDates) == 324 && offsetof(StockRecord, reserved388) == 388);
 static_assert(offsetof(StockRecord, operandValues) == 392 && offsetof(StockRecord, reserved4760) == 4760);
-static_assert(offsetof(StockRecord, reserved4764) == 4764);
+static_assert(offsetof(StockRecord, historyCheckDate) == 4764 && offsetof(StockRecord, reserved4768) == 4768);
 
 struct StockTable {
     int32_t count;          // records in use, 0..5000

@@ -130,6 +130,13 @@ bool MakeDataRootCurrent()
     return PlatformSetCurrentFolder(s_dataRoot);
 }
 
+void MakeDataRootPath(const char* relative, char* out, size_t size)
+{
+    if (size == 0) return;
+    if (s_dataRoot[0] && JoinPath(out, size, s_dataRoot, relative)) return;
+    snprintf(out, size, "%s", relative);
+}
+
 bool JoinPath(char* out, size_t size, const char* folder, const char* name)
 {
     int written = snprintf(out, size, "%s\\%s", folder, name);

@@ -16,6 +16,9 @@ constexpr int32_t kFileTooLarge = -1;
 void SetDataRoot(const char* path);
 const char* GetDataRoot();
 bool MakeDataRootCurrent();
+// The relative path below the data root (unchanged while no root is set,
+// or when it does not fit).
+void MakeDataRootPath(const char* relative, char* out, size_t size);
 
 // A new block of size + 1 bytes holding the file and a terminating zero, or
 // null. A missing or empty file gives null silently; a read error shows the

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -203,46 +204,32 @@ TEST_F(FrameCommandsWinTest, InTimeBackTheDownloadSimulatorScenarioAndOrderComma
     EXPECT_EQ(1, g_updateDialogRecord.doneShown);
 }
 
-// The first long command's message box pumps messages; a second long
-// command posted meanwhile is refused, and a thread closes the box.
+// The first long command's question pumps messages; a second long command
+// posted meanwhile is refused, and a thread answers the question with No.
 TEST_F(FrameCommandsWinTest, ALongCommandThatPumpsMessagesKeepsASecondOneOut)
 {
-    // The first is a long command still waiting for its operation (its box
-    // says so); the second any other long command, which never runs.
-    int rowCount = 0;
-    const CommandRow* rows = FrameCommandRows(&rowCount);
-    int first = 0, second = 0;
-    for (int i = 0; i < rowCount; ++i) {
-        if (!(rows[i].flags & kCommandLong)) continue;
-        const bool placeholder = (rows[i].flags & kCommandPlaceholder) != 0;
-        if (placeholder && !first) {
-            first = rows[i].first;
-        } else if (!second) {
-            second = rows[i].first;
-        }
-    }
-    if (!first) GTEST_SKIP() << "every long command has its operation";
-    ASSERT_NE(second, 0);
     g_uiRecordOnly = false;
-    PostMessageW(frame_, WM_COMMAND, MAKEWPARAM(first, 0), 0);
-    std::thread closer([] {
+    PostMessageW(frame_, WM_COMMAND, MAKEWPARAM(ID_FILE_FIND_GAPS, 0), 0);
+    std::atomic<bool> questionShown{false};
+    std::thread closer([&questionShown] {
         for (int wait = 0; wait < 100; ++wait) {
             Sleep(100);
             HWND box = FindWindowW(L"#32770", L"Velmora22");
             if (box && IsWindowVisible(box)) {
+                questionShown = true;
                 Sleep(300);
-                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
                 return;
             }
         }
     });
     const int refusedBefore = g_commandLog.refusedWhileLong;
-    EXPECT_EQ(1, Command(second));
+    EXPECT_EQ(1, Command(ID_FILE_DELETE_DATE));
     closer.join();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     EXPECT_EQ(refusedBefore + 1, g_commandLog.refusedWhileLong);
-    EXPECT_EQ(1, g_commandLog.placeholders) << "only the first one ran";
+    EXPECT_TRUE(questionShown) << "the first one ran and asked";
 }
 
 }  // namespace

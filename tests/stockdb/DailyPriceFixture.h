@@ -10,6 +10,7 @@
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceSeries.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,10 @@ inline int32_t InjectPlannedFault(FileOperation operation, const char* path, voi
 {
     FileFaultPlan* plan = static_cast<FileFaultPlan*>(context);
     if (operation != plan->operation) return 0;
+    // Daily files are opened by full paths: the prefix is relative to the data root.
+    const size_t rootLength = strlen(GetDataRoot());
+    if (path && rootLength && strncmp(path, GetDataRoot(), rootLength) == 0 && path[rootLength] == '\\')
+        path += rootLength + 1;
     if (!plan->pathPrefix.empty() && (!path || strncmp(path, plan->pathPrefix.c_str(), plan->pathPrefix.size()) != 0))
         return 0;
     ++plan->matchingCalls;

@@ -384,7 +384,7 @@ TurnProbe* s_turnProbe = nullptr;
 int32_t NoteLockAtOpen(FileOperation operation, const char* path, void* context)
 {
     TurnProbe* probe = static_cast<TurnProbe*>(context);
-    if (operation != FileOperation::Open || strncmp(path, "DAY\\", 4) != 0) return 0;
+    if (operation != FileOperation::Open || !strstr(path, "DAY\\")) return 0;
     ++probe->opens;
     if (IsHeld(*probe->readLock)) ++probe->opensUnderLock;
     return 0;
