@@ -5,6 +5,7 @@
 #include "app/Frame_win.h"
 #include "app/SmallDialogsTexts.h"
 #include "app/SmallDialogs_win.h"
+#include "online/BrokerCredentials.h"
 #include "online/BrokerFiles.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
@@ -96,13 +97,18 @@ void ClearBroker(HWND dialog, DataSourceState* state)
     CommitBrokerLogin(*state);
 }
 
-// The account check of the chosen source belongs to the online services,
-// which are not built yet: only the first price service without the
-// real-time feed, which needs no account here, passes.
+// The account check of the chosen source: the broker's credentials when the
+// broker or its real-time feed is chosen. The second service's login is not
+// built yet, so that source is still refused.
 bool VerifyChosenAccount(HWND dialog, const DataSourceState& state)
 {
-    if (state.source == 0 && !state.broker.realtime) return true;
-    ShowMessageText(dialog, kTextAccountCheckMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
+    if (state.source == kService2Source) {
+        ShowMessageText(dialog, kTextAccountCheckMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
+        return false;
+    }
+    if (state.source != kBrokerSource && !state.broker.realtime) return true;
+    if (RefreshBrokerCredentials()) return true;
+    ShowBrokerCredentialsNotImported(dialog);
     return false;
 }
 
@@ -166,9 +172,11 @@ INT_PTR CALLBACK DataSourceDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         ClearBroker(dialog, state);
         break;
     case IDC_BROKER_IMPORT:
+        ImportBrokerCredentials(dialog);
+        break;
     case IDC_BROKER_STATUS:
-        ShowMessageText(dialog, kTextBrokerCredentialsMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
-        return TRUE;
+        ShowBrokerCredentialStatus(dialog);
+        break;
     case IDOK:
         OnOk(dialog, state);
         return TRUE;

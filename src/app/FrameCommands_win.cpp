@@ -16,6 +16,7 @@
 #include "app/PrintChart_win.h"
 #include "app/QuotePage.h"
 #include "app/Recalculation.h"
+#include "app/RealtimeSettingsDialog_win.h"
 #include "app/ScreenPatternFile_win.h"
 #include "app/Startup_win.h"
 #include "app/FrameDisplay.h"
@@ -222,6 +223,7 @@ void FontSizes(int) { RunFontSizeDialog(); }
 void RenamePattern(int) { RunPatternRenameDialog(); }
 void GroupMoveCopy(int) { RunGroupMoveCopyDialog(); }
 void TidyTrendLines(int) { RunTrendLineTidyDialog(); }
+void RealtimeSettings(int) { OpenRealtimeSettingsDialog(); }
 void EnteredWindowSize(int) { RunScreenSizeCommand(); }
 void SnapToPrice(int) { ToggleSnapToPrice(); }
 void ThickLines(int)
@@ -419,7 +421,7 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_REALTIME, ID_FILE_REALTIME, Placeholder, nullptr, kP, nullptr},
-    {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, RealtimeSettings, NotInTimeBack, kT, nullptr},
     {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, Placeholder, NotInTimeBack, kP | kT, nullptr},
     {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, Placeholder, NotInTimeBack, kP | kT, nullptr},
     {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, PageSetup, nullptr, 0, nullptr},

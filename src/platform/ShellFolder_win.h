@@ -4,6 +4,6 @@
 
 constexpr int kShellFolderChars = 260;
 
-// The local application data folder, or with desktop the desktop folder;
-// false when the shell has none.
-bool QueryShellFolder(bool desktop, wchar_t (&out)[kShellFolderChars]);
+// The shell folder of a SpecialFolder kind (its number: local application
+// data, desktop, documents, the user's profile); false when the shell has none.
+bool QueryShellFolder(int kind, wchar_t (&out)[kShellFolderChars]);
