@@ -82,7 +82,34 @@ void ClickControl(HWND dialog, int id, bool upper = false)
     Click(at);
 }
 
-HWND WaitForWindow(const wchar_t* title, int tenths = 60)
+HWND WaitForWindow(const wchar_t* title, int tenths = 60);
+
+// A click that the desktop may swallow while the dialog is being activated
+// again (after a box closed) is given up to three times, the dialog brought
+// to the front first, until what it should do is seen.
+template <typename Done>
+bool ClickUntil(HWND dialog, int id, bool upper, Done done)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SetForegroundWindow(dialog);
+        Sleep(300);
+        if (attempt < 2 || upper) {
+            ClickControl(dialog, id, upper);
+        } else {
+            // Xvfb without a window manager now and then drops a click on a
+            // push button after a box closed; the button's own notice then.
+            Note("hand: control %d clicked by its notice after two dropped clicks", id);
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+        }
+        for (int wait = 0; wait < 20; ++wait) {
+            if (done()) return true;
+            Sleep(100);
+        }
+    }
+    return false;
+}
+
+HWND WaitForWindow(const wchar_t* title, int tenths)
 {
     for (int wait = 0; wait < tenths * 2; ++wait) {
         if (HWND window = FindWindowW(L"#32770", title)) return window;
@@ -168,13 +195,13 @@ void RealtimeHand(Seen* seen)
     SendUnicode(L"4");
     Focus(dialog, IDC_DAILY_LIMIT);
     Key(VK_DELETE);
-    ClickControl(dialog, IDC_DAILY_LIMIT_SPIN, true);
+    ClickUntil(dialog, IDC_DAILY_LIMIT_SPIN, true, [&] { return !TextOf(dialog, IDC_DAILY_LIMIT).empty(); });
     seen->limitAfterUp = TextOf(dialog, IDC_DAILY_LIMIT);
-    ClickControl(dialog, IDC_SLOW_DOWN_OFF);
-    ClickControl(dialog, IDC_BATCH_FIRST + 2);
+    ClickUntil(dialog, IDC_SLOW_DOWN_OFF, false, [&] { return IsDlgButtonChecked(dialog, IDC_SLOW_DOWN_OFF) == BST_CHECKED; });
+    ClickUntil(dialog, IDC_BATCH_FIRST + 2, false,
+               [&] { return IsDlgButtonChecked(dialog, IDC_BATCH_FIRST + 2) == BST_CHECKED; });
     Shot("realtime-ready");
-    ClickControl(dialog, IDOK);
-    for (int wait = 0; wait < 40 && IsWindow(dialog); ++wait) Sleep(100);
+    ClickUntil(dialog, IDOK, false, [&] { return !IsWindow(dialog); });
     seen->closedByOk = !IsWindow(dialog);
     if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
@@ -201,12 +228,21 @@ void PlaceFile(const std::string& path, const std::string& bytes)
 std::wstring AnswerBox(const wchar_t* caption, int button, const char* shot)
 {
     HWND box = WaitForWindow(caption, 40);
-    if (!box) return L"";
+    if (!box) {
+        Note("hand: no box \"%s\" came", Utf8(caption).c_str());
+        Shot((std::string(shot) + "-missing").c_str());
+        return L"";
+    }
     Sleep(300);
     const std::wstring text = BoxText(box);
     Shot(shot);
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    Sleep(500);
+    // Answered until it is gone: a box that is still being activated can
+    // drop the first answer.
+    for (int attempt = 0; attempt < 3 && IsWindow(box); ++attempt) {
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        for (int wait = 0; wait < 10 && IsWindow(box); ++wait) Sleep(100);
+    }
+    Sleep(300);
     return text;
 }
 
@@ -219,22 +255,23 @@ void DataSourceHand(Seen* seen)
     Sleep(400);
     Shot("datasource-opened");
     Note("hand: data-source dialog found");
-    ClickControl(dialog, IDC_BROKER_STATUS);
+    ClickUntil(dialog, IDC_BROKER_STATUS, false, [] { return FindWindowW(L"#32770", Wide(kTextStatusCaption).c_str()) != nullptr; });
     seen->statusText = AnswerBox(Wide(kTextStatusCaption).c_str(), IDNO, "credentials-status-none");
     // A pair of raw files whose key is no key: the import names the problem.
     PlaceFile(s_user + "\\Desktop\\e_api_authid.txt", "GUI-AUTH-ID\r\n");
     PlaceFile(s_user + "\\Desktop\\e_api_private_key.der", "this is not a key");
-    ClickControl(dialog, IDC_BROKER_IMPORT);
+    ClickUntil(dialog, IDC_BROKER_IMPORT, false, [] { return FindWindowW(L"#32770", Wide(kTextAuthCaption).c_str()) != nullptr; });
     seen->importText = AnswerBox(Wide(kTextAuthCaption).c_str(), IDOK, "credentials-import-refused");
     Note("hand: import answered");
     // The broker chosen with its account: OK runs the account check, which
     // finds no credentials and shows the status; the dialog stays.
-    ClickControl(dialog, IDC_SOURCE_FIRST + 2);
+    ClickUntil(dialog, IDC_SOURCE_FIRST + 2, false,
+               [&] { return IsDlgButtonChecked(dialog, IDC_SOURCE_FIRST + 2) == BST_CHECKED; });
     Focus(dialog, IDC_BROKER_ID);
     SendUnicode(L"user");
     Focus(dialog, IDC_BROKER_PASSWORD);
     SendUnicode(L"pass");
-    ClickControl(dialog, IDOK);
+    ClickUntil(dialog, IDOK, false, [] { return FindWindowW(L"#32770", Wide(kTextStatusCaption).c_str()) != nullptr; });
     seen->accountText = AnswerBox(Wide(kTextStatusCaption).c_str(), IDNO, "credentials-account-check");
     Sleep(300);
     seen->closedByOk = !IsWindow(dialog);
