@@ -37,6 +37,8 @@ else()
   target_link_libraries(velmora_zlib INTERFACE ZLIB::ZLIB)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+  # The native body of the broker's crypto seam (online/CryptoSeam_posix.cpp).
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   add_library(velmora_minizip INTERFACE)
   target_link_libraries(velmora_minizip INTERFACE PkgConfig::MINIZIP velmora_zlib)
 endif()

@@ -13,6 +13,7 @@
 #include "chart/StartupHooks.h"
 #include "chart/TrendLines.h"
 #include "online/BrokerFiles.h"
+#include "online/BrokerCredentials.h"
 #include "platform/Platform.h"
 #include "simulator/Scenarios.h"
 #include "simulator/SimSheetFile.h"
@@ -25,6 +26,9 @@
 #include "stockdb/WholeFile.h"
 
 #include "fixtures/ZipWriter.h"
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -1138,6 +1142,46 @@ void WriteTextExportSeeds()
     WriteSeed("line_end", "lone_lf_start", lone);
 }
 
+// The credential store and key files: a key the generator makes in each
+// form, a store holding it, and a few broken ones.
+void WriteCredentialSeeds()
+{
+    EVP_PKEY* key = EVP_RSA_gen(1024);
+    unsigned char* pkcs1 = nullptr;
+    const int pkcs1Length = i2d_PrivateKey(key, &pkcs1);
+    PKCS8_PRIV_KEY_INFO* info = EVP_PKEY2PKCS8(key);
+    unsigned char* pkcs8 = nullptr;
+    const int pkcs8Length = i2d_PKCS8_PRIV_KEY_INFO(info, &pkcs8);
+    const Bytes der1(pkcs1, pkcs1 + pkcs1Length), der8(pkcs8, pkcs8 + pkcs8Length);
+    std::string base64(static_cast<size_t>(pkcs1Length) * 2 + 4, '\0');
+    base64.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), pkcs1, pkcs1Length)));
+    WriteSeed("credential_key", "pkcs1_der", der1);
+    WriteSeed("credential_key", "pkcs8_der", der8);
+    WriteSeed("credential_key", "pkcs1_base64", Bytes(base64.begin(), base64.end()));
+    const std::string pem = "-----BEGIN RSA PRIVATE KEY-----\r\n" + base64 + "\r\n-----END RSA PRIVATE KEY-----\r\n";
+    WriteSeed("credential_key", "pkcs1_pem", Bytes(pem.begin(), pem.end()));
+    WriteSeed("credential_key", "cut_der", Bytes(der1.begin(), der1.begin() + der1.size() / 2));
+    uint8_t* sealed = nullptr;
+    size_t sealedLength = 0;
+    if (ProtectForUser(der1.data(), der1.size(), &sealed, &sealedLength)) {
+        int64_t imageSize = 0;
+        uint8_t* image = BuildCredentialStoreImage("AUTH-ID", sealed, static_cast<uint32_t>(sealedLength), &imageSize);
+        const Bytes store(image, image + imageSize);
+        WriteSeed("credential_store", "store", store);
+        Bytes later = store;
+        later[4] = 2;
+        later.insert(later.end(), 16, 0xAB);
+        WriteSeed("credential_store", "version_2_longer", later);
+        WriteSeed("credential_store", "one_byte_short", Bytes(store.begin(), store.end() - 1));
+        FreeCryptoBytes(image);
+        FreeCryptoBytes(sealed);
+    }
+    OPENSSL_free(pkcs1);
+    OPENSSL_free(pkcs8);
+    PKCS8_PRIV_KEY_INFO_free(info);
+    EVP_PKEY_free(key);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1176,6 +1220,7 @@ int main(int argc, char** argv)
     WriteRssSeeds();
     WriteOnlineReplySeeds();
     WriteTextExportSeeds();
+    WriteCredentialSeeds();
 
     FreeDailyCache();
     FreeStockTable();

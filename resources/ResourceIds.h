@@ -670,3 +670,16 @@
 #define IDC_REAL_RATE_UNIT 1322
 #define IDC_REAL_INTEREST_LABEL 1323
 #define IDC_REAL_INTEREST_UNIT 1324
+
+// ---------------------------------------------------------------------------
+// Online services: the broker settings dialog "TSリアルタイム株価の設定"
+// (resources/online.rc). Its template number is the program's own choice.
+#define IDD_REALTIME_SETTINGS 1533
+#define IDC_POLL_INTERVAL 5013
+#define IDC_POLL_INTERVAL_SPIN 5014
+#define IDC_DAILY_LIMIT 5015
+#define IDC_DAILY_LIMIT_SPIN 5016
+#define IDC_SLOW_DOWN_ON 5017
+#define IDC_SLOW_DOWN_OFF 5018
+#define IDC_BATCH_FIRST 5019             // 5019 automatic, 5020 30, 5021 60, 5022 120 stocks
+#define IDC_REALTIME_ESTIMATE 5023

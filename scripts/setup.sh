@@ -22,6 +22,8 @@ packages=(
   # Native build, tests, benchmarks and fuzzing (libFuzzer lives in libclang-rt)
   cmake ninja-build g++ pkg-config python3 googletest libbenchmark-dev zlib1g-dev libminizip-dev
   clang libclang-rt-14-dev
+  # The native body of the broker's crypto seam
+  libssl-dev
   # Japanese fonts and locale data
   fonts-ipafont locales
 )

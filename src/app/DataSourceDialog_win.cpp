@@ -5,6 +5,7 @@
 #include "app/Frame_win.h"
 #include "app/SmallDialogsTexts.h"
 #include "app/SmallDialogs_win.h"
+#include "online/BrokerCredentials.h"
 #include "online/BrokerFiles.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineUpdateTexts.h"
@@ -99,13 +100,13 @@ void ClearBroker(HWND dialog, DataSourceState* state)
     CommitBrokerLogin(*state);
 }
 
-// The second service's login is checked here; the broker's credentials
-// belong to the broker client, which is not built yet, so the broker and
-// the real-time feed do not pass.
+// The account check of the chosen source: the broker's credentials when the
+// broker or its real-time feed is chosen, the second service's login when
+// that service is.
 bool VerifyChosenAccount(HWND dialog, DataSourceState* state)
 {
-    if (state->broker.realtime || state->source == kBrokerSource) {
-        ShowMessageText(dialog, kTextAccountCheckMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
+    if ((state->broker.realtime || state->source == kBrokerSource) && !RefreshBrokerCredentials()) {
+        ShowBrokerCredentialsNotImported(dialog);
         return false;
     }
     if (state->source != kService2Source) return true;
@@ -179,9 +180,11 @@ INT_PTR CALLBACK DataSourceDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         ClearBroker(dialog, state);
         break;
     case IDC_BROKER_IMPORT:
+        ImportBrokerCredentials(dialog);
+        break;
     case IDC_BROKER_STATUS:
-        ShowMessageText(dialog, kTextBrokerCredentialsMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
-        return TRUE;
+        ShowBrokerCredentialStatus(dialog);
+        break;
     case IDOK:
         OnOk(dialog, state);
         return TRUE;

@@ -21,6 +21,7 @@
 #include "app/PrintChart_win.h"
 #include "app/QuotePage.h"
 #include "app/Recalculation.h"
+#include "app/RealtimeSettingsDialog_win.h"
 #include "app/ScreenPatternFile_win.h"
 #include "app/Startup_win.h"
 #include "app/TessaroCommands_win.h"
@@ -286,6 +287,7 @@ void GroupImport(int) { ImportGroupFromTextFile(); }
 void GroupReextract(int) { PurgeGroupsAndRefreshLists(); }
 void AddToItsGroup(int) { AddPanelStockToItsGroup(); }
 void TidyTrendLines(int) { RunTrendLineTidyDialog(); }
+void RealtimeSettings(int) { OpenRealtimeSettingsDialog(); }
 void EnteredWindowSize(int) { RunScreenSizeCommand(); }
 void SnapToPrice(int) { ToggleSnapToPrice(); }
 void ThickLines(int)
@@ -500,7 +502,7 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, RssSettings, nullptr, kT, nullptr},
     {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, AutoHistory, NotInTimeBack, kT, nullptr},
     {ID_FILE_REALTIME, ID_FILE_REALTIME, RealtimeFeed, NotInTimeBack, kT, nullptr},
-    {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, RealtimeSettings, NotInTimeBack, kT, nullptr},
     {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, AutoOrderSwitch, NotInTimeBack, kT, nullptr},
     {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, AutoOrderStatus, NotInTimeBack, kT, nullptr},
     {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, PageSetup, nullptr, 0, nullptr},

@@ -74,8 +74,19 @@ void PlatformSetLastError(uint32_t error);
 
 // The user's special folders, without a trailing separator; false (and an
 // empty text) when the system has none or it does not fit.
-enum class SpecialFolder { LocalAppData, Desktop, Documents };
+enum class SpecialFolder { LocalAppData, Desktop, Documents, Profile };
+constexpr int kSpecialFolderKinds = 4;
 bool PlatformGetSpecialFolder(SpecialFolder folder, char* out, size_t size);
+
+// A file's last write as a FILETIME count (100 ns since 1601-01-01 UTC):
+// 0 or the error (a folder gives kErrorAccessDenied).
+int32_t PlatformGetFileWriteTime(const char* path, uint64_t* fileTime);
+// Opens the file for reading with full sharing and closes it again: 0 when
+// it opens, else the error (32 and 33 when another program holds it).
+int32_t PlatformProbeFileRead(const char* path);
+// The file's attribute word as Win32 gives it (0x10 a folder, 0x80 a plain
+// file) and its size, without opening it; false when they cannot be read.
+bool PlatformGetFileAttributeWord(const char* path, uint32_t* attributes, int64_t* size);
 
 // Appends the bytes to the file, creating it when missing.
 int32_t PlatformAppendFile(const char* path, const void* data, uint32_t len);
@@ -141,7 +152,7 @@ struct PlatformTestHooks {
     int clockMillisecond = 0;            // the test clock's milliseconds
     // Special folders in place of the system's (index: SpecialFolder); the
     // native body has none other. missing makes every look-up fail.
-    const char* specialFolders[3] = {nullptr, nullptr, nullptr};
+    const char* specialFolders[kSpecialFolderKinds] = {nullptr, nullptr, nullptr, nullptr};
     bool specialFoldersMissing = false;
 };
 extern PlatformTestHooks g_platformTestHooks;

@@ -358,3 +358,42 @@ LocalTime PlatformLocalTimeOf(int64_t time64)
     return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
                      parts.tm_hour, parts.tm_min, parts.tm_sec, parts.tm_wday};
 }
+
+int32_t PlatformGetFileWriteTime(const char* path, uint64_t* fileTime)
+{
+    *fileTime = 0;
+    std::string native = NativePath(path);
+    struct stat info;
+    if (stat(native.c_str(), &info) != 0) return LastError(native);
+    if (S_ISDIR(info.st_mode)) return kErrorAccessDenied;
+    // The FILETIME count of Windows: 100 ns steps since 1601, which lies
+    // 11,644,473,600 s before 1970.
+    constexpr uint64_t kSeconds1601To1970 = 11644473600ull;
+    *fileTime = (static_cast<uint64_t>(info.st_mtim.tv_sec) + kSeconds1601To1970) * 10000000ull +
+                static_cast<uint64_t>(info.st_mtim.tv_nsec) / 100;
+    return 0;
+}
+
+int32_t PlatformProbeFileRead(const char* path)
+{
+    if (int32_t injected = InjectedFileFault(FileOperation::Open, path)) return injected;
+    std::string native = NativePath(path);
+    int fd = open(native.c_str(), O_RDONLY);
+    if (fd < 0) return LastError(native);
+    close(fd);
+    return 0;
+}
+
+bool PlatformGetFileAttributeWord(const char* path, uint32_t* attributes, int64_t* size)
+{
+    *attributes = 0;
+    *size = -1;
+    std::string native = NativePath(path);
+    struct stat info;
+    if (stat(native.c_str(), &info) != 0) return false;
+    *size = static_cast<int64_t>(info.st_size);
+    constexpr uint32_t kFolder = 0x10, kReadOnly = 0x1, kNormal = 0x80;
+    if (S_ISDIR(info.st_mode)) *attributes = kFolder;
+    else *attributes = (info.st_mode & S_IWUSR) ? kNormal : kReadOnly;
+    return true;
+}

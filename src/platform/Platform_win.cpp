@@ -282,3 +282,40 @@ LocalTime PlatformLocalTimeOf(int64_t time64)
         return LocalTime{};
     return LocalTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond, local.wDayOfWeek};
 }
+
+int32_t PlatformGetFileWriteTime(const char* path, uint64_t* fileTime)
+{
+    *fileTime = 0;
+    WidePath wide(path);
+    if (!wide.ok) return kErrorPathNotFound;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide.text, GetFileExInfoStandard, &data)) return LastError();
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return kErrorAccessDenied;
+    *fileTime = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return 0;
+}
+
+int32_t PlatformProbeFileRead(const char* path)
+{
+    if (int32_t injected = InjectedFileFault(FileOperation::Open, path)) return injected;
+    WidePath wide(path);
+    if (!wide.ok) return kErrorPathNotFound;
+    HANDLE file = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastError();
+    CloseHandle(file);
+    return 0;
+}
+
+bool PlatformGetFileAttributeWord(const char* path, uint32_t* attributes, int64_t* size)
+{
+    *attributes = 0;
+    *size = -1;
+    WidePath wide(path);
+    if (!wide.ok) return false;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide.text, GetFileExInfoStandard, &data)) return false;
+    *attributes = data.dwFileAttributes;
+    *size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    return true;
+}

@@ -3,11 +3,10 @@
 #include <windows.h>
 #include <shlobj.h>
 
-bool QueryShellFolder(int specialFolder, wchar_t (&out)[kShellFolderChars])
+bool QueryShellFolder(int kind, wchar_t (&out)[kShellFolderChars])
 {
-    // In the order of SpecialFolder.
-    static constexpr int kFolders[] = {CSIDL_LOCAL_APPDATA, CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL};
-    if (specialFolder < 0 || specialFolder >= 3) return false;
-    const int csidl = kFolders[specialFolder];
+    static const int kCsidl[] = {CSIDL_LOCAL_APPDATA, CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL, CSIDL_PROFILE};
+    if (kind < 0 || kind >= static_cast<int>(sizeof kCsidl / sizeof kCsidl[0])) return false;
+    const int csidl = kCsidl[kind];
     return SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, out) == S_OK;
 }

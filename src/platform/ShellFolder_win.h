@@ -4,6 +4,6 @@
 
 constexpr int kShellFolderChars = 260;
 
-// The shell's folder of the SpecialFolder with that number (local
-// application data, desktop, documents); false when the shell has none.
-bool QueryShellFolder(int specialFolder, wchar_t (&out)[kShellFolderChars]);
+// The shell folder of a SpecialFolder kind (its number: local application
+// data, desktop, documents, the user's profile); false when the shell has none.
+bool QueryShellFolder(int kind, wchar_t (&out)[kShellFolderChars]);

@@ -45,3 +45,11 @@ int RecordMessage(const char* text, const char* caption, uint32_t style)
     g_uiEventLog.nextAnswer = 0;
     return answer;
 }
+
+bool RecordShellOpen(const char* path)
+{
+    std::lock_guard<std::mutex> hold(s_logLock);
+    ++g_uiEventLog.shellOpens;
+    snprintf(g_uiEventLog.lastShellOpen, sizeof g_uiEventLog.lastShellOpen, "%s", path ? path : "");
+    return true;
+}

@@ -31,6 +31,10 @@ constexpr int kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7;
 // A message box with code page 932 text and caption; returns the answer.
 int ShowMessageText(WindowRef owner, const char* text, const char* caption, uint32_t style);
 
+// Opens a folder in the shell (verb "open", the owner as parent); false when
+// the shell refuses. Recorded, not opened, where notifications are recorded.
+bool OpenFolderInShell(WindowRef owner, const char* path);
+
 // What the native body recorded (tests only; the Windows body leaves it).
 struct UiEventLog {
     int errorBoxes;
@@ -41,6 +45,8 @@ struct UiEventLog {
     int nextAnswer;              // what the next message box answers (0 = OK)
     char lastCaption[64];        // code page 932
     uint32_t lastStyle;
+    int shellOpens;
+    char lastShellOpen[520];     // code page 932
 };
 extern UiEventLog g_uiEventLog;
 void ResetUiEventLog();
@@ -51,3 +57,4 @@ extern bool g_uiRecordOnly;
 void RecordErrorBox(int32_t code);
 void RecordBeep();
 int RecordMessage(const char* text, const char* caption = nullptr, uint32_t style = 0);
+bool RecordShellOpen(const char* path);

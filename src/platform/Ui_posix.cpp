@@ -7,3 +7,4 @@ int ShowMessageText(WindowRef, const char* text, const char* caption, uint32_t s
 {
     return RecordMessage(text, caption, style);
 }
+bool OpenFolderInShell(WindowRef, const char* path) { return RecordShellOpen(path); }

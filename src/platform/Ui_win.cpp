@@ -3,7 +3,9 @@
 #include "platform/Cp932_win.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -50,4 +52,12 @@ int ShowMessageText(WindowRef owner, const char* text, const char* caption, uint
     if (g_uiRecordOnly) return RecordMessage(text, caption, style);
     std::wstring wideText = WideFromCp932(text), wideCaption = WideFromCp932(caption);
     return MessageBoxW(UsableOwner(owner), wideText.c_str(), wideCaption.c_str(), style);
+}
+
+bool OpenFolderInShell(WindowRef owner, const char* path)
+{
+    if (g_uiRecordOnly) return RecordShellOpen(path);
+    const std::wstring wide = WideFromCp932(path);
+    const HINSTANCE result = ShellExecuteW(static_cast<HWND>(owner), L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<intptr_t>(result) > 32;
 }

@@ -119,6 +119,20 @@ TEST_F(PrivateSettingsTest, PollIntervalZeroAndLimit20000ReadBackAsEightAndTenTh
     EXPECT_EQ(loaded.dailyApiLimit, 10000);
 }
 
+TEST_F(PrivateSettingsTest, AllFourBrokerLimitsOutOfRangeAtOnceLoadAsTheirDefaults)
+{
+    PrivateSettingsImage stored = SettledImage();
+    stored.pollIntervalSeconds = 0;
+    stored.dailyApiLimit = 20000;
+    stored.slowDown = 0;
+    stored.batchSize = 45;
+    const PrivateSettingsImage& loaded = LoadFrom(stored);
+    EXPECT_EQ(loaded.pollIntervalSeconds, 8);
+    EXPECT_EQ(loaded.dailyApiLimit, 10000);
+    EXPECT_EQ(loaded.slowDown, 1);
+    EXPECT_EQ(loaded.batchSize, 0);
+}
+
 TEST_F(PrivateSettingsTest, BrokerLimitsOutsideTheirRangesTakeTheirDefaults)
 {
     struct LimitCase {

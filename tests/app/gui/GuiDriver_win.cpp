@@ -551,6 +551,7 @@ int RunBackups(int argc, char** argv);
 int RunBacktestMenu(int argc, char** argv);
 int RunBacktestBench(int argc, char** argv);
 int RunRealSim(int argc, char** argv);
+int RunCredentials(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -586,6 +587,7 @@ int main(int argc, char** argv)
         {"backups", RunBackups},
         {"backtest", RunBacktestMenu},
         {"backtestbench", RunBacktestBench},
+        {"credentials", RunCredentials},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)

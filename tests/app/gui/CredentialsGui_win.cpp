@@ -1,0 +1,364 @@
+// The broker settings with real input: the dialog "TSリアルタイム株価の設定"
+// (15 typed into the interval draws the estimate for 10 with the clamp
+// note, OK then refuses it and gives the focus back, the up arrow on an
+// empty limit gives 3500, a valid OK stores the four values in
+// vlmra_p2.dat at 0x234..0x243) and the credential buttons of the
+// data-source dialog with the account check on OK. The user's special
+// folders are redirected into the data folder, and no answer opens a
+// folder in the shell.
+#include "GuiSupport_win.h"
+#include "app/DataSourceDialog.h"
+#include "online/BrokerCredentialsTexts.h"
+#include "online/RealtimeSettings.h"
+#include "online/RealtimeSettingsTexts.h"
+#include "platform/Cp932_win.h"
+#include "platform/Platform.h"
+#include "stockdb/PrivateSettings.h"
+#include "stockdb/StockTable.h"
+#include "../../../resources/ResourceIds.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string s_out;
+std::string s_user;
+
+void Shot(const char* name) { SaveScreenshot(s_out + "\\" + name + ".bmp"); }
+
+void SendUnicode(const wchar_t* text)
+{
+    for (const wchar_t* c = text; *c; ++c) {
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wScan = input[1].ki.wScan = *c;
+        input[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+    }
+    Sleep(400);
+}
+
+void Key(WORD key)
+{
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    Sleep(400);
+}
+
+// A real click at a point of the screen.
+void Click(POINT at)
+{
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    INPUT input[3] = {};
+    for (INPUT& one : input) {
+        one.type = INPUT_MOUSE;
+        one.mi.dx = static_cast<LONG>((at.x * 65535) / (width - 1));
+        one.mi.dy = static_cast<LONG>((at.y * 65535) / (height - 1));
+        one.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+    }
+    input[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
+    input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    SendInput(3, input, sizeof(INPUT));
+    Sleep(500);
+}
+
+// A click on a control: its centre, or with upper the middle of its top quarter.
+void ClickControl(HWND dialog, int id, bool upper = false)
+{
+    RECT rect;
+    GetWindowRect(GetDlgItem(dialog, id), &rect);
+    POINT at = {(rect.left + rect.right) / 2, upper ? rect.top + (rect.bottom - rect.top) / 4 : (rect.top + rect.bottom) / 2};
+    Click(at);
+}
+
+HWND WaitForWindow(const wchar_t* title, int tenths = 60);
+
+// A click that the desktop may swallow while the dialog is being activated
+// again (after a box closed) is given up to three times, the dialog brought
+// to the front first, until what it should do is seen.
+template <typename Done>
+bool ClickUntil(HWND dialog, int id, bool upper, Done done)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SetForegroundWindow(dialog);
+        Sleep(300);
+        if (attempt < 2 || upper) {
+            ClickControl(dialog, id, upper);
+        } else {
+            // Xvfb without a window manager now and then drops a click on a
+            // push button after a box closed; the button's own notice then.
+            Note("hand: control %d clicked by its notice after two dropped clicks", id);
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+        }
+        for (int wait = 0; wait < 20; ++wait) {
+            if (done()) return true;
+            Sleep(100);
+        }
+    }
+    return false;
+}
+
+HWND WaitForWindow(const wchar_t* title, int tenths)
+{
+    for (int wait = 0; wait < tenths * 2; ++wait) {
+        if (HWND window = FindWindowW(L"#32770", title)) return window;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+std::wstring TextOf(HWND dialog, int id)
+{
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(dialog, id, text, 1024);
+    return text;
+}
+
+// The static text of a message box.
+std::wstring BoxText(HWND box) { return TextOfMessageBox(box); }
+
+void Focus(HWND dialog, int id)
+{
+    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
+    Sleep(400);
+}
+
+HWND FocusOf(HWND dialog)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
+    return info.hwndFocus;
+}
+
+std::wstring Wide(const char* cp932) { return WideFromCp932(cp932); }
+
+struct Seen {
+    bool found = false;
+    bool done = false;
+    std::wstring estimate15, expected15, refusal, limitAfterUp, statusText, importText, accountText;
+    bool focusBack = false, refusalBox = false, closedByOk = false;
+};
+
+// Runs the opener in the program's thread while the hand works in its own.
+void RunWithHand(void (*open)(), void (*hand)(Seen*), Seen* seen)
+{
+    std::thread thread([&] {
+        hand(seen);
+        seen->done = true;
+    });
+    open();
+    for (int wait = 0; wait < 600 && !seen->done; ++wait) RunProgramFor(50);
+    thread.join();
+    RunProgramFor(300);
+}
+
+constexpr wchar_t kRealtimeTitle[] = L"TSリアルタイム株価の設定";
+constexpr wchar_t kDataSourceTitle[] = L"データ取得先の設定...";
+
+void RealtimeHand(Seen* seen)
+{
+    HWND dialog = WaitForWindow(kRealtimeTitle);
+    seen->found = dialog != nullptr;
+    if (!dialog) return;
+    SetForegroundWindow(dialog);
+    Sleep(400);
+    Shot("realtime-opened");
+    Focus(dialog, IDC_POLL_INTERVAL);
+    SendUnicode(L"15");
+    seen->estimate15 = TextOf(dialog, IDC_REALTIME_ESTIMATE);
+    char expected[512];
+    FormatRealtimeEstimate({true, 15}, {true, 10000}, {8, 10000, 1, 0}, g_stockTable ? g_stockTable->count : -1, expected,
+                           sizeof expected);
+    seen->expected15 = Wide(expected);
+    Shot("realtime-15-clamped");
+    Key(VK_RETURN);
+    if (HWND box = WaitForWindow(Wide(kTextInputErrorCaption).c_str(), 40)) {
+        seen->refusalBox = true;
+        seen->refusal = BoxText(box);
+        Shot("realtime-input-error");
+        Key(VK_RETURN);
+        Sleep(400);
+    }
+    seen->focusBack = FocusOf(dialog) == GetDlgItem(dialog, IDC_POLL_INTERVAL);
+    SendUnicode(L"4");
+    Focus(dialog, IDC_DAILY_LIMIT);
+    Key(VK_DELETE);
+    ClickUntil(dialog, IDC_DAILY_LIMIT_SPIN, true, [&] { return !TextOf(dialog, IDC_DAILY_LIMIT).empty(); });
+    seen->limitAfterUp = TextOf(dialog, IDC_DAILY_LIMIT);
+    ClickUntil(dialog, IDC_SLOW_DOWN_OFF, false, [&] { return IsDlgButtonChecked(dialog, IDC_SLOW_DOWN_OFF) == BST_CHECKED; });
+    ClickUntil(dialog, IDC_BATCH_FIRST + 2, false,
+               [&] { return IsDlgButtonChecked(dialog, IDC_BATCH_FIRST + 2) == BST_CHECKED; });
+    Shot("realtime-ready");
+    ClickUntil(dialog, IDOK, false, [&] { return !IsWindow(dialog); });
+    seen->closedByOk = !IsWindow(dialog);
+    if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+void OpenRealtimeByCommand()
+{
+    PostMessageW(FindFrameWindow(), WM_COMMAND, MAKEWPARAM(ID_FILE_REALTIME_SETTINGS, 0), 0);
+}
+
+int32_t Word(const std::vector<uint8_t>& image, size_t offset)
+{
+    int32_t value = 0;
+    memcpy(&value, image.data() + offset, 4);
+    return value;
+}
+
+void PlaceFile(const std::string& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Answers the box of that caption with the button; its text, or "" when none came.
+std::wstring AnswerBox(const wchar_t* caption, int button, const char* shot)
+{
+    HWND box = WaitForWindow(caption, 40);
+    if (!box) {
+        Note("hand: no box \"%s\" came", Utf8(caption).c_str());
+        Shot((std::string(shot) + "-missing").c_str());
+        return L"";
+    }
+    Sleep(300);
+    const std::wstring text = BoxText(box);
+    Shot(shot);
+    // Answered until it is gone: a box that is still being activated can
+    // drop the first answer.
+    for (int attempt = 0; attempt < 3 && IsWindow(box); ++attempt) {
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        for (int wait = 0; wait < 10 && IsWindow(box); ++wait) Sleep(100);
+    }
+    Sleep(300);
+    return text;
+}
+
+void DataSourceHand(Seen* seen)
+{
+    HWND dialog = WaitForWindow(kDataSourceTitle);
+    seen->found = dialog != nullptr;
+    if (!dialog) return;
+    SetForegroundWindow(dialog);
+    Sleep(400);
+    Shot("datasource-opened");
+    Note("hand: data-source dialog found");
+    ClickUntil(dialog, IDC_BROKER_STATUS, false, [] { return FindWindowW(L"#32770", Wide(kTextStatusCaption).c_str()) != nullptr; });
+    seen->statusText = AnswerBox(Wide(kTextStatusCaption).c_str(), IDNO, "credentials-status-none");
+    // A pair of raw files whose key is no key: the import names the problem.
+    PlaceFile(s_user + "\\Desktop\\e_api_authid.txt", "GUI-AUTH-ID\r\n");
+    PlaceFile(s_user + "\\Desktop\\e_api_private_key.der", "this is not a key");
+    ClickUntil(dialog, IDC_BROKER_IMPORT, false, [] { return FindWindowW(L"#32770", Wide(kTextAuthCaption).c_str()) != nullptr; });
+    seen->importText = AnswerBox(Wide(kTextAuthCaption).c_str(), IDOK, "credentials-import-refused");
+    Note("hand: import answered");
+    // The broker chosen with its account: OK runs the account check, which
+    // finds no credentials and shows the status; the dialog stays.
+    ClickUntil(dialog, IDC_SOURCE_FIRST + 2, false,
+               [&] { return IsDlgButtonChecked(dialog, IDC_SOURCE_FIRST + 2) == BST_CHECKED; });
+    Focus(dialog, IDC_BROKER_ID);
+    SendUnicode(L"user");
+    Focus(dialog, IDC_BROKER_PASSWORD);
+    SendUnicode(L"pass");
+    ClickUntil(dialog, IDOK, false, [] { return FindWindowW(L"#32770", Wide(kTextStatusCaption).c_str()) != nullptr; });
+    seen->accountText = AnswerBox(Wide(kTextStatusCaption).c_str(), IDNO, "credentials-account-check");
+    Sleep(300);
+    seen->closedByOk = !IsWindow(dialog);
+    Shot("datasource-still-open");
+    Note("hand: account check answered, dialog %s", IsWindow(dialog) ? "open" : "closed");
+    ClickControl(dialog, IDCANCEL);
+    for (int wait = 0; wait < 40 && IsWindow(dialog); ++wait) Sleep(100);
+    Note("hand: after Cancel the dialog is %s", IsWindow(dialog) ? "open" : "closed");
+    if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    // Nor may a box be left waiting.
+    for (const char* caption : {kTextStatusCaption, kTextAuthCaption, kTextImportCaption})
+        if (HWND box = WaitForWindow(Wide(caption).c_str(), 4)) {
+            Note("hand: a box was left open: %s", Utf8(BoxText(box)).c_str());
+            Shot("left-open");
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+            PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+}
+
+void OpenDataSource() { RunDataSourceDialog(); }
+
+bool Contains(const std::wstring& text, const char* cp932) { return text.find(Wide(cp932)) != std::wstring::npos; }
+
+}  // namespace
+
+int RunCredentials(int argc, char** argv)
+{
+    if (argc < 4 || !OpenResult(argv[3])) return 2;
+    s_out = argv[3];
+    const std::string data = argv[2];
+    HWND frame = StartProgramHere(data.c_str());
+    if (!frame) return Finish();
+    // The user's folders inside the data folder, so that nothing is written
+    // outside the test's folders.
+    s_user = data + "\\user";
+    static std::string folders[4];
+    const char* names[4] = {"\\Local", "\\Desktop", "\\Documents", "\\Profile"};
+    for (int k = 0; k < 4; ++k) {
+        folders[k] = s_user + names[k];
+        std::filesystem::create_directories(folders[k]);
+        g_platformTestHooks.specialFolders[k] = folders[k].c_str();
+    }
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
+    g_privateSettings.pollIntervalSeconds = 8;
+    g_privateSettings.dailyApiLimit = 10000;
+    g_privateSettings.slowDown = 1;
+    g_privateSettings.batchSize = 0;
+    RunProgramFor(500);
+
+    Seen realtime;
+    RunWithHand(OpenRealtimeByCommand, RealtimeHand, &realtime);
+    Check(realtime.found, "command 33190 opens the dialog");
+    Note("estimate after typing 15: %s", Utf8(realtime.estimate15).c_str());
+    Check(realtime.estimate15 == realtime.expected15, "15 typed: the estimate is drawn for 10");
+    Check(Contains(realtime.estimate15, kTextEstimateClamped), "15 typed: the clamp note is shown");
+    Check(realtime.refusalBox && Contains(realtime.refusal, kTextIntervalRefused), "OK refuses 15 with \"入力エラー\"");
+    Check(realtime.focusBack, "the focus goes back to the interval edit");
+    Note("limit after the up arrow on an empty edit: %s", Utf8(realtime.limitAfterUp).c_str());
+    Check(realtime.limitAfterUp == L"3500", "the up arrow on an empty limit gives 3500");
+    Check(realtime.closedByOk, "a valid OK closes the dialog");
+    Check(g_privateSettings.pollIntervalSeconds == 4 && g_privateSettings.dailyApiLimit == 3500 &&
+              g_privateSettings.slowDown == 2 && g_privateSettings.batchSize == 60,
+          "OK stores interval 4, limit 3500, slow-down off, 60 stocks");
+    std::vector<uint8_t> stored = FileBytes(data + "\\vlmra_p2.dat");
+    const bool whole = stored.size() == sizeof(PrivateSettingsImage);
+    for (uint8_t& byte : stored) byte ^= 0xD3;
+    Check(whole && Word(stored, 0x234) == 4 && Word(stored, 0x238) == 3500 && Word(stored, 0x23C) == 2 &&
+              Word(stored, 0x240) == 60,
+          "vlmra_p2.dat read back holds 4, 3500, 2, 60 at 0x234..0x243");
+
+    Seen source;
+    RunWithHand(OpenDataSource, DataSourceHand, &source);
+    Note("the data-source dialog returned");
+    Check(source.found, "the data-source dialog opens");
+    Note("status: %s", Utf8(source.statusText).c_str());
+    Check(Contains(source.statusText, "\x8F\xF3\x91\xD4: \x96\xA2\x8E\xE6\x82\xE8\x8D\x9E\x82\xDD"), "status says not imported");
+    Note("import: %s", Utf8(source.importText).c_str());
+    Check(source.importText == Wide(kTextKeyUnknown), "the import names a key that is no key");
+    Check(!std::filesystem::exists(folders[0] + "\\Velmora22\\tsauth.dat"), "nothing was stored");
+    Note("account check: %s", Utf8(source.accountText).c_str());
+    Check(Contains(source.accountText, "\x8F\xF3\x91\xD4: \x96\xA2\x8E\xE6\x82\xE8\x8D\x9E\x82\xDD") &&
+              Contains(source.accountText, "e_api_authid.txt"),
+          "OK with the broker shows the not-imported status with the raw files found");
+    Check(!source.closedByOk, "the failed account check keeps the dialog open");
+
+    for (auto& folder : g_platformTestHooks.specialFolders) folder = nullptr;
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    RunProgramFor(500);
+    return Finish();
+}
