@@ -40,6 +40,10 @@ int RecordMessage(const char* text, const char* caption, uint32_t style)
     ++g_uiEventLog.messages;
     snprintf(g_uiEventLog.lastMessage, sizeof g_uiEventLog.lastMessage, "%s", text ? text : "");
     snprintf(g_uiEventLog.lastCaption, sizeof g_uiEventLog.lastCaption, "%s", caption ? caption : "");
+    constexpr int kKeptCaptions = static_cast<int>(sizeof g_uiEventLog.captions / sizeof g_uiEventLog.captions[0]);
+    if (g_uiEventLog.captionCount < kKeptCaptions)
+        snprintf(g_uiEventLog.captions[g_uiEventLog.captionCount++], sizeof g_uiEventLog.captions[0], "%s",
+                 g_uiEventLog.lastCaption);
     g_uiEventLog.lastStyle = style;
     int answer = g_uiEventLog.nextAnswer ? g_uiEventLog.nextAnswer : kAnswerOk;
     g_uiEventLog.nextAnswer = 0;

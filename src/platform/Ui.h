@@ -44,6 +44,8 @@ struct UiEventLog {
     char lastMessage[2048];      // code page 932
     int nextAnswer;              // what the next message box answers (0 = OK)
     char lastCaption[64];        // code page 932
+    int captionCount;            // of the boxes whose captions are kept below
+    char captions[8][64];        // the first eight boxes' captions, in order
     uint32_t lastStyle;
     int shellOpens;
     char lastShellOpen[520];     // code page 932

@@ -14,6 +14,7 @@
 #include "chart/TrendLines.h"
 #include "chart/UiWords.h"
 #include "demodata/DemoMarket.h"
+#include "stockdb/BackupsTexts.h"
 #include "stockdb/CsvText.h"
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/PrivateSettings.h"
@@ -411,6 +412,13 @@ TEST_F(StartupFolderTest, AFolderWithoutTheMainIndexOrAPriceDateIsAFirstStart)
     EXPECT_TRUE(Exists("DAY")) << "the price folder is made for the first start";
 }
 
+bool SawBoxCaptioned(const char* caption)
+{
+    for (int i = 0; i < g_uiEventLog.captionCount; ++i)
+        if (strcmp(g_uiEventLog.captions[i], caption) == 0) return true;
+    return false;
+}
+
 TEST_F(StartupFolderTest, AFirstStartKeepsThePriceDateOfThePricesOnDiskAndSavesTheSettings)
 {
     g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
@@ -423,8 +431,8 @@ TEST_F(StartupFolderTest, AFirstStartKeepsThePriceDateOfThePricesOnDiskAndSavesT
         int32_t dataSource;
         bool prices;            // DAY\1001 holds the main index's bars
         PackedDate priceDate;   // what vlmra.dat holds afterwards
-        // The native build reaches no server: the caption of the last box
-        // that says what failed (the stock information or a month of the
+        // The native build reaches no server: the caption of the box that
+        // says what failed (the stock information or a month of the
         // price service, the second service's refused login, the broker
         // build that is not there yet).
         const char* lastCaption;
@@ -458,8 +466,9 @@ TEST_F(StartupFolderTest, AFirstStartKeepsThePriceDateOfThePricesOnDiskAndSavesT
         memset(&g_settings, 0, sizeof g_settings);
         LoadSettings();
         EXPECT_EQ(g_settings.lastPriceDate, c.priceDate) << c.name << ": vlmra.dat";
-        EXPECT_GE(g_uiEventLog.messages, 1) << c.name;
-        EXPECT_STREQ(g_uiEventLog.lastCaption, c.lastCaption) << c.name;
+        EXPECT_GE(g_uiEventLog.messages, 2) << c.name;
+        EXPECT_TRUE(SawBoxCaptioned(c.lastCaption)) << c.name;
+        EXPECT_TRUE(SawBoxCaptioned(kTextOldBackupCaption)) << c.name << ": the old backup is asked for";
         EXPECT_EQ(ReadBytes("DAY/1001"), c.prices ? mainIndex : std::vector<uint8_t>()) << c.name;
     }
     g_platformTestHooks.clockOverride = false;
