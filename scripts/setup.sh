@@ -22,6 +22,8 @@ packages=(
   # Native build, tests, benchmarks and fuzzing (libFuzzer lives in libclang-rt)
   cmake ninja-build g++ pkg-config python3 googletest libbenchmark-dev zlib1g-dev libminizip-dev
   clang libclang-rt-14-dev
+  # The FTP stand-in of the settings-package list (tests/online/standin_server.py)
+  python3-pyftpdlib
   # Japanese fonts and locale data
   fonts-ipafont locales
 )

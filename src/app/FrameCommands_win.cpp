@@ -17,6 +17,7 @@
 #include "app/QuotePage.h"
 #include "app/Recalculation.h"
 #include "app/ScreenPatternFile_win.h"
+#include "app/SettingsPackageCommand_win.h"
 #include "app/Startup_win.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameGroups.h"
@@ -404,7 +405,7 @@ constexpr uint32_t kW = kCommandWaits, kT = kCommandNotInTimeBack, kP = kCommand
 const CommandRow kCommandRows[] = {
     // File menu.
     {ID_FILE_OPEN, ID_FILE_OPEN, OpenAnyFile, nullptr, 0, nullptr},
-    {ID_FILE_SETTINGS_DOWNLOAD, ID_FILE_SETTINGS_DOWNLOAD, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_SETTINGS_DOWNLOAD, ID_FILE_SETTINGS_DOWNLOAD, DownloadSettingsPackagesCommand, nullptr, 0, nullptr},
     {ID_FILE_DOWNLOAD_PRICES, ID_FILE_DOWNLOAD_PRICES, DownloadPrices, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, Placeholder, nullptr, kP | kL, nullptr},
     {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, Placeholder, nullptr, kP | kL, nullptr},

@@ -2,6 +2,7 @@
 
 #include "app/Frame_win.h"
 #include "app/MessageLoop_win.h"
+#include "app/SettingsPackageCommand_win.h"
 #include "app/SimulatorLinks_win.h"
 #include "app/StockSheets.h"
 #include "app/TrendLineNotice_win.h"
@@ -33,6 +34,7 @@ void ShowTrendLineWaitCursor(bool on) { SetCursor(LoadCursorW(nullptr, on ? IDC_
 void InstallWindowHooks()
 {
     SetMessagePump(PumpProgramMessages);
+    InstallSettingsApplyHooks();
     SetProgressWindowHooks({IsOwnTopLevelWindow, FrameSearchBox});
     g_trendLineHooks.updateMenus = UpdateMenus;
     g_trendLineHooks.mainWindowVisible = IsFrameVisible;

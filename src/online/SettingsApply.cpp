@@ -2,6 +2,7 @@
 
 #include "analysis/GroupFile.h"
 #include "analysis/Groups.h"
+#include "chart/TrendLineHooks.h"
 #include "chart/TrendLines.h"
 #include "online/SettingsApplyTexts.h"
 #include "platform/Ui.h"
@@ -293,7 +294,7 @@ void MergeDownloadedTrendLines(const char* path)
         if (changed) Call(s_hooks.redrawAllCharts);
         ReportTrendLineMerge(count);
     }
-    Call(s_hooks.refillAutoOrderList);
+    Call(g_trendLineHooks.fillAutoOrderList);
 }
 
 MemoTable* MergeMemoTables(const MemoTable& live, const MemoTable& downloaded, PackageMergeCount* count)

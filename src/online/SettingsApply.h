@@ -44,8 +44,6 @@ struct SettingsApplyHooks {
     void (*redrawAllCharts)();
     // Layout, repaint and menu state after every file.
     void (*refreshFrame)();
-    // The automatic-order window's list.
-    void (*refillAutoOrderList)();
 };
 void SetSettingsApplyHooks(const SettingsApplyHooks& hooks);
 

@@ -180,7 +180,7 @@ protected:
     {
         std::vector<std::string> out;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
-            if (entry.is_regular_file()) out.push_back(std::filesystem::relative(entry.path(), root_).string());
+            if (entry.is_regular_file()) out.push_back(std::filesystem::relative(entry.path(), root_).generic_string());
         std::sort(out.begin(), out.end());
         return out;
     }

@@ -541,6 +541,7 @@ int RunDialogs(int argc, char** argv);
 int RunResultSheet(int argc, char** argv);
 int RunResultSheetPaintBench(int argc, char** argv);
 int RunPrint(int argc, char** argv);
+int RunSettingsPackages(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -566,6 +567,7 @@ int main(int argc, char** argv)
         {"resultsheet", RunResultSheet},
         {"resultsheetpaint", RunResultSheetPaintBench},
         {"print", RunPrint},
+        {"settingspackages", RunSettingsPackages},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
