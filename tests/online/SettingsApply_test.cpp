@@ -405,3 +405,61 @@ TEST_F(SettingsApplyTest, AGroupFileIsRefusedWhileTheSimulatorHoldsTheEditCopy)
 }
 
 }  // namespace
+
+namespace {
+
+// A group table in the current form, every group at its default and named
+// with the given word and its index.
+std::unique_ptr<GroupTable> NamedGroups(const char* word)
+{
+    auto table = std::make_unique<GroupTable>();
+    table->version = 0x01000000;
+    table->operandStride = kGroupOperandStride;
+    for (int g = 0; g < kGroupCount; ++g) {
+        BuildDefaultGroup(&table->groups[g], g);
+        snprintf(table->groups[g].name, sizeof table->groups[g].name, "%s %d", word, g);
+    }
+    return table;
+}
+
+TEST_F(SettingsApplyTest, AGroupFileReplacesGroupsUpTo103AndKeepsTheLastTwenty)
+{
+    ASSERT_TRUE(AllocateGroupTables());
+    auto live = NamedGroups("live");
+    memcpy(g_groupTable, live.get(), sizeof(GroupTable));
+    auto package = NamedGroups("pkg");
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(package.get());
+    const std::string path = Put("grp.dat", Bytes(bytes, bytes + sizeof(GroupTable)));
+    static int shown;
+    shown = 0;
+    SettingsApplyHooks hooks = {};
+    hooks.showGroups = [] { ++shown; };
+    SetSettingsApplyHooks(hooks);
+    g_uiEventLog.nextAnswer = kAnswerYes;
+    ApplySettingsFile(path.c_str());
+    ExpectReport(kTextGroupApplied);
+    EXPECT_EQ(shown, 1);
+    EXPECT_STREQ(g_groupTable->groups[0].name, "pkg 0");
+    EXPECT_STREQ(g_groupTable->groups[103].name, "pkg 103");
+    EXPECT_STREQ(g_groupTable->groups[104].name, "live 104");
+    EXPECT_STREQ(g_groupTable->groups[123].name, "live 123");
+    EXPECT_TRUE(Exists("grp.dat"));
+    FreeGroupTables();
+}
+
+TEST_F(SettingsApplyTest, NoToAGroupFileChangesNothing)
+{
+    ASSERT_TRUE(AllocateGroupTables());
+    auto live = NamedGroups("live");
+    memcpy(g_groupTable, live.get(), sizeof(GroupTable));
+    auto package = NamedGroups("pkg");
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(package.get());
+    g_uiEventLog.nextAnswer = kAnswerNo;
+    ApplySettingsFile(Put("grp.dat", Bytes(bytes, bytes + sizeof(GroupTable))).c_str());
+    ExpectReport(kTextGroupCancelled);
+    EXPECT_STREQ(g_groupTable->groups[0].name, "live 0");
+    EXPECT_FALSE(Exists("grp.dat"));
+    FreeGroupTables();
+}
+
+}  // namespace

@@ -245,3 +245,24 @@ TEST_F(SettingsPackageDownload, AnArchiveThatReachesOutsideTheFolderAppliesNothi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsPackagesWin, WhenAllThreeWaysFailOneBoxShowsTheirErrors)
+{
+    standIns_.SetReplies({{"lantry", kListPath, 503, "busy", kListAccount}});
+    // A port nobody listens on: both FTP ways fail to connect.
+    const std::string saved = getenv("VELMORA_FTPLIST_URL") ? getenv("VELMORA_FTPLIST_URL") : "";
+    _putenv_s("VELMORA_FTPLIST_URL", "http://127.0.0.1:1");
+    OpenSettingsDownloadWindow();
+    _putenv_s("VELMORA_FTPLIST_URL", saved.c_str());
+    EXPECT_EQ(GetSettingsDownloadWindow(), nullptr);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_STREQ(g_uiEventLog.lastCaption, kTextPackageListCaption);
+    const std::string text = g_uiEventLog.lastMessage;
+    EXPECT_NE(text.find("503"), std::string::npos) << text;
+    EXPECT_EQ(g_uiEventLog.lastStyle & 0xF0u, static_cast<uint32_t>(MB_ICONSTOP));
+    EXPECT_EQ(g_settingsPackages.count, 0);
+}
+
+}  // namespace

@@ -168,6 +168,15 @@ POINT CentreOfControl(HWND control)
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
+int OwnedDialogs(HWND frame)
+{
+    int count = 0;
+    HWND window = nullptr;
+    while ((window = FindWindowExW(nullptr, window, L"#32770", nullptr)) != nullptr)
+        if (GetWindow(window, GW_OWNER) == frame && IsWindowVisible(window)) ++count;
+    return count;
+}
+
 int CountSuppliedLines()
 {
     int count = 0;
@@ -216,6 +225,14 @@ int RunSettingsPackages(int argc, char** argv)
     HWND list = GetDlgItem(window, IDC_SETTINGS_PACKAGES);
     Check(SendMessageW(list, LB_GETCOUNT, 0, 0) == 0, "no title before a password");
     SaveScreenshot(s_out + "\\01-window-opened.bmp");
+
+    // The command again, with the window open, brings that window forward.
+    SetForegroundWindow(frame);
+    RunProgramFor(300);
+    OpenCommandByMenu();
+    RunProgramFor(1500);
+    Check(GetSettingsDownloadWindow() == window && OwnedDialogs(frame) == 1,
+          "the command again brings the open window forward, no second one");
 
     ClickAt(CentreOfControl(GetDlgItem(window, IDC_SETTINGS_PASSWORD)));
     SetFocus(GetDlgItem(window, IDC_SETTINGS_PASSWORD));
