@@ -13,6 +13,7 @@
 #include "chart/PrintSettings.h"
 #include "chart/StartupHooks.h"
 #include "chart/TrendLines.h"
+#include "online/BrokerFiles.h"
 #include "platform/Platform.h"
 #include "simulator/Scenarios.h"
 #include "simulator/SimSheetFile.h"
@@ -1026,9 +1027,138 @@ void WriteSettingsPackageSeeds()
     WriteSeed("package_merge", "trend_lines", WithFirstByte(0, lines));
     WriteSeed("package_merge", "old_trend_lines", WithFirstByte(2, lines));
 
-    WriteSeed("zip_extract", "names", WithFirstByte(0, Text("x.pw.1/\nx.pw.1/tline.dat\nreadme.txt")));
-    WriteSeed("zip_extract", "escapes", WithFirstByte(2, Text("../evil\n/abs\nC:drive\na/../../b")));
-    WriteSeed("zip_extract", "archive", WithFirstByte(1, ZipImage({{"x.pw.1/memo.dat", "m"}, {"top.dat", "t"}})));
+    WriteSeed("zip_entry_names", "names", WithFirstByte(0, Text("x.pw.1/\nx.pw.1/tline.dat\nreadme.txt")));
+    WriteSeed("zip_entry_names", "escapes", WithFirstByte(2, Text("../evil\n/abs\nC:drive\na/../../b")));
+    WriteSeed("zip_entry_names", "archive", WithFirstByte(1, ZipImage({{"x.pw.1/memo.dat", "m"}, {"top.dat", "t"}})));
+// The broker's replies and files: a valid example of each and a few broken ones.
+void WriteBrokerSeeds()
+{
+    WriteSeed("broker_flat_reply", "login", Text("{\"p_no\":\"2\",\"p_errno\":\"0\",\"sResultCode\":\"0\",\"sUrlRequest\":\"x\"}"));
+    WriteSeed("broker_flat_reply", "maintenance", Text("{\"p_errno\":\"9\",\"p_err\":\"service hours\"}"));
+    WriteSeed("broker_flat_reply", "result_code", Text("{\"p_errno\":\"0\",\"sResultCode\":\"990004\",\"sResultText\":\"m\"}"));
+    WriteSeed("broker_flat_reply", "number_value", Text("{\"p_errno\":0}"));
+    WriteSeed("broker_market_price", "two_codes",
+              Text("{\"p_errno\":\"0\",\"aCLMMfdsMarketPrice\":[{\"sIssueCode\":\"101\",\"pDPP\":\"2500.5\",\"pDV\":"
+                   "\"1234567.0\",\"tDPP:T\":\"15:00\"},{\"sIssueCode\":\"7203\",\"pDPP\":\"1234.5\",\"pDOP\":\"1200\","
+                   "\"pDHP\":\"1250\",\"pDLP\":\"1190\",\"pDV\":\"100\",\"tDPP:T\":\"09:05\"}]}"));
+    WriteSeed("broker_market_price", "error", Text("{\"p_errno\":\"2\"}"));
+    WriteSeed("broker_market_price", "cut", Text("{\"p_errno\":\"0\",\"aCLMMfdsMarketPrice\":[{\"sIssueCode\":\"321\",\"pDPP\":\""));
+    WriteSeed("broker_history", "three_days",
+              Text("{\"p_errno\":\"0\",\"aCLMMfdsMarketPriceHistory\":[{\"sDate\":\"20261127\",\"pDOP\":\"1\",\"pDHP\":"
+                   "\"3\",\"pDLP\":\"1\",\"pDPP\":\"2\",\"pDV\":\"10\"},{\"sDate\":\"20261130\",\"pDPP\":\"4\"},"
+                   "{\"sDate\":\"20261301\",\"pDPP\":\"5\"}]}"));
+    WriteSeed("broker_history", "expired", Text("{\"p_errno\":\"2\",\"p_err\":\"session\"}"));
+    BrokerSession session = {};
+    session.open = 1;
+    snprintf(session.requestUrl, sizeof session.requestUrl, "https://api.example/e_api_v4r10/request/");
+    snprintf(session.priceUrl, sizeof session.priceUrl, "https://api.example/e_api_v4r10/price/");
+    snprintf(session.jsonFormat, sizeof session.jsonFormat, "5");
+    session.requestNumber = 42;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&session);
+    WriteSeed("broker_access_file", "session", Bytes(bytes, bytes + sizeof session));
+    WriteSeed("broker_access_file", "one_byte_short", Bytes(bytes, bytes + sizeof session - 1));
+    WriteSeed("broker_stop_file", "soon", Text("1924992000\r\n"));
+    WriteSeed("broker_stop_file", "negative", Text("-5\r\n"));
+    WriteSeed("broker_stop_file", "text", Text("abc\r\n"));
+}
+
+// Code lists of a group import: ASCII and full-width codes, duplicates,
+// names after the codes, short and broken lines.
+void WriteCodeListSeeds()
+{
+    WriteSeed("code_list", "ascii_crlf", Text("7203\r\n1301 name\r\n9984,x\r\n"));
+    WriteSeed("code_list", "full_width", Text("\x82\x56\x82\x51\x82\x4f\x82\x52\n7203\n\x82\x50\x82\x52\x82\x4f\x82\x50"));
+    WriteSeed("code_list", "broken_lines", Text("72\n\n72 03\nA203\n130A\n720\x82"));
+    std::string many;
+    for (int k = 0; k < 5003; ++k) many += std::to_string(1000 + k) + "\n";
+    WriteSeed("code_list", "over_the_limit", Text(many.c_str()));
+}
+
+// The spreadsheet link's messages in each form of the target (first byte),
+// and order files with their sixth tokens.
+void WriteRssSeeds()
+{
+    // The form byte, then the fields joined by NUL.
+    auto form = [](char kind, std::initializer_list<std::string> fields) {
+        std::string text(1, kind);
+        bool first = true;
+        for (const std::string& field : fields) {
+            if (!first) text += '\0';
+            text += field;
+            first = false;
+        }
+        return text;
+    };
+    const std::pair<const char*, std::string> messages[] = {
+        {"raw_wait", form(0, {"WAIT", "12"})},
+        {"wait_count", form(1, {"300"})},
+        {"wait_negative", form(1, {"-7"})},
+        {"price_row", form(2, {"1000", "990", "1010", "980", "500", "2026/12/01", "09:15:30"})},
+        {"price_no_open", form(2, {"1000", "", "1010"})},
+        {"price_bad_date", form(2, {"1", "1", "1", "1", "-1", "2026/13/01", "0"})},
+        {"reply_placed", form(3, {"4242"})},
+        {"reply_text", form(3, {"4242,\x94\xad\x92\x8d\x83\x8d\x83\x62\x83\x4e\x92\x86"})},
+        {"order_list", form(4, {"777\",\"a\",\"b\""})},
+        {"order_list_escape", form(4, {"..\\\\stock\",\"a\""})},
+        {"order_id_list_raw", form(0, {"\"RssOrderIDList\",\"4242\",\"a\",\"b\",\"c\",\"777\""})},
+    };
+    for (const auto& [name, text] : messages) WriteSeed("rss_message", name, Bytes(text.begin(), text.end()));
+    const std::pair<const char*, std::string> files[] = {
+        {"named_list", "\"RssOrderIDList\",\"1\",\"a\",\"b\",\"c\",\"777\"\r\n\xff" "L1\r\nL2\r\n"},
+        {"dash_then_name", "\"x\",\"1\",\"a\",\"b\",\"c\",\"-\"\r\"x\",\"1\",\"a\",\"b\",\"c\",\"777\"\xff" "L"},
+        {"escaping_name", "\"x\",\"1\",\"a\",\"b\",\"c\",\"..\\\\keep\"\n"},
+        {"no_line_end", std::string(3000, ',')},
+    };
+    for (const auto& [name, text] : files) WriteSeed("rss_order_files", name, Bytes(text.begin(), text.end()));
+}
+
+// --------------------------------------------------------------- online replies
+
+void WriteOnlineReplySeeds()
+{
+    const std::string hash = "0123456789abcdef0123456789ABCDEF";
+    WriteSeed("version_list", "match_and_skip",
+              Text("21\t0\t0\tx\t21\t0\t9\ty\t2026\t1\t1\nold\n-\n22\t0\t0\tx\t22\t0\t1\ty\t2026\t12\t1\nnew\n-\n"));
+    WriteSeed("version_list", "no_date", Text("22\t0\t0\tx\t22\t1\t0\ty\t-1\t0\t0\r\nnotes\r\n-\r\n.........."));
+    WriteSeed("version_list", "version_256", Text("22\t0\t0\tx\t22\t0\t256\ty\t2026\t12\t1\nn\n-\n.........."));
+    WriteSeed("version_list", "cut_short", Text("22\t0\t0\tx\t22\t0"));
+    WriteSeed("service2_reply", "login", Text((hash + "\t127.0.0.1\r\n").c_str()));
+    WriteSeed("service2_reply", "error_60001", Text("@ErrorCode:60001"));
+    WriteSeed("service2_reply", "no_tab", Text(hash.c_str()));
+    WriteSeed("service2_reply", "password", Text("a&b#c%d+e f"));
+    WriteSeed("service2_file_list",
+              "list", Text("\tinf20261130g,1\r\ninf20261201g,2\r\nday20261201g\ndmo20261100g\ndevstksplitg\n"));
+    WriteSeed("service2_file_list", "bad_digits", Text("inf2026120xg\nday2026120g\n"));
+    WriteSeed("service2_split_list", "rows", Text("1301,20260401,x,1:2\r\n7203,20260501,,1:5\r\n"));
+    WriteSeed("service2_split_list", "long_code", Text("1234567890123456,20260401,x,1:3\n"));
+    WriteSeed("service2_stock_master", "info_and_day",
+              Text("\x80" "1301,Kyokuyo,KYOKUYOU,1,2,3\r\n7203,Toyota,TOYOTA,4,5,6\r\n"
+                   "20261130,1301,n,1,1,1,1,1\r\n20261130,1301,tp,1,1,1,1,1\r\n20261130,7203,ts,1,1,1,1,1\r\n"));
+    WriteSeed("zip_extract", "files_and_folders",
+              ZipImage({{"DEDovor.exe", "MZ"}, {"sub/", ""}, {"sub/notes.txt", "notes"}}));
+    WriteSeed("zip_extract", "escape", ZipImage({{"ok.txt", "ok"}, {"../../x", "evil"}, {"C:\\x", "evil"}}));
+    WriteSeed("zip_extract", "stored", ZipImage({{"a/b/c.txt", std::string(3000, 'c')}}, 0));
+}
+
+// The split list and stock master as the user edits them, and line ends.
+void WriteTextExportSeeds()
+{
+    WriteSeed("ken_text", "exported", Text("\x94\x4e,\x8c\x8e,\x93\xfa,header\r\n2026,1,5,7203,2.00\r\n"
+                                           "2024,12,31,9984,0.50\r\n2025,3,1,130A,1.15\r\n"));
+    WriteSeed("ken_text", "bad_dates_and_ratios", Text("2026,2,30,7203,2\n2026,13,1,7203,2\r2026,1,5,72031,2\r\n"
+                                                       "2026,1,5,7203,0\n2026\t1\t7\t9984\t0.333\n1,1,1,0000,9999.99"));
+    WriteSeed("stock_master_import", "exported",
+              Text("\x83\x52\x81\x5b\x83\x68,name\r\n1301,Kyokuyo,kyokuyo,K,1,256,50,100\r\n"
+                   "7203,Toyota,toyota,T,1,256,3700,100\r\n7203,Toyota Motor,t,T,2,512,3700,100\r\n"));
+    WriteSeed("stock_master_import", "index_codes", Text("I102,Index,i,I,1,256,0,1\nI5,Bad,b,B,1,256,0,1\n"
+                                                         "1001,Nikkei,n,N,1,256,0,1\n9984,,x,x,1,256,0,1\n"));
+    // Two bytes of start position, then the text.
+    Bytes mixed = {0, 0}, lone = {0, 1};
+    const Bytes mixedText = Text("ab\r\ncd\ref\ngh"), loneText = Text("\n\n\r\r\n");
+    mixed.insert(mixed.end(), mixedText.begin(), mixedText.end());
+    lone.insert(lone.end(), loneText.begin(), loneText.end());
+    WriteSeed("line_end", "mixed", mixed);
+    WriteSeed("line_end", "lone_lf_start", lone);
 }
 
 int main(int argc, char** argv)
@@ -1065,6 +1195,11 @@ int main(int argc, char** argv)
     WriteSheetFileSeeds();
     WriteSimSheetFileSeeds();
     WriteSettingsPackageSeeds();
+    WriteBrokerSeeds();
+    WriteCodeListSeeds();
+    WriteRssSeeds();
+    WriteOnlineReplySeeds();
+    WriteTextExportSeeds();
 
     FreeDailyCache();
     FreeStockTable();

@@ -206,6 +206,7 @@
 #define ID_OPTIONS_GROUP_MOVE_COPY 32931
 #define ID_OPTIONS_SIMULATOR 33004
 #define ID_OPTIONS_SCENARIOS 33051
+#define ID_OPTIONS_SIGNAL_FILE_EDITOR 32901
 #define ID_OPTIONS_NOTICE_BEEP 33107
 #define ID_OPTIONS_RECALCULATE 32858
 #define ID_OPTIONS_SNAP_TO_PRICE 33147
@@ -241,6 +242,7 @@
 #define ID_GROUP_COPY_CODES 33157
 #define ID_GROUP_IMPORT 33159
 #define ID_GROUP_RANK 33163
+#define ID_GROUP_REEXTRACT_ALL 33035   // no menu item: the groups re-extracted after a purge
 // Stock pop-up 296.
 #define ID_STOCK_ADD_TO_ITS_GROUP 32908
 // Trend-line pop-up 171.
@@ -428,3 +430,104 @@
 #define IDC_SETTINGS_PASSWORD 1521
 #define IDC_SETTINGS_PACKAGES 1522
 #define IDC_SETTINGS_DOWNLOAD 1523
+// Group settings (268) with its rename (162); the condition editor (161)
+// and its read-only form (216) share their control ids; the clipboard copy
+// of a group (313); the signal file editor (186).
+#define IDD_GROUP_SETTINGS 268
+#define IDC_GS_RESET 4
+#define IDC_GS_RENAME 100
+#define IDC_GS_CONDITIONS 1088
+#define IDC_GS_ADD 1089
+#define IDC_GS_DELETE 1090
+#define IDC_GS_RESULT 1091
+#define IDC_GS_EDIT 1092
+#define IDC_GS_NAGOYA 1096
+#define IDC_GS_HERCULES 1098
+#define IDC_GS_MOTHERS 1099
+#define IDC_GS_INDEX 1100
+#define IDC_GS_SORT_KEY 1101
+#define IDC_GS_ASCENDING 1102
+#define IDC_GS_DESCENDING 1103
+#define IDC_GS_GROUP 1104
+#define IDC_GS_COUNT 1105
+#define IDC_GS_AUTOMATIC 1106
+#define IDC_GS_MANUAL 1107
+#define IDC_GS_COLOR 1203
+#define IDC_GS_PRIME 1263
+#define IDC_GS_STANDARD 1264
+#define IDC_GS_GROWTH 1265
+#define IDC_GS_TOKYO 1266
+#define IDC_GS_SIGNAL_KIND 1281
+#define IDC_GS_MARKET_LABEL 1282
+#define IDC_GS_CONDITION_LABEL 1284
+#define IDC_GS_SIGNAL_LABEL 1285
+#define IDD_GROUP_RENAME 162
+#define IDC_GROUP_RENAME_EDIT 1122
+#define IDD_CONDITION_EDIT 161
+#define IDD_CONDITION_SHOW 216
+#define IDC_CONDITION_LEFT 1063
+#define IDC_CONDITION_RIGHT 1064
+#define IDC_CONDITION_CONSTANT 1065
+#define IDC_CONDITION_COMPARISON 1066
+#define IDC_CONDITION_UNIT 1108
+#define IDD_GROUP_COPY_FORMAT 313
+#define IDC_COPY_BULLET 1178
+#define IDC_COPY_CODES_ONLY 1267
+#define IDC_COPY_CODES_NAMES 1268
+#define IDD_SIGNAL_FILE_EDITOR 186
+#define IDC_SE_MANUAL_GROUPS 1104
+#define IDC_SE_GROUPS 1191
+#define IDC_SE_COPY_GROUP 1193
+#define IDC_SE_SCENARIOS 1194
+#define IDC_SE_SAVE 1195
+#define IDC_SE_OPEN 1196
+#define IDC_SE_DESCRIPTION 1197
+#define IDC_SE_FILE_SCENARIOS 1198
+#define IDC_SE_REMOVE_SCENARIO 1202
+#define IDC_SE_ENTRIES 1283
+#define IDC_SE_RESET 1291
+#define IDC_SE_REMOVE_ENTRY 1294
+#define IDC_SE_COPY_SCENARIO 1299
+#define IDS_SIGNAL_SAVE_TITLE 1114
+// The spreadsheet link and its automatic orders: the kind dialog, the
+// watched-group settings, the status window and the on/off switch.
+#define IDD_RSS_KIND 232
+#define IDC_RSS_KIND_OLD 1267
+#define IDC_RSS_KIND_NEW 1268
+#define IDD_RSS_SETTINGS 217
+#define IDC_RSS_GROUP_LIST 1209
+#define IDC_RSS_GROUP_DESCRIPTION 1210
+#define IDC_RSS_MAX_GROUP_STOCKS 1197
+#define IDD_AUTO_ORDER_STATUS 1525
+#define IDC_AUTO_ORDER_LIST 5002
+#define IDC_AUTO_ORDER_DETAIL 1210
+#define IDC_AUTO_ORDER_LOG 1197
+#define IDC_AUTO_ORDER_RECEIVE 1178
+#define IDD_AUTO_ORDER_SWITCH 1529
+#define IDC_AUTO_ORDER_ENABLED 1178
+
+// The online update: the update notice (dialog 212, the release notes in
+// 1302) and the update-complete dialog (230, the three dates in 901..903,
+// button 2 writes the robot-link files).
+#define IDD_UPDATE_NOTICE 212
+#define IDC_UPDATE_NOTES 1302
+#define IDC_UPDATE_FINISHED 1300
+#define IDC_UPDATE_QUESTION 1301
+#define IDD_UPDATE_DONE 230
+#define IDC_DONE_PRICES 901
+#define IDC_DONE_STOCK_INFO 902
+#define IDC_DONE_SPLITS 903
+// Its own id, so that Escape and the close box never write the files.
+#define IDC_DONE_ROBOT_LINK 1304
+// Data maintenance and text tools of the file menu (free ids for the
+// gap search and the stock master test), and their two dialogs.
+#define ID_FILE_FIND_GAPS 33210
+#define ID_FILE_APPLY_STOCKINF 33211
+#define ID_FILE_EXPORT_SPLITS 32830
+#define ID_FILE_IMPORT_SPLITS 32832
+#define ID_FILE_EXPORT_MASTER 32822
+#define ID_FILE_IMPORT_MASTER 32823
+#define IDD_DATE_ENTRY 1531
+#define IDC_DATE_ENTRY 5024
+#define IDD_BACKUP_LIST 1532
+#define IDC_BACKUP_LIST 5025

@@ -58,6 +58,9 @@ fi
 
 # A prefix of its own, so that ending the program never touches a test run.
 export VELMORA_WINEPREFIX="$root/build/windows/wineprefix-run"
+# The user's own session: dated backups go where the program keeps them (its
+# documents folder), not into the temporary folder a test run gets.
+export VELMORA_BACKUP_ROOT="${VELMORA_BACKUP_ROOT-}"
 prefix="$("$scripts/wine-run.sh" --print-prefix)"
 # The program path as Wine sees it (the Unix root is drive Z:). The virtual
 # desktop draws window frames and captions as Windows does.

@@ -113,7 +113,8 @@ run_ctest native
 # stock database and the analysis whose names say so (Concurrent, Thread,
 # Worker), the kernel scratch sets, the uncached read racing a save, and the
 # refresh of all stocks and the price import that drives it, and the
-# back-test on several workers (its Threads tests). A race fails
+# back-test on several workers (its Threads tests), and the broker client's
+# request numbers and call count taken by two threads. A race fails
 # its executable (the sanitizer's exit status), which counts as a failure of
 # its own.
 tsan_filter='*Concurrent*:*Thread*:*Worker*:KernelScratchSet.*:PriceCacheTest.SaveWhile*:RefreshMarketTest.*:*PriceImportRunTest.*'
@@ -124,7 +125,7 @@ run_tsan_tests() {
   fi
   note "running the concurrency tests under ThreadSanitizer"
   count_ctest_run native-tsan "$build" "ThreadSanitizer tests" \
-    env GTEST_FILTER="$tsan_filter" ctest --test-dir "$build" -R '^(analysis|stockdb|simulator)_tests$' -j "$jobs" --output-on-failure
+    env GTEST_FILTER="$tsan_filter" ctest --test-dir "$build" -R '^(analysis|stockdb|simulator|online)_tests$' -j "$jobs" --output-on-failure
   note "ThreadSanitizer tests took $((SECONDS - step_started)) s"
 }
 run_tsan_tests

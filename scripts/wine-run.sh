@@ -14,6 +14,10 @@
 #   VELMORA_WINE_LOCALE  ja_JP.UTF-8 (default: code page 932, Japanese UI), or
 #                        another locale such as C (code page 1252); any other
 #                        locale gets a prefix of its own, "<prefix>-<locale>"
+#   VELMORA_BACKUP_ROOT  where the program's dated backups go (a Windows path);
+#                        unset, a temporary folder removed after the run: in a
+#                        fresh prefix the documents folder is the Linux home,
+#                        which no run of the scripts may write into
 set -euo pipefail
 
 print_prefix_only=""
@@ -159,4 +163,17 @@ for argument in "$@"; do
   esac
   arguments+=("$argument")
 done
-exec wine "${arguments[@]}"
+if [ -n "${VELMORA_BACKUP_ROOT+set}" ]; then
+  exec wine "${arguments[@]}"
+fi
+backup_root="$(mktemp -d "${TMPDIR:-/tmp}/velmora-backups.XXXXXX")"
+export VELMORA_BACKUP_ROOT="Z:${backup_root//\//\\}"
+wine "${arguments[@]}" &
+child=$!
+trap 'kill "$child" 2>/dev/null' TERM INT HUP
+status=0
+wait "$child" || status=$?
+# A signal ends the first wait early; the program is then waited for.
+while kill -0 "$child" 2>/dev/null; do wait "$child" || status=$?; done
+rm -rf "$backup_root"
+exit "$status"

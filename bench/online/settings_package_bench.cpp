@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+constexpr unsigned kReadPieceBytes = 8192;   // the unpacking's piece
 
 struct FreeBlock {
     void operator()(void* block) const { free(block); }
@@ -121,13 +122,13 @@ BENCHMARK(BM_UnpackFiftyMegabytes)->Unit(benchmark::kMillisecond)->Iterations(3)
 void BM_ReadEntriesAlone(benchmark::State& state)
 {
     PackageFolder& folder = PackageFolder::Get();
-    std::vector<char> piece(kZipExtractPieceBytes);
+    std::vector<char> piece(kReadPieceBytes);
     for (auto _ : state) {
         unzFile zip = PlatformOpenZip(folder.archive.c_str());
         int64_t total = 0;
         for (int step = unzGoToFirstFile(zip); step == UNZ_OK; step = unzGoToNextFile(zip)) {
             unzOpenCurrentFile(zip);
-            for (int read; (read = unzReadCurrentFile(zip, piece.data(), kZipExtractPieceBytes)) > 0;) total += read;
+            for (int read; (read = unzReadCurrentFile(zip, piece.data(), kReadPieceBytes)) > 0;) total += read;
             unzCloseCurrentFile(zip);
         }
         unzClose(zip);

@@ -345,6 +345,17 @@ int ReplaceGroupMembers(int g, const PackedStockCode* codes, int count)
     return group->memberCount;
 }
 
+void SetGroupMembersInOrder(int g, const PackedStockCode* codes, int count)
+{
+    StockGroup* group = LiveGroup(g);
+    if (!group) return;
+    const int kept = std::clamp(count, 0, kMaxGroupMembers);
+    std::copy(codes, codes + kept, group->members);
+    group->memberCount = kept;
+    SyncMembershipBits(g);
+    TellChanged(g);
+}
+
 void ReextractAllGroups()
 {
     if (!g_groupTable) return;

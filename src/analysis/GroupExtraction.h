@@ -72,6 +72,10 @@ void ClearGroupMembers(int g);
 // place), at most 4999, then the group's sort order; the bits follow and
 // the lists are told. The count of members.
 int ReplaceGroupMembers(int g, const PackedStockCode* codes, int count);
+// Live group g takes the codes as its members in the given order, without
+// a sort (an imported code list keeps the file's order); the caller hands
+// distinct codes, at most 5000. The bits follow and the lists are told.
+void SetGroupMembersInOrder(int g, const PackedStockCode* codes, int count);
 
 // After one stock's values or trend lines changed: re-places it in the
 // manual groups that hold it and tests it against every automatic group

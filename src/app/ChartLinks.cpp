@@ -2,7 +2,9 @@
 
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
+#include "app/FrameLayout.h"
 #include "app/FrameView.h"
+#include "app/MouseDrag.h"
 #include "chart/PriceScale.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
@@ -289,6 +291,41 @@ bool PressFixButton(int32_t x, int32_t y)
 
 // --- Cursor bar -------------------------------------------------------------------
 
+namespace {
+
+// The bars of the other charts that fall in (the bar before, the bar] by
+// date, queued for the cursor marks: the charts above first, then below.
+void MirrorCursorBar(int slot, int bar)
+{
+    ClearMirroredBoxes();
+    if (!HasSeries(slot) || bar < 0) return;
+    const PriceSeries* series = DisplayedSeries(CurrentSlot(slot), *SlotView(slot));
+    const int32_t count = series ? std::clamp(series->count, 0, kMaxDailyBars) : 0;
+    if (bar >= count) return;
+    const PackedDate upTo = series->bars[bar].date;
+    const PackedDate after = bar > 0 ? series->bars[bar - 1].date : upTo - 1;
+    int first = 0, last = 0;
+    for (int other = slot - 1; other >= 0; --other)
+        if (FindBarsInDateRange(other, after, upTo, &first, &last)) QueueMirroredBarBox(other, first, last);
+    for (int other = slot + 1; other < CurrentChartCount(); ++other)
+        if (FindBarsInDateRange(other, after, upTo, &first, &last)) QueueMirroredBarBox(other, first, last);
+}
+
+}  // namespace
+
+void QueueMirroredBarBox(int slot, int fromBar, int toBar)
+{
+    if (!HasSeries(slot)) return;
+    SetDetailListBar(slot, -1, toBar);
+    const ChartSlot& chart = CurrentSlot(slot);
+    const ChartView& ctx = *SlotView(slot);
+    const int32_t scrollPos = LastShownBar(chart, ctx);
+    const int paneCount = LayoutPaneCount(chart);
+    const ChartRect box = UnionRect(BarBoxRect(ctx.layout, paneCount, scrollPos, fromBar),
+                                    BarBoxRect(ctx.layout, paneCount, scrollPos, toBar));
+    PushMirroredBox(&g_mirroredBoxes, IntersectRects(box, DeflatedPlotColumn(ctx.layout)));
+}
+
 void SetCursorBar(int slot, int pane, int bar, int x, int y, int value, bool refresh)
 {
     FrameState& frame = g_frame;
@@ -306,6 +343,8 @@ void SetCursorBar(int slot, int pane, int bar, int x, int y, int value, bool ref
     frame.cursorPane = pane;
     frame.cursorBar = bar;
     if (slot >= 0) SetDetailListBar(slot, pane, bar);
+    MirrorCursorBar(slot, bar);
+    if (bar >= 0 && !frame.dragMode) FrameDisplayDrawCursorMarks();
     if (!refresh) return;
     RefreshCursorHighlight();
     FrameDisplayRefreshValueWindow();

@@ -64,6 +64,10 @@ void SetCursorBar(int slot, int pane, int bar, int x, int y, int value, bool ref
 // The value panel's column invalidated; with no hover bar every chart's
 // panel bar goes back to its last bar.
 void RefreshCursorHighlight();
+// The other charts that show the cursor bar's date: the chart's value-panel
+// bar set to toBar and the columns of fromBar..toBar, within its plot,
+// queued as a mirrored bar box of the cursor marks.
+void QueueMirroredBarBox(int slot, int fromBar, int toBar);
 // -1 = the chart's last bar.
 void SetDetailListBar(int slot, int pane, int bar);
 // The chart's bars dated after `after` and up to `upTo`: 1 with the first

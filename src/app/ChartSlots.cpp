@@ -2,6 +2,7 @@
 
 #include "analysis/ComputeIndicators.h"
 #include "analysis/RefreshAllStocks.h"
+#include "app/ForecastDrag.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameView.h"
 #include "chart/PriceScale.h"
@@ -226,7 +227,9 @@ void EraseForecastCandle()
         for (PriceSeries* series : {ctx->periods[kPeriodDaily].adjusted, ctx->periods[kPeriodDaily].raw})
             if (series->count > 0) --series->count;
         --g_forecast[slot].forecastCount;
-        RedrawChart(slot);
+        // The weekly and monthly bars, the indicators and the other charts
+        // of the same stock follow.
+        PropagateForecastCandles(slot);
         return;
     }
     LoadAllChartSlots();

@@ -6,6 +6,9 @@
 #include "app/SmallDialogsTexts.h"
 #include "app/SmallDialogs_win.h"
 #include "online/BrokerFiles.h"
+#include "online/HttpHelpers.h"
+#include "online/OnlineUpdateTexts.h"
+#include "online/PriceDownload.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"
@@ -23,7 +26,7 @@ struct DataSourceState {
     int32_t source;
     DataServiceLoginBlock service2;
     BrokerLoginBlock broker;
-    BrokerSessionBlock session;   // put back on Cancel
+    BrokerSession session;     // put back on Cancel
 };
 static_assert(sizeof(BrokerLoginBlock) == sizeof(PrivateSettingsImage::brokerLogin));
 
@@ -96,13 +99,23 @@ void ClearBroker(HWND dialog, DataSourceState* state)
     CommitBrokerLogin(*state);
 }
 
-// The account check of the chosen source belongs to the online services,
-// which are not built yet: only the first price service without the
-// real-time feed, which needs no account here, passes.
-bool VerifyChosenAccount(HWND dialog, const DataSourceState& state)
+// The second service's login is checked here; the broker's credentials
+// belong to the broker client, which is not built yet, so the broker and
+// the real-time feed do not pass.
+bool VerifyChosenAccount(HWND dialog, DataSourceState* state)
 {
-    if (state.source == 0 && !state.broker.realtime) return true;
-    ShowMessageText(dialog, kTextAccountCheckMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
+    if (state->broker.realtime || state->source == kBrokerSource) {
+        ShowMessageText(dialog, kTextAccountCheckMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
+        return false;
+    }
+    if (state->source != kService2Source) return true;
+    uint32_t error = 0;
+    const int32_t result = LoginDataService2(&state->service2, &error);
+    // The login renews the hash and host: the settings keep them.
+    CommitDataService2Login(*state);
+    if (result == 0) return true;
+    if (g_serviceMessageText[0])
+        ShowMessageText(dialog, g_serviceMessageText, kTextService2CheckCaption, kMsgOk | kMsgIconExclamation);
     return false;
 }
 
@@ -113,7 +126,7 @@ void OnOk(HWND dialog, DataSourceState* state)
     ReadEditText(dialog, IDC_BROKER_ID, state->broker.userId, sizeof state->broker.userId);
     ReadEditText(dialog, IDC_BROKER_PASSWORD, state->broker.password, sizeof state->broker.password);
     CommitDataService2Login(*state);
-    if (!VerifyChosenAccount(dialog, *state)) {
+    if (!VerifyChosenAccount(dialog, state)) {
         BeepRefusal();
         return;
     }

@@ -2,11 +2,16 @@
 
 #include "app/ChartCommands.h"
 #include "app/ChartSlots.h"
+#include "app/DataCommandDialogs_win.h"
+#include "app/DataCommands.h"
 #include "app/FrameCommandsTexts.h"
 #include "app/FrameState.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
+#include "app/GroupCommands_win.h"
 #include "app/GroupMoveCopyDialog_win.h"
+#include "app/GroupSettingsDialog_win.h"
+#include "app/SignalFileEditor_win.h"
 #include "app/IndicatorSheet_win.h"
 #include "app/SmallDialogs_win.h"
 #include "app/Frame_win.h"
@@ -34,9 +39,14 @@
 #include "chart/TrendLines.h"
 #include "chart/ValueWindow_win.h"
 #include "online/OnlineUpdate.h"
+#include "online/RssLink.h"
+#include "online/RssOrders.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
+#include "stockdb/BackupRun.h"
+#include "stockdb/ImportStockInfo_win.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/TextExportCommands_win.h"
 
 #include <shellapi.h>
 
@@ -161,6 +171,29 @@ void FlipDisplaySwitch(int id)
 }
 
 void DownloadPrices(int) { WithWaitCursor(RunOnlineUpdate); }
+void RssReceive(int) { ToggleRssReceive(); }
+void RssSettings(int) { OpenRssSettingsDialog(); }
+void AutoOrderSwitch(int) { OpenAutoOrderSwitchDialog(); }
+void AutoOrderStatus(int) { ShowAutoOrderWindow(); }
+void DownloadStockInfo(int) { WithWaitCursor(UpdateStockInfoFromLantry); }
+void ReloadThreeMonths(int) { WithWaitCursor(UpdateFromThreeMonthsAgo); }
+void ReloadAllPrices(int) { WithWaitCursor(UpdateFromTwentyYearsAgo); }
+
+// Data maintenance, backups and the text tools of the file menu.
+void RemoveBadRecords(int) { RemoveFutureRecordsCommand(); }
+void DeleteDate(int) { DeleteRecordsOfDateMenuCommand(); }
+void FindGaps(int) { FindDailyGapsCommand(); }
+void ApplyStockInfoFile(int) { ImportStockInfoFile(GetModuleHandleW(nullptr), GetMainWindowRef()); }
+void ExportSplits(int) { ExportSplitListText(); }
+void ImportSplits(int) { ImportSplitListText(); }
+void ExportMaster(int) { ExportStockMasterText(); }
+void ImportMaster(int) { ImportStockMasterText(); }
+void Backup(int) { BackupCommand(); }
+void ShowBackups(int)
+{
+    if (!OpenBackupFolder(s_shellOpener)) BeepRefusal();
+}
+void Restore(int) { RestoreFromBackupMenuCommand(); }
 
 void Undo(int) { UndoLastDelete(); }
 void DeleteSelected(int) { DeleteSelectedMemosAndLines(); }
@@ -222,6 +255,15 @@ void PaneHeights(int) { RunPaneHeightDialog(); }
 void FontSizes(int) { RunFontSizeDialog(); }
 void RenamePattern(int) { RunPatternRenameDialog(); }
 void GroupMoveCopy(int) { RunGroupMoveCopyDialog(); }
+void GroupSettings(int) { OpenGroupSettings(); }
+void SignalFileEditor(int) { OpenSignalFileEditor(); }
+void GroupSortOrder(int id) { SetFocusedGroupSortOrder(id == ID_GROUP_SORT_DESCENDING ? 1 : 0); }
+void GroupRemoveStock(int) { RemoveSelectedStockFromGroup(); }
+void GroupClear(int) { ClearFocusedGroup(); }
+void GroupCopyCodes(int) { CopyFocusedGroupToClipboard(); }
+void GroupImport(int) { ImportGroupFromTextFile(); }
+void GroupReextract(int) { PurgeGroupsAndRefreshLists(); }
+void AddToItsGroup(int) { AddPanelStockToItsGroup(); }
 void TidyTrendLines(int) { RunTrendLineTidyDialog(); }
 void EnteredWindowSize(int) { RunScreenSizeCommand(); }
 void SnapToPrice(int) { ToggleSnapToPrice(); }
@@ -319,12 +361,13 @@ int SubLineCount() { return 32; }
 void SortKeyItem(int id)
 {
     g_commandLog.lastRangeOffset = id - ID_RANGE_SORT_KEY;
-    Placeholder(id);
+    SetFocusedGroupSortKey(g_runtimeMenus.sortKeys[id - ID_RANGE_SORT_KEY]);
 }
 void GroupItem(int id)
 {
-    g_commandLog.lastRangeOffset = id - (id >= ID_RANGE_GROUP_FROM_CHART ? ID_RANGE_GROUP_FROM_CHART : ID_RANGE_GROUP_FROM_LIST);
-    Placeholder(id);
+    const bool fromChart = id >= ID_RANGE_GROUP_FROM_CHART;
+    g_commandLog.lastRangeOffset = id - (fromChart ? ID_RANGE_GROUP_FROM_CHART : ID_RANGE_GROUP_FROM_LIST);
+    AddFocusedStockToGroup(g_runtimeMenus.groups[g_commandLog.lastRangeOffset], fromChart);
 }
 void PaneOption(int id)
 {
@@ -407,22 +450,28 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_OPEN, ID_FILE_OPEN, OpenAnyFile, nullptr, 0, nullptr},
     {ID_FILE_SETTINGS_DOWNLOAD, ID_FILE_SETTINGS_DOWNLOAD, DownloadSettingsPackagesCommand, nullptr, 0, nullptr},
     {ID_FILE_DOWNLOAD_PRICES, ID_FILE_DOWNLOAD_PRICES, DownloadPrices, NotInTimeBack, kW | kT | kL, nullptr},
-    {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_RELOAD_ALL_PRICES, ID_FILE_RELOAD_ALL_PRICES, Placeholder, nullptr, kP | kL, nullptr},
+    {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, DownloadStockInfo, NotInTimeBack, kW | kT | kL, nullptr},
+    {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, ReloadThreeMonths, NotInTimeBack, kW | kT | kL, nullptr},
+    {ID_FILE_RELOAD_ALL_PRICES, ID_FILE_RELOAD_ALL_PRICES, ReloadAllPrices, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_RELOAD_BROKER_HISTORY, ID_FILE_RELOAD_BROKER_HISTORY, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_REMOVE_BAD_RECORDS, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_DELETE_DATE, ID_FILE_DELETE_DATE, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_BACKUP, ID_FILE_BACKUP, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_SHOW_BACKUPS, ID_FILE_SHOW_BACKUPS, Placeholder, nullptr, kP, nullptr},
-    {ID_FILE_RESTORE, ID_FILE_RESTORE, Placeholder, nullptr, kP | kL, nullptr},
-    {ID_FILE_RSS_RECEIVE, ID_FILE_RSS_RECEIVE, Placeholder, nullptr, kP, nullptr},
-    {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_REMOVE_BAD_RECORDS, RemoveBadRecords, NotInTimeBack, kW | kT | kL, nullptr},
+    {ID_FILE_DELETE_DATE, ID_FILE_DELETE_DATE, DeleteDate, NotInTimeBack, kT | kL, nullptr},
+    {ID_FILE_FIND_GAPS, ID_FILE_FIND_GAPS, FindGaps, nullptr, kL, nullptr},
+    {ID_FILE_APPLY_STOCKINF, ID_FILE_APPLY_STOCKINF, ApplyStockInfoFile, nullptr, 0, nullptr},
+    {ID_FILE_EXPORT_SPLITS, ID_FILE_EXPORT_SPLITS, ExportSplits, nullptr, 0, nullptr},
+    {ID_FILE_IMPORT_SPLITS, ID_FILE_IMPORT_SPLITS, ImportSplits, nullptr, 0, nullptr},
+    {ID_FILE_EXPORT_MASTER, ID_FILE_EXPORT_MASTER, ExportMaster, nullptr, 0, nullptr},
+    {ID_FILE_IMPORT_MASTER, ID_FILE_IMPORT_MASTER, ImportMaster, nullptr, 0, nullptr},
+    {ID_FILE_BACKUP, ID_FILE_BACKUP, Backup, nullptr, kL, nullptr},
+    {ID_FILE_SHOW_BACKUPS, ID_FILE_SHOW_BACKUPS, ShowBackups, nullptr, 0, nullptr},
+    {ID_FILE_RESTORE, ID_FILE_RESTORE, Restore, NotInTimeBack, kT | kL, nullptr},
+    {ID_FILE_RSS_RECEIVE, ID_FILE_RSS_RECEIVE, RssReceive, nullptr, kT, nullptr},
+    {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, RssSettings, nullptr, kT, nullptr},
     {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_REALTIME, ID_FILE_REALTIME, Placeholder, nullptr, kP, nullptr},
     {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, Placeholder, nullptr, kP, nullptr},
-    {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, Placeholder, NotInTimeBack, kP | kT, nullptr},
-    {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, Placeholder, NotInTimeBack, kP | kT, nullptr},
+    {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, AutoOrderSwitch, NotInTimeBack, kT, nullptr},
+    {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, AutoOrderStatus, NotInTimeBack, kT, nullptr},
     {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, PageSetup, nullptr, 0, nullptr},
     {ID_FILE_PRINT, ID_FILE_PRINT, Print, nullptr, 0, nullptr},
     {ID_FILE_EXIT, ID_FILE_EXIT, ExitProgram, nullptr, 0, nullptr},
@@ -475,10 +524,11 @@ const CommandRow kCommandRows[] = {
     {ID_OPTIONS_MEMO_FONT, ID_OPTIONS_MEMO_FONT, MemoFont, nullptr, 0, nullptr},
     {ID_OPTIONS_MEMO_FONT_RESET, ID_OPTIONS_MEMO_FONT_RESET, MemoFontReset, nullptr, 0, nullptr},
     {ID_OPTIONS_PANE_HEIGHTS, ID_OPTIONS_PANE_HEIGHTS, PaneHeights, nullptr, 0, nullptr},
-    {ID_OPTIONS_GROUP_SETTINGS, ID_OPTIONS_GROUP_SETTINGS, Placeholder, nullptr, kP, nullptr},
+    {ID_OPTIONS_GROUP_SETTINGS, ID_OPTIONS_GROUP_SETTINGS, GroupSettings, nullptr, 0, nullptr},
     {ID_OPTIONS_GROUP_MOVE_COPY, ID_OPTIONS_GROUP_MOVE_COPY, GroupMoveCopy, nullptr, 0, nullptr},
     {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SIMULATOR, Placeholder, NotInTimeBack, kP | kT | kL, nullptr},
     {ID_OPTIONS_SCENARIOS, ID_OPTIONS_SCENARIOS, Placeholder, NotInTimeBack, kP | kT, nullptr},
+    {ID_OPTIONS_SIGNAL_FILE_EDITOR, ID_OPTIONS_SIGNAL_FILE_EDITOR, SignalFileEditor, nullptr, 0, nullptr},
     {ID_OPTIONS_NOTICE_BEEP, ID_OPTIONS_NOTICE_BEEP, NoticeBeep, BeepCheck, 0, nullptr},
     {ID_OPTIONS_RECALCULATE, ID_OPTIONS_RECALCULATE, Recalculate, nullptr, kW | kL, nullptr},
     {ID_OPTIONS_SNAP_TO_PRICE, ID_OPTIONS_SNAP_TO_PRICE, SnapToPrice, SnapCheck, 0, nullptr},
@@ -506,15 +556,16 @@ const CommandRow kCommandRows[] = {
     {ID_HELP_ABOUT, ID_HELP_ABOUT, About, nullptr, 0, nullptr},
     // Group pop-up.
     {ID_GROUP_QUOTE_PAGE, ID_GROUP_QUOTE_PAGE, GroupQuotePage, nullptr, 0, nullptr},
-    {ID_GROUP_SORT_ASCENDING, ID_GROUP_SORT_ASCENDING, Placeholder, nullptr, kP | kW, nullptr},
-    {ID_GROUP_SORT_DESCENDING, ID_GROUP_SORT_DESCENDING, Placeholder, nullptr, kP | kW, nullptr},
-    {ID_GROUP_REMOVE_STOCK, ID_GROUP_REMOVE_STOCK, Placeholder, nullptr, kP, nullptr},
-    {ID_GROUP_CLEAR, ID_GROUP_CLEAR, Placeholder, nullptr, kP, nullptr},
-    {ID_GROUP_COPY_CODES, ID_GROUP_COPY_CODES, Placeholder, nullptr, kP, nullptr},
-    {ID_GROUP_IMPORT, ID_GROUP_IMPORT, Placeholder, nullptr, kP, nullptr},
+    {ID_GROUP_SORT_ASCENDING, ID_GROUP_SORT_ASCENDING, GroupSortOrder, nullptr, kW, nullptr},
+    {ID_GROUP_SORT_DESCENDING, ID_GROUP_SORT_DESCENDING, GroupSortOrder, nullptr, kW, nullptr},
+    {ID_GROUP_REMOVE_STOCK, ID_GROUP_REMOVE_STOCK, GroupRemoveStock, nullptr, 0, nullptr},
+    {ID_GROUP_CLEAR, ID_GROUP_CLEAR, GroupClear, nullptr, 0, nullptr},
+    {ID_GROUP_COPY_CODES, ID_GROUP_COPY_CODES, GroupCopyCodes, nullptr, 0, nullptr},
+    {ID_GROUP_IMPORT, ID_GROUP_IMPORT, GroupImport, nullptr, 0, nullptr},
     {ID_GROUP_RANK, ID_GROUP_RANK, Nothing, nullptr, 0, nullptr},
+    {ID_GROUP_REEXTRACT_ALL, ID_GROUP_REEXTRACT_ALL, GroupReextract, nullptr, kW, nullptr},
     // Stock pop-up.
-    {ID_STOCK_ADD_TO_ITS_GROUP, ID_STOCK_ADD_TO_ITS_GROUP, Placeholder, nullptr, kP, nullptr},
+    {ID_STOCK_ADD_TO_ITS_GROUP, ID_STOCK_ADD_TO_ITS_GROUP, AddToItsGroup, nullptr, kW, nullptr},
     {ID_STOCK_FETCH_PAST_PRICES, ID_STOCK_FETCH_PAST_PRICES, Placeholder, nullptr, kP, nullptr},
     // Trend-line pop-up.
     {ID_LINE_LOCK, ID_LINE_LOCK, LineLock, LockCheck, 0, nullptr},
@@ -535,9 +586,9 @@ const CommandRow kCommandRows[] = {
     {ID_KEY_FIND, ID_KEY_FIND, Nothing, nullptr, 0, nullptr},
     {ID_KEY_CTRL_E, ID_KEY_CTRL_E, Nothing, nullptr, 0, nullptr},
     // Run-time ranges: only the offsets their tables fill act.
-    {ID_RANGE_SORT_KEY, ID_RANGE_SORT_KEY + kSortKeyItems - 1, SortKeyItem, nullptr, kP | kW, nullptr},
-    {ID_RANGE_GROUP_FROM_LIST, ID_RANGE_GROUP_FROM_LIST + kGroupFromListItems - 1, GroupItem, nullptr, kP | kW, nullptr},
-    {ID_RANGE_GROUP_FROM_CHART, ID_RANGE_GROUP_FROM_CHART + kGroupFromChartItems - 1, GroupItem, nullptr, kP | kW,
+    {ID_RANGE_SORT_KEY, ID_RANGE_SORT_KEY + kSortKeyItems - 1, SortKeyItem, nullptr, kW, nullptr},
+    {ID_RANGE_GROUP_FROM_LIST, ID_RANGE_GROUP_FROM_LIST + kGroupFromListItems - 1, GroupItem, nullptr, kW, nullptr},
+    {ID_RANGE_GROUP_FROM_CHART, ID_RANGE_GROUP_FROM_CHART + kGroupFromChartItems - 1, GroupItem, nullptr, kW,
      nullptr},
     {ID_RANGE_PANE_OPTION, ID_RANGE_PANE_OPTION + kPaneOptionBits - 1, PaneOption, nullptr, 0, nullptr},
     {ID_RANGE_LINE_SUBLINE, ID_RANGE_LINE_SUBLINE + kSubLineBits - 1, SubLine, nullptr, 0, nullptr},

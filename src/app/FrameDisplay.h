@@ -7,6 +7,7 @@
 
 #include "app/FrameState.h"
 #include "chart/ChartLayout.h"
+#include "stockdb/Codes.h"
 
 #include <cstdint>
 
@@ -43,8 +44,17 @@ void FrameDisplaySetTitle();
 // the mouse tracking run again at the pointer.
 void FrameDisplayEraseCursorMarks();
 void FrameDisplayRefreshCrosshair();
+// The cursor marks of the cursor bar drawn on the screen (XOR: a second
+// drawing erases them); cursorMarksShown set.
+void FrameDisplayDrawCursorMarks();
 // The value window, while its option is on, filled again for the hover bar.
 void FrameDisplayRefreshValueWindow();
+
+// True while the group combo of a chart of the current pattern is dropped
+// down (its list cannot be refilled then).
+bool FrameDisplayAnyGroupComboDropped();
+// The stock sheets that show the stock repainted.
+void FrameDisplayRedrawSheetsForStock(PackedStockCode code);
 
 // The native body's record.
 struct FrameDisplayLog {
@@ -56,6 +66,9 @@ struct FrameDisplayLog {
     bool controlsShown[kChartSlots];
     int listRows[kChartSlots];        // rows of the list as last filled
     int valueWindowRefreshes;
+    bool groupComboDropped;           // what FrameDisplayAnyGroupComboDropped answers
+    int sheetRedraws;
+    int cursorMarkDrawings;
 };
 extern FrameDisplayLog g_frameDisplayLog;
 void ResetFrameDisplayLog();

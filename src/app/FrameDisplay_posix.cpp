@@ -69,6 +69,13 @@ void FrameDisplayInvalidate(const ChartRect&) { ++g_frameDisplayLog.invalidation
 void FrameDisplayInvalidateAll() { ++g_frameDisplayLog.invalidations; }
 void FrameDisplayPaintNow() { ++g_frameDisplayLog.paints; }
 void FrameDisplaySetTitle() { ++g_frameDisplayLog.titles; }
-void FrameDisplayEraseCursorMarks() {}
+void FrameDisplayEraseCursorMarks() { g_frame.cursorMarksShown = 0; }
+void FrameDisplayDrawCursorMarks()
+{
+    ++g_frameDisplayLog.cursorMarkDrawings;
+    g_frame.cursorMarksShown = 1;
+}
 void FrameDisplayRefreshCrosshair() {}
 void FrameDisplayRefreshValueWindow() { ++g_frameDisplayLog.valueWindowRefreshes; }
+bool FrameDisplayAnyGroupComboDropped() { return g_frameDisplayLog.groupComboDropped; }
+void FrameDisplayRedrawSheetsForStock(PackedStockCode) { ++g_frameDisplayLog.sheetRedraws; }

@@ -3,8 +3,10 @@
 // frame's device context.
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
+#include "app/FrameMouse_win.h"
 #include "app/Frame_win.h"
 #include "app/StockLists_win.h"
+#include "app/StockSheetWindow_win.h"
 #include "chart/MemoGeometry.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
@@ -146,11 +148,32 @@ void FrameDisplayPaintNow()
 
 void FrameDisplaySetTitle() { SetFrameTitle(); }
 
-// The cursor marks and the cross-hair come with the mouse tracking.
-void FrameDisplayEraseCursorMarks() { g_frame.cursorMarksShown = 0; }
-void FrameDisplayRefreshCrosshair() {}
+void FrameDisplayEraseCursorMarks()
+{
+    if (g_frame.cursorMarksShown) DrawCursorMarks(nullptr, true, true);
+    g_frame.cursorMarksShown = 0;
+}
+
+void FrameDisplayDrawCursorMarks()
+{
+    DrawCursorMarks(nullptr, true, true);
+    g_frame.cursorMarksShown = 1;
+}
+
+void FrameDisplayRefreshCrosshair() { RefreshCrosshair(); }
 
 void FrameDisplayRefreshValueWindow()
 {
     if (g_settings.valueWindowShown && g_frameWindows.frame) ShowValueWindow();
 }
+
+bool FrameDisplayAnyGroupComboDropped()
+{
+    for (int slot = 0; slot < CurrentChartCount() && slot < kChartSlots; ++slot) {
+        HWND combo = g_frameWindows.groupCombos[slot];
+        if (combo && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0)) return true;
+    }
+    return false;
+}
+
+void FrameDisplayRedrawSheetsForStock(PackedStockCode code) { RedrawSheetsForStock(code); }

@@ -5,8 +5,6 @@
 // Idle task: re-runs a drag when a modifier key changed, clears hover and
 // cross-hair when the pointer has left.
 void TrackMouseIdle();
-// Idle task: updates the list rows of one queued stock code.
-void DrainListUpdateQueueIdle();
 // Once before the message loop: no pending list selection.
 void ResetPendingSelections();
 // Refills the group menus of the main window and the stock sheets

@@ -3,6 +3,7 @@
 #include "app/ChartSlots.h"
 #include "app/FrameLayout.h"
 #include "app/FrameValues.h"
+#include "app/FrameMouse_win.h"
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"
 #include "chart/ChartDrawSupport_win.h"
@@ -169,6 +170,8 @@ void PaintFrame(const PAINTSTRUCT& paint, HDC dc)
     HGDIOBJ previous = SelectObject(memory, bitmap);
     DrawFrameContents(memory);
     BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    // The XOR cursor marks stand over the copied picture again.
+    if (g_frame.cursorMarksShown) DrawCursorMarks(dc, true, true);
     SelectObject(memory, previous);
     DeleteObject(bitmap);
     DeleteDC(memory);

@@ -4,6 +4,7 @@
 #include "app/ChartSlots.h"
 #include "app/FrameCommands.h"
 #include "app/FrameCommands_win.h"
+#include "app/FrameMouse_win.h"
 #include "app/FramePaint_win.h"
 #include "app/FrameView.h"
 #include "app/Frame_win.h"
@@ -17,6 +18,7 @@
 #include "app/TimeBackBar_win.h"
 #include "app/TimeBackMode.h"
 #include "chart/SharedGdi_win.h"
+#include "chart/TrendLines.h"
 #include "chart/TextMeasure_win.h"
 #include "chart/ValueWindow_win.h"
 #include "platform/ProgressWindow.h"
@@ -182,40 +184,37 @@ void OnMouseWheel(HWND window, WPARAM wParam)
     }
 }
 
-// A press selects the chart and the pane under it (or the whole chart on
-// its title and date axis).
-void SelectAtPoint(HWND window, int x, int y)
-{
-    int slot, pane;
-    FindChartAtPoint(x, y, &slot, &pane);
-    if (slot < 0) return;
-    g_frame.selectedSlot = slot;
-    g_frame.selectedPane = pane;
-    g_frame.cursorBar = -1;
-    InvalidateRect(window, nullptr, FALSE);
-}
-
-void OnLButtonDown(HWND window, LPARAM point)
+// A press: the link and fixed buttons, the splitters and margin handles,
+// else the charts' hit test (selection, lines, memos, the start of a drag);
+// a press on a forecast-candle spot starts its drag at once.
+void OnLButtonDown(WPARAM keys, LPARAM point)
 {
     HideSearchBox();
     const int x = GET_X_LPARAM(point), y = GET_Y_LPARAM(point);
-    if (!PressLinkButton(x, y) && !PressFixButton(x, y)) SelectAtPoint(window, x, y);
+    if (!PressLinkButton(x, y) && !PressFixButton(x, y) && !PressSplitterOrMargin(x, y))
+        OnFrameLButtonDown(x, y, keys, false);
     UpdateMenus();
+    if (g_frame.dragMode == 0 && IsForecastCandleSpot(nullptr)) ContinueDrag(x, y, keys | MK_LBUTTON);
 }
 
-void OnRButtonDown(HWND window, LPARAM point)
+void OnRButtonDown(HWND window, WPARAM keys, LPARAM point)
 {
     HideSearchBox();
     if (g_frame.dragMode) return;
     const int x = GET_X_LPARAM(point), y = GET_Y_LPARAM(point);
-    SelectAtPoint(window, x, y);
+    OnFrameLButtonDown(x, y, keys, true);
     UpdateMenus();
-    if (TrackMemoPopupAt(window, x, y)) return;
     int slot, pane;
     FindChartAtPoint(x, y, &slot, &pane);
     if (slot < 0) return;
     POINT screen = {x, y};
     ClientToScreen(window, &screen);
+    if (pane >= 0 && g_selectedTrendLine >= 0 && g_trendLines && g_selectedTrendLine < g_trendLines->count &&
+        g_trendLines->records[g_selectedTrendLine].selected) {
+        TrackTrendLinePopup(screen);
+        return;
+    }
+    if (ShowMemoContextMenu(x, y)) return;
     TrackPopupMenu(g_frameWindows.chartPopup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, window, nullptr);
 }
 
@@ -285,6 +284,7 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         PaintFrame(paint, dc);
         EndPaint(window, &paint);
         s_firstPaintDone = true;
+        NoteFramePainted();
         return 0;
     }
     case WM_ERASEBKGND:
@@ -336,13 +336,30 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_CTLCOLORSCROLLBAR:
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_SCROLLBAR));
     case WM_LBUTTONDOWN:
-        OnLButtonDown(window, lParam);
+        OnLButtonDown(wParam, lParam);
         break;
+    case WM_LBUTTONUP:
+        EndDrag(false);
+        break;
+    case WM_MOUSEMOVE:
+        OnFrameMouseMoveMessage(wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        break;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse: the drag can never see its release.
+        if (reinterpret_cast<HWND>(lParam) != window) EndDrag(true);
+        return 0;
+    case WM_CANCELMODE:
+        EndDrag(true);
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) == window && LOWORD(lParam) == HTCLIENT && ApplyFrameCursor()) return TRUE;
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_RBUTTONDOWN:
-        OnRButtonDown(window, lParam);
+        OnRButtonDown(window, wParam, lParam);
         break;
     case WM_LBUTTONDBLCLK:
-        EditMemoAtPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        if (!EditMemoAtPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))
+            EditLineAtPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         break;
     case WM_CLOSE:
         HandleFrameCloseRequest(window, CloseSheetsForExit);

@@ -1,15 +1,25 @@
 #include "app/LayerHooks.h"
 
+#include "app/FrameDisplay.h"
 #include "app/FrameView.h"
+#include "app/RealtimeQuotes.h"
 #include "analysis/ComputeIndicators.h"
 #include "analysis/Groups.h"
 #include "analysis/IndicatorParams.h"
 #include "chart/Palette.h"
 #include "chart/TimeBack.h"
 #include "chart/TrendLineHooks.h"
-#include "online/DownloadRun.h"
+#include "app/DataSourceDialog.h"
+#include "app/PriceImportRun.h"
+#include "app/Recalculation.h"
+#include "app/StockSheets.h"
+#include "app/Startup.h"
+#include "online/OnlineHooks.h"
+#include "online/OnlineUpdate.h"
 #include "online/OnlineServices.h"
 #include "online/RssLink.h"
+#include "online/RssOrders.h"
+#include "simulator/RobotLink.h"
 #include "simulator/ScenarioMarkers.h"
 #include "stockdb/StockDbHooks.h"
 
@@ -20,6 +30,10 @@ void PurgeGroupsOfMergedMaster()
     if (GroupTableExists()) PurgeUnknownStocksAndReextract();
 }
 
+// The link waits while the user types into the search box or holds a group
+// combo open: a quote would refill the list under the user's hand.
+bool IsFrameInputPending() { return g_frame.searchBoxShown || FrameDisplayAnyGroupComboDropped(); }
+
 void FreshSettingsDefaults()
 {
     LoadDefaultPalette();
@@ -27,15 +41,23 @@ void FreshSettingsDefaults()
     ResetAutoOrderOptionDefaults();
 }
 
+bool UpdateTestMode() { return g_startFlags.testList != 0; }
+
 }  // namespace
 
 void InstallLayerHooks()
 {
-    g_stockDbHooks = {GetTimeBackDate, IsDownloadRunActive, IsRssLinkOpen, PurgeGroupsOfMergedMaster,
+    g_stockDbHooks = {GetTimeBackDate, OnlineUpdateRunning, IsRssLinkOpen, PurgeGroupsOfMergedMaster,
                       FreshSettingsDefaults, DeleteResetShortcut};
     SetScenarioMarker(ComputeScenarioMarkers);
     g_trendLineHooks = TrendLineHooks{};
     g_trendLineHooks.redrawAllCharts = RedrawAllCharts;
     g_trendLineHooks.placeLineOrder = PlaceLineOrder;
+    g_trendLineHooks.fillAutoOrderList = FillAutoOrderList;
+    g_rssLinkHooks = RssLinkHooks{};
+    g_rssLinkHooks.applyRealtimeQuote = ApplyRealtimeQuote;
+    g_rssLinkHooks.inputPending = IsFrameInputPending;
+    g_onlineRunHooks = {ReadDownloadedPriceZips,  RecalculateAllAndReextract, CloseEverySheetForExit, nullptr,
+                        RunDataSourceDialog,      AnyScenarioLinksRobot,      ExportRobotLinkFiles,   UpdateTestMode};
     InstallWindowHooks();
 }

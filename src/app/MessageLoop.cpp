@@ -2,6 +2,7 @@
 
 #include "analysis/GroupFile.h"
 #include "app/FrameLoopHooks.h"
+#include "app/RealtimeQuotes.h"
 #include "app/MessageLoopTexts.h"
 #include "app/Recalculation.h"
 #include "app/Startup.h"
@@ -122,6 +123,7 @@ void RunStepsBeforeLoop(uint32_t now)
     if (g_settings.pricesRead || g_stockTableRebuilt) AskAndRecalculateAll();
     RebuildGroupMenus();
     ResetPendingSelections();
+    ResetRssDayState();
     if (g_settings.rssReceiveOn) OpenRssMailslot();
     if (g_privateSettings.realtimeFeedOn) StartRealtimePolling();
     if (g_privateSettings.autoPastFetchOn && g_privateSettings.dataSource == kAutoHistoryDataSource)
@@ -139,6 +141,8 @@ void StopOnlineLinksForExit()
         ShutdownBrokerApi();
         g_privateSettings.realtimeFeedOn = 0;
     }
+    // Any request of this run opened the broker client's shared handle.
+    ShutdownBrokerApi();
 }
 
 bool IsMonthlyBackupDue(uint32_t lastBackupDate, uint32_t today)

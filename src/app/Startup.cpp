@@ -4,6 +4,7 @@
 #include "analysis/GroupFile.h"
 #include "analysis/SignalFile.h"
 #include "app/ChartSlots.h"
+#include "app/DataCommands.h"
 #include "app/DataSourceDialog.h"
 #include "app/StartupTexts.h"
 #include "chart/Memos.h"
@@ -96,19 +97,6 @@ PackedDate NewestMainIndexDateOnDisk()
     return newest;
 }
 
-// This build cannot download prices: the user learns what the folder holds
-// and that nothing newer was fetched.
-void TellPricesNotDownloaded(PackedDate onDisk)
-{
-    char text[1024];
-    if (onDisk)
-        snprintf(text, sizeof text, kTextFirstStartPricesOnDisk, DateYear(onDisk), DateMonth(onDisk), DateDay(onDisk),
-                 DateYear(onDisk), DateMonth(onDisk), DateDay(onDisk));
-    else
-        snprintf(text, sizeof text, "%s", kTextFirstStartNoPrices);
-    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconInformation);
-}
-
 PackedStockCode PackNumber(const char* format, int number)
 {
     char text[8] = {};
@@ -174,10 +162,8 @@ bool RunFirstStart()
 
     if (ReadPricesFromOldBackup() == 0) ReloadStockMasterAndLastDate();
     if (g_privateSettings.dataSource != kBrokerDataSource) {
-        int32_t result = 0;
         for (int call = 0; call < kMaxFirstStartDownloads; ++call)
-            if ((result = DownloadAndReadPrices()) <= 0) break;
-        if (result == kPriceDownloadMissing) TellPricesNotDownloaded(onDisk);
+            if (DownloadAndReadPrices() <= 0) break;
     }
 
     ScreenPattern& pattern = g_settings.screenPatterns[g_settings.currentPattern];

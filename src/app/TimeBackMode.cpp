@@ -36,8 +36,12 @@ constexpr int kQuietFlushLimit = 10;
 // tables show a past day.
 void StopLiveFeeds()
 {
+    // Switched off as the user would, so that the order window's check box
+    // follows; a link left open without its switch is closed all the same.
+    if (g_settings.rssReceiveOn) ToggleRssReceive();
     if (IsRssLinkOpen()) CloseRssMailslot();
     g_settings.rssReceiveOn = 0;
+    RefreshRssStatusText();
     if (g_privateSettings.realtimeFeedOn) {
         ShutdownBrokerApi();
         g_privateSettings.realtimeFeedOn = 0;

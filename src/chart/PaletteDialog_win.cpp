@@ -1,6 +1,7 @@
 #include "chart/PaletteDialog_win.h"
 
 #include "../../resources/ResourceIds.h"
+#include "analysis/Groups.h"
 #include "chart/Palette.h"
 #include "chart/PaletteDialogTexts.h"
 #include "chart/SharedGdi_win.h"
@@ -59,9 +60,26 @@ bool CellEntry(HWND cell, int* entry)
     return ParseColorCellIndex(ascii, entry);
 }
 
+// A cell whose text is -(g + 1) edits the name colour of group g in the
+// group edit copy, while the group settings hold it.
+uint32_t* GroupCellColor(HWND cell)
+{
+    wchar_t text[kCellTextChars] = L"";
+    if (GetWindowTextLengthW(cell) >= kCellTextChars || !g_groupEditCopy || !g_groupEditCopyInUse) return nullptr;
+    GetWindowTextW(cell, text, kCellTextChars);
+    if (text[0] != L'-') return nullptr;
+    int value = 0;
+    for (const wchar_t* at = text + 1; *at; ++at) {
+        if (*at < L'0' || *at > L'9' || value > kGroupCount) return nullptr;
+        value = value * 10 + (*at - L'0');
+    }
+    return IsGroupIndex(value - 1) ? &g_groupEditCopy->groups[value - 1].color : nullptr;
+}
+
 // The working-copy colour a cell edits, or null when it has none.
 uint32_t* CellColor(HWND cell)
 {
+    if (uint32_t* group = GroupCellColor(cell)) return group;
     PaletteDialogState* state = StateOf(GetParent(cell));
     int entry = 0;
     if (!state || !CellEntry(cell, &entry)) return nullptr;
@@ -97,7 +115,9 @@ void PickCellColor(HWND cell)
     choose.lStructSize = sizeof choose;
     choose.hwndOwner = GetParent(cell);
     choose.rgbResult = *color;
-    choose.lpCustColors = reinterpret_cast<COLORREF*>(state->working.customColors);
+    // A group's cell has no palette working copy: its custom colours last the run.
+    static COLORREF s_groupCustomColors[16] = {};
+    choose.lpCustColors = state ? reinterpret_cast<COLORREF*>(state->working.customColors) : s_groupCustomColors;
     choose.Flags = CC_RGBINIT;
     if (!ChooseColorW(&choose)) return;
     *color = choose.rgbResult;

@@ -51,6 +51,10 @@ const uint8_t* HttpGetFromDataService(const char* user, const char* password, co
 // request.
 const uint8_t* HttpGetFromDataService2(const char* host, const char* hash, const char* suffix,
                                        uint32_t* outLength, uint32_t* outError);
+// The second data service's login request (path "/?userid=...") on its
+// login host: one read of at most capacity - 1 bytes into reply,
+// zero-terminated. 0, or the error of the failing call (logged).
+uint32_t HttpGetDataService2Login(const char* path, char* reply, uint32_t capacity, uint32_t* outLength);
 
 // --- Portable rules of the helpers --------------------------------------------
 

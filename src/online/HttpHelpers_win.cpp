@@ -473,3 +473,21 @@ const uint8_t* HttpGetFromDataService2(const char* host, const char* hash, const
     snprintf(path, sizeof path, "/?hashcd=%s%s", hash ? hash : "", suffix ? suffix : "");
     return GetFromDataService(kPellido2Profile, host, path, nullptr, nullptr, outLength, outError);
 }
+
+uint32_t HttpGetDataService2Login(const char* path, char* reply, uint32_t capacity, uint32_t* outLength)
+{
+    uint32_t error = 0;
+    Request request;
+    if (outLength) *outLength = 0;
+    if (SendRequest(kPellido2Profile, nullptr, path, nullptr, nullptr, &request, kDataServiceDefaultError, &error)) {
+        DWORD got = 0;
+        if (!InternetReadFile(request.request, reply, capacity - 1, &got) || got == 0) {
+            error = LogFailedCall(request, kTextCallReadLogin, kDataServiceDefaultError);
+        } else {
+            reply[got] = 0;
+            if (outLength) *outLength = got;
+        }
+    }
+    CloseRequest(request);
+    return error;
+}

@@ -25,15 +25,10 @@ void FreeDownloadBuffers()
     g_downloadBuffer = DownloadBuffer{};
 }
 
-// The online links are not built yet: no mailslot is opened, no feed or
-// fetch thread starts, and the idle tasks find nothing to apply.
+// The online links are not built yet: no feed or fetch thread starts, and
+// the idle tasks find nothing to apply. (The spreadsheet link is RssLink.)
 void ClearServicePassText() {}
-void OpenRssMailslot() {}
-void CloseRssMailslot() {}
-void PollRssMailslot() {}
 void StartRealtimePolling() {}
-void ProcessRealtimeQuotes() {}
-void ShutdownBrokerApi() {}
 void StartAutoHistoryFetch() {}
 bool IsAutoHistoryFetchRunning() { return false; }
 void ProcessAutoHistoryResults() {}

@@ -1,29 +1,410 @@
 #include "online/OnlineUpdate.h"
 
+#include "online/DataServiceCalls.h"
+#include "online/HttpHelpers.h"
+#include "online/OnlineHooks.h"
+#include "online/OnlineLinks.h"
 #include "online/OnlineUpdateTexts.h"
+#include "online/PriceDownload.h"
+#include "online/RssLink.h"
+#include "online/ServiceReplies.h"
+#include "online/ZipExtract.h"
+#include "platform/Platform.h"
+#include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "stockdb/InfoTextImport.h"
+#include "stockdb/PriceCache.h"
+#include "stockdb/PrivateSettings.h"
+#include "stockdb/ProgramVersion.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/WholeFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+uint32_t g_onlineUpdateRunning = 0;
+uint32_t g_updateReady = 0;
+OnlineRunHooks g_onlineRunHooks = {};
 
 namespace {
-bool s_patchLaunchWanted = false;
-}
 
-// The download is not built yet: the user who asked for it is told that
-// no prices were fetched, rather than left to believe they were.
-void RunOnlineUpdate()
+constexpr int kProgramTitleStringId = 234;
+constexpr int32_t kBrokerSource = 2;
+constexpr int kInfoStages = 3;
+constexpr uint32_t kSmallestVersionList = 11;
+constexpr int kNoticeRun = 1;
+constexpr size_t kPathBytes = 512;
+// The maker's server answers its files with 200; a 401 page is no file.
+constexpr uint32_t kStatusOk = 200;
+constexpr char kPatchProgram[] = "TMPDOWN\\DEDovor.exe";
+
+// The broker's link-failed flag: set when the broker build could not be
+// made, so that the run ends before the dialog.
+bool s_brokerLinkFailed = false;
+
+bool BrokerSelected() { return g_privateSettings.dataSource == kBrokerSource; }
+bool Service2Selected() { return g_privateSettings.dataService2.selected != 0; }
+
+// The broker's masters are read by the broker client, which this version
+// does not have yet: the build fails honestly and says so.
+void BuildStockMasterFromBroker(bool* masterNew)
 {
-    ShowMessageText(GetMainWindowRef(), kTextOnlineUpdateMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
+    *masterNew = false;
+    s_brokerLinkFailed = true;
+    ShowMessageText(GetMainWindowRef(), kTextBrokerBuildMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
 }
 
-// Nothing is fetched yet: texts already left in NEWDATA2026 are processed.
-void UpdateStockInfoFiles(bool* splitNew, bool* masterNew, bool force)
+// The broker's real-time feed is not built yet: nothing runs that could be
+// switched off.
+void ToggleRealtimeFeed() {}
+
+void SwitchLiveFeedsOff()
+{
+    if (IsRssLinkOpen()) ToggleRssReceive();
+    if (g_privateSettings.realtimeFeedOn) ToggleRealtimeFeed();
+}
+
+// --- Program update -----------------------------------------------------------
+
+const char* UpdateFolderPath() { return g_onlineRunHooks.updateTestMode && g_onlineRunHooks.updateTestMode()
+                                            ? "/support/onlinecheck/" : "/support/onlineupdate/"; }
+
+void EmptyDownloadFolder()
+{
+    MakeDataRootCurrent();
+    if (PlatformFolderExists(kDownloadFolder)) DeleteFolderTree("TMPDOWN\\", false);
+    else PlatformCreateFolder(kDownloadFolder);
+}
+
+// Downloads, writes and unpacks the archive of the entry; true when the
+// patch program stands in TMPDOWN afterwards.
+bool FetchUpdateArchive(const ProgramUpdateEntry& entry)
+{
+    char path[kPathBytes], archive[kPathBytes];
+    snprintf(path, sizeof path, "%sVM%02d%02d%02d.zip", UpdateFolderPath(), entry.newMajor, entry.newMinor,
+             entry.newBuild);
+    snprintf(archive, sizeof archive, "TMPDOWN\\VM%02d%02d%02d.zip", entry.newMajor, entry.newMinor, entry.newBuild);
+    uint32_t length = 0;
+    const uint8_t* bytes = g_dataServiceCalls.getLantryUrl(path, &length, false);
+    AdvanceProgressStep(1);
+    if (!bytes || length == 0 || WriteWholeFile(archive, bytes, length) != 0) return false;
+    return ExtractZipToFolder(archive, "TMPDOWN\\", true) == 1 && PlatformFileExists(kPatchProgram);
+}
+
+// Everything but the flush and the end of the program, which the run does.
+void OfferProgramUpdate(const char* list, uint32_t length)
+{
+    ProgramUpdateEntry entry;
+    if (length < kSmallestVersionList || !FindProgramUpdateEntry(list, length, g_programVersion, &entry)) return;
+    char notes[sizeof g_updateDialogRecord.notes];
+    const size_t kept = entry.notesLength < sizeof notes - 1 ? entry.notesLength : sizeof notes - 1;
+    memcpy(notes, list + entry.notesOffset, kept);
+    notes[kept] = 0;
+    CloseProgressWindow();
+    if (ShowUpdateNotice(notes) != kNoticeRun) return;
+    EmptyDownloadFolder();
+    OpenProgressWindow(GetMainWindowRef(), false, kProgramTitleStringId, 1);
+    SetProgressStepCount(2);
+    SetProgressText(kTextDownloadingUpdate);
+    if (FetchUpdateArchive(entry)) {
+        if (entry.hasDate) g_settings.lastPriceDate = entry.date;
+        g_updateReady = 1;
+    } else {
+        // A half-unpacked folder must not be mistaken for an update later.
+        EmptyDownloadFolder();
+        ShowMessageText(GetMainWindowRef(), kTextUpdateFailed, kProgramTitle, kMsgOk | kMsgIconExclamation);
+    }
+}
+
+// Step 2 of the run: the update is ready; false when the run goes on.
+bool EndForProgramUpdate()
+{
+    const bool closed = g_onlineRunHooks.closeAllSheets && g_onlineRunHooks.closeAllSheets() == 1;
+    if (closed && FlushDailyCache() == 0) {
+        if (g_onlineRunHooks.endProgram) g_onlineRunHooks.endProgram();
+        return true;
+    }
+    g_updateReady = 0;
+    ShowMessageText(GetMainWindowRef(), closed ? kTextFlushFailedUpdate : kTextSheetStayedOpen, kProgramTitle,
+                    kMsgOk | kMsgIconExclamation);
+    const int answer = ShowMessageText(GetMainWindowRef(), kTextContinueWithPrices, kProgramTitle,
+                                       kMsgOkCancel | kMsgIconQuestion);
+    return answer == kAnswerCancel;
+}
+
+// --- Stock information ---------------------------------------------------------
+
+// A file of the maker's server into NEWDATA2026; false when it did not come.
+bool FetchLantryFile(const char* path, const char* target, const char* label)
+{
+    uint32_t length = 0, error = 0;
+    const uint8_t* body = g_dataServiceCalls.getLantry(path, &length, &error);
+    if (!body || error != kStatusOk) {
+        if (label) ShowLantryServerError(label, static_cast<int32_t>(error));
+        return false;
+    }
+    return WriteWholeFile(target, body, length) == 0;
+}
+
+void EmptyNewDataFolder()
+{
+    MakeDataRootCurrent();
+    if (PlatformFolderExists(kNewDataFolder)) DeleteFolderTree("NEWDATA2026\\", false);
+    else PlatformCreateFolder(kNewDataFolder);
+}
+
+void FetchLantryInfoFiles(bool* splitArrived, bool* masterArrived)
+{
+    EmptyNewDataFolder();
+    *splitArrived = FetchLantryFile("/support/pinfo/newken.txt", kSplitListText, kTextSplitListLabel);
+    *masterArrived = FetchLantryFile("/support/pinfo/pinfo.txt", kStockMasterText, nullptr);
+}
+
+void FetchService2InfoFiles()
+{
+    EmptyNewDataFolder();
+    uint32_t error = 0;
+    if (LoginDataService2(&g_privateSettings.dataService2, &error) != 0) {
+        if (g_serviceMessageText[0])
+            ShowMessageText(GetMainWindowRef(), g_serviceMessageText, kTextService2CheckCaption,
+                            kMsgOk | kMsgIconExclamation);
+        return;
+    }
+    bool splitArrived = false, masterArrived = false;
+    DownloadDataService2SplitList(&splitArrived);
+    DownloadDataService2StockMaster(&masterArrived);
+}
+
+void ProcessNewDataFiles(bool* splitNew, bool* masterNew, bool force)
 {
     ProcessDownloadedStockInfoFiles(splitNew, masterNew, force);
 }
 
-// The first start would fill the folder here. What the user is told depends
-// on the prices already in the folder, which the first start knows.
-int32_t DownloadAndReadPrices() { return kPriceDownloadMissing; }
+void UpdateBrokerStockInfo(bool* splitNew, bool* masterNew)
+{
+    BuildStockMasterFromBroker(masterNew);
+    if (s_brokerLinkFailed) return;
+    uint32_t length = 0, error = 0;
+    const uint8_t* body = g_dataServiceCalls.getLantry("/support/pinfo/newken.txt", &length, &error);
+    if (!body || error != kStatusOk) {
+        ShowLantryServerError(kTextSplitListLabel, static_cast<int32_t>(error));
+        return;
+    }
+    *splitNew = ProcessSplitListText(reinterpret_cast<char*>(const_cast<uint8_t*>(body)), length, true) == 1;
+}
 
-bool IsPatchLaunchWanted() { return s_patchLaunchWanted; }
-void ClearPatchLaunchFlag() { s_patchLaunchWanted = false; }
+// --- Prices ------------------------------------------------------------------
+
+int32_t ReadArchivesAfterDownload(int32_t count)
+{
+    if (count <= 0) return 0;
+    SwitchLiveFeedsOff();
+    return g_onlineRunHooks.readDownloadedPriceZips ? g_onlineRunHooks.readDownloadedPriceZips() : 0;
+}
+
+// Step 5: the download, and the data-source dialog while the account is
+// refused and the user confirms. False when the user cancelled.
+bool DownloadPricesOfDataService(int32_t* count)
+{
+    for (;;) {
+        const int32_t result = DownloadPriceFiles(count);
+        if (result == kDownloadDone) {
+            ReadArchivesAfterDownload(*count);
+            return true;
+        }
+        if (result != kDownloadRefused) return true;
+        if (Service2Selected())
+            ShowMessageText(GetMainWindowRef(), kTextService2Refused, kTextService2CheckCaption, kMsgOk | kMsgIconStop);
+        else
+            ShowMessageText(GetMainWindowRef(), kTextClassicRefused, kTextClassicCheckCaption, kMsgOk | kMsgIconStop);
+        if (!g_onlineRunHooks.runDataSourceDialog || g_onlineRunHooks.runDataSourceDialog() != 1) return false;
+    }
+}
+
+void ShowRunResult(int32_t count, bool masterNew, bool splitNew)
+{
+    char texts[3][kUpdateDoneTextBytes];
+    FormatUpdateDoneText(g_settings.lastPriceDate, count > 0, texts[0]);
+    FormatUpdateDoneText(g_settings.stockInfoDate, masterNew, texts[1]);
+    FormatUpdateDoneText(g_settings.splitListDate, splitNew, texts[2]);
+    g_onlineUpdateRunning = 0;
+    const bool robot = g_onlineRunHooks.robotLinkScenarioExists && g_onlineRunHooks.robotLinkScenarioExists();
+    ShowUpdateDone(texts, robot);
+}
+
+}  // namespace
+
+UpdateDialogRecord g_updateDialogRecord = {};
+
+bool OnlineUpdateRunning() { return g_onlineUpdateRunning != 0; }
+
+void FormatUpdateDoneText(PackedDate date, bool changed, char (&text)[kUpdateDoneTextBytes])
+{
+    snprintf(text, sizeof text, "%d/%d/%d  %s", DateYear(date), DateMonth(date), DateDay(date),
+             changed ? kTextNewMark : "");
+}
+
+void CheckProgramUpdate()
+{
+    g_updateReady = 0;
+    OpenProgressWindow(GetMainWindowRef(), false, kProgramTitleStringId, 1);
+    SetProgressStepCount(1);
+    SetProgressText(kTextCheckingUpdate);
+    char path[kPathBytes];
+    snprintf(path, sizeof path, "%snewvers.txt", UpdateFolderPath());
+    uint32_t length = 0;
+    const uint8_t* list = g_dataServiceCalls.getLantryUrl(path, &length, true);
+    if (list) {
+        // The list is kept apart: the archive's download reuses the buffer.
+        char* copy = static_cast<char*>(malloc(length + 1));
+        if (copy) {
+            memcpy(copy, list, length);
+            copy[length] = 0;
+            OfferProgramUpdate(copy, length);
+            free(copy);
+        }
+    }
+    CloseProgressWindow();
+}
+
+bool IsPatchLaunchWanted() { return g_updateReady != 0; }
+void ClearPatchLaunchFlag() { g_updateReady = 0; }
+
+void UpdateStockInfoFiles(bool* splitNew, bool* masterNew, bool force)
+{
+    *splitNew = *masterNew = false;
+    if (BrokerSelected()) {
+        UpdateBrokerStockInfo(splitNew, masterNew);
+        return;
+    }
+    OpenProgressWindow(GetMainWindowRef(), false, kProgramTitleStringId, kInfoStages);
+    bool splitArrived = false, masterArrived = false;
+    if (Service2Selected()) {
+        SetProgressText(kTextCheckingService2);
+        FetchService2InfoFiles();
+    } else {
+        SetProgressText(kTextCheckingLantry);
+        FetchLantryInfoFiles(&splitArrived, &masterArrived);
+    }
+    CloseProgressWindow();
+    ProcessNewDataFiles(splitNew, masterNew, force);
+}
+
+void DownloadLantryStockInfoFiles(bool* splitNew, bool* masterNew)
+{
+    OpenProgressWindow(GetMainWindowRef(), false, kProgramTitleStringId, kInfoStages);
+    SetProgressText(kTextCheckingLantry);
+    FetchLantryInfoFiles(splitNew, masterNew);
+    CloseProgressWindow();
+}
+
+namespace {
+
+void ShowStockInfoResult(bool splitNew, bool masterNew)
+{
+    if (g_onlineRunHooks.recalculateAllAndReextract) g_onlineRunHooks.recalculateAllAndReextract();
+    char texts[3][kUpdateDoneTextBytes];
+    FormatUpdateDoneText(g_settings.lastPriceDate, false, texts[0]);
+    FormatUpdateDoneText(g_settings.stockInfoDate, masterNew, texts[1]);
+    FormatUpdateDoneText(g_settings.splitListDate, splitNew, texts[2]);
+    const bool robot = g_onlineRunHooks.robotLinkScenarioExists && g_onlineRunHooks.robotLinkScenarioExists();
+    ShowUpdateDone(texts, robot);
+}
+
+// The past-price thread stops while the tables change under it.
+template <typename Fetch>
+void WithHistoryFetchPaused(Fetch fetch)
+{
+    const bool history = IsAutoHistoryFetchRunning();
+    if (history) ShutdownAutoHistoryFetch();
+    fetch();
+    if (history) StartAutoHistoryFetch();
+}
+
+}  // namespace
+
+void UpdateStockInfo(bool show)
+{
+    bool splitNew = false, masterNew = false;
+    WithHistoryFetchPaused([&] { UpdateStockInfoFiles(&splitNew, &masterNew, true); });
+    if (show) ShowStockInfoResult(splitNew, masterNew);
+}
+
+void UpdateStockInfoFromLantry()
+{
+    bool splitNew = false, masterNew = false;
+    WithHistoryFetchPaused([&] {
+        bool splitArrived = false, masterArrived = false;
+        DownloadLantryStockInfoFiles(&splitArrived, &masterArrived);
+        ProcessDownloadedStockInfoFiles(&splitNew, &masterNew, true);
+    });
+    ShowStockInfoResult(splitNew, masterNew);
+}
+
+PackedDate ThreeMonthsBack(PackedDate today)
+{
+    int year = DateYear(today), month = DateMonth(today) - 3;
+    if (month < 1) {
+        month += 12;
+        --year;
+    }
+    return PackDate(year, month, 1);
+}
+
+PackedDate TwentyYearsBack(PackedDate today) { return PackDate(DateYear(today) - 20, DateMonth(today), 1); }
+
+void UpdateFromThreeMonthsAgo()
+{
+    UpdateStockInfo(false);
+    g_settings.lastPriceDate = ThreeMonthsBack(GetTodayPacked());
+    RunOnlineUpdate();
+}
+
+void UpdateFromTwentyYearsAgo()
+{
+    UpdateStockInfo(false);
+    g_settings.lastPriceDate = TwentyYearsBack(GetTodayPacked());
+    RunOnlineUpdate();
+}
+
+int32_t DownloadAndReadPrices()
+{
+    int32_t count = 0;
+    const int32_t result = DownloadPriceFiles(&count);
+    if (result == kDownloadDone) ReadArchivesAfterDownload(count);
+    return result;
+}
+
+void RunOnlineUpdate()
+{
+    MakeDataRootCurrent();
+    CheckProgramUpdate();
+    if (g_updateReady && EndForProgramUpdate()) return;
+
+    g_onlineUpdateRunning = 1;
+    s_brokerLinkFailed = false;
+    const bool broker = BrokerSelected();
+    if (broker && IsAutoHistoryFetchRunning()) ShutdownAutoHistoryFetch();
+    bool splitNew = false, masterNew = false;
+    UpdateStockInfoFiles(&splitNew, &masterNew, false);
+
+    int32_t count = 0;
+    if (broker) {
+        // Today's prices of all stocks come from the broker client, which
+        // is not built yet; its master build above has already failed.
+        g_onlineUpdateRunning = 0;
+        CloseProgressWindow();
+        return;
+    }
+    if (!DownloadPricesOfDataService(&count)) {
+        g_onlineUpdateRunning = 0;
+        return;
+    }
+    ShowRunResult(count, masterNew, splitNew);
+}
+
+void WriteRobotLinkFilesFromDialog()
+{
+    if (g_onlineRunHooks.exportRobotLinkFiles && g_onlineRunHooks.exportRobotLinkFiles())
+        ShowMessageText(GetMainWindowRef(), kTextRobotLinkWritten, kProgramTitle, kMsgOk | kMsgIconInformation);
+}

@@ -1,23 +1,72 @@
-// The price download of the "AUTO_UPDATE" start and of the download
-// command, and the patch program that an update leaves for the exit.
+// The online-update run: the program-update check, the stock information,
+// the price archives of the chosen source, the recomputation and the
+// update-complete dialog; also the commands that re-read older prices or
+// only the stock information, and the patch program that an update leaves
+// for the exit.
 #pragma once
 
+#include "stockdb/Codes.h"
+
+#include <cstddef>
 #include <cstdint>
 
-// Program-update check, stock information, price archives, recomputation.
+// The whole run (command "最新株価をダウンロードする" and the "AUTO_UPDATE" start).
 void RunOnlineUpdate();
+// 1 from the start of the download steps until the dialog texts are made.
+extern uint32_t g_onlineUpdateRunning;
+bool OnlineUpdateRunning();
 
-// The first start: fetches the split list and the stock master of the
-// chosen source and processes them; tells whether each of the two was new.
+// The split list and the stock master of the chosen source, processed;
+// each output tells whether its table was rebuilt.
 void UpdateStockInfoFiles(bool* splitNew, bool* masterNew, bool force);
-// The first start: downloads the prices from the price start date on and
-// reads them in. A positive result asks the caller to call it again (at
-// most three calls in all); kPriceDownloadMissing says that this build has
-// no price download, so nothing was fetched: the caller tells the user.
-int32_t DownloadAndReadPrices();
-constexpr int32_t kPriceDownloadMissing = -1;
+// The stock information alone (show: recompute and show the dialog).
+void UpdateStockInfo(bool show);
+// Command "最新銘柄情報をダウンロードする": the maker's files whatever the source.
+void UpdateStockInfoFromLantry();
+// Commands "過去３ヶ月の株価を再読み込みする" and "Pellidoの全株価データを再読み込みする".
+void UpdateFromThreeMonthsAgo();
+void UpdateFromTwentyYearsAgo();
+// Day 1 of the month three months before today's month; day 1 of today's
+// month twenty years back.
+PackedDate ThreeMonthsBack(PackedDate today);
+PackedDate TwentyYearsBack(PackedDate today);
+// The maker's newken.txt and pinfo.txt into NEWDATA2026 under a progress
+// window of their own; each output tells whether its file arrived.
+void DownloadLantryStockInfoFiles(bool* splitNew, bool* masterNew);
 
-// Set when a program update was downloaded: the exit then starts the patch
-// program TMPDOWN\DEDovor.exe.
+// The first start: downloads the prices from the day after LastPriceDate
+// and reads them in. Returns the download's result (0 done, 1 refused).
+int32_t DownloadAndReadPrices();
+
+// The program-update check (version list, dialog 212, archive).
+void CheckProgramUpdate();
+// Set when an update archive was unpacked into TMPDOWN with its patch
+// program: the exit then starts TMPDOWN\DEDovor.exe.
+extern uint32_t g_updateReady;
 bool IsPatchLaunchWanted();
 void ClearPatchLaunchFlag();
+
+// The three texts of dialog 230: "y/m/d  " and "* new *" when changed.
+constexpr size_t kUpdateDoneTextBytes = 64;
+void FormatUpdateDoneText(PackedDate date, bool changed, char (&text)[kUpdateDoneTextBytes]);
+
+// --- The two dialogs --------------------------------------------------------------
+
+// What the dialogs last showed; both builds record it. The native build
+// and the Windows tests (g_uiRecordOnly) show nothing and take
+// noticeAnswer as dialog 212's answer (1 run, 2 skip).
+struct UpdateDialogRecord {
+    int noticesShown;
+    char notes[2048];
+    int noticeAnswer;
+    int doneShown;
+    char doneTexts[3][kUpdateDoneTextBytes];
+    bool robotButtonEnabled;
+};
+extern UpdateDialogRecord g_updateDialogRecord;
+// Dialog 212 with the release notes; 1 when the user chose to update.
+int ShowUpdateNotice(const char* notes);
+// Dialog 230; button 2 enabled as told.
+void ShowUpdateDone(const char (&texts)[3][kUpdateDoneTextBytes], bool robotLinkEnabled);
+// Button 2 of dialog 230.
+void WriteRobotLinkFilesFromDialog();

@@ -326,7 +326,7 @@ void DownloadSettingsPackage(HWND)
         return;
     }
     MakeDataRootCurrent();
-    if (!ExtractZipToFolder(localPath, kSettingsDownloadPrefix, 0)) {
+    if (!ExtractZipToFolder(localPath, kSettingsDownloadPrefix, false)) {
         ShowMessageText(nullptr, kTextPackageUnpackFailed, kTextPackageUnpackCaption, MB_OK | MB_ICONSTOP);
         return;
     }

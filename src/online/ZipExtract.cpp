@@ -4,161 +4,147 @@
 #include "platform/ZipOpen.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
+constexpr size_t kNameBytes = 512;
+constexpr uint32_t kPieceBytes = 8192;
 constexpr char kPartSuffix[] = "~unz";
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
 
-// "/" becomes "\", except where it is a trail byte (it never is in code
-// page 932, but the walk keeps the two bytes of a character together).
-void UseBackslashes(char* name)
+// The next separator at or after text; the second byte of a code page 932
+// character may be 0x5C ("ソ", "表") and is no separator.
+const char* NextSeparator(const char* text)
 {
-    for (size_t at = 0; name[at]; ++at) {
-        if (IsLeadByte(static_cast<unsigned char>(name[at]))) {
-            if (!name[at + 1]) return;
+    for (const char* at = text; *at; ++at) {
+        if (IsLeadByte(static_cast<unsigned char>(*at))) {
+            if (!at[1]) return nullptr;
             ++at;
-        } else if (name[at] == '/') {
-            name[at] = '\\';
+        } else if (*at == '\\') {
+            return at;
         }
     }
+    return nullptr;
 }
 
-// The offsets of the separators, trail bytes skipped; the count written.
-int FindSeparators(const char* name, size_t* offsets, int maximum)
+void ToBackslashes(char* name)
 {
-    int count = 0;
-    for (size_t at = 0; name[at]; ++at) {
-        if (IsLeadByte(static_cast<unsigned char>(name[at]))) {
-            if (!name[at + 1]) break;
-            ++at;
-        } else if (name[at] == '\\' && count < maximum) {
-            offsets[count++] = at;
-        }
-    }
-    return count;
+    for (char* at = name; *at; ++at)
+        if (*at == '/') *at = '\\';
 }
 
-// Windows drops trailing dots and blanks of a name part, so ". .", "..."
-// and ".. " would all reach the parent folder: no part may end so.
-bool EndsLikeDots(const char* part, size_t length)
+// Creates the folder unless it already is one.
+bool EnsureFolder(const char* path)
 {
-    const char last = part[length - 1];
-    return last == '.' || last == ' ';
-}
-
-// Creates prefix + name[0..length) unless it is a folder already.
-bool EnsureFolder(const char* prefix, const char* name, size_t length)
-{
-    char path[kZipExtractPathBytes];
-    const size_t prefixLength = strlen(prefix);
-    if (prefixLength + length >= sizeof path) return false;
-    memcpy(path, prefix, prefixLength);
-    memcpy(path + prefixLength, name, length);
-    path[prefixLength + length] = 0;
     if (PlatformFolderExists(path)) return true;
-    return PlatformCreateFolder(path) == 0 || PlatformFolderExists(path);
+    const int32_t error = PlatformCreateFolder(path);
+    return error == 0 || (error == kErrorAlreadyExists && PlatformFolderExists(path));
 }
 
-bool EnsureFoldersOnTheWay(const char* prefix, const char* name, bool includingLast)
+// Every folder on the way to the member, under the prefix.
+bool CreateFoldersOnTheWay(const char* prefix, const char* name)
 {
-    size_t separators[kZipExtractPathBytes];
-    const int count = FindSeparators(name, separators, static_cast<int>(kZipExtractPathBytes));
-    for (int k = 0; k < count; ++k)
-        if (!EnsureFolder(prefix, name, separators[k])) return false;
-    return !includingLast || EnsureFolder(prefix, name, strlen(name));
+    char path[kNameBytes];
+    for (const char* separator = NextSeparator(name); separator; separator = NextSeparator(separator + 1)) {
+        const int n = snprintf(path, sizeof path, "%s%.*s", prefix, static_cast<int>(separator - name), name);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof path || !EnsureFolder(path)) return false;
+    }
+    return true;
 }
 
-// Copies the open entry into a new file at target; false on any fault,
-// with no file left behind.
-bool WriteEntry(unzFile zip, const char* target, char* piece)
+// The open member into a new file; false on any failed read or write.
+// The bytes go to a temporary file that takes the member's name only once
+// complete, so a failed member leaves no partial file to be applied.
+bool WriteMemberToPartFile(unzFile zip, const char* path)
 {
-    char partPath[kZipExtractPathBytes + sizeof kPartSuffix];
-    snprintf(partPath, sizeof partPath, "%s%s", target, kPartSuffix);
-    if (PlatformFileExists(target) || PlatformFolderExists(target) || PlatformFileExists(partPath)) return false;
+    if (PlatformFileExists(path) || PlatformFolderExists(path)) return false;
     FileHandle file = kNoFile;
-    if (PlatformOpenFile(partPath, FileOpenMode::CreateWriteThrough, &file) != 0) return false;
+    if (PlatformOpenFile(path, FileOpenMode::CreateWriteThrough, &file) != 0) return false;
+    static char piece[kPieceBytes];
     bool ok = true;
     for (;;) {
-        const int read = unzReadCurrentFile(zip, piece, kZipExtractPieceBytes);
-        if (read < 0) ok = false;
-        if (read <= 0) break;
-        uint32_t written = 0;
-        if (PlatformWriteFile(file, piece, static_cast<uint32_t>(read), &written) != 0 ||
-            written != static_cast<uint32_t>(read)) {
+        const int got = unzReadCurrentFile(zip, piece, kPieceBytes);
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        uint32_t done = 0;
+        if (PlatformWriteFile(file, piece, static_cast<uint32_t>(got), &done) != 0 || done != static_cast<uint32_t>(got)) {
             ok = false;
             break;
         }
     }
-    if (PlatformFlushFile(file) != 0) ok = false;
+    ok = PlatformFlushFile(file) == 0 && ok;
     PlatformCloseFile(file);
-    // The CRC is checked when the entry is closed after its last byte.
-    if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
-    if (ok) ok = PlatformRenameFile(partPath, target) == 0;
-    if (!ok) PlatformDeleteFile(partPath);
     return ok;
 }
 
-// One entry; false stops the unpacking with 0.
-bool ExtractCurrentEntry(unzFile zip, const char* prefix, bool createFolderEntries, char* piece)
+bool ExtractCurrentMember(unzFile zip, const char* prefix, bool createFolderEntries)
 {
+    char name[kNameBytes];
     unz_file_info64 info;
-    char name[kZipExtractPathBytes];
     if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    // A name cut to the buffer, or with a zero inside, would name another file.
     if (info.size_filename >= sizeof name || strlen(name) != info.size_filename) return false;
-    UseBackslashes(name);
-    const size_t length = strlen(name);
-    const bool folderEntry = length > 0 && name[length - 1] == '\\' &&
-                             (length < 2 || !IsLeadByte(static_cast<unsigned char>(name[length - 2])));
-    if (folderEntry) name[length - 1] = 0;
-    if (!IsSafeZipEntryName(name)) return false;
-    if (strlen(prefix) + length >= kZipExtractPathBytes) return false;
-    if (folderEntry) return !createFolderEntries || EnsureFoldersOnTheWay(prefix, name, true);
-    if (!EnsureFoldersOnTheWay(prefix, name, false)) return false;
-    char target[kZipExtractPathBytes];
-    snprintf(target, sizeof target, "%s%s", prefix, name);
+    ToBackslashes(name);
+    if (!IsSafeMemberName(name)) return false;
+    const char* last = nullptr;
+    for (const char* at = NextSeparator(name); at; at = NextSeparator(at + 1)) last = at;
+    if (last && last[1] == 0) {
+        // Folder members stay under the destination like every file does.
+        return !createFolderEntries || CreateFoldersOnTheWay(prefix, name);
+    }
+    char path[kNameBytes];
+    const int n = snprintf(path, sizeof path, "%s%s", prefix, name);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path || !CreateFoldersOnTheWay(prefix, name)) return false;
+    char partPath[kNameBytes + sizeof kPartSuffix];
+    snprintf(partPath, sizeof partPath, "%s%s", path, kPartSuffix);
+    if (PlatformFileExists(path) || PlatformFolderExists(path)) return false;
     if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-    return WriteEntry(zip, target, piece);
+    bool written = WriteMemberToPartFile(zip, partPath);
+    // Closing the member checks its CRC once it was read to its end.
+    const bool closed = unzCloseCurrentFile(zip) == UNZ_OK;
+    // The rename fails when the name exists: files are created new only.
+    written = written && closed && PlatformRenameFile(partPath, path) == 0;
+    if (!written) PlatformDeleteFile(partPath);
+    return written;
 }
 
 }  // namespace
 
-bool IsSafeZipEntryName(const char* name)
+bool IsSafeMemberName(const char* name)
 {
-    if (!name[0] || name[0] == '\\') return false;
-    size_t partStart = 0;
-    for (size_t at = 0;; ++at) {
-        const unsigned char c = static_cast<unsigned char>(name[at]);
-        if (c == 0 || c == '\\') {
-            const size_t partLength = at - partStart;
-            if (partLength == 0 || EndsLikeDots(name + partStart, partLength)) return false;
-            if (c == 0) return true;
-            partStart = at + 1;
-        } else if (c < 0x20 || c == 0x7f || c == ':') {
-            return false;
-        } else if (IsLeadByte(c)) {
-            if (!name[at + 1]) return false;
-            ++at;
-        }
+    if (!name || !name[0] || name[0] == '\\' || strchr(name, ':')) return false;
+    for (const char* at = name; *at; ++at) {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (c < 0x20 || c == 0x7f) return false;
+        if (IsLeadByte(c) && !*++at) return false;   // half a character at the end
     }
+    for (const char* part = name; part;) {
+        const char* end = NextSeparator(part);
+        const size_t length = end ? static_cast<size_t>(end - part) : strlen(part);
+        // Windows drops trailing dots and blanks of a part, so ". .", "..."
+        // and ".. " reach the parent as ".." does; an empty inner part
+        // would be read as the root by some calls.
+        if (length == 0 && end) return false;
+        if (length > 0 && (part[length - 1] == '.' || part[length - 1] == ' ')) return false;
+        part = end ? end + 1 : nullptr;
+    }
+    return true;
 }
 
-int32_t ExtractZipToFolder(const char* archivePath, const char* destinationPrefix, int32_t createFolderEntries)
+int32_t ExtractZipToFolder(const char* archivePath, const char* destinationPrefix, bool createFolderEntries)
 {
     unzFile zip = PlatformOpenZip(archivePath);
     if (!zip) return 0;
-    char* piece = static_cast<char*>(malloc(kZipExtractPieceBytes));
-    bool ok = piece != nullptr;
-    int step = ok ? unzGoToFirstFile(zip) : UNZ_OK;
-    while (ok && step == UNZ_OK) {
-        ok = ExtractCurrentEntry(zip, destinationPrefix, createFolderEntries != 0, piece);
-        if (ok) step = unzGoToNextFile(zip);
+    bool ok = unzGoToFirstFile(zip) == UNZ_OK;
+    while (ok) {
+        ok = ExtractCurrentMember(zip, destinationPrefix, createFolderEntries);
+        if (!ok) break;
+        const int next = unzGoToNextFile(zip);
+        if (next == UNZ_END_OF_LIST_OF_FILE) break;
+        ok = next == UNZ_OK;
     }
-    if (step != UNZ_OK && step != UNZ_END_OF_LIST_OF_FILE) ok = false;
-    free(piece);
     unzClose(zip);
     return ok ? 1 : 0;
 }

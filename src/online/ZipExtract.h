@@ -1,33 +1,25 @@
-// Unpacking a downloaded zip archive into files under a folder: the settings
-// packages and the program update use it. An archive comes from a server,
-// so every entry name is checked before anything is created: nothing is
-// ever written outside the destination, no existing file is replaced, and
-// a damaged entry fails the whole unpacking.
+// Unpacking every member of a zip archive into files under a folder: the
+// program update and the settings packages.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
-// Entry names and destination paths stay below this many bytes.
-constexpr size_t kZipExtractPathBytes = 512;
-// The piece in which an entry is copied to its file.
-constexpr uint32_t kZipExtractPieceBytes = 8192;
+// Unpacks the archive into files named destinationPrefix + member name
+// (the prefix ends in a backslash, "TMPDOWN\\"; paths relative to the
+// current folder), creating the folders on their way; with
+// createFolderEntries, folder members become folders too. Files are created
+// as new files only. Returns 1 when every member was written whole, 0
+// otherwise: an archive that cannot be opened, a member name that would
+// leave the folder ("..", a drive, a leading separator) or that does not
+// fit the 512-byte name buffer, a file that
+// cannot be created or written, a short read or a CRC error. Files written
+// before a failure stay; the caller treats the folder as unusable. A member
+// is written under a temporary name and renamed only when whole, so a
+// failed member leaves no partial file.
+int32_t ExtractZipToFolder(const char* archivePath, const char* destinationPrefix, bool createFolderEntries);
 
-// Unpacks every entry of the archive to destinationPrefix + entry name ("/"
-// read as "\"); the prefix ends with a separator ("TMPDOWN\"). Folder
-// entries create their folder under the prefix only when
-// createFolderEntries is set; the folders on the way to a file are always
-// created. 1 when every entry was written; 0 when the archive cannot be
-// opened, an entry is damaged (unreadable information or data, a failed
-// read, a CRC error), an entry's name would leave the destination (a ".."
-// part, a leading separator, a drive, a control character) or is too long,
-// its file exists already, or a file cannot be created or written. Each
-// entry goes to a temporary file first and gets its name only when
-// complete, so a failed entry leaves no partial file behind; entries
-// before it stay.
-int32_t ExtractZipToFolder(const char* archivePath, const char* destinationPrefix, int32_t createFolderEntries);
-
-// The checks on one entry name, after "/" became "\": not empty, no leading
-// separator, no ":" (drive or stream), no control byte, no empty part and
-// no part ending in "." or " " (".", "..", and what Windows trims to them). Code page 932 trail bytes (which may be 0x5C) are not separators.
-bool IsSafeZipEntryName(const char* name);
+// A member name (separators already turned into backslashes) that stays
+// inside the destination: no drive, no leading separator, no control byte,
+// no empty inner part, no part ending in "." or " " (which covers "..");
+// the second byte of a code page 932 character is never a separator.
+bool IsSafeMemberName(const char* name);

@@ -74,7 +74,7 @@ void PlatformSetLastError(uint32_t error);
 
 // The user's special folders, without a trailing separator; false (and an
 // empty text) when the system has none or it does not fit.
-enum class SpecialFolder { LocalAppData, Desktop };
+enum class SpecialFolder { LocalAppData, Desktop, Documents };
 bool PlatformGetSpecialFolder(SpecialFolder folder, char* out, size_t size);
 
 // Appends the bytes to the file, creating it when missing.
@@ -107,6 +107,21 @@ LocalTime PlatformGetLocalTime();
 // apply). A moment the system cannot convert gives a zeroed LocalTime.
 LocalTime PlatformLocalTimeOf(int64_t time64);
 
+// The current moment in seconds since 1970-01-01 00:00 UTC. While the test
+// clock is set: the test's local time less the test's zone offset.
+int64_t PlatformTime64();
+// The current UTC calendar time with milliseconds; follows the test clock
+// as PlatformTime64 does (milliseconds from the test's clockMillisecond).
+struct UtcTime {
+    int year, month, day;
+    int hour, minute, second, millisecond;
+};
+UtcTime PlatformGetUtcTime();
+// Shared by both bodies: the calendar form of a moment (seconds since 1970
+// UTC), and the moment of a calendar time taken as UTC.
+UtcTime UtcTimeOf(int64_t time64, int millisecond);
+int64_t Time64OfCalendar(int year, int month, int day, int hour, int minute, int second);
+
 // Test hooks. The product never sets them; tests use them to make a chosen
 // file operation fail, to skip the retry sleeps, to pretend a memory load
 // and to set the clock. They are consulted by both bodies.
@@ -122,9 +137,11 @@ struct PlatformTestHooks {
     bool clockOverride = false;
     LocalTime clock = {};
     std::atomic<uint32_t> tickCount{0};  // PlatformTickCount while clockOverride is set
+    int32_t clockZoneSeconds = 0;        // the test clock's offset east of UTC
+    int clockMillisecond = 0;            // the test clock's milliseconds
     // Special folders in place of the system's (index: SpecialFolder); the
     // native body has none other. missing makes every look-up fail.
-    const char* specialFolders[2] = {nullptr, nullptr};
+    const char* specialFolders[3] = {nullptr, nullptr, nullptr};
     bool specialFoldersMissing = false;
 };
 extern PlatformTestHooks g_platformTestHooks;
@@ -133,6 +150,8 @@ extern PlatformTestHooks g_platformTestHooks;
 int32_t InjectedFileFault(FileOperation operation, const char* path);
 // Shared by both bodies: true when the sleep was recorded and must not happen.
 bool RecordSleepForTest(uint32_t milliseconds);
+// Shared by both bodies: true (and the moment) while the test clock is set.
+bool TestClockTime64(int64_t* time64);
 // Shared by both bodies: true when a test decides the special folder (then
 // *found tells whether it exists and out holds it).
 bool OverriddenSpecialFolder(SpecialFolder folder, char* out, size_t size, bool* found);

@@ -334,6 +334,22 @@ LocalTime PlatformGetLocalTime()
                      parts.tm_hour, parts.tm_min, parts.tm_sec, parts.tm_wday};
 }
 
+int64_t PlatformTime64()
+{
+    int64_t moment = 0;
+    if (TestClockTime64(&moment)) return moment;
+    return static_cast<int64_t>(time(nullptr));
+}
+
+UtcTime PlatformGetUtcTime()
+{
+    int64_t moment = 0;
+    if (TestClockTime64(&moment)) return UtcTimeOf(moment, g_platformTestHooks.clockMillisecond);
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return UtcTimeOf(static_cast<int64_t>(now.tv_sec), static_cast<int>(now.tv_nsec / 1000000));
+}
+
 LocalTime PlatformLocalTimeOf(int64_t time64)
 {
     time_t moment = static_cast<time_t>(time64);

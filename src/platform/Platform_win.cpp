@@ -196,7 +196,7 @@ bool PlatformGetSpecialFolder(SpecialFolder folder, char* out, size_t size)
     if (OverriddenSpecialFolder(folder, out, size, &found)) return found;
     if (size) out[0] = 0;
     wchar_t wide[kShellFolderChars];
-    if (!QueryShellFolder(folder == SpecialFolder::Desktop, wide)) return false;
+    if (!QueryShellFolder(static_cast<int>(folder), wide)) return false;
     if (WideToCp932(wide, out, static_cast<int>(size))) return true;
     if (size) out[0] = 0;
     return false;
@@ -246,6 +246,25 @@ LocalTime PlatformGetLocalTime()
     SYSTEMTIME now;
     GetLocalTime(&now);
     return LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wDayOfWeek};
+}
+
+int64_t PlatformTime64()
+{
+    int64_t moment = 0;
+    if (TestClockTime64(&moment)) return moment;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t ticks = static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+    return static_cast<int64_t>(ticks / 10000000) - 11644473600;
+}
+
+UtcTime PlatformGetUtcTime()
+{
+    int64_t moment = 0;
+    if (TestClockTime64(&moment)) return UtcTimeOf(moment, g_platformTestHooks.clockMillisecond);
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    return UtcTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
 LocalTime PlatformLocalTimeOf(int64_t time64)

@@ -3,8 +3,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
-bool QueryShellFolder(bool desktop, wchar_t (&out)[kShellFolderChars])
+bool QueryShellFolder(int specialFolder, wchar_t (&out)[kShellFolderChars])
 {
-    const int csidl = desktop ? CSIDL_DESKTOPDIRECTORY : CSIDL_LOCAL_APPDATA;
+    // In the order of SpecialFolder.
+    static constexpr int kFolders[] = {CSIDL_LOCAL_APPDATA, CSIDL_DESKTOPDIRECTORY, CSIDL_PERSONAL};
+    if (specialFolder < 0 || specialFolder >= 3) return false;
+    const int csidl = kFolders[specialFolder];
     return SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, out) == S_OK;
 }

@@ -4,6 +4,6 @@
 
 constexpr int kShellFolderChars = 260;
 
-// The local application data folder, or with desktop the desktop folder;
-// false when the shell has none.
-bool QueryShellFolder(bool desktop, wchar_t (&out)[kShellFolderChars]);
+// The shell's folder of the SpecialFolder with that number (local
+// application data, desktop, documents); false when the shell has none.
+bool QueryShellFolder(int specialFolder, wchar_t (&out)[kShellFolderChars]);

@@ -1,11 +1,127 @@
 #include "stockdb/BackupRun.h"
 
-// Backups are not built yet: none is made, and the result says so, so
-// that the monthly backup at exit is tried again at the next exit.
-int32_t RunBackup(bool) { return kErrorNotSupported; }
+#include "platform/Platform.h"
+#include "platform/ProgressWindow.h"
+#include "platform/Ui.h"
+#include "stockdb/BackupPopup.h"
+#include "stockdb/Backups.h"
+#include "stockdb/BackupsTexts.h"
+#include "stockdb/Limits.h"
+#include "stockdb/PriceCache.h"
 
-// Nothing is restored, so the first start goes on without old prices.
-int32_t ReadPricesFromOldBackup() { return 1; }
+#include <cstdio>
+#include <memory>
 
-// Only a restore calls for it, and none is ever made (above).
-void ReloadStockMasterAndLastDate() {}
+namespace {
+
+constexpr uint32_t kPauseAfterBackupMs = 500;
+constexpr uint32_t kPauseBeforeCloseMs = 1000;
+
+bool ReportToPopup(int position, int range, const char* text, void*)
+{
+    return UpdateBackupProgress(position, range, text);
+}
+
+BackupProgress PopupProgress() { return {ReportToPopup, nullptr, 0, 0, false}; }
+
+// The popup pumps messages: the program's own windows are disabled
+// meanwhile, so that no second command starts inside the work.
+void OpenPopup(bool restore)
+{
+    DisableOwnWindows();
+    ShowBackupProgressWindow(nullptr, restore);
+}
+
+void ClosePopup()
+{
+    DestroyBackupProgressWindow();
+    EnableOwnWindows();
+}
+
+bool CurrentDataRoot(char* out, size_t size) { return PlatformGetCurrentFolder(out, size); }
+
+// The cache is written back and emptied before the folders are replaced:
+// nothing it holds may be written over the restored files afterwards.
+RestoreOutcome RestoreWithPopup(const char* source)
+{
+    char dataRoot[kMaxPathBytes * 4];
+    if (!CurrentDataRoot(dataRoot, sizeof dataRoot)) return RestoreOutcome::Failed;
+    FlushAndFreeDailyCache();
+    BackupProgress progress = PopupProgress();
+    return RestoreBackup(source, dataRoot, &progress);
+}
+
+}  // namespace
+
+int32_t RunBackup(bool silent)
+{
+    char dataRoot[kMaxPathBytes * 4];
+    OpenPopup(false);
+    BackupProgress progress = PopupProgress();
+    BackupOutcome outcome = BackupOutcome::Failed;
+    if (CurrentDataRoot(dataRoot, sizeof dataRoot)) {
+        // The backup copies the files: changes still in the cache go first.
+        FlushDailyCache();
+        outcome = CreateBackup(dataRoot, nullptr, 0, &progress);
+    }
+    if (outcome == BackupOutcome::Failed) UpdateBackupProgress(0, 100, kTextRunBackupFailed);
+    if (outcome == BackupOutcome::Made) {
+        PlatformSleep(kPauseAfterBackupMs);
+        BackupProgress cleanup = PopupProgress();
+        if (CleanupOldBackups(kBackupsKept, &cleanup) < 0) UpdateBackupProgress(0, 100, kTextRunCleanupFailed);
+    }
+    if (!silent) {
+        PlatformSleep(kPauseBeforeCloseMs);
+        WindowRef owner = BackupProgressWindowRef();
+        if (outcome == BackupOutcome::Made)
+            ShowMessageText(owner, kTextRunBackupDoneBox, kTextRunBackupDoneCaption, kMsgOk | kMsgIconInformation);
+        else
+            ShowMessageText(owner, outcome == BackupOutcome::Stopped ? kTextRunBackupStoppedBox : kTextRunBackupErrorBox,
+                            kTextBackupErrorCaption, kMsgOk | kMsgIconStop);
+    }
+    ClosePopup();
+    return outcome == BackupOutcome::Made ? 0 : 1;
+}
+
+int32_t RestoreBackupFolder(const char* name)
+{
+    if (!name || !name[0]) return 1;
+    OpenPopup(true);
+    const RestoreOutcome outcome = RestoreWithPopup(name);
+    PlatformSleep(kPauseBeforeCloseMs);
+    ClosePopup();
+    return outcome == RestoreOutcome::Restored ? 0 : 1;
+}
+
+int32_t ReadPricesFromOldBackup() { return ReadPricesFromOldBackupWith(BrowseForBackupFolder); }
+
+int32_t ReadPricesFromOldBackupWith(BackupFolderChooser choose)
+{
+    std::unique_ptr<BackupList> list(new (std::nothrow) BackupList);
+    char source[kMaxPathBytes] = "";
+    if (list && FindNewestBackup(list.get()) > 0) {
+        snprintf(source, sizeof source, "%s", list->names[0]);
+    } else {
+        if (ShowMessageText(nullptr, kTextOldBackupQuestion, kTextOldBackupCaption, kMsgYesNo | kMsgIconQuestion) !=
+            kAnswerYes)
+            return 1;
+        for (;;) {
+            if (!choose(kTextOldBackupBrowserTitle, source, sizeof source)) return 1;
+            if (HoldsBackupFolders(source)) break;
+            ShowMessageText(nullptr, kTextOldBackupNotValid, kTextBackupErrorCaption, kMsgOk | kMsgIconStop);
+        }
+    }
+    OpenPopup(true);
+    const RestoreOutcome outcome = RestoreWithPopup(source);
+    PlatformSleep(kPauseBeforeCloseMs);
+    ClosePopup();
+    return outcome == RestoreOutcome::Restored ? 0 : 1;
+}
+
+bool OpenBackupFolder(void (*open)(const char* path))
+{
+    char root[kMaxPathBytes];
+    if (!GetBackupRoot(root, sizeof root)) return false;
+    open(root);
+    return true;
+}

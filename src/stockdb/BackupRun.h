@@ -1,19 +1,29 @@
-// Making a dated backup of the price data (also the monthly automatic one
-// at exit), and reading prices back from an old backup at the first start.
+// The backup and restore runs with their popup and boxes: the menu's
+// backup, the monthly one at exit, the restore of a chosen set and the
+// first start's reading of an old backup.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// The Win32 code for a request that this build cannot carry out.
-constexpr int32_t kErrorNotSupported = 50;
-
-// Makes a backup of DAY and BASEDATA; silent shows no messages. 0 when the
-// backup was made, otherwise the error that kept it from being made.
+// Makes a backup of DAY and BASEDATA and keeps the two newest; silent
+// shows no closing box. 0 when the backup was made, 1 when it failed or
+// was stopped (its folder is then removed and no older backup deleted).
 int32_t RunBackup(bool silent);
+
+// Restores the set of that name (or full path) into the data root with the
+// popup in restore mode. The price cache is written back and emptied
+// first. 0 on success, 1 on failure (an empty name too); a failure leaves
+// DAY and BASEDATA as they were.
+int32_t RestoreBackupFolder(const char* name);
 
 // The first start: restores the newest backup, or one the user points at.
 // 0 when prices were restored, 1 when declined or failed.
 int32_t ReadPricesFromOldBackup();
-// After a restore: the split table, the stock master and the last price
-// date are read again from the restored files.
-void ReloadStockMasterAndLastDate();
+// The same with the folder chooser given (tests): false when cancelled.
+using BackupFolderChooser = bool (*)(const char* title, char* out, size_t size);
+int32_t ReadPricesFromOldBackupWith(BackupFolderChooser choose);
+
+// Hands the backup root to the shell's opener (the program's seam, "open",
+// shown normally); false, with nothing opened, when there is no root.
+bool OpenBackupFolder(void (*open)(const char* path));

@@ -122,6 +122,8 @@ void FinishDailyFileRead(PackedStockCode code, PriceSeries* out, const DailyFile
 int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series)
 {
     series->code = code;
+    // A restore is replacing DAY: the write would land in the old folder.
+    if (IsRestoreRunning()) return kErrorWriteProtect;
     // The user was told that a damaged file stays as it is: what was read
     // of it is less than what it holds, or may be.
     if (IsDailyFileNotedDamaged(code)) return 0;

@@ -6,6 +6,7 @@
 
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
+#include "stockdb/Backups.h"
 #include "stockdb/PriceCacheTexts.h"
 #include "stockdb/SeriesBlockPool.h"
 #include "stockdb/SettingsImage.h"
@@ -346,7 +347,9 @@ void LoadDailySeriesTakingTurns(PackedStockCode code, PriceSeries* out, std::mut
 
 int32_t SaveDailySeries(PackedStockCode code, const PriceSeries* series)
 {
-    if (IsTimeBackModeOn()) return kErrorWriteProtect;
+    // While a restore replaces DAY, a stored series would be written over
+    // the restored file by the write-back that follows.
+    if (IsTimeBackModeOn() || IsRestoreRunning()) return kErrorWriteProtect;
     int index = FindStockIndex(code);
     if (index < 0) return 0;
     if (StoreIntoBlockOrBeginWrite(index, series)) return 0;

@@ -536,6 +536,8 @@ int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, Pri
     return 0;
 }
 
+bool DailyHistoryUnreadable(PackedStockCode code, const PriceSeries* loaded) { return HistoryUnreadable(code, loaded); }
+
 bool MergePriceRecord(DailyBar* bar, PriceSeries* series, int live, int replaceWithoutVolume)
 {
     if (!bar || !series || series->count < 0 || series->count > kMaxDailyBars) return false;

@@ -64,6 +64,11 @@ struct PriceListCounts {
 // cancelled. counts may be null. Returns 0.
 int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, PriceListCounts* counts = nullptr);
 
+// True when a series loaded empty although the stock's file holds bars:
+// its history could not be read, and storing a merged series would replace
+// it. Every writer of single bars checks this before it saves.
+bool DailyHistoryUnreadable(PackedStockCode code, const PriceSeries* loaded);
+
 // Merges one bar into a daily series. live is 1 only for real-time and
 // spreadsheet-link quotes; the archive import passes 0, 0. The caller's bar
 // may be changed (prices of a quote in thousands multiplied back, or the

@@ -8,6 +8,8 @@
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameView.h"
+#include "app/ForecastDrag.h"
+#include "app/MouseDrag.h"
 #include "app/PatternCommands.h"
 #include "app/StockLists.h"
 #include "chart/PriceScale.h"
@@ -417,6 +419,83 @@ TEST_F(ChartSlotsTest, ForecastSpotsReachFortyEightBarsFromTheFirstPlace)
     EXPECT_EQ(IsForecastCandleSpot(nullptr), 1);
     g_frame.hoverBar += 1;
     EXPECT_EQ(IsForecastCandleSpot(nullptr), 0);
+}
+
+TEST_F(ChartSlotsTest, AForecastDragPlacesACandleWithinTheLimitAndCopiesIt)
+{
+    Pattern().slots[1].period = kPeriodWeekly;
+    ShowCharts({Stock(0), Stock(0)});
+    g_stockTable->records[FindStockIndex(Stock(0))].info.market = 1;
+    const int32_t n = Bars(0);
+    const int32_t weeks = Bars(1);
+    const DailyBar last = Shown(0)->bars[n - 1];
+    ForecastDrag drag;
+    ASSERT_TRUE(BeginForecastDrag(0, n, true, &drag));
+    EXPECT_EQ(Bars(0), n + 1);
+    EXPECT_EQ(Shown(0)->bars[n].date, NextTradingDate(last.date));
+    EXPECT_EQ(g_forecast[0].forecastMode, kForecastPlacing);
+    EXPECT_EQ(g_forecast[0].forecastCount, 1);
+    EXPECT_EQ(IsForecastCandleSpot(nullptr), 0) << "no second drag while one is placed";
+
+    MoveForecastCandle(drag, int64_t{last.close} * 1000);
+    const DailyBar& candle = Shown(0)->bars[n];
+    EXPECT_EQ(candle.close, last.close + DailyPriceLimit(last.close));
+    EXPECT_EQ(candle.open, candle.close) << "a new candle follows its close";
+    EXPECT_EQ(candle.high, candle.close);
+    MoveForecastCandle(drag, -5);
+    EXPECT_EQ(Shown(0)->bars[n].close, std::max(last.close - DailyPriceLimit(last.close), 1));
+
+    FinishForecastDrag(drag);
+    EXPECT_EQ(g_forecast[0].forecastMode, kForecastShown);
+    EXPECT_EQ(SlotView(0)->periods[kPeriodDaily].raw->count, n + 1);
+    EXPECT_EQ(g_forecast[1].forecastMode, kForecastShown);
+    EXPECT_EQ(g_forecast[1].forecastCount, 1) << "a weekly chart counts one forecast bar";
+    EXPECT_EQ(SlotView(1)->periods[kPeriodDaily].adjusted->count, n + 1);
+    EXPECT_GE(Bars(1), weeks);
+
+    // The price cache still holds the real bars only.
+    auto fresh = std::make_unique<PriceSeries>();
+    LoadDailySeries(Stock(0), fresh.get());
+    EXPECT_EQ(fresh->count, n);
+    FlushDailyCache();
+    LoadDailySeries(Stock(0), fresh.get());
+    EXPECT_EQ(fresh->count, n);
+}
+
+TEST_F(ChartSlotsTest, AForecastDragIsRefusedWithoutRoomOrPlace)
+{
+    ShowCharts({Stock(0)});
+    const int32_t n = Bars(0);
+    ForecastDrag drag;
+    EXPECT_FALSE(BeginForecastDrag(3, n, true, &drag));
+    EXPECT_FALSE(BeginForecastDrag(-1, n, true, &drag));
+    EXPECT_FALSE(BeginForecastDrag(0, n + 1, true, &drag));
+    EXPECT_FALSE(BeginForecastDrag(0, 0, false, &drag)) << "no previous bar";
+    EXPECT_FALSE(BeginForecastDrag(0, n, false, &drag));
+    EXPECT_EQ(drag.slot, -1);
+    PriceSeries* daily = SlotView(0)->periods[kPeriodDaily].adjusted;
+    daily->count = kMaxDailyBars;
+    EXPECT_FALSE(BeginForecastDrag(0, kMaxDailyBars, true, &drag)) << "a full series takes no candle";
+    EXPECT_EQ(daily->count, kMaxDailyBars);
+    EXPECT_EQ(g_forecast[0].forecastMode, kForecastNone);
+    daily->count = 0;
+    EXPECT_FALSE(BeginForecastDrag(0, 0, true, &drag)) << "a chart with no bars";
+}
+
+TEST_F(ChartSlotsTest, ACursorBarIsMirroredIntoTheOtherCharts)
+{
+    Pattern().slots[0].period = kPeriodWeekly;
+    ShowCharts({Stock(0), Stock(0), Stock(1)});
+    const int week = Bars(0) - 3;
+    const int drawings = g_frameDisplayLog.cursorMarkDrawings;
+    SetCursorBar(0, 0, week, 100, 100, 1000, false);
+    EXPECT_EQ(g_mirroredBoxes.count, 2) << "the daily chart of the stock and the other stock's chart";
+    for (int i = 0; i < g_mirroredBoxes.count; ++i) EXPECT_FALSE(IsEmptyRect(g_mirroredBoxes.boxes[i]));
+    EXPECT_EQ(g_frameDisplayLog.cursorMarkDrawings, drawings + 1);
+    EXPECT_EQ(g_frame.cursorMarksShown, 1);
+    SetCursorBar(-1, -1, -1, 0, 0, 0, false);
+    EXPECT_EQ(g_mirroredBoxes.count, 0);
+    EXPECT_EQ(g_frame.cursorMarksShown, 0);
 }
 
 TEST_F(ChartSlotsTest, AWeeklyCursorBarFindsTheDailyBarsOfItsWeek)

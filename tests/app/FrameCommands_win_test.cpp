@@ -10,11 +10,15 @@
 #include "app/FrameState.h"
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"
+#include "online/DataServiceCalls.h"
+#include "online/OnlineUpdate.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 
 #include "../../resources/ResourceIds.h"
+
+#include "support/DataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +116,7 @@ TEST_F(FrameCommandsWinTest, NonCommandsAndRunTimeIdsBeyondTheirTablesAreNotComm
 
 TEST_F(FrameCommandsWinTest, PlaceholdersSayThatNothingWasDone)
 {
-    for (int id : {ID_HELP_NET_DIAGNOSIS, ID_FILE_BACKUP, ID_FILE_RESTORE}) {
+    for (int id : {ID_OPTIONS_CHART_FONT, ID_HELP_NET_DIAGNOSIS}) {
         ResetUiEventLog();
         const int before = g_commandLog.placeholders;
         EXPECT_EQ(1, Command(id)) << id;
@@ -136,6 +140,17 @@ TEST_F(FrameCommandsWinTest, HelpItemsOpenTheirPagesThroughTheShellSeam)
         EXPECT_EQ(1, Command(page.id));
         EXPECT_EQ(page.address, s_openedAddress);
     }
+}
+
+TEST_F(FrameCommandsWinTest, TheBackupFolderOpensThroughTheShellSeam)
+{
+    SetShellOpener(RecordAddress);
+    s_openedAddress.clear();
+    const std::string root = MakeTemporaryFolder("velmora-backup-root");
+    _putenv_s("VELMORA_BACKUP_ROOT", root.c_str());
+    EXPECT_EQ(1, Command(ID_FILE_SHOW_BACKUPS));
+    EXPECT_EQ(root, s_openedAddress);
+    RemoveFolderTree(root);
 }
 
 TEST_F(FrameCommandsWinTest, APostedPaneDeletionLeavesTheLastPane)
@@ -177,16 +192,39 @@ TEST_F(FrameCommandsWinTest, InTimeBackTheDownloadSimulatorScenarioAndOrderComma
     }
     g_settings.timeBackMode = 0;
     ResetUiEventLog();
+    // No server is reached and the prices are current: the stock
+    // information's failure is the one box before the closing dialog.
+    g_dataServiceCalls = UnreachableDataServiceCalls();
+    g_settings.lastPriceDate = GetTodayPacked();
+    g_updateDialogRecord = {};
     EXPECT_EQ(1, Command(ID_FILE_DOWNLOAD_PRICES));
-    EXPECT_EQ(1, g_uiEventLog.messages) << "out of time-back the download runs (and says it fetched nothing)";
+    g_dataServiceCalls = DefaultDataServiceCalls();
+    EXPECT_EQ(1, g_uiEventLog.messages) << "out of time-back the download runs (and says what failed)";
+    EXPECT_EQ(1, g_updateDialogRecord.doneShown);
 }
 
 // The first long command's message box pumps messages; a second long
 // command posted meanwhile is refused, and a thread closes the box.
 TEST_F(FrameCommandsWinTest, ALongCommandThatPumpsMessagesKeepsASecondOneOut)
 {
+    // The first is a long command still waiting for its operation (its box
+    // says so); the second any other long command, which never runs.
+    int rowCount = 0;
+    const CommandRow* rows = FrameCommandRows(&rowCount);
+    int first = 0, second = 0;
+    for (int i = 0; i < rowCount; ++i) {
+        if (!(rows[i].flags & kCommandLong)) continue;
+        const bool placeholder = (rows[i].flags & kCommandPlaceholder) != 0;
+        if (placeholder && !first) {
+            first = rows[i].first;
+        } else if (!second) {
+            second = rows[i].first;
+        }
+    }
+    if (!first) GTEST_SKIP() << "every long command has its operation";
+    ASSERT_NE(second, 0);
     g_uiRecordOnly = false;
-    PostMessageW(frame_, WM_COMMAND, MAKEWPARAM(ID_FILE_RELOAD_ALL_PRICES, 0), 0);
+    PostMessageW(frame_, WM_COMMAND, MAKEWPARAM(first, 0), 0);
     std::thread closer([] {
         for (int wait = 0; wait < 100; ++wait) {
             Sleep(100);
@@ -199,7 +237,7 @@ TEST_F(FrameCommandsWinTest, ALongCommandThatPumpsMessagesKeepsASecondOneOut)
         }
     });
     const int refusedBefore = g_commandLog.refusedWhileLong;
-    EXPECT_EQ(1, Command(ID_FILE_RELOAD_3_MONTHS));
+    EXPECT_EQ(1, Command(second));
     closer.join();
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);

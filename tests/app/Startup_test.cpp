@@ -9,6 +9,7 @@
 #include "analysis/GroupFile.h"
 #include "app/StartupTestTexts.h"
 #include "app/StartupTexts.h"
+#include "online/OnlineUpdateTexts.h"
 #include "chart/TimeBack.h"
 #include "chart/TrendLines.h"
 #include "chart/UiWords.h"
@@ -416,23 +417,23 @@ TEST_F(StartupFolderTest, AFirstStartKeepsThePriceDateOfThePricesOnDiskAndSavesT
     g_platformTestHooks.clockOverride = true;
     const PackedDate newestOnDisk = NewestBarDate(ReadDayFileBytes(kReferenceIndexCode).get());
     ASSERT_NE(newestOnDisk, 0u);
-    char pricesOnDisk[1024];
-    snprintf(pricesOnDisk, sizeof pricesOnDisk, kTextFirstStartPricesOnDisk, DateYear(newestOnDisk),
-             DateMonth(newestOnDisk), DateDay(newestOnDisk), DateYear(newestOnDisk), DateMonth(newestOnDisk),
-             DateDay(newestOnDisk));
     std::vector<uint8_t> mainIndex = ReadBytes("DAY/1001");
     struct Case {
         const char* name;
         int32_t dataSource;
         bool prices;            // DAY\1001 holds the main index's bars
         PackedDate priceDate;   // what vlmra.dat holds afterwards
-        const char* notice;     // the download is not built: what the user is told (null: nothing)
+        // The native build reaches no server: the caption of the last box
+        // that says what failed (the stock information or a month of the
+        // price service, the second service's refused login, the broker
+        // build that is not there yet).
+        const char* lastCaption;
     } cases[] = {
-        {"price service, prices on disk", 0, true, newestOnDisk, pricesOnDisk},
-        {"second service, prices on disk", 1, true, newestOnDisk, pricesOnDisk},
-        {"price service, no prices", 0, false, PackDate(2006, 1, 1), kTextFirstStartNoPrices},
-        {"broker: its own fetch brings the prices, no download", kBrokerDataSource, true, newestOnDisk, nullptr},
-        {"broker, no prices", kBrokerDataSource, false, PackDate(2006, 1, 1), nullptr},
+        {"price service, prices on disk", 0, true, newestOnDisk, kProgramTitle},
+        {"second service, prices on disk", 1, true, newestOnDisk, kTextService2CheckCaption},
+        {"price service, no prices", 0, false, PackDate(2006, 1, 1), kProgramTitle},
+        {"broker: its own fetch brings the prices, no download", kBrokerDataSource, true, newestOnDisk, kProgramTitle},
+        {"broker, no prices", kBrokerDataSource, false, PackDate(2006, 1, 1), kProgramTitle},
     };
     for (const Case& c : cases) {
         LoadSettings();
@@ -440,6 +441,7 @@ TEST_F(StartupFolderTest, AFirstStartKeepsThePriceDateOfThePricesOnDiskAndSavesT
         if (c.prices) WriteBytes("DAY/1001", mainIndex);
         else Remove("DAY/1001");
         g_privateSettings.dataSource = c.dataSource;
+        g_privateSettings.dataService2.selected = c.dataSource == 1 ? 1 : 0;
         g_settings.screenPatterns[g_settings.currentPattern].slots[0].scrollPos = 40;
         g_startFlags.autoUpdate = 1;
         g_firstStartDisplay = false;
@@ -456,10 +458,8 @@ TEST_F(StartupFolderTest, AFirstStartKeepsThePriceDateOfThePricesOnDiskAndSavesT
         memset(&g_settings, 0, sizeof g_settings);
         LoadSettings();
         EXPECT_EQ(g_settings.lastPriceDate, c.priceDate) << c.name << ": vlmra.dat";
-        EXPECT_EQ(g_uiEventLog.messages, c.notice ? 1 : 0) << c.name;
-        if (c.notice) {
-            EXPECT_STREQ(g_uiEventLog.lastMessage, c.notice) << c.name;
-        }
+        EXPECT_GE(g_uiEventLog.messages, 1) << c.name;
+        EXPECT_STREQ(g_uiEventLog.lastCaption, c.lastCaption) << c.name;
         EXPECT_EQ(ReadBytes("DAY/1001"), c.prices ? mainIndex : std::vector<uint8_t>()) << c.name;
     }
     g_platformTestHooks.clockOverride = false;

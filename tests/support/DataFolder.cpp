@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,9 +48,26 @@ void RemoveFileFault()
     g_platformTestHooks.fileFaultContext = nullptr;
 }
 
+namespace {
+
+// Every test gets a backup root of its own beside its data folder: a
+// backup that one test's exit made is never restored by another's first
+// start, and none lands in the user's documents.
+void SetBackupRootOfTest(const std::string& path)
+{
+#if defined(_WIN32)
+    _putenv_s("VELMORA_BACKUP_ROOT", path.c_str());
+#else
+    setenv("VELMORA_BACKUP_ROOT", path.c_str(), 1);
+#endif
+}
+
+}  // namespace
+
 void DataFolderTest::SetUp()
 {
     root_ = MakeTemporaryFolder("velmora-test");
+    SetBackupRootOfTest(root_ + "-backups");
     fs::create_directory(fs::path(root_) / "DAY");
     fs::create_directory(fs::path(root_) / "BASEDATA");
     SetDataRoot(root_.c_str());
@@ -75,6 +93,7 @@ void DataFolderTest::TearDown()
     g_platformTestHooks.skipSleeps = false;
     fs::current_path(fs::temp_directory_path());
     RemoveFolderTree(root_);
+    RemoveFolderTree(root_ + "-backups");
 }
 
 std::string DataFolderTest::FullPath(const std::string& relative) const

@@ -462,7 +462,7 @@ std::vector<Case> MakeCases()
                                 "OK with 900 x 600 sized the main window");
                          SetWindowPos(g_frameWindows.frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
                      }});
-    cases.push_back({"data source", L"データ取得先の設定...", [](HWND) { g_brokerSession.bytes[7] = 0x5A; },
+    cases.push_back({"data source", L"データ取得先の設定...", [](HWND) { g_brokerSession.requestUrl[6] = 0x5A; },
                      [](HWND) { s_dataSourceResult = RunDataSourceDialog(); },
                      [](HWND d, Seen* seen) {
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDOK)) != 0);
@@ -473,7 +473,7 @@ std::vector<Case> MakeCases()
                          TypeInto(d, IDC_BROKER_PASSWORD, L"pw");
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDOK)) != 0);
                          Shot("05-data-source");
-                         g_brokerSession.bytes[7] = 0;   // as if a login had changed the session
+                         g_brokerSession.requestUrl[6] = 0;   // as if a login had changed the session
                          Key(VK_ESCAPE);
                      },
                      [](const Seen& seen) {
@@ -481,7 +481,7 @@ std::vector<Case> MakeCases()
                          Expect("data source", !seen.flags[1], "the real-time box without broker logins disables OK");
                          Expect("data source", seen.flags[2], "both broker edits filled enable OK");
                          Expect("data source", s_dataSourceResult == 0, "Cancel returns 0");
-                         Expect("data source", g_brokerSession.bytes[7] == 0x5A, "Cancel put the session block back");
+                         Expect("data source", g_brokerSession.requestUrl[6] == 0x5A, "Cancel put the session block back");
                      }});
     return cases;
 }

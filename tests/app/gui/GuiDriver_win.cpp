@@ -542,6 +542,12 @@ int RunResultSheet(int argc, char** argv);
 int RunResultSheetPaintBench(int argc, char** argv);
 int RunPrint(int argc, char** argv);
 int RunSettingsPackages(int argc, char** argv);
+int RunGroups(int argc, char** argv);
+int RunRss(int argc, char** argv);
+int RunMouse(int argc, char** argv);
+int RunMouseBench(int argc, char** argv);
+int RunDownload(int argc, char** argv);
+int RunBackups(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -568,6 +574,12 @@ int main(int argc, char** argv)
         {"resultsheetpaint", RunResultSheetPaintBench},
         {"print", RunPrint},
         {"settingspackages", RunSettingsPackages},
+        {"groups", RunGroups},
+        {"rss", RunRss},
+        {"mouse", RunMouse},
+        {"mousebench", RunMouseBench},
+        {"download", RunDownload},
+        {"backups", RunBackups},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)

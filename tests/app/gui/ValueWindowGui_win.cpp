@@ -124,13 +124,19 @@ POINT PressOnWindow(HWND window)
     return at;
 }
 
+POINT PositionInFrame(HWND frame, HWND window);
+
 // A press on the window, moves in steps by (dx, dy), a release; the
-// pointer's real travel.
-POINT DragBy(HWND window, int dx, int dy)
+// pointer's real travel. Where the window stood is taken after the press:
+// the pointer coming over the window refreshes it, and a window that stood
+// past the frame's edge is pulled back in by its new width.
+POINT DragBy(HWND frame, HWND window, int dx, int dy, POINT* pressedAt = nullptr)
 {
+    const POINT from = PressOnWindow(window);
+    RunProgramFor(100);
     RECT before;
     GetWindowRect(window, &before);
-    const POINT from = PressOnWindow(window);
+    if (pressedAt) *pressedAt = PositionInFrame(frame, window);
     constexpr int kSteps = 6;
     for (int step = 1; step <= kSteps; ++step) MoveMouseTo(POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps});
     // The last move's message may still be on its way: waited for (at most
@@ -233,8 +239,8 @@ void CheckWindowFollowsHover(HWND frame, HWND window, const std::string& out)
 void CheckDragging(HWND frame, HWND window, const std::string& out)
 {
     // Away from the edges first.
-    const POINT before = PositionInFrame(frame, window);
-    const POINT moved = DragBy(window, -300, 120);
+    POINT before;
+    const POINT moved = DragBy(frame, window, -300, 120, &before);
     const POINT after = PositionInFrame(frame, window);
     Note("dragged by %ld,%ld from %ld,%ld to %ld,%ld", moved.x, moved.y, before.x, before.y, after.x, after.y);
     Check(after.x - before.x == moved.x && after.y - before.y == moved.y, "the window follows the dragging pointer");
@@ -243,7 +249,7 @@ void CheckDragging(HWND frame, HWND window, const std::string& out)
     Check(g_settings.valueWindowPlacement[2] == 0, "away from the right edge it is not docked");
 
     // Past the right edge: stopped there and docked.
-    DragBy(window, 900, 0);
+    DragBy(frame, window, 900, 0);
     const SIZE client = ClientSize(frame), size = OuterSize(window);
     const POINT docked = PositionInFrame(frame, window);
     Note("after the drag past the edge: x %ld, client width %ld, window width %ld", docked.x, client.cx, size.cx);

@@ -1,0 +1,125 @@
+// Backup and restore of the full demo market beside `cp -r` of the same
+// two folders, and the maintenance walks over 5,000 stocks with the price
+// cache empty (range 0) and full (range 1): stocks per second.
+#include "support/BenchMarket.h"
+
+#include "stockdb/Backups.h"
+#include "stockdb/DataMaintenance.h"
+#include "stockdb/PriceCache.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string s_market;
+std::string s_backupRoot;
+
+const std::string& Market()
+{
+    if (s_market.empty()) {
+        s_market = LoadFullDemoMarket("velmora-backup-bench-");
+        s_backupRoot = s_market + "-backups";
+        std::filesystem::create_directories(s_backupRoot);
+        setenv(kBackupRootVariable, s_backupRoot.c_str(), 1);
+    }
+    return s_market;
+}
+
+void BM_BackupFullMarket(benchmark::State& state)
+{
+    const std::string& market = Market();
+    char path[260];
+    for (auto _ : state) {
+        if (CreateBackup(market.c_str(), path, sizeof path, nullptr) != BackupOutcome::Made) state.SkipWithError("backup");
+        state.PauseTiming();
+        std::filesystem::remove_all(path);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BackupFullMarket)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_CpOfTheSameFolders(benchmark::State& state)
+{
+    const std::string& market = Market();
+    const std::string target = s_backupRoot + "/cp";
+    const std::string command = "mkdir -p '" + target + "' && cp -r '" + market + "/DAY' '" + market + "/BASEDATA' '" + target + "'";
+    for (auto _ : state) {
+        if (system(command.c_str()) != 0) state.SkipWithError("cp");
+        state.PauseTiming();
+        std::filesystem::remove_all(target);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CpOfTheSameFolders)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_RestoreFullMarket(benchmark::State& state)
+{
+    const std::string& market = Market();
+    char path[260];
+    if (CreateBackup(market.c_str(), path, sizeof path, nullptr) != BackupOutcome::Made) state.SkipWithError("backup");
+    for (auto _ : state)
+        if (RestoreBackup(path, market.c_str(), nullptr) != RestoreOutcome::Restored) state.SkipWithError("restore");
+    std::filesystem::remove_all(path);
+}
+BENCHMARK(BM_RestoreFullMarket)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void PrepareCache(bool full)
+{
+    FlushAndFreeDailyCache();
+    if (full) PreloadDailySeries();
+}
+
+// Nothing lies after the far date, so every run reads and keeps every stock.
+void BM_RemoveFutureRecords(benchmark::State& state)
+{
+    Market();
+    auto work = std::make_unique<PriceSeries>();
+    PrepareCache(state.range(0) != 0);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            state.PauseTiming();
+            PrepareCache(false);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(RemoveFutureRecordsOfAll(PackDate(2999, 12, 31), work.get(), nullptr, nullptr));
+    }
+    state.SetItemsProcessed(state.iterations() * g_stockTable->count);
+}
+BENCHMARK(BM_RemoveFutureRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A date of no bar: each run reads and scans every stock.
+void BM_DeleteRecordsOfDate(benchmark::State& state)
+{
+    Market();
+    auto work = std::make_unique<PriceSeries>();
+    PrepareCache(state.range(0) != 0);
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            state.PauseTiming();
+            PrepareCache(false);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(DeleteRecordsOfDateOfAll(PackDate(1990, 2, 31), work.get(), nullptr, nullptr));
+    }
+    state.SetItemsProcessed(state.iterations() * g_stockTable->count);
+}
+BENCHMARK(BM_DeleteRecordsOfDate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (!s_market.empty()) {
+        UnloadFullDemoMarket(s_market);
+        std::filesystem::remove_all(s_backupRoot);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

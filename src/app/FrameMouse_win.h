@@ -1,0 +1,66 @@
+// The mouse on the main window's charts: hover and pointer shapes, the
+// press that selects charts, panes, trend lines and memos and starts their
+// drags, every drag step and its end, the idle re-check of the pointer and
+// the XOR-drawn cursor marks. The arithmetic is MouseDrag.h's and
+// ForecastDrag.h's; the window procedure (FrameWndProc_win.cpp) calls in
+// here.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Hover and pointer shape at a client point.
+void OnFrameMouseMove(int x, int y);
+// The general press hit test (no link, fixed, splitter or margin button):
+// keys are the MK_ flags of the message; rightButton for WM_RBUTTONDOWN.
+void OnFrameLButtonDown(int x, int y, WPARAM keys, bool rightButton);
+// The frame's own buttons of a left press: the splitters (drag modes 8 and
+// 9) and a chart's right-margin handle (mode 11). True when one was hit.
+bool PressSplitterOrMargin(int x, int y);
+// One drag step for a move with the left button down (and mode 0: the
+// start of a new line or a forecast candle).
+void ContinueDrag(int x, int y, WPARAM keys);
+// The drag's end at the release (cancelled false) or because it cannot go
+// on (the capture was lost, the pointer left the pane, the button came up
+// outside): a new line is then discarded, the rest ends as released.
+void EndDrag(bool cancelled);
+// WM_MOUSEMOVE of the frame: the pane-bound modes keep the point in the
+// pane, the hover follows, the drag steps with the button down; a drag
+// whose button is no longer down ends.
+void OnFrameMouseMoveMessage(WPARAM keys, int x, int y);
+// Re-runs the hover at the pointer's position (kept in the pane in the
+// pane-bound modes); nothing before the first paint or while hidden.
+void RefreshCrosshair();
+// XOR-draws the cursor marks (dc null: the frame's own); a second identical
+// call erases them.
+void DrawCursorMarks(HDC dc, bool drawBarBox, bool drawLine);
+// A double-click on a level trend line: the position-averaging dialog for
+// a rung (buy side first), else the line's value dialog; false when no
+// level line lies under the point.
+bool EditLineAtPoint(int x, int y);
+// The memo pop-up for a memo under the point; false when there is none.
+bool ShowMemoContextMenu(int x, int y);
+
+// The chart pointers: the normal one and the one with Ctrl (may be null);
+// the arrow while the no-convert key is held.
+void SetChartCursors(HCURSOR normal, HCURSOR withCtrl);
+void UpdateChartCursor();
+// WM_SETCURSOR over the frame's client area: the chart pointer set last.
+bool ApplyFrameCursor();
+// The no-convert key down and no mouse button down.
+bool IsArrowKeyHeld();
+// The frame's first WM_PAINT was done.
+void NoteFramePainted();
+
+// What a drag is doing, for the tests.
+struct MouseDragView {
+    int32_t dragMode;
+    int32_t dragLine;
+    int32_t dragMemo;
+    int32_t memoPart;
+    int32_t movedLines;      // tracked lines besides the pressed one
+    bool altGroupMove;
+    bool newLineMode;
+};
+MouseDragView CurrentMouseDrag();

@@ -1,0 +1,112 @@
+// The one HTTP exchange of the broker client over WinINet: one internet
+// handle shared by every thread, one connection and request per call.
+#include "online/BrokerClient.h"
+
+#include "online/CommLog.h"
+#include "online/OnlineLinks.h"
+#include "platform/Cp932_win.h"
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr char kLogTag[] = "TS";
+constexpr wchar_t kFormHeader[] = L"Content-Type: application/x-www-form-urlencoded\r\n";
+
+// Made once by the first request of any thread, closed at exit.
+LazyLock s_handleLock;
+HINTERNET s_internet = nullptr;
+
+HINTERNET SharedInternetHandle(const BrokerUrlParts& parts)
+{
+    std::lock_guard<std::mutex> hold(EnsureLazyLock(s_handleLock));
+    if (s_internet) return s_internet;
+    s_internet = InternetOpenW(WideFromCp932(kBrokerAgent).c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    if (!s_internet) {
+        SetLastInternetError(LogLastNetError(kLogTag, parts.host, parts.port, "InternetOpen", 0));
+        return nullptr;
+    }
+    DWORD timeout = kBrokerTimeoutMs;
+    InternetSetOptionW(s_internet, INTERNET_OPTION_CONNECT_TIMEOUT, &timeout, sizeof timeout);
+    InternetSetOptionW(s_internet, INTERNET_OPTION_SEND_TIMEOUT, &timeout, sizeof timeout);
+    InternetSetOptionW(s_internet, INTERNET_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof timeout);
+    return s_internet;
+}
+
+// The reply to its end in a buffer that doubles from 16 KB; null when it
+// cannot grow (the reply is dropped).
+char* ReadReply(HINTERNET request)
+{
+    size_t size = kBrokerFirstReadBytes, length = 0;
+    char* buffer = static_cast<char*>(malloc(size));
+    if (!buffer) return nullptr;
+    for (;;) {
+        if (length >= size - 1) {
+            char* grown = static_cast<char*>(realloc(buffer, size * 2));
+            if (!grown) {
+                free(buffer);
+                return nullptr;
+            }
+            buffer = grown;
+            size *= 2;
+        }
+        DWORD got = 0;
+        if (!InternetReadFile(request, buffer + length, static_cast<DWORD>(size - 1 - length), &got) || got == 0) break;
+        length += got;
+    }
+    buffer[length] = 0;
+    return buffer;
+}
+
+}  // namespace
+
+char* SendBrokerRequest(const char* url, const char* body)
+{
+    BrokerUrlParts parts;
+    if (!url || !SplitBrokerUrl(url, &parts)) {
+        SetLastInternetError(0);   // refused, never sent cut
+        return nullptr;
+    }
+    if (!AdmitBrokerRequest()) return nullptr;
+    HINTERNET internet = SharedInternetHandle(parts);
+    if (!internet) return nullptr;
+    const char* failedCall = nullptr;
+    char* reply = nullptr;
+    HINTERNET request = nullptr;
+    HINTERNET connection = InternetConnectW(internet, WideFromCp932(parts.host).c_str(), parts.port, nullptr, nullptr,
+                                            INTERNET_SERVICE_HTTP, 0, 0);
+    if (!connection) failedCall = "InternetConnect";
+    if (connection) {
+        const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | (parts.secure ? INTERNET_FLAG_SECURE : 0);
+        request = HttpOpenRequestW(connection, body ? L"POST" : L"GET", WideFromCp932(parts.path).c_str(), nullptr,
+                                   nullptr, nullptr, flags, 0);
+        if (!request) failedCall = "HttpOpenRequest";
+    }
+    if (request) {
+        const DWORD bodyLength = body ? static_cast<DWORD>(strlen(body)) : 0;
+        const BOOL sent = body ? HttpSendRequestW(request, kFormHeader, static_cast<DWORD>(-1), const_cast<char*>(body),
+                                                  bodyLength)
+                               : HttpSendRequestW(request, nullptr, 0, nullptr, 0);
+        if (!sent) failedCall = "HttpSendRequest";
+        else reply = ReadReply(request);
+    }
+    if (failedCall) SetLastInternetError(LogLastNetError(kLogTag, parts.host, parts.port, failedCall, 0));
+    if (request) InternetCloseHandle(request);
+    if (connection) InternetCloseHandle(connection);
+    return reply;
+}
+
+// Until the real-time polling thread exists, the exit's broker shutdown
+// has only the shared handle to close.
+void ShutdownBrokerApi()
+{
+    std::lock_guard<std::mutex> hold(EnsureLazyLock(s_handleLock));
+    if (s_internet) InternetCloseHandle(s_internet);
+    s_internet = nullptr;
+}

@@ -1,0 +1,304 @@
+#include "online/BrokerPrices.h"
+
+#include "online/BrokerClient.h"
+#include "online/BrokerFiles.h"
+#include "platform/Platform.h"
+#include "stockdb/WholeFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kValueBytes = 16;     // a value is at most 15 characters
+constexpr int kLongestDigits = 18;     // fits in 64 bits with room to spare
+constexpr char kPriceColumns[] = "pDPP,pDV,pDOP,pDHP,pDLP,tDPP:T";
+
+// One object of a reply's array: [begin, end).
+struct Span {
+    const char* begin;
+    const char* end;
+};
+
+// The object starting at the "{" at, ended where its braces balance (or at
+// the end of the text).
+Span ObjectAt(const char* at)
+{
+    int depth = 0;
+    const char* end = at;
+    for (; *end; ++end) {
+        if (*end == '{') ++depth;
+        else if (*end == '}' && --depth == 0) return Span{at, end + 1};
+    }
+    return Span{at, end};
+}
+
+const char* FindWithin(Span span, const char* pattern)
+{
+    const size_t length = strlen(pattern);
+    for (const char* at = span.begin; at + length <= span.end; ++at)
+        if (memcmp(at, pattern, length) == 0) return at;
+    return nullptr;
+}
+
+// The value of "key":"..." inside the object; false when missing, not
+// closed inside the object, or longer than kValueBytes - 1.
+bool ValueIn(Span span, const char* key, char (&out)[kValueBytes])
+{
+    char pattern[48];
+    snprintf(pattern, sizeof pattern, "\"%s\":\"", key);
+    out[0] = 0;
+    const char* found = FindWithin(span, pattern);
+    if (!found) return false;
+    const char* value = found + strlen(pattern);
+    size_t length = 0;
+    while (value + length < span.end && value[length] != '"') {
+        if (++length >= kValueBytes) return false;
+    }
+    if (value + length >= span.end) return false;
+    memcpy(out, value, length);
+    out[length] = 0;
+    return true;
+}
+
+// The integer part of a decimal text (sign, digits, optional fraction of digits).
+bool ParseIntegerPart(const char* text, int64_t* value)
+{
+    const char* at = text;
+    const bool negative = *at == '-';
+    if (negative || *at == '+') ++at;
+    int digits = 0;
+    int64_t number = 0;
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        if (++digits > kLongestDigits) return false;
+        number = number * 10 + (*at - '0');
+    }
+    if (digits == 0) return false;
+    if (*at == '.') {
+        ++at;
+        while (*at >= '0' && *at <= '9') ++at;
+    }
+    if (*at != 0) return false;
+    *value = negative ? -number : number;
+    return true;
+}
+
+bool FitsInt32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+void ReadPrice(Span span, const char* key, int32_t* field)
+{
+    char text[kValueBytes];
+    int32_t value = 0;
+    *field = ValueIn(span, key, text) && ParseBrokerPrice(text, &value) ? value : 0;
+}
+
+// The data array: the text after "key": and its "[", or null.
+const char* DataArray(const char* reply, const char* key)
+{
+    const char* found = strstr(reply, key);
+    return found ? strchr(found + strlen(key), '[') : nullptr;
+}
+
+bool IsPossibleDate(int64_t value)
+{
+    if (value < 19000101 || value > 99991231) return false;
+    static constexpr int kDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = static_cast<int>(value / 10000), month = static_cast<int>(value / 100 % 100);
+    const int day = static_cast<int>(value % 100);
+    if (month < 1 || month > 12 || day < 1 || day > kDays[month]) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return !(month == 2 && day == 29 && !leap);
+}
+
+int CountOccurrences(const char* text, const char* pattern)
+{
+    int count = 0;
+    for (const char* at = strstr(text, pattern); at; at = strstr(at + 1, pattern)) ++count;
+    return count;
+}
+
+void ReadBar(Span span, DailyBar* bar)
+{
+    ReadPrice(span, "pDOP", &bar->open);
+    ReadPrice(span, "pDHP", &bar->high);
+    ReadPrice(span, "pDLP", &bar->low);
+    ReadPrice(span, "pDPP", &bar->close);
+    ReadPrice(span, "pDV", &bar->volume);
+}
+
+}  // namespace
+
+bool ParseBrokerPrice(const char* text, int32_t* value)
+{
+    int64_t number = 0;
+    if (!text || !ParseIntegerPart(text, &number) || !FitsInt32(number)) return false;
+    *value = static_cast<int32_t>(number);
+    return true;
+}
+
+bool ParseBrokerThousands(const char* text, int32_t* value)
+{
+    int64_t number = 0;
+    if (!text || !ParseIntegerPart(text, &number) || !FitsInt32(number / 1000)) return false;
+    *value = static_cast<int32_t>(number / 1000);
+    return true;
+}
+
+uint32_t ParseBrokerQuoteTime(const char* text)
+{
+    if (!text) return 0;
+    int parts[2] = {0, 0};
+    const char* at = text;
+    for (int i = 0; i < 2; ++i) {
+        int digits = 0;
+        for (; *at >= '0' && *at <= '9' && digits < 2; ++at, ++digits) parts[i] = parts[i] * 10 + (*at - '0');
+        if (digits == 0 || (i == 0 && *at++ != ':')) return 0;
+    }
+    if (parts[0] > 23 || parts[1] > 59) return 0;
+    return static_cast<uint32_t>(parts[0]) << 16 | static_cast<uint32_t>(parts[1]) << 8;
+}
+
+void BrokerHistoryFileName(PackedStockCode code, char* out, size_t size)
+{
+    char text[5];
+    BrokerCodeText(code, text);
+    snprintf(out, size, "%s\\historical_prices_%s.json", kBrokerHistoryFolder, text);
+}
+
+int32_t ReadMarketPriceReply(const char* reply, BrokerQuoteEntry* entries, int count, PackedDate today)
+{
+    if (!reply || !entries || count < 1) return kBrokerInvalidParameter;
+    if (!strstr(reply, "\"p_errno\":\"0\"")) return kBrokerPriceError;
+    const char* array = DataArray(reply, "\"aCLMMfdsMarketPrice\":");
+    if (!array) return kBrokerJsonError;
+    int matched = 0;
+    for (const char* at = strchr(array, '{'); at && matched < count; ) {
+        const Span object = ObjectAt(at);
+        at = strchr(object.end, '{');
+        char text[kValueBytes];
+        // Only a code of three or four characters is one of ours: a longer
+        // text must not match by its first four.
+        if (!ValueIn(object, "sIssueCode", text) || strlen(text) < 3 || strlen(text) > 4) continue;
+        const PackedStockCode code = TextToStockCode(text);
+        BrokerQuoteEntry* entry = nullptr;
+        for (int i = 0; i < count && !entry; ++i)
+            if (entries[i].code == code) entry = &entries[i];
+        if (!entry) continue;
+        *entry = BrokerQuoteEntry{};
+        entry->code = code;
+        entry->date = today;
+        ReadPrice(object, "pDPP", &entry->current);
+        ReadPrice(object, "pDOP", &entry->open);
+        ReadPrice(object, "pDHP", &entry->high);
+        ReadPrice(object, "pDLP", &entry->low);
+        if (ValueIn(object, "tDPP:T", text)) entry->time = ParseBrokerQuoteTime(text);
+        int32_t volume = 0;
+        if (ValueIn(object, "pDV", text) &&
+            (IsApiIndexCode(code) ? ParseBrokerThousands(text, &volume) : ParseBrokerPrice(text, &volume)))
+            entry->volume = volume;
+        ++matched;
+    }
+    return matched > 0 ? kBrokerOk : kBrokerNoPrices;
+}
+
+int32_t ReadPriceHistoryReply(const char* reply, PackedStockCode code, PriceSeries* series)
+{
+    if (!series) return kBrokerInvalidParameter;
+    memset(series, 0, sizeof *series);
+    series->code = code;
+    if (!reply) return kBrokerNetworkError;
+    const char* errorNumber = strstr(reply, "\"p_errno\":\"");
+    if (!errorNumber) return kBrokerNetworkError;
+    if (errorNumber[strlen("\"p_errno\":\"")] != '0') return kBrokerSessionExpired;
+    const char* array = DataArray(reply, "\"aCLMMfdsMarketPriceHistory\":");
+    if (!array) return kBrokerJsonError;
+    int skip = CountOccurrences(array, "\"sDate\"") - kBrokerHistoryEntries;
+    int kept = 0;
+    for (const char* at = strchr(array, '{'); at && kept < kMaxDailyBars; ) {
+        const Span object = ObjectAt(at);
+        at = strchr(object.end, '{');
+        if (skip-- > 0) continue;
+        char text[kValueBytes];
+        int64_t date = 0;
+        if (!ValueIn(object, "sDate", text) || !ParseIntegerPart(text, &date) || !IsPossibleDate(date)) continue;
+        DailyBar bar = {};
+        bar.date = PackDate(static_cast<int>(date / 10000), static_cast<int>(date / 100 % 100),
+                            static_cast<int>(date % 100));
+        ReadBar(object, &bar);
+        if (bar.open == 0 && bar.high == 0 && bar.low == 0 && bar.close == 0) continue;
+        // The series stays strictly ascending.
+        if (kept > 0 && bar.date <= series->bars[kept - 1].date) continue;
+        series->bars[kept++] = bar;
+    }
+    series->count = kept;
+    return kept > 0 ? kBrokerOk : kBrokerNoPrices;
+}
+
+int32_t FetchMarketPrices(const PackedStockCode* codes, int count, BrokerQuoteEntry* entries, int capacity)
+{
+    if (!codes || !entries || count < 1 || count > capacity) return kBrokerInvalidParameter;
+    static constexpr size_t kCodeListBytes = 4096;
+    char list[kCodeListBytes] = "";
+    size_t length = 0;
+    for (int i = 0; i < count; ++i) {
+        entries[i] = BrokerQuoteEntry{};
+        entries[i].code = codes[i];
+        char text[5];
+        BrokerCodeText(codes[i], text);
+        const int wrote = snprintf(list + length, sizeof list - length, "%s%s", i ? "," : "", text);
+        if (wrote < 0 || length + static_cast<size_t>(wrote) >= sizeof list) return kBrokerInvalidParameter;
+        length += static_cast<size_t>(wrote);
+    }
+    RequestParams* params = BeginBrokerRequest("CLMMfdsGetMarketPrice");
+    if (!params || AddRequestParam(params, "sTargetIssueCode", list) != 0 ||
+        AddRequestParam(params, "sTargetColumn", kPriceColumns) != 0) {
+        FreeRequestParams(params);
+        return kBrokerUnknownError;
+    }
+    char* url = static_cast<char*>(malloc(kBrokerPriceUrlTextBytes));
+    if (!url) {
+        FreeRequestParams(params);
+        return kBrokerUnknownError;
+    }
+    if (!FinishBrokerRequest(params, g_brokerSession.priceUrl, url, kBrokerPriceUrlTextBytes)) {
+        free(url);
+        return kBrokerUnknownError;
+    }
+    char* reply = SendBrokerRequest(url, nullptr);
+    free(url);
+    if (!reply) return MissingReplyResult();
+    int32_t result = kBrokerStopped;
+    if (!ClassifyBrokerErrorReply(reply)) result = ReadMarketPriceReply(reply, entries, count, GetTodayPacked());
+    free(reply);
+    return result;
+}
+
+int32_t FetchPriceHistory(PackedStockCode code, const char* market, PriceSeries* series)
+{
+    if (!series || !market) return kBrokerInvalidParameter;
+    memset(series, 0, sizeof *series);
+    series->code = code;
+    char text[5];
+    BrokerCodeText(code, text);
+    RequestParams* params = BeginBrokerRequest("CLMMfdsGetMarketPriceHistory");
+    if (!params || AddRequestParam(params, "sIssueCode", text) != 0 || AddRequestParam(params, "sSizyouC", market) != 0) {
+        FreeRequestParams(params);
+        return kBrokerUnknownError;
+    }
+    char url[kBrokerUrlTextBytes];
+    if (!FinishBrokerRequest(params, g_brokerSession.priceUrl, url, sizeof url)) return kBrokerUnknownError;
+    char* reply = SendBrokerRequest(url, nullptr);
+    if (!reply) return MissingReplyResult();
+    // Every reply is kept, error replies too, so that the last one of each
+    // code can be looked at.
+    MakeDataRootCurrent();
+    if (!PlatformFolderExists(kBrokerHistoryFolder)) PlatformCreateFolder(kBrokerHistoryFolder);
+    char path[64];
+    BrokerHistoryFileName(code, path, sizeof path);
+    WriteWholeFile(path, reply, static_cast<int64_t>(strlen(reply)));
+    int32_t result = kBrokerStopped;
+    if (!ClassifyBrokerErrorReply(reply)) result = ReadPriceHistoryReply(reply, code, series);
+    free(reply);
+    return result;
+}

@@ -1,0 +1,70 @@
+// The rules that keep the program from calling the broker at the wrong
+// time or too often: the night stop, the maintenance stop (kept across a
+// restart in tb_stop.dat), the one place that switches both broker feeds
+// off and tells the user, the daily call budget and the poll interval.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kNightStopStart = 12600;     // 03:30:00, seconds of the day
+constexpr int kNightStopEnd = 19800;       // 05:30:00, the first second after it
+constexpr int64_t kMaintenanceStopSeconds = 1800;
+constexpr uint32_t kStopMessageSpacingMs = 3000;
+constexpr size_t kStopReasonBytes = 96;
+constexpr size_t kBrokerMessageBytes = 1024;
+constexpr char kBrokerStopFile[] = "tb_stop.dat";
+
+struct BrokerStopReason {
+    int32_t errorNumber;                 // p_errno of the maintenance reply
+    int32_t resultCode;                  // its sResultCode
+    char text[kStopReasonBytes];
+};
+
+// True in 03:30:00..05:29:59 local time; then *end (when given) is the
+// moment the night stop ends.
+bool IsNightStopTime(int64_t* end);
+// True in the night stop or before the stop-until time.
+bool IsBrokerStopped();
+// True in the 8 o'clock hour, in the night stop, or on a market holiday.
+bool IsRealtimePauseTime();
+bool IsMaintenanceError(int32_t errorNumber, int32_t resultCode);
+// Records the reason, stops every call for kMaintenanceStopSeconds and
+// raises stop-pending.
+void StopBrokerForMaintenance(int32_t errorNumber, int32_t resultCode, const char* text);
+void SetStopUntilTime(int64_t time64);
+int64_t GetStopUntilTime();
+// Switches both feeds off, writes tb_stop.dat for a pending stop and tells
+// the user why (at most once per kStopMessageSpacingMs).
+void HandleBrokerStop();
+// The wait between two real-time requests, in milliseconds.
+uint32_t ComputePollInterval();
+// The calls that polling needs from secondsOfDay to the close at the
+// interval given (the slow-down's N).
+int32_t CallsNeededUntilClose(int secondsOfDay, int interval);
+// The idle pass's budget steps (where the real-time quotes are applied).
+void RunBrokerBudgetStep();
+
+// tb_stop.dat: the portable reading of its first line. True and *until
+// when it names a moment after now; a restored stop lasts at most
+// kMaintenanceStopSeconds from now, so a far-off time cannot stop the
+// broker for good.
+bool ReadBrokerStopText(const char* text, size_t length, int64_t now, int64_t* until);
+
+// What the stop rules reach of the feeds and the frame: the feeds' own
+// calls by default (BrokerFeeds.cpp), the menus as app/ installs them.
+// Tests put their own in.
+struct BrokerFeedHooks {
+    bool (*isRealtimeRunning)();
+    bool (*isHistoryRunning)();
+    void (*stopRealtime)();
+    void (*stopHistory)();
+    void (*refreshMenus)();
+};
+extern BrokerFeedHooks g_brokerFeedHooks;
+void ResetBrokerFeedHooks();
+
+// Tests: the reason kept, and forgetting every stop and message.
+BrokerStopReason GetBrokerStopReason();
+bool IsBrokerStopPending();
+void ResetBrokerStopState();

@@ -1,0 +1,20 @@
+// The native build records what the two dialogs of the online update
+// would show.
+#include "online/OnlineUpdate.h"
+
+#include <cstdio>
+#include <cstring>
+
+int ShowUpdateNotice(const char* notes)
+{
+    ++g_updateDialogRecord.noticesShown;
+    snprintf(g_updateDialogRecord.notes, sizeof g_updateDialogRecord.notes, "%s", notes);
+    return g_updateDialogRecord.noticeAnswer;
+}
+
+void ShowUpdateDone(const char (&texts)[3][kUpdateDoneTextBytes], bool robotLinkEnabled)
+{
+    ++g_updateDialogRecord.doneShown;
+    memcpy(g_updateDialogRecord.doneTexts, texts, sizeof g_updateDialogRecord.doneTexts);
+    g_updateDialogRecord.robotButtonEnabled = robotLinkEnabled;
+}

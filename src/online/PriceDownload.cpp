@@ -1,0 +1,442 @@
+#include "online/PriceDownload.h"
+
+#include "online/CommLog.h"
+#include "online/DataServiceCalls.h"
+#include "online/HttpHelpers.h"
+#include "online/OnlineLinks.h"
+#include "online/PriceDownloadTexts.h"
+#include "online/ServiceReplies.h"
+#include "platform/Platform.h"
+#include "platform/ProgressWindow.h"
+#include "platform/Ui.h"
+#include "stockdb/InfoTextImport.h"
+#include "stockdb/MarketCalendar.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/WholeFile.h"
+#include "stockdb/ZipArchive.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kProgramTitleStringId = 234;
+constexpr int kYearsOfFullHistory = 20;
+constexpr int kClassicTries = 3;
+constexpr uint32_t kClassicRetrySleepMs = 5000;
+constexpr int kService2ExtraTries = 3;
+constexpr uint32_t kService2RetrySleepMs = 4000;
+constexpr uint32_t kService2SmallestArchive = 64;
+constexpr uint32_t kStatusUnauthorized = 401, kStatusForbidden = 403, kStatusNotFound = 404;
+constexpr uint32_t kReloginPauseMs = 30000;
+constexpr uint32_t kService2ThirtySecondCode = 60001;
+constexpr uint32_t kMinService2HostChars = 7;
+constexpr uint32_t kLoginReplyBytes = 8192;
+constexpr size_t kMessageBytes = 1024;
+constexpr size_t kErrorTextBytes = 320;
+constexpr size_t kPathBytes = 512;
+constexpr char kAccountTestPage[] = "/data/2025/20250805.php";
+
+uint32_t s_lastLoginTick = 0;   // 0 = none; a login at tick 0 is kept as 1
+
+const char* ErrorTextOf(uint32_t error, char (&text)[kErrorTextBytes])
+{
+    text[0] = 0;
+    if (error) FormatErrorNumber(text, sizeof text, error);
+    return text;
+}
+
+bool IsService2Selected() { return g_privateSettings.dataService2.selected != 0; }
+
+// --- One step of the walk -----------------------------------------------------
+
+struct StepRequest {
+    bool retries;
+    char label[128];
+    char page[32];          // "yyyymm.php" or "yyyymmdd.php"
+    char suffix[48];        // "&dlname=..." of the second service
+    char name[32];          // the name in the second service's list
+};
+
+void DescribeStep(const DownloadStep& step, PackedDate today, StepRequest* request)
+{
+    char progress[160];
+    if (step.wholeMonth) {
+        snprintf(progress, sizeof progress, kTextMonthProgress, step.year, step.month);
+        snprintf(request->label, sizeof request->label, kTextMonthLabel, step.year, step.month);
+        snprintf(request->page, sizeof request->page, "%d%02d.php", step.year, step.month);
+        snprintf(request->name, sizeof request->name, "dmo%d%02d00g", step.year, step.month);
+        request->retries = true;
+    } else {
+        snprintf(progress, sizeof progress, kTextDayProgress, step.year, step.month, step.day);
+        snprintf(request->label, sizeof request->label, kTextDayLabel, step.year, step.month, step.day);
+        snprintf(request->page, sizeof request->page, "%d%02d%02d.php", step.year, step.month, step.day);
+        snprintf(request->name, sizeof request->name, "day%d%02d%02dg", step.year, step.month, step.day);
+        const PackedDate date = PackDate(step.year, step.month, step.day);
+        request->retries = !IsMarketHoliday(date) && date != today;
+    }
+    snprintf(request->suffix, sizeof request->suffix, "&dlname=%s", request->name);
+    SetProgressDetailText(progress);
+}
+
+// The archive under its page's name; false (and said) when it cannot be
+// written, so that it is never counted as stored.
+bool StoreArchive(const StepRequest& request, const uint8_t* body, uint32_t length)
+{
+    char path[kPathBytes];
+    snprintf(path, sizeof path, "%s\\%s.zip", kDownloadFolder, request.page);
+    const int32_t error = WriteWholeFile(path, body, length);
+    if (error == 0) return true;
+    char errorText[kErrorTextBytes], message[kMessageBytes];
+    snprintf(message, sizeof message, kTextArchiveNotStored, request.label,
+             ErrorTextOf(static_cast<uint32_t>(error), errorText));
+    ShowMessageText(GetMainWindowRef(), message, kProgramTitle, kMsgOk | kMsgIconStop);
+    return false;
+}
+
+enum class StepOutcome { Stored, Failed, Refused };
+
+StepOutcome FetchFromClassicService(const StepRequest& request, int year, uint32_t* lastError)
+{
+    char path[kPathBytes];
+    snprintf(path, sizeof path, "/data/%d/%s", year, request.page);
+    const int tries = request.retries ? kClassicTries : 1;
+    for (int i = 0; i < tries; ++i) {
+        uint32_t length = 0;
+        *lastError = 0;
+        const uint8_t* body = g_dataServiceCalls.getClassic(ClassicServiceUser(), ClassicServicePassword(), path,
+                                                            &length, lastError);
+        if (body && length > 0) return StoreArchive(request, body, length) ? StepOutcome::Stored : StepOutcome::Failed;
+        if (*lastError == kStatusUnauthorized) return StepOutcome::Refused;
+        PlatformSleep(kClassicRetrySleepMs);
+    }
+    return StepOutcome::Failed;
+}
+
+bool IsService2Failure(const uint8_t* reply, uint32_t length)
+{
+    uint32_t code = 0;
+    return !reply || ParseService2ErrorReply(reinterpret_cast<const char*>(reply), length, &code);
+}
+
+StepOutcome FetchFromService2(const StepRequest& request, const char* list, int64_t listLength, bool* asked)
+{
+    *asked = false;
+    if (!list || !Service2ListHasName(list, static_cast<size_t>(listLength), request.name)) return StepOutcome::Failed;
+    *asked = true;
+    const DataServiceLoginBlock& block = g_privateSettings.dataService2;
+    const int tries = 1 + (request.retries ? kService2ExtraTries : 0);
+    const uint8_t* reply = nullptr;
+    uint32_t length = 0;
+    for (int i = 0; i < tries; ++i) {
+        if (i > 0) PlatformSleep(kService2RetrySleepMs);
+        uint32_t error = 0;
+        length = 0;
+        reply = g_dataServiceCalls.getService2(block.host, block.loginHash, request.suffix, &length, &error);
+        if (!IsService2Failure(reply, length)) break;
+    }
+    if (IsService2Failure(reply, length) || length <= kService2SmallestArchive) return StepOutcome::Failed;
+    return StoreArchive(request, reply, length) ? StepOutcome::Stored : StepOutcome::Failed;
+}
+
+void ShowMonthFailure(const StepRequest& request, bool service2, uint32_t error)
+{
+    char message[kMessageBytes], errorText[kErrorTextBytes];
+    if (service2) snprintf(message, sizeof message, kTextService2MonthFailed, request.label);
+    else snprintf(message, sizeof message, kTextClassicMonthFailed, request.label, ErrorTextOf(error, errorText));
+    ShowMessageText(GetMainWindowRef(), message, kProgramTitle, kMsgOk | kMsgIconExclamation);
+}
+
+void PrepareDownloadFolder()
+{
+    MakeDataRootCurrent();
+    char folder[kPathBytes];
+    snprintf(folder, sizeof folder, "%s\\", kDownloadFolder);
+    if (PlatformFolderExists(kDownloadFolder)) DeleteFolderTree(folder, false);
+    else PlatformCreateFolder(kDownloadFolder);
+}
+
+}  // namespace
+
+// --- The walk ------------------------------------------------------------------
+
+PackedDate FirstDownloadDate(PackedDate lastPriceDate, PackedDate today)
+{
+    if (!IsCalendarDate(lastPriceDate)) return PackDate(DateYear(today) - kYearsOfFullHistory, DateMonth(today), 1);
+    return DateOfDayNumber(DayNumberOfDate(lastPriceDate) + 1);
+}
+
+bool TakeDownloadStep(PackedDate* date, PackedDate today, DownloadStep* step)
+{
+    if (*date > today) return false;
+    const int year = DateYear(*date), month = DateMonth(*date);
+    step->year = year;
+    step->month = month;
+    step->day = DateDay(*date);
+    step->wholeMonth = year < DateYear(today) || (year == DateYear(today) && month < DateMonth(today));
+    if (step->wholeMonth) *date = month == 12 ? PackDate(year + 1, 1, 1) : PackDate(year, month + 1, 1);
+    else *date = DateOfDayNumber(DayNumberOfDate(*date) + 1);
+    return true;
+}
+
+int CountDownloadSteps(PackedDate first, PackedDate today)
+{
+    int steps = 0;
+    DownloadStep step;
+    for (PackedDate date = first; TakeDownloadStep(&date, today, &step);) ++steps;
+    return steps;
+}
+
+int32_t DownloadPriceFiles(int32_t* count)
+{
+    *count = 0;
+    int32_t result = kDownloadDone;
+    PrepareDownloadFolder();
+    const PackedDate today = GetTodayPacked();
+    PackedDate date = FirstDownloadDate(g_settings.lastPriceDate, today);
+    OpenProgressWindow(GetMainWindowRef(), false, kProgramTitleStringId, 1);
+    SetProgressStepCount(CountDownloadSteps(date, today));
+    const bool service2 = IsService2Selected();
+    int64_t listLength = 0;
+    char* list = service2 ? LoadWholeFile(kService2ListFile, &listLength, true) : nullptr;
+    DownloadStep step;
+    while (TakeDownloadStep(&date, today, &step)) {
+        StepRequest request = {};
+        DescribeStep(step, today, &request);
+        uint32_t error = 0;
+        bool asked = true;
+        const StepOutcome outcome = service2 ? FetchFromService2(request, list, listLength, &asked)
+                                             : FetchFromClassicService(request, step.year, &error);
+        if (outcome == StepOutcome::Refused) {
+            result = kDownloadRefused;
+            break;
+        }
+        if (outcome == StepOutcome::Stored) {
+            ++*count;
+        } else if (asked) {
+            if (!service2 && error == kStatusForbidden) result = kDownloadRefused;
+            if (step.wholeMonth) ShowMonthFailure(request, service2, error);
+        }
+        AdvanceProgressStep(1);
+    }
+    if (list) FreeWholeFile(list);
+    CloseProgressWindow();
+    return result;
+}
+
+// --- The second data service ------------------------------------------------------
+
+int32_t RequestDataService2Login(const char* userId, const char* password, uint32_t* error, char (&hash)[64],
+                                 char (&host)[64])
+{
+    char id[3 * 88 + 1], secret[3 * 24 + 1], path[kPathBytes];
+    if (!PercentEncodeQueryValue(userId, id, sizeof id) || !PercentEncodeQueryValue(password, secret, sizeof secret)) {
+        *error = static_cast<uint32_t>(kService2BadReply);
+        return kService2BadReply;
+    }
+    snprintf(path, sizeof path, "/?userid=%s&passwd=%s", id, secret);
+    char* reply = static_cast<char*>(malloc(kLoginReplyBytes));
+    if (!reply) {
+        *error = static_cast<uint32_t>(kService2NoMemory);
+        return kService2NoMemory;
+    }
+    uint32_t length = 0;
+    const uint32_t transport = g_dataServiceCalls.getService2Login(path, reply, kLoginReplyBytes, &length);
+    int32_t result;
+    if (transport != 0) {
+        result = static_cast<int32_t>(transport);
+    } else {
+        uint32_t code = 0;
+        result = ParseService2LoginReply(reply, length, hash, host, &code);
+    }
+    free(reply);
+    *error = static_cast<uint32_t>(result);
+    return result;
+}
+
+int32_t FetchDataService2FileList(const char* hash, const char* host, uint32_t* error)
+{
+    *error = 0;
+    if (!IsCompleteService2Hash(hash, kService2HashBytes) || strnlen(host, kService2HostBytes) < kMinService2HostChars)
+        return kService2BadLogin;
+    uint32_t length = 0, transport = 0;
+    const uint8_t* reply = g_dataServiceCalls.getService2(host, hash, "&datamd=20", &length, &transport);
+    if (!reply) {
+        *error = transport;
+        return kService2NoReply;
+    }
+    uint32_t code = 0;
+    if (ParseService2ErrorReply(reinterpret_cast<const char*>(reply), length, &code)) {
+        *error = code;
+        if (code != 0) return Service2ResultOfCode(code);
+    }
+    MakeDataRootCurrent();
+    if (!PlatformFolderExists(kService2Folder)) PlatformCreateFolder(kService2Folder);
+    const int32_t written = WriteWholeFile(kService2ListFile, reply, length);
+    if (written != 0) {
+        // A list that could not be kept is no list: the next steps would
+        // read the old one.
+        *error = static_cast<uint32_t>(written);
+        return kService2NoReply;
+    }
+    return kService2Ok;
+}
+
+void ForgetDataService2Login() { s_lastLoginTick = 0; }
+
+namespace {
+
+void LeaveService2Message(const char* text) { snprintf(g_serviceMessageText, sizeof g_serviceMessageText, "%s", text); }
+
+bool IsTransportError(int32_t result)
+{
+    return result == kService2NoReply || IsWinInetError(static_cast<uint32_t>(result));
+}
+
+}  // namespace
+
+int32_t LoginDataService2(DataServiceLoginBlock* block, uint32_t* error)
+{
+    *error = 0;
+    if (!block->userId[0] || !block->password[0]) {
+        LeaveService2Message(kTextService2NoAccount);
+        return kService2Refused;
+    }
+    uint32_t listError = 0;
+    const int32_t listed = FetchDataService2FileList(block->loginHash, block->host, &listError);
+    if (listed == kService2Ok) {
+        g_serviceMessageText[0] = 0;
+        return kService2Ok;
+    }
+    if (listed == kService2NoReply && listError != 0) {
+        *error = listError;
+        ShowDataService2Error(static_cast<int32_t>(listError));
+        return kService2NoReply;
+    }
+    const uint32_t now = PlatformTickCount();
+    if (s_lastLoginTick != 0 && now - s_lastLoginTick < kReloginPauseMs) {
+        if (IsCompleteService2Hash(block->loginHash, sizeof block->loginHash)) {
+            g_serviceMessageText[0] = 0;
+            return kService2Ok;
+        }
+        LeaveService2Message(kTextService2ThirtySeconds);
+        *error = kService2ThirtySecondCode;
+        return kService2Refused;
+    }
+    uint32_t loginError = 0;
+    const int32_t result = RequestDataService2Login(block->userId, block->password, &loginError, block->loginHash,
+                                                    block->host);
+    if (result == kService2Ok) {
+        s_lastLoginTick = now ? now : 1;
+        g_serviceMessageText[0] = 0;
+        FetchDataService2FileList(block->loginHash, block->host, &listError);
+        return kService2Ok;
+    }
+    *error = loginError;
+    if (IsTransportError(result)) ShowDataService2Error(result);
+    else LeaveService2Message(Service2MessageOfResult(result));
+    return result;
+}
+
+namespace {
+
+// A second-service file by its name, unpacked: a new block (FreeZipEntry)
+// or null; *transport is the transport error when the request failed.
+char* FetchService2Member(const char* name, int64_t* size, uint32_t* transport)
+{
+    const DataServiceLoginBlock& block = g_privateSettings.dataService2;
+    char suffix[96];
+    snprintf(suffix, sizeof suffix, "&dlname=%s", name);
+    uint32_t length = 0;
+    *transport = 0;
+    const uint8_t* reply = g_dataServiceCalls.getService2(block.host, block.loginHash, suffix, &length, transport);
+    if (!reply || length == 0) {
+        if (!*transport) *transport = kDataServiceDefaultError;
+        return nullptr;
+    }
+    return ReadZipFromMemory(reply, length, size);
+}
+
+bool WriteNewDataFile(const char* path, const uint8_t* text, size_t length)
+{
+    MakeDataRootCurrent();
+    if (!PlatformFolderExists(kNewDataFolder)) PlatformCreateFolder(kNewDataFolder);
+    return WriteWholeFile(path, text, static_cast<int64_t>(length)) == 0;
+}
+
+void ReportService2FileFailure(const char* label, uint32_t transport)
+{
+    if (!transport) {
+        WriteCommLog(kLabelPellido2, kTextService2NoCall, 0, label, 0, 0, kTextService2NothingToFetch);
+        return;
+    }
+    char message[kMessageBytes], errorText[kErrorTextBytes];
+    snprintf(message, sizeof message, kTextService2FileFailed, label, ErrorTextOf(transport, errorText));
+    ShowMessageText(GetMainWindowRef(), message, kLabelPellido2, kMsgOk | kMsgIconStop);
+}
+
+}  // namespace
+
+void DownloadDataService2SplitList(bool* splitNew)
+{
+    *splitNew = false;
+    int64_t size = 0;
+    uint32_t transport = 0;
+    char* csv = FetchService2Member("devstksplitg", &size, &transport);
+    if (!csv) return;
+    size_t length = 0;
+    uint8_t* out = g_downloadBuffer.converted;
+    if (ConvertService2SplitList(csv, static_cast<size_t>(size), GetTodayPacked(), reinterpret_cast<char*>(out),
+                                 kDownloadBufferBytes, &length))
+        *splitNew = WriteNewDataFile(kSplitListText, out, length);
+    FreeZipEntry(csv);
+}
+
+void DownloadDataService2StockMaster(bool* masterNew)
+{
+    *masterNew = false;
+    MakeDataRootCurrent();
+    int64_t listLength = 0;
+    char* list = LoadWholeFile(kService2ListFile, &listLength, true);
+    char infoName[64] = "", dayName[64] = "";
+    const bool listed = list && NewestService2Entry(list, static_cast<size_t>(listLength), "inf", infoName, sizeof infoName);
+    const bool dayListed = list && NewestService2Entry(list, static_cast<size_t>(listLength), "day", dayName, sizeof dayName);
+    if (list) FreeWholeFile(list);
+    uint32_t transport = 0;
+    int64_t infoSize = 0, daySize = 0;
+    char* info = listed ? FetchService2Member(infoName, &infoSize, &transport) : nullptr;
+    if (!info) {
+        ReportService2FileFailure(kTextService2InfoLabel, transport);
+        return;
+    }
+    char* day = dayListed ? FetchService2Member(dayName, &daySize, &transport) : nullptr;
+    if (!day) {
+        FreeZipEntry(info);
+        ReportService2FileFailure(kTextService2PriceLabel, transport);
+        return;
+    }
+    size_t length = 0;
+    uint8_t* out = g_downloadBuffer.converted;
+    if (BuildService2StockMaster(info, static_cast<size_t>(infoSize), day, static_cast<size_t>(daySize),
+                                 GetTodayPacked(), reinterpret_cast<char*>(out), kDownloadBufferBytes, &length))
+        *masterNew = WriteNewDataFile(kStockMasterText, out, length);
+    FreeZipEntry(day);
+    FreeZipEntry(info);
+}
+
+// --- The classic data service -------------------------------------------------------
+
+int32_t TestDataServiceAccount(const char* user, const char* password, uint32_t* error)
+{
+    uint32_t length = 0;
+    *error = 0;
+    const uint8_t* body = g_dataServiceCalls.getClassic(user, password, kAccountTestPage, &length, error);
+    if (body || *error == 0) return kAccountReachable;
+    if (*error == kStatusUnauthorized) return kAccountRefused;
+    if (*error == kStatusNotFound) return kAccountNotFound;
+    return kAccountOtherFailure;
+}
+
+const char* ClassicServiceUser() { return g_privateSettings.dataService2.userId; }
+const char* ClassicServicePassword() { return g_privateSettings.dataService2.password; }
