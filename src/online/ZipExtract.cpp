@@ -123,11 +123,12 @@ bool IsSafeMemberName(const char* name)
     for (const char* part = name; part;) {
         const char* end = NextSeparator(part);
         const size_t length = end ? static_cast<size_t>(end - part) : strlen(part);
-        // Windows drops trailing dots and blanks of a part, so ". .", "..."
-        // and ".. " reach the parent as ".." does; an empty inner part
-        // would be read as the root by some calls.
+        // Windows drops trailing dots and blanks of a part, so "...", ". ."
+        // and ".. " reach the parent as ".." does: a part of nothing else
+        // is refused. An empty inner part would be read as the root by
+        // some calls.
         if (length == 0 && end) return false;
-        if (length > 0 && (part[length - 1] == '.' || part[length - 1] == ' ')) return false;
+        if (length > 0 && strspn(part, ". ") >= length) return false;
         part = end ? end + 1 : nullptr;
     }
     return true;

@@ -20,6 +20,7 @@ int32_t ExtractZipToFolder(const char* archivePath, const char* destinationPrefi
 
 // A member name (separators already turned into backslashes) that stays
 // inside the destination: no drive, no leading separator, no control byte,
-// no empty inner part, no part ending in "." or " " (which covers "..");
+// no empty inner part, no part of dots and blanks alone (".", "..", "...",
+// ". .", which Windows trims to the current or parent folder);
 // the second byte of a code page 932 character is never a separator.
 bool IsSafeMemberName(const char* name);
