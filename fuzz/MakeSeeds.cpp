@@ -1030,6 +1030,8 @@ void WriteSettingsPackageSeeds()
     WriteSeed("zip_entry_names", "names", WithFirstByte(0, Text("x.pw.1/\nx.pw.1/tline.dat\nreadme.txt")));
     WriteSeed("zip_entry_names", "escapes", WithFirstByte(2, Text("../evil\n/abs\nC:drive\na/../../b")));
     WriteSeed("zip_entry_names", "archive", WithFirstByte(1, ZipImage({{"x.pw.1/memo.dat", "m"}, {"top.dat", "t"}})));
+}
+
 // The broker's replies and files: a valid example of each and a few broken ones.
 void WriteBrokerSeeds()
 {
