@@ -8,6 +8,7 @@
 #include "analysis/SignalFile.h"
 #include "app/ScreenPatternFile.h"
 #include "app/SheetRows.h"
+#include "chart/Memos.h"
 #include "chart/Palette.h"
 #include "chart/PrintSettings.h"
 #include "chart/StartupHooks.h"
@@ -1005,6 +1006,42 @@ void WriteJapaneseTextSeeds()
         }
 }
 
+// --------------------------------------------------------------- settings packages
+
+Bytes WithFirstByte(uint8_t first, const Bytes& rest)
+{
+    Bytes bytes{first};
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+}
+
+void WriteSettingsPackageSeeds()
+{
+    WriteSeed("settings_package_list", "four_lines", Text("pw\r\na.pw.1.zip\r\nnotes.txt\r\n\r\nB.PW.ZIP"));
+    WriteSeed("settings_package_list", "page", Text("<html>a.pw.zip</html>"));
+    WriteSeed("settings_package_list", "unsafe_names", Text("../a.pw.zip\nc:b.zip\n.zip\nt..zip\n"));
+
+    Bytes memo(static_cast<size_t>(MemoFileBytes(2)), 0);
+    const int32_t header[2] = {2, kMemoRecordBytes};
+    memcpy(memo.data(), header, sizeof header);
+    memcpy(memo.data() + kMemoHeaderBytes + 48, "package memo", 12);
+    WriteSeed("package_merge", "memos", WithFirstByte(1, memo));
+    Bytes oldMemo(static_cast<size_t>(OldMemoFileBytes(1)), 0);
+    const int32_t oldHeader[2] = {1, kOldMemoRecordBytes};
+    memcpy(oldMemo.data(), oldHeader, sizeof oldHeader);
+    WriteSeed("package_merge", "old_memos", WithFirstByte(1, oldMemo));
+    Bytes lines(8 + 124 * 2, 0);
+    const int32_t lineCount = 2;
+    memcpy(lines.data(), &lineCount, sizeof lineCount);
+    lines[8 + 88] = 2;   // an armed order state
+    WriteSeed("package_merge", "trend_lines", WithFirstByte(0, lines));
+    WriteSeed("package_merge", "old_trend_lines", WithFirstByte(2, lines));
+
+    WriteSeed("zip_entry_names", "names", WithFirstByte(0, Text("x.pw.1/\nx.pw.1/tline.dat\nreadme.txt")));
+    WriteSeed("zip_entry_names", "escapes", WithFirstByte(2, Text("../evil\n/abs\nC:drive\na/../../b")));
+    WriteSeed("zip_entry_names", "archive", WithFirstByte(1, ZipImage({{"x.pw.1/memo.dat", "m"}, {"top.dat", "t"}})));
+}
+
 // The broker's replies and files: a valid example of each and a few broken ones.
 void WriteBrokerSeeds()
 {
@@ -1215,6 +1252,7 @@ int main(int argc, char** argv)
     WriteJapaneseTextSeeds();
     WriteSheetFileSeeds();
     WriteSimSheetFileSeeds();
+    WriteSettingsPackageSeeds();
     WriteBrokerSeeds();
     WriteCodeListSeeds();
     WriteRssSeeds();

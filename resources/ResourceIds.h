@@ -452,6 +452,12 @@
 #define ID_SIM_GRAPH 33068
 #define ID_SIM_FIRST_COMMAND 33036
 #define ID_SIM_LAST_COMMAND 33074
+
+// The settings-download window (online.rc).
+#define IDD_SETTINGS_DOWNLOAD 1520
+#define IDC_SETTINGS_PASSWORD 1521
+#define IDC_SETTINGS_PACKAGES 1522
+#define IDC_SETTINGS_DOWNLOAD 1523
 // Group settings (268) with its rename (162); the condition editor (161)
 // and its read-only form (216) share their control ids; the clipboard copy
 // of a group (313); the signal file editor (186).

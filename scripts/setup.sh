@@ -24,6 +24,8 @@ packages=(
   clang libclang-rt-14-dev
   # The native body of the broker's crypto seam
   libssl-dev
+  # The FTP stand-in of the settings-package list (tests/online/standin_server.py)
+  python3-pyftpdlib
   # Japanese fonts and locale data
   fonts-ipafont locales
 )

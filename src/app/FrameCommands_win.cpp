@@ -23,6 +23,7 @@
 #include "app/Recalculation.h"
 #include "app/RealtimeSettingsDialog_win.h"
 #include "app/ScreenPatternFile_win.h"
+#include "app/SettingsPackageCommand_win.h"
 #include "app/Startup_win.h"
 #include "app/TessaroCommands_win.h"
 #include "app/FrameDisplay.h"
@@ -481,7 +482,7 @@ constexpr uint32_t kW = kCommandWaits, kT = kCommandNotInTimeBack, kP = kCommand
 const CommandRow kCommandRows[] = {
     // File menu.
     {ID_FILE_OPEN, ID_FILE_OPEN, OpenAnyFile, nullptr, 0, nullptr},
-    {ID_FILE_SETTINGS_DOWNLOAD, ID_FILE_SETTINGS_DOWNLOAD, Placeholder, nullptr, kP, nullptr},
+    {ID_FILE_SETTINGS_DOWNLOAD, ID_FILE_SETTINGS_DOWNLOAD, DownloadSettingsPackagesCommand, nullptr, 0, nullptr},
     {ID_FILE_DOWNLOAD_PRICES, ID_FILE_DOWNLOAD_PRICES, DownloadPrices, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, DownloadStockInfo, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, ReloadThreeMonths, NotInTimeBack, kW | kT | kL, nullptr},

@@ -6,6 +6,7 @@
 #include "app/FrameView.h"
 #include "app/Frame_win.h"
 #include "app/MessageLoop_win.h"
+#include "app/SettingsPackageCommand_win.h"
 #include "app/SimulatorLinks_win.h"
 #include "app/StockSheets.h"
 #include "app/TessaroCommands_win.h"
@@ -117,6 +118,7 @@ void OpenLineOfOrder(int32_t lineIndex)
 void InstallWindowHooks()
 {
     SetMessagePump(PumpProgramMessages);
+    InstallSettingsApplyHooks();
     SetProgressWindowHooks({IsOwnTopLevelWindow, FrameSearchBox});
     g_trendLineHooks.updateMenus = UpdateMenus;
     g_trendLineHooks.mainWindowVisible = IsFrameVisible;

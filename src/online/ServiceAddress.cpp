@@ -5,6 +5,10 @@
 
 const char kLantryAccountUser[] = "vm2002";
 const char kLantryAccountPassword[] = "lantry-files";
+const char kSettingsListUser[] = "vmsets";
+const char kSettingsListPassword[] = "Lx7q2Rw9Kp";
+const char kFtpListUser[] = "vmlist";
+const char kFtpListPassword[] = "ftp2002dls";
 
 namespace {
 
@@ -20,6 +24,7 @@ constexpr ServiceRow kServices[kServiceCount] = {
     {"pellido.velmora.example", 80, false, "VELMORA_PELLIDO_URL"},
     {"login.pellido2.velmora.example", 51066, false, "VELMORA_PELLIDO2_URL"},
     {"api.broker.velmora.example", 443, true, "VELMORA_BROKER_URL"},
+    {"ftp.lantry.velmora.example", 21, false, "VELMORA_FTPLIST_URL"},
 };
 
 constexpr char kHttpScheme[] = "http://";

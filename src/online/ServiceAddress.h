@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class Service { Lantry, Pellido, Pellido2, Broker };
-constexpr int kServiceCount = 4;
+// FtpList is the maker's FTP server that lists the settings packages.
+enum class Service { Lantry, Pellido, Pellido2, Broker, FtpList };
+constexpr int kServiceCount = 5;
 
 constexpr size_t kServiceHostBytes = 64;
 struct ServiceAddress {
@@ -30,3 +31,9 @@ bool ParseServiceOverride(const char* text, ServiceAddress* address);
 // authentication, answered by WinINet).
 extern const char kLantryAccountUser[];
 extern const char kLantryAccountPassword[];
+// The accounts of the settings-package list: over HTTP (Basic
+// authentication) and on the FTP list server.
+extern const char kSettingsListUser[];
+extern const char kSettingsListPassword[];
+extern const char kFtpListUser[];
+extern const char kFtpListPassword[];

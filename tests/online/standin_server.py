@@ -29,6 +29,10 @@ Every request is appended to <folder>/requests.txt as one tab-separated
 line: service, method, path and query, HTTP version, User-Agent,
 Authorization, Content-Type, and the body in hexadecimal. A request that
 matches no row gets 404.
+
+Beside them, when pyftpdlib is installed, the FTP list server ("ftplist"):
+the account vmlist / ftp2002dls sees <folder>/ftp as its root, for passive
+and active listings.
 """
 import base64
 import http.server
@@ -155,6 +159,27 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
 
 
+def start_ftp_list_server(path):
+    try:
+        from pyftpdlib.authorizers import DummyAuthorizer
+        from pyftpdlib.handlers import FTPHandler
+        from pyftpdlib.servers import FTPServer
+    except ImportError:
+        return None
+    import logging
+    logging.basicConfig(level=logging.ERROR)
+    logging.getLogger("pyftpdlib").setLevel(logging.ERROR)
+    root = os.path.join(path, "ftp")
+    os.makedirs(root, exist_ok=True)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user("vmlist", "ftp2002dls", root, perm="elr")
+    handler = type("ListHandler", (FTPHandler,), {"authorizer": authorizer, "banner": "stand-in"})
+    server = FTPServer(("127.0.0.1", 0), handler)
+    server.server_address = server.address
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
 def main():
     folder = Folder(sys.argv[1])
     servers = []
@@ -162,6 +187,9 @@ def main():
         server = Server(("127.0.0.1", 0), make_handler(service, folder))
         servers.append((service, server))
         threading.Thread(target=server.serve_forever, daemon=True).start()
+    ftp = start_ftp_list_server(folder.path)
+    if ftp:
+        servers.append(("ftplist", ftp))
     ports = "".join("%s %d\n" % (service, server.server_address[1]) for service, server in servers)
     temporary = os.path.join(folder.path, "ports.tmp")
     with open(temporary, "w") as out:

@@ -541,6 +541,7 @@ int RunDialogs(int argc, char** argv);
 int RunResultSheet(int argc, char** argv);
 int RunResultSheetPaintBench(int argc, char** argv);
 int RunPrint(int argc, char** argv);
+int RunSettingsPackages(int argc, char** argv);
 int RunGroups(int argc, char** argv);
 int RunRss(int argc, char** argv);
 int RunMouse(int argc, char** argv);
@@ -578,6 +579,7 @@ int main(int argc, char** argv)
         {"resultsheetpaint", RunResultSheetPaintBench},
         {"realsim", RunRealSim},
         {"print", RunPrint},
+        {"settingspackages", RunSettingsPackages},
         {"groups", RunGroups},
         {"rss", RunRss},
         {"mouse", RunMouse},

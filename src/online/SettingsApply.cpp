@@ -1,0 +1,378 @@
+#include "online/SettingsApply.h"
+
+#include "analysis/GroupFile.h"
+#include "analysis/Groups.h"
+#include "chart/TrendLineHooks.h"
+#include "chart/TrendLines.h"
+#include "online/SettingsApplyTexts.h"
+#include "platform/Ui.h"
+#include "stockdb/PrivateSettings.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/WholeFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+SettingsApplyHooks s_hooks = {};
+
+struct FreeBlock {
+    void operator()(void* block) const { free(block); }
+};
+using TrendLineBlock = std::unique_ptr<TrendLineTable, FreeBlock>;
+
+void Call(void (*hook)())
+{
+    if (hook) hook();
+}
+
+int Box(const char* text, uint32_t style) { return ShowMessageText(nullptr, text, kProgramTitle, style); }
+void Inform(const char* text) { Box(text, kMsgOk | kMsgIconInformation); }
+void Stop(const char* text) { Box(text, kMsgOk | kMsgIconStop); }
+bool AskYes(const char* text) { return Box(text, kMsgYesNo | kMsgIconQuestion) == kAnswerYes; }
+
+// --- Settings image -----------------------------------------------------------
+
+void ApplySettingsImage(const char* path)
+{
+    if (!AskYes(kTextImageQuestion)) {
+        Inform(kTextImageCancelled);
+        return;
+    }
+    // The loader takes the display fields with the same repairs as
+    // vlmra.dat; a file that cannot be read changes nothing.
+    if (LoadSettingsImageFile(path) != 0) {
+        Stop(kTextImageReadFailed);
+        return;
+    }
+    Call(s_hooks.showSettingsImage);
+    const bool saved = SaveSettings() == 0;
+    const bool privateSaved = SavePrivateSettings() == 0;
+    if (saved && privateSaved)
+        Inform(kTextImageApplied);
+    else
+        Stop(kTextImageSaveFailed);
+}
+
+// --- Groups ---------------------------------------------------------------------
+
+void ApplyGroupFile(const char* path)
+{
+    // The simulator's parameter dialog holds the edit copy, which this
+    // step overwrites.
+    if (g_groupEditCopyInUse) {
+        Stop(kTextGroupEditCopyInUse);
+        return;
+    }
+    if (!AskYes(kTextGroupQuestion)) {
+        Inform(kTextGroupCancelled);
+        return;
+    }
+    if (!g_groupTable || !g_groupEditCopy) {
+        Inform(kTextGroupLoadFailed);
+        return;
+    }
+    memcpy(g_groupEditCopy, g_groupTable, sizeof(GroupTable));
+    if (LoadGroupFile(path) != 0) {
+        Inform(kTextGroupLoadFailed);
+        return;
+    }
+    const size_t userGroupsBytes = sizeof(StockGroup) * (kGroupCount - kFirstUserGroup);
+    memcpy(&g_groupTable->groups[kFirstUserGroup], &g_groupEditCopy->groups[kFirstUserGroup], userGroupsBytes);
+    if (SaveGroups(true) != 0) {
+        memcpy(g_groupTable, g_groupEditCopy, sizeof(GroupTable));
+        Stop(kTextGroupSaveFailed);
+        return;
+    }
+    Call(s_hooks.showGroups);
+    Inform(kTextGroupApplied);
+}
+
+// --- Trend lines ------------------------------------------------------------------
+
+bool SameTrendLine(const TrendLineRecord& a, const TrendLineRecord& b)
+{
+    return a.code == b.code && a.date1 == b.date1 && a.value1 == b.value1 && a.date2 == b.date2 &&
+           a.value2 == b.value2 && a.paneKind == b.paneKind && a.period == b.period;
+}
+
+bool HoldsTrendLine(const TrendLineTable& table, const TrendLineRecord& line)
+{
+    for (int32_t k = 0; k < table.count; ++k)
+        if (SameTrendLine(table.records[k], line)) return true;
+    return false;
+}
+
+int32_t DropSuppliedTrendLines(TrendLineTable* table)
+{
+    int32_t kept = 0;
+    for (int32_t k = 0; k < table->count; ++k) {
+        if (table->records[k].fromDefault == 1) continue;
+        if (kept != k) table->records[kept] = table->records[k];
+        ++kept;
+    }
+    for (int32_t k = kept; k < table->count; ++k) memset(&table->records[k], 0, sizeof(TrendLineRecord));
+    const int32_t removed = table->count - kept;
+    table->count = kept;
+    return removed;
+}
+
+// A line from a package never arrives armed: it could otherwise send a
+// real order through the spreadsheet link when the price touches it. Its
+// lock stays as the package's author set it.
+void DisarmTrendLine(TrendLineRecord* line)
+{
+    line->orderState = 0;
+    line->orderId = 0;
+    line->hit = 0;
+    line->newHit = 0;
+    line->selected = 0;
+}
+
+void ReportTrendLineMerge(const PackageMergeCount& count)
+{
+    char text[260];
+    if (count.added > 0)
+        snprintf(text, sizeof text, kTextTrendLinesAdded, count.added);
+    else
+        snprintf(text, sizeof text, "%s", count.duplicates > 0 ? kTextTrendLinesAllDuplicate : kTextTrendLinesNone);
+    Inform(text);
+}
+
+// The downloaded file as a cleaned table; null (after its box) when it
+// cannot be read or is no sound table.
+TrendLineBlock ReadDownloadedTrendLines(const char* path)
+{
+    TrendLineBlock table(static_cast<TrendLineTable*>(calloc(1, sizeof(TrendLineTable))));
+    if (!table) {
+        Stop(kTextOutOfMemory);
+        return nullptr;
+    }
+    int64_t size = 0;
+    char* bytes = LoadWholeFile(path, &size, true);
+    const int loaded = bytes ? LoadTrendLineImage(bytes, size, table.get()) : -1;
+    FreeWholeFile(bytes);
+    if (loaded != 0) {
+        Stop(kTextTrendLineReadFailed);
+        return nullptr;
+    }
+    FillDefaultTrendLineWidths(table.get());
+    return table;
+}
+
+// --- Memos ------------------------------------------------------------------------------
+
+bool SameMemo(const MemoRecord& a, const MemoRecord& b)
+{
+    return a.code == b.code && a.paneKind == b.paneKind && a.period == b.period && a.anchorDate == b.anchorDate &&
+           strncmp(a.text, b.text, kMemoTextBytes) == 0;
+}
+
+bool HoldsMemo(const MemoRecord* records, int32_t count, const MemoRecord& memo)
+{
+    for (int32_t k = 0; k < count; ++k)
+        if (SameMemo(records[k], memo)) return true;
+    return false;
+}
+
+void ReportMemoMerge(const PackageMergeCount& count)
+{
+    char first[260];
+    char text[520];
+    if (count.added > 0) {
+        snprintf(first, sizeof first, kTextMemosAdded, count.added);
+        if (count.duplicates > 0)
+            snprintf(text, sizeof text, kTextMemosAddedWithDuplicates, first, count.duplicates);
+        else
+            snprintf(text, sizeof text, "%s", first);
+    } else {
+        snprintf(text, sizeof text, "%s", count.duplicates > 0 ? kTextMemosAllDuplicate : kTextMemosNone);
+    }
+    Inform(text);
+}
+
+// The second word of a memo file: its record size.
+bool HasMemoRecordSize(const char* bytes, int64_t size)
+{
+    if (size < 8) return false;
+    int32_t recordSize = 0;
+    memcpy(&recordSize, bytes + 4, sizeof recordSize);
+    return recordSize == kMemoRecordBytes || recordSize == kOldMemoRecordBytes;
+}
+
+}  // namespace
+
+void SetSettingsApplyHooks(const SettingsApplyHooks& hooks) { s_hooks = hooks; }
+
+bool ClassifySettingsFile(const char* path, SettingsFileInfo* info)
+{
+    memset(info, 0, sizeof *info);
+    snprintf(info->path, sizeof info->path, "%s", path);
+    const int64_t size = GetFileSizeByName(path);
+    if (size < 0) return false;
+    info->size = static_cast<uint32_t>(size);
+    if (size == kSettingsImageFileBytes) {
+        info->isSettingsImage = 1;
+    } else if (size == kGroupFileBytes || size == kOldGroupFileBytes) {
+        info->isGroupFile = 1;
+    } else if (size == kTrendLinePackageBytes || size == kOldTrendLinePackageBytes) {
+        info->isTrendLineFile = 1;
+    } else {
+        int64_t read = 0;
+        char* bytes = LoadWholeFile(path, &read, false);
+        info->isMemoFile = bytes && HasMemoRecordSize(bytes, read) ? 1 : 0;
+        FreeWholeFile(bytes);
+    }
+    return info->isSettingsImage || info->isGroupFile || info->isTrendLineFile || info->isMemoFile;
+}
+
+void ApplySettingsFile(const char* path)
+{
+    SettingsFileInfo info;
+    if (ClassifySettingsFile(path, &info)) {
+        if (info.isSettingsImage)
+            ApplySettingsImage(info.path);
+        else if (info.isGroupFile)
+            ApplyGroupFile(info.path);
+        else if (info.isTrendLineFile)
+            MergeDownloadedTrendLines(info.path);
+        else
+            MergeDownloadedMemos(info.path);
+    }
+    Call(s_hooks.refreshFrame);
+}
+
+PackageMergeCount MergeTrendLineTables(TrendLineTable* live, const TrendLineTable& downloaded)
+{
+    PackageMergeCount count = {};
+    count.removed = DropSuppliedTrendLines(live);
+    for (int32_t k = 0; k < downloaded.count && k < kMaxTrendLines; ++k) {
+        TrendLineRecord line = downloaded.records[k];
+        if (HoldsTrendLine(*live, line)) {
+            ++count.duplicates;
+            continue;
+        }
+        if (live->count >= kMaxTrendLines) {
+            count.limitReached = true;
+            break;
+        }
+        DisarmTrendLine(&line);
+        line.fromDefault = 1;
+        live->records[live->count++] = line;
+        ++count.added;
+    }
+    live->selectedCount = CountSelectedTrendLines(*live);
+    return count;
+}
+
+void MergeDownloadedTrendLines(const char* path)
+{
+    TrendLineBlock downloaded = ReadDownloadedTrendLines(path);
+    if (!downloaded) return;
+    if (!g_trendLines) {
+        Stop(kTextTrendLineReadFailed);
+        return;
+    }
+    // The live table as it was, put back when the merge cannot be saved.
+    TrendLineBlock before(static_cast<TrendLineTable*>(malloc(sizeof(TrendLineTable))));
+    if (!before) {
+        Stop(kTextOutOfMemory);
+        return;
+    }
+    memcpy(before.get(), g_trendLines, sizeof(TrendLineTable));
+    const PackageMergeCount count = MergeTrendLineTables(g_trendLines, *downloaded);
+    g_selectedTrendLine = -1;
+    if (count.limitReached) Stop(kTextTrendLineLimit);
+    const bool changed = count.added > 0 || count.removed > 0;
+    if (changed && SaveTrendLines() != 0) {
+        memcpy(g_trendLines, before.get(), sizeof(TrendLineTable));
+        Stop(kTextTrendLineSaveFailed);
+    } else {
+        if (changed) Call(s_hooks.redrawAllCharts);
+        ReportTrendLineMerge(count);
+    }
+    Call(g_trendLineHooks.fillAutoOrderList);
+}
+
+MemoTable* MergeMemoTables(const MemoTable& live, const MemoTable& downloaded, PackageMergeCount* count)
+{
+    *count = {};
+    const MemoRecord* liveRecords = MemoRecords(&live);
+    int32_t kept = 0;
+    for (int32_t k = 0; k < live.count; ++k) kept += liveRecords[k].fromDefault == 1 ? 0 : 1;
+    if (static_cast<int64_t>(kept) + downloaded.count > kMaxMemoCount) return nullptr;
+    MemoTable* merged = AllocateMemoTable(kept + downloaded.count);
+    if (!merged) return nullptr;
+    memcpy(merged, &live, kMemoHeaderBytes);
+    MemoRecord* records = MemoRecords(merged);
+    int32_t held = 0;
+    for (int32_t k = 0; k < live.count; ++k)
+        if (liveRecords[k].fromDefault != 1) records[held++] = liveRecords[k];
+    count->removed = live.count - held;
+    const MemoRecord* incoming = MemoRecords(&downloaded);
+    for (int32_t k = 0; k < downloaded.count; ++k) {
+        if (HoldsMemo(records, held, incoming[k])) {
+            ++count->duplicates;
+            continue;
+        }
+        MemoRecord& memo = records[held++];
+        memo = incoming[k];
+        memo.fromDefault = 1;
+        memo.selected = 0;
+        ++count->added;
+    }
+    merged->count = held;
+    merged->recordSize = kMemoRecordBytes;
+    return merged;
+}
+
+void MergeDownloadedMemos(const char* path)
+{
+    int64_t size = 0;
+    char* bytes = LoadWholeFile(path, &size, false);
+    if (!bytes) {
+        Stop(kTextMemoReadFailed);
+        return;
+    }
+    if (!HasMemoRecordSize(bytes, size)) {
+        FreeWholeFile(bytes);
+        Stop(kTextMemoInvalid);
+        return;
+    }
+    // The count must be what the file holds; a table that claims more (or
+    // less) is refused whole.
+    MemoTable* downloaded = UpgradeMemoTable(bytes, size, MemoSettingsSizes(), true);
+    FreeWholeFile(bytes);
+    if (!downloaded) {
+        Stop(kTextMemoReadFailed);
+        return;
+    }
+    PackageMergeCount count = {};
+    MemoTable* merged = g_memoTable ? MergeMemoTables(*g_memoTable, *downloaded, &count) : nullptr;
+    FreeMemoTable(downloaded);
+    if (!merged) {
+        Box(kTextMemoNoRoom, kMsgOk);
+        return;
+    }
+    if (count.added == 0 && count.removed == 0) {
+        FreeMemoTable(merged);
+        ReportMemoMerge(count);
+        return;
+    }
+    MemoTable* before = g_memoTable;
+    g_memoTable = merged;
+    if (SaveMemoFile() != 0) {
+        g_memoTable = before;
+        FreeMemoTable(merged);
+        Stop(kTextMemoSaveFailed);
+        return;
+    }
+    FreeMemoTable(before);
+    ClearMemoUndo();
+    SelectMemo(-1);
+    Call(s_hooks.redrawAllCharts);
+    ReportMemoMerge(count);
+}

@@ -1,0 +1,268 @@
+// The settings-package list over WinINet against the local stand-ins (the
+// maker's HTTP server with Basic authentication, and the FTP list server in
+// passive and active mode), and a package downloaded, unpacked and applied
+// into a temporary data folder.
+#include "OnlineTestSupport.h"
+#include "StandIns.h"
+
+#include "chart/Memos.h"
+#include "online/CommLog.h"
+#include "online/OnlineLinks.h"
+#include "online/SettingsApply.h"
+#include "online/SettingsPackages.h"
+#include "online/SettingsPackagesTexts.h"
+#include "online/SettingsPackages_win.h"
+#include "platform/Ui.h"
+#include "stockdb/WholeFile.h"
+#include "support/DataFolder.h"
+
+#include "fixtures/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kListPath[] = "/support/download/dl_service/list.php?k=mt47qzv5382";
+constexpr char kListAccount[] = "vmsets:Lx7q2Rw9Kp";
+constexpr char kPackageAccount[] = "vm2002:lantry-files";
+
+std::string MemoFile(const char* text)
+{
+    std::string bytes(static_cast<size_t>(MemoFileBytes(1)), '\0');
+    const int32_t header[2] = {1, kMemoRecordBytes};
+    memcpy(&bytes[0], header, sizeof header);
+    MemoRecord memo = {};
+    memo.code = PackCode('7', '2', '0', '3');
+    memo.anchorDate = PackDate(2024, 3, 1);
+    snprintf(memo.text, sizeof memo.text, "%s", text);
+    memcpy(&bytes[kMemoHeaderBytes], &memo, sizeof memo);
+    return bytes;
+}
+
+class SettingsPackagesWin : public UserFoldersTest {
+protected:
+    void SetUp() override
+    {
+        UserFoldersTest::SetUp();
+        if (!standIns_.Available()) GTEST_SKIP() << "run through tests/online/run_with_standins.sh";
+        ASSERT_TRUE(AllocateDownloadBuffers());
+        g_uiRecordOnly = true;
+        ResetUiEventLog();
+        names_.reset(new PackageNameSlot[kMaxSettingsPackages]);
+        ftpFolder_ = std::string(getenv("VELMORA_STANDIN_FOLDER")) + "/ftp/web/lno/support/download/dl_service";
+        std::filesystem::create_directories(ftpFolder_);
+    }
+    void TearDown() override
+    {
+        g_uiRecordOnly = false;
+        FreeDownloadBuffers();
+        std::error_code ignored;
+        std::filesystem::remove_all(std::string(getenv("VELMORA_STANDIN_FOLDER") ? getenv("VELMORA_STANDIN_FOLDER") : "") + "/ftp",
+                                    ignored);
+        UserFoldersTest::TearDown();
+    }
+    int32_t Fetch(PackageListWay way, uint32_t* error, int32_t maximum = kMaxSettingsPackages)
+    {
+        uint32_t elapsed = 0;
+        return FetchSettingsPackageList(static_cast<int32_t>(way), names_.get(), maximum, error, &elapsed);
+    }
+    void PutFtpFile(const std::string& name) { WriteFile(ftpFolder_ + "/" + name, "zip"); }
+
+    StandIns standIns_;
+    std::unique_ptr<PackageNameSlot[]> names_;
+    std::string ftpFolder_;
+};
+
+TEST_F(SettingsPackagesWin, TheHttpListAnswersTheChallengeWithTheListAccount)
+{
+    standIns_.SetReplies({{"lantry", kListPath, 200, "a.pw.1.zip\r\nnotes.txt\r\n\r\nB.PW.ZIP", kListAccount}});
+    uint32_t error = 9;
+    ASSERT_EQ(Fetch(PackageListWay::Http, &error), 2);
+    EXPECT_EQ(error, 0u);
+    EXPECT_STREQ(names_[0], "a.pw.1.zip");
+    EXPECT_STREQ(names_[1], "B.PW.ZIP");
+    const std::vector<StandInRequest> requests = standIns_.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().agent, "VM 2002");
+    EXPECT_EQ(requests.back().authorization, BasicAuthorization(kListAccount));
+}
+
+TEST_F(SettingsPackagesWin, HttpFailuresGiveTheStatusOrError1AndALogLine)
+{
+    struct Row {
+        int status;
+        std::string body;
+        uint32_t error;
+    } rows[] = {{404, "no", 404}, {200, "<html>a.pw.zip</html>", 1}, {200, "", 1}};
+    for (const Row& row : rows) {
+        standIns_.SetReplies({{"lantry", kListPath, row.status, row.body, kListAccount}});
+        uint32_t error = 0;
+        EXPECT_EQ(Fetch(PackageListWay::Http, &error), -1) << row.status << row.body;
+        EXPECT_EQ(error, row.error) << row.body;
+    }
+    EXPECT_NE(FileText(LogPath()).find(kTextWayHttp), std::string::npos);
+}
+
+TEST_F(SettingsPackagesWin, AWrongAccountIsStatus401)
+{
+    standIns_.SetReplies({{"lantry", kListPath, 200, "a.pw.zip", "someone:else"}});
+    uint32_t error = 0;
+    EXPECT_EQ(Fetch(PackageListWay::Http, &error), -1);
+    EXPECT_EQ(error, 401u);
+}
+
+TEST_F(SettingsPackagesWin, FtpListsPlainZipNamesInBothModes)
+{
+    if (getenv("VELMORA_FTPLIST_URL") == nullptr) GTEST_SKIP() << "no FTP stand-in (python3-pyftpdlib)";
+    PutFtpFile("a.pw.zip");
+    PutFtpFile("b.pw.1.zip");
+    PutFtpFile("readme.txt");
+    PutFtpFile(std::string(130, 'n') + ".zip");
+    std::filesystem::create_directories(ftpFolder_ + "/folder.zip");
+    for (PackageListWay way : {PackageListWay::FtpPassive, PackageListWay::FtpActive}) {
+        uint32_t error = 9;
+        const int32_t count = Fetch(way, &error);
+        ASSERT_EQ(count, 2) << static_cast<int>(way);
+        EXPECT_EQ(error, 0u);
+        std::vector<std::string> got = {names_[0], names_[1]};
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<std::string>{"a.pw.zip", "b.pw.1.zip"}));
+    }
+    uint32_t error = 0;
+    EXPECT_EQ(Fetch(PackageListWay::FtpPassive, &error, 1), 1);
+}
+
+TEST_F(SettingsPackagesWin, AnFtpFolderWithoutPackagesIsAnEmptyList)
+{
+    if (getenv("VELMORA_FTPLIST_URL") == nullptr) GTEST_SKIP() << "no FTP stand-in (python3-pyftpdlib)";
+    uint32_t error = 9;
+    const int32_t result = Fetch(PackageListWay::FtpPassive, &error);
+    // Windows ends an empty listing with error 18; Wine's WinINet reports no
+    // error at all, which counts as error 1 (a failed way).
+    const bool underWine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    if (underWine) {
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(error, 1u);
+    } else {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(error, 0u);
+    }
+}
+
+// --- A package into a data folder ---------------------------------------------
+
+class SettingsPackageDownload : public SettingsPackagesWin {
+protected:
+    void SetUp() override
+    {
+        SettingsPackagesWin::SetUp();
+        if (IsSkipped()) return;
+        data_ = MakeTemporaryFolder("velmora-pkg");
+        SetDataRoot(data_.c_str());
+        MakeDataRootCurrent();
+        g_memoTable = AllocateMemoTable(0);
+        SetSettingsApplyHooks({});
+    }
+    void TearDown() override
+    {
+        FreeMemoTable(g_memoTable);
+        g_memoTable = nullptr;
+        if (!data_.empty()) RemoveFolderTree(data_);
+        SettingsPackagesWin::TearDown();
+    }
+    void Offer(const std::string& name, const std::vector<ZipWriterMember>& members, int status = 200)
+    {
+        const std::string archive = data_ + "\\built.zip";
+        ASSERT_TRUE(WriteZipArchive(archive, members));
+        standIns_.SetReplies({{"lantry", std::string("/support/download/dl_service/") + name, status,
+                               FileText(archive), status == 401 ? "-" : kPackageAccount}});
+        std::filesystem::remove(archive);
+        snprintf(g_settingsPackages.chosenName, sizeof g_settingsPackages.chosenName, "%s", name.c_str());
+    }
+    bool DownloadFolderIsEmpty() const
+    {
+        const std::string folder = data_ + "\\TMPDOWN";
+        return !std::filesystem::exists(folder) || std::filesystem::is_empty(folder);
+    }
+    std::string data_;
+};
+
+TEST_F(SettingsPackageDownload, ThePackageFoldersFilesAreAppliedAndTheFolderEmptied)
+{
+    Offer("x.pw.1.zip", {{"x.pw.1/memo.dat", MemoFile("package memo")}, {"x.pw.1/readme.txt", "hi"}});
+    DownloadSettingsPackage(nullptr);
+    ASSERT_EQ(g_memoTable->count, 1);
+    EXPECT_STREQ(MemoRecords(g_memoTable)[0].text, "package memo");
+    EXPECT_EQ(MemoRecords(g_memoTable)[0].fromDefault, 1);
+    EXPECT_TRUE(std::filesystem::exists(data_ + "\\memo.dat"));
+    EXPECT_TRUE(DownloadFolderIsEmpty());
+}
+
+TEST_F(SettingsPackageDownload, FilesAtTheTopOfTheArchiveApplyNothing)
+{
+    Offer("x.pw.1.zip", {{"memo.dat", MemoFile("top")}});
+    DownloadSettingsPackage(nullptr);
+    EXPECT_EQ(g_memoTable->count, 0);
+    EXPECT_EQ(g_uiEventLog.messages, 0);
+    EXPECT_TRUE(DownloadFolderIsEmpty());
+}
+
+TEST_F(SettingsPackageDownload, A401PageFailsToUnpackAndAppliesNothing)
+{
+    standIns_.SetReplies({{"lantry", "/support/download/dl_service/x.pw.1.zip", 200, "never", "nobody:else"}});
+    snprintf(g_settingsPackages.chosenName, sizeof g_settingsPackages.chosenName, "x.pw.1.zip");
+    DownloadSettingsPackage(nullptr);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextPackageUnpackFailed);
+    EXPECT_STREQ(g_uiEventLog.lastCaption, kTextPackageUnpackCaption);
+    EXPECT_EQ(g_memoTable->count, 0);
+}
+
+TEST_F(SettingsPackageDownload, AMissingPackageIsADownloadFailure)
+{
+    standIns_.SetReplies({});
+    snprintf(g_settingsPackages.chosenName, sizeof g_settingsPackages.chosenName, "gone.pw.zip");
+    DownloadSettingsPackage(nullptr);
+    EXPECT_STREQ(g_uiEventLog.lastCaption, kTextPackageDownloadCaption);
+    EXPECT_NE(std::string(g_uiEventLog.lastMessage).find("404"), std::string::npos);
+}
+
+TEST_F(SettingsPackageDownload, AnArchiveThatReachesOutsideTheFolderAppliesNothing)
+{
+    Offer("x.pw.1.zip", {{"x.pw.1/memo.dat", MemoFile("inside")}, {"../memo.dat", MemoFile("outside")}});
+    DownloadSettingsPackage(nullptr);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextPackageUnpackFailed);
+    EXPECT_EQ(g_memoTable->count, 0);
+    EXPECT_FALSE(std::filesystem::exists(data_ + "\\memo.dat"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsPackagesWin, WhenAllThreeWaysFailOneBoxShowsTheirErrors)
+{
+    standIns_.SetReplies({{"lantry", kListPath, 503, "busy", kListAccount}});
+    // A port nobody listens on: both FTP ways fail to connect.
+    const std::string saved = getenv("VELMORA_FTPLIST_URL") ? getenv("VELMORA_FTPLIST_URL") : "";
+    _putenv_s("VELMORA_FTPLIST_URL", "http://127.0.0.1:1");
+    OpenSettingsDownloadWindow();
+    _putenv_s("VELMORA_FTPLIST_URL", saved.c_str());
+    EXPECT_EQ(GetSettingsDownloadWindow(), nullptr);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_STREQ(g_uiEventLog.lastCaption, kTextPackageListCaption);
+    const std::string text = g_uiEventLog.lastMessage;
+    EXPECT_NE(text.find("503"), std::string::npos) << text;
+    EXPECT_EQ(g_uiEventLog.lastStyle & 0xF0u, static_cast<uint32_t>(MB_ICONSTOP));
+    EXPECT_EQ(g_settingsPackages.count, 0);
+}
+
+}  // namespace
