@@ -8,7 +8,11 @@
 #include "app/ChooseStockDialog_win.h"
 #include "app/FrameState.h"
 #include "app/Frame_win.h"
+#include "app/FrameView.h"
+#include "app/MenuState_win.h"
 #include "app/MessageLoop.h"
+#include "app/PatternCommands.h"
+#include "app/StockLists.h"
 #include "app/StockLists_win.h"
 #include "app/StockSearch.h"
 #include "app/StockSheetWindow_win.h"
@@ -93,6 +97,14 @@ void* ColumnCursor(int kind)
 
 int StartupShowCommand() { return g_showCommand; }
 
+void FollowRestoredGroups()
+{
+    RebuildGroupMenus();
+    RefreshChartGroupLists();
+    RecomputeAllChartIndicators();
+    RedrawAllCharts();
+}
+
 }  // namespace
 
 void InstallSimulatorHooks()
@@ -105,4 +117,5 @@ void InstallSimulatorHooks()
     g_simulatorHooks.setDragMode = SetSharedDragMode;
     g_simulatorHooks.columnCursor = ColumnCursor;
     g_simulatorHooks.startupShowCommand = StartupShowCommand;
+    g_simulatorHooks.followRestoredGroups = FollowRestoredGroups;
 }

@@ -4,6 +4,7 @@
 #include "platform/Ui.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimSheetFileTexts.h"
+#include "simulator/ScenarioRestore_win.h"
 #include "simulator/SimulatorHooks.h"
 #include "simulator/SimulatorWindows.h"
 #include "simulator/TradeGrid.h"
@@ -325,7 +326,7 @@ void ShowTab(HWND window, int tab)
 }
 
 // The sheet's commands. The operations of the parts not built yet
-// (scenario review 33049, scenario restore 33052, simulator parameters
+// (scenario review 33049, simulator parameters
 // 33066, summary 33067 and asset graph 33068) are one row each: their
 // handler is where the part plugs in.
 void RunSheetCommand(HWND window, int command)
@@ -341,7 +342,7 @@ void RunSheetCommand(HWND window, int command)
     case ID_SIM_SAVE_WIDTHS: SaveWidths(window); break;
     case ID_SIM_RESET_WIDTHS: ResetWidths(window); break;
     case ID_SIM_REVIEW: TellNotBuilt(window, command); break;       // the back-test's review dialog
-    case ID_SIM_RESTORE: TellNotBuilt(window, command); break;      // the scenario restore
+    case ID_SIM_RESTORE: RestoreScenarioFromSheet(window, *SheetOf(window)); break;
     case ID_SIM_PARAMETERS: TellNotBuilt(window, command); break;   // the simulator's parameter dialog
     case ID_SIM_SUMMARY: TellNotBuilt(window, command); break;      // the summary window
     case ID_SIM_GRAPH: TellNotBuilt(window, command); break;        // the asset graph

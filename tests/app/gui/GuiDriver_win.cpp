@@ -543,6 +543,7 @@ int RunResultSheetPaintBench(int argc, char** argv);
 int RunPrint(int argc, char** argv);
 int RunGroups(int argc, char** argv);
 int RunRss(int argc, char** argv);
+int RunRestore(int argc, char** argv);
 int RunMouse(int argc, char** argv);
 int RunMouseBench(int argc, char** argv);
 int RunDownload(int argc, char** argv);
@@ -574,6 +575,7 @@ int main(int argc, char** argv)
         {"print", RunPrint},
         {"groups", RunGroups},
         {"rss", RunRss},
+        {"restore", RunRestore},
         {"mouse", RunMouse},
         {"mousebench", RunMouseBench},
         {"download", RunDownload},
