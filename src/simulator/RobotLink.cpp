@@ -127,11 +127,20 @@ void WriteStockItem(RobotLinkText* file, const StockRecord& record, bool own, in
 // The stocks with today's entry mark, ordered by the priority value:
 // ascending or descending, values that could not be computed after all
 // others, equal values in table order.
+// The marks are gathered once per file, because the records are large
+// and each list would otherwise touch every record again.
 struct EntryOrder {
     int count;
     int stocks[kMaxStocks];
     double keys[kMaxStocks];
+    uint8_t marks[kScenarioSlots][kMaxStocks];
 };
+
+void GatherMarks(bool own, EntryOrder* scratch)
+{
+    for (int i = 0; i < StockCount(); ++i)
+        for (int s = 0; s < kScenarioSlots; ++s) scratch->marks[s][i] = MarkOf(g_stockTable->records[i], own, s);
+}
 
 double PriorityKey(const StockRecord& record, int priorityItem)
 {
@@ -145,9 +154,8 @@ void OrderEntries(const RobotScenarioSet& set, int s, EntryOrder* order)
     const Scenario& scenario = set.scenarios[s];
     order->count = 0;
     for (int i = 0; i < StockCount(); ++i) {
-        const StockRecord& record = g_stockTable->records[i];
-        if (ListOfMark(set, s, MarkOf(record, set.own, s)) != kRobotListEntry) continue;
-        order->keys[i] = PriorityKey(record, scenario.priorityItem);
+        if (ListOfMark(set, s, order->marks[s][i]) != kRobotListEntry) continue;
+        order->keys[i] = PriorityKey(g_stockTable->records[i], scenario.priorityItem);
         order->stocks[order->count++] = i;
     }
     const bool descending = (scenario.robotFlags & kRobotDescending) != 0;
@@ -177,7 +185,7 @@ void WriteTableOrderList(RobotLinkText* file, const RobotScenarioSet& set, int s
 {
     scratch->count = 0;
     for (int i = 0; i < StockCount(); ++i)
-        if (ListOfMark(set, s, MarkOf(g_stockTable->records[i], set.own, s)) == kind) scratch->stocks[scratch->count++] = i;
+        if (ListOfMark(set, s, scratch->marks[s][i]) == kind) scratch->stocks[scratch->count++] = i;
     WriteStockList(file, set, s, scratch->stocks, scratch->count, sideWord);
 }
 
@@ -282,6 +290,7 @@ bool BuildRobotLinkText(bool own, PackedDate date, RobotLinkText* out)
     out->overflow = false;
     auto scratch = std::make_unique<EntryOrder>();
     const RobotScenarioSet set = SetOf(own);
+    GatherMarks(own, scratch.get());
     WriteDateLine(out, date, "scenario_begin");
     for (int s = 0; s < set.count; ++s)
         if (IsUsable(set, s) && (set.scenarios[s].robotFlags & kRobotLinkMark)) WriteScenarioBlock(out, set, s, scratch.get());
