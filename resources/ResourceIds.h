@@ -458,6 +458,32 @@
 #define IDC_SETTINGS_PASSWORD 1521
 #define IDC_SETTINGS_PACKAGES 1522
 #define IDC_SETTINGS_DOWNLOAD 1523
+// Dialog 310: a result sheet's scenario and signal groups written back.
+// Per signal (entry, take-profit, loss-cut): its name, the target group,
+// and the targets of its belongs-to and does-not-belong-to lists.
+#define IDD_SCENARIO_RESTORE 310
+#define IDC_RESTORE_SHEET_SCENARIO 1235
+#define IDC_RESTORE_TARGET_SCENARIO 1232
+#define IDC_RESTORE_ENTRY_NAME 1310
+#define IDC_RESTORE_ENTRY_TARGET 1256
+#define IDC_RESTORE_ENTRY_MEMBERS 1313
+#define IDC_RESTORE_ENTRY_EXCLUDED 1244
+#define IDC_RESTORE_TAKE_NAME 1311
+#define IDC_RESTORE_TAKE_LABEL 1323
+#define IDC_RESTORE_TAKE_TARGET 1257
+#define IDC_RESTORE_TAKE_MEMBERS_LABEL 1317
+#define IDC_RESTORE_TAKE_MEMBERS 1224
+#define IDC_RESTORE_TAKE_EXCLUDED_LABEL 1320
+#define IDC_RESTORE_TAKE_EXCLUDED 1258
+#define IDC_RESTORE_LOSS_NAME 1312
+#define IDC_RESTORE_LOSS_LABEL 1324
+#define IDC_RESTORE_LOSS_TARGET 1259
+#define IDC_RESTORE_LOSS_MEMBERS_LABEL 1243
+#define IDC_RESTORE_LOSS_MEMBERS 1260
+#define IDC_RESTORE_LOSS_EXCLUDED_LABEL 1321
+#define IDC_RESTORE_LOSS_EXCLUDED 1225
+#define IDC_RESTORE_NAMES 1178
+#define IDC_RESTORE_COLOURS 1179
 // Group settings (268) with its rename (162); the condition editor (161)
 // and its read-only form (216) share their control ids; the clipboard copy
 // of a group (313); the signal file editor (186).

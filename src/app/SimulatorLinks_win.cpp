@@ -8,7 +8,10 @@
 #include "app/ChooseStockDialog_win.h"
 #include "app/FrameState.h"
 #include "app/Frame_win.h"
+#include "app/FrameView.h"
+#include "app/MenuState_win.h"
 #include "app/MessageLoop.h"
+#include "app/PatternCommands.h"
 #include "app/StockLists.h"
 #include "app/StockLists_win.h"
 #include "app/StockSearch.h"
@@ -98,6 +101,14 @@ int StartupShowCommand() { return g_showCommand; }
 
 void PumpBacktestMessages(void* dialog) { PumpMessagesFor(static_cast<HWND>(dialog), kPumpMessageLimit); }
 
+void FollowRestoredGroups()
+{
+    RebuildGroupMenus();
+    RefreshChartGroupLists();
+    RecomputeAllChartIndicators();
+    RedrawAllCharts();
+}
+
 }  // namespace
 
 void InstallSimulatorHooks()
@@ -114,4 +125,5 @@ void InstallSimulatorHooks()
     g_backtestHooks.readTablesBack = ReadTablesBackAfterBacktest;
     g_backtestHooks.pumpMessages = PumpBacktestMessages;
     g_backtestHooks.refreshChartGroupLists = RefreshChartGroupLists;
+    g_simulatorHooks.followRestoredGroups = FollowRestoredGroups;
 }

@@ -15,7 +15,6 @@ namespace {
 
 // The daily flags the value columns read.
 constexpr int kValueColumnFlags[] = {0, 1, 8, 9, 11, 12, 14, 15, 18, 19, 25, 29, 30};
-constexpr int kMembershipGroups = 100;   // conditions name groups 0..99
 constexpr int kAdxColumn = 8;
 constexpr int kMacdColumn = 11;
 constexpr int kAdxParam = 28;
@@ -96,8 +95,9 @@ int BuildConditionStockList(const GroupTable* table, const StockGroup& group, St
     const int count = std::clamp<int>(group.conditionCount, 0, kMaxConditions);
     for (int k = 0; k < count; ++k) {
         const ExtractCondition& condition = group.conditions[k];
+        // Every group 0..123 can be named, also one that a restore wrote a list into.
+        if (!IsGroupOperand(condition.left) || condition.comparison != kind) continue;
         const int named = condition.left - kOperandFirstGroup;
-        if (named < 0 || named >= kMembershipGroups || condition.comparison != kind) continue;
         const StockGroup& from = table->groups[named];
         if (first) {
             *out = from;

@@ -6,6 +6,7 @@
 #include "simulator/RealSim.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimSheetFileTexts.h"
+#include "simulator/ScenarioRestore_win.h"
 #include "simulator/SimulatorHooks.h"
 #include "simulator/SimulatorWindows.h"
 #include "simulator/TradeGrid.h"
@@ -316,8 +317,8 @@ void ShowTab(HWND window, int tab)
 }
 
 // The sheet's commands. The operations of the parts not built yet
-// (scenario restore 33052, summary 33067 and asset graph 33068) are one
-// row each: their handler is where the part plugs in.
+// (summary 33067 and asset graph 33068) are one row each: their handler
+// is where the part plugs in.
 void RunSheetCommand(HWND window, int command)
 {
     switch (command) {
@@ -331,7 +332,7 @@ void RunSheetCommand(HWND window, int command)
     case ID_SIM_SAVE_WIDTHS: SaveWidths(window); break;
     case ID_SIM_RESET_WIDTHS: ResetWidths(window); break;
     case ID_SIM_REVIEW: ShowBacktestReview(window); break;
-    case ID_SIM_RESTORE: TellNotBuilt(window, command); break;      // the scenario restore
+    case ID_SIM_RESTORE: RestoreScenarioFromSheet(window, *SheetOf(window)); break;
     case ID_SIM_PARAMETERS: EditRealSimParams(window); break;
     case ID_SIM_SUMMARY: TellNotBuilt(window, command); break;      // the summary window
     case ID_SIM_GRAPH: TellNotBuilt(window, command); break;        // the asset graph

@@ -35,6 +35,9 @@ struct SimulatorHooks {
     void* (*columnCursor)(int kind) = nullptr;
     // The show command the program was started with.
     int (*startupShowCommand)() = nullptr;
+    // After a restore changed groups and a scenario: the group menus, every
+    // chart's group combo and list, and the charts recomputed and redrawn.
+    void (*followRestoredGroups)() = nullptr;
 };
 extern SimulatorHooks g_simulatorHooks;
 

@@ -92,19 +92,20 @@ TEST(BuildConditionStockList, IntersectionUnionAndNone)
     };
     fill(30, {1, 2, 3, 4});
     fill(31, {4, 2, 9});
-    fill(110, {1, 2});   // a user group: conditions never name it
+    fill(110, {1, 2});   // a user group: named like every other (operands -199..-76)
     auto group = std::make_unique<StockGroup>();
     memset(group.get(), 0, sizeof *group);
-    group->conditionCount = 3;
+    group->conditionCount = 4;
     group->conditions[0] = {kOperandFirstGroup + 30, kCompareMember, 0, 0, 0};
     group->conditions[1] = {kOperandFirstGroup + 31, kCompareMember, 0, 0, 0};
     group->conditions[2] = {kOperandFirstGroup + 110, kCompareMember, 0, 0, 0};
+    group->conditions[3] = {kOperandFirstGroup + 124, kCompareMember, 0, 0, 0};   // no group: never named
     auto out = std::make_unique<StockGroup>();
     memset(out.get(), 0, sizeof *out);
     EXPECT_EQ(BuildConditionStockList(table.get(), *group, out.get(), kCompareMember), 1);
     EXPECT_EQ(std::vector<PackedStockCode>(out->members, out->members + out->memberCount),
-              (std::vector<PackedStockCode>{2, 4}));
-    for (int k = 0; k < 2; ++k) group->conditions[k].comparison = kCompareNotMember;
+              (std::vector<PackedStockCode>{2}));
+    for (int k = 0; k < 4; ++k) group->conditions[k].comparison = kCompareNotMember;
     EXPECT_EQ(BuildConditionStockList(table.get(), *group, out.get(), kCompareNotMember), 1);
     EXPECT_EQ(std::vector<PackedStockCode>(out->members, out->members + out->memberCount),
               (std::vector<PackedStockCode>{1, 2, 3, 4, 9}));

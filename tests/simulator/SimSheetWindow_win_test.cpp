@@ -172,7 +172,7 @@ TEST_F(SimSheetWindowTest, PartsNotBuiltSayThatNothingWasDone)
 {
     HWND window = OpenSimSheet(nullptr, false);
     ASSERT_NE(window, nullptr);
-    for (int command : {ID_SIM_RESTORE, ID_SIM_SUMMARY, ID_SIM_GRAPH}) {
+    for (int command : {ID_SIM_SUMMARY, ID_SIM_GRAPH}) {
         ResetUiEventLog();
         EXPECT_TRUE(HandleSimSheetCommand(window, command));
         wchar_t item[160] = {};

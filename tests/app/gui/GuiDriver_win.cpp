@@ -544,6 +544,7 @@ int RunPrint(int argc, char** argv);
 int RunSettingsPackages(int argc, char** argv);
 int RunGroups(int argc, char** argv);
 int RunRss(int argc, char** argv);
+int RunRestore(int argc, char** argv);
 int RunMouse(int argc, char** argv);
 int RunTessaro(int argc, char** argv);
 int RunMouseBench(int argc, char** argv);
@@ -582,6 +583,7 @@ int main(int argc, char** argv)
         {"settingspackages", RunSettingsPackages},
         {"groups", RunGroups},
         {"rss", RunRss},
+        {"restore", RunRestore},
         {"mouse", RunMouse},
         {"tessaro", RunTessaro},
         {"mousebench", RunMouseBench},
