@@ -2,6 +2,7 @@
 
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
+#include "online/BrokerLogin.h"
 #include "platform/Platform.h"
 #include "stockdb/Limits.h"
 #include "stockdb/WholeFile.h"
@@ -262,7 +263,9 @@ int32_t FetchMarketPrices(const PackedStockCode* codes, int count, BrokerQuoteEn
         FreeRequestParams(params);
         return kBrokerUnknownError;
     }
-    if (!FinishBrokerRequest(params, g_brokerSession.priceUrl, url, kBrokerPriceUrlTextBytes)) {
+    char base[kBrokerUrlBytes];
+    CopyBrokerSessionUrl(BrokerUrl::Price, base, sizeof base);
+    if (!FinishBrokerRequest(params, base, url, kBrokerPriceUrlTextBytes)) {
         free(url);
         return kBrokerUnknownError;
     }
@@ -288,7 +291,9 @@ int32_t FetchPriceHistory(PackedStockCode code, const char* market, PriceSeries*
         return kBrokerUnknownError;
     }
     char url[kBrokerUrlTextBytes];
-    if (!FinishBrokerRequest(params, g_brokerSession.priceUrl, url, sizeof url)) return kBrokerUnknownError;
+    char base[kBrokerUrlBytes];
+    CopyBrokerSessionUrl(BrokerUrl::Price, base, sizeof base);
+    if (!FinishBrokerRequest(params, base, url, sizeof url)) return kBrokerUnknownError;
     char* reply = SendBrokerRequest(url, nullptr);
     if (!reply) return MissingReplyResult();
     // Every reply is kept, error replies too, so that the last one of each

@@ -1,5 +1,7 @@
 #include "online/OnlineUpdate.h"
 
+#include "online/BrokerFiles.h"
+#include "online/BrokerMaster.h"
 #include "online/DataServiceCalls.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineHooks.h"
@@ -38,21 +40,8 @@ constexpr size_t kPathBytes = 512;
 constexpr uint32_t kStatusOk = 200;
 constexpr char kPatchProgram[] = "TMPDOWN\\DEDovor.exe";
 
-// The broker's link-failed flag: set when the broker build could not be
-// made, so that the run ends before the dialog.
-bool s_brokerLinkFailed = false;
-
 bool BrokerSelected() { return g_privateSettings.dataSource == kBrokerSource; }
 bool Service2Selected() { return g_privateSettings.dataService2.selected != 0; }
-
-// The broker's masters are read by the broker client, which this version
-// does not have yet: the build fails honestly and says so.
-void BuildStockMasterFromBroker(bool* masterNew)
-{
-    *masterNew = false;
-    s_brokerLinkFailed = true;
-    ShowMessageText(GetMainWindowRef(), kTextBrokerBuildMissing, kProgramTitle, kMsgOk | kMsgIconInformation);
-}
 
 // The broker's real-time feed is not built yet: nothing runs that could be
 // switched off.
@@ -183,7 +172,7 @@ void ProcessNewDataFiles(bool* splitNew, bool* masterNew, bool force)
 void UpdateBrokerStockInfo(bool* splitNew, bool* masterNew)
 {
     BuildStockMasterFromBroker(masterNew);
-    if (s_brokerLinkFailed) return;
+    if (g_brokerLinkState.linkFailed) return;
     uint32_t length = 0, error = 0;
     const uint8_t* body = g_dataServiceCalls.getLantry("/support/pinfo/newken.txt", &length, &error);
     if (!body || error != kStatusOk) {
@@ -382,7 +371,7 @@ void RunOnlineUpdate()
     if (g_updateReady && EndForProgramUpdate()) return;
 
     g_onlineUpdateRunning = 1;
-    s_brokerLinkFailed = false;
+    g_brokerLinkState.linkFailed = 0;
     const bool broker = BrokerSelected();
     if (broker && IsAutoHistoryFetchRunning()) ShutdownAutoHistoryFetch();
     bool splitNew = false, masterNew = false;

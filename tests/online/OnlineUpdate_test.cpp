@@ -4,6 +4,7 @@
 // date commands and the texts of the update-complete dialog.
 #include "PriceDownloadFixture.h"
 
+#include "online/BrokerMasterTexts.h"
 #include "online/OnlineHooks.h"
 #include "online/OnlineUpdate.h"
 #include "online/OnlineUpdateTexts.h"
@@ -200,14 +201,16 @@ TEST_F(OnlineUpdateTest, RefusedAccountOffersTheDataSourceDialog)
     EXPECT_EQ(g_updateDialogRecord.doneShown, 1);
 }
 
-TEST_F(OnlineUpdateTest, BrokerSourceEndsBeforeTheDialog)
+// Without the broker's credentials no login happens: the build says so and
+// the run ends before the dialog.
+TEST_F(OnlineUpdateTest, BrokerSourceWithoutLoginEndsBeforeTheDialog)
 {
     g_privateSettings.dataSource = 2;
     g_settings.lastPriceDate = PackDate(2026, 11, 1);
     RunOnlineUpdate();
     EXPECT_EQ(g_updateDialogRecord.doneShown, 0);
     EXPECT_EQ(g_onlineUpdateRunning, 0u);
-    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextBrokerBuildMissing);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextLoginAbandoned);
     for (const Request& request : requests_) EXPECT_NE(request.service, "classic");
 }
 
