@@ -15,6 +15,7 @@
 #include "chart/ChartDrawSupport_win.h"
 #include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
+#include "platform/SheetGrid_win.h"
 #include "platform/Ui.h"
 #include "simulator/SimSheetWindow_win.h"
 #include "stockdb/SettingsImage.h"
@@ -37,15 +38,12 @@ constexpr int kDragResizeColumn = 12;
 constexpr int kDragSelectRows = 13;
 constexpr UINT_PTR kDragTimer = 100;
 constexpr UINT kDragTimerMs = 150;
-constexpr int kBorderGrip = 4;
 constexpr int kMinTrackSize = 300;
 constexpr int kCellEditWidth = 256, kCellEditHeight = 32;
 constexpr int kCellEditFontHeight = 24;
 constexpr int kCellEditLimit = 120;
 constexpr int kCellTextChars = 256;
 constexpr int kSearchPopupPosition = 2;
-
-enum SheetHit : int { kHitNone = 0, kHitBorder = 1, kHitHeader = 2, kHitRow = 3 };
 
 HFONT s_cellEditFont = nullptr;
 bool s_classRegistered = false;
@@ -238,62 +236,16 @@ void RepaintRow(HWND window, const StockSheet& sheet, int row)
 
 // ------------------------------------------------------------ scrolling
 
-void ScrollSheetRows(HWND window, int delta)
+// The grid's geometry as the shared mechanics take it.
+GridGeometry GeometryOf(HWND window)
 {
-    const int before = SheetTopRow(window);
-    SetSheetTopRow(window, before + delta);
-    const int after = SheetTopRow(window);
-    if (after == before) return;
-    const StockSheet* sheet = SheetOf(window);
-    RECT rows = {0, RowHeightOf(*sheet) + 2, sheet->clientWidth, sheet->clientHeight};
-    ScrollWindowEx(window, 0, (before - after) * RowHeightOf(*sheet), &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
-    UpdateWindow(window);
+    const StockSheet& sheet = *SheetOf(window);
+    return GridGeometry{RowHeightOf(sheet), sheet.clientWidth, sheet.clientHeight, ValueAreaLeft(sheet)};
 }
 
-void OnVScroll(HWND window, int request)
-{
-    SCROLLINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    GetScrollInfo(window, SB_VERT, &info);
-    int position = info.nPos;
-    switch (request) {
-    case SB_LINEUP: position -= 1; break;
-    case SB_LINEDOWN: position += 1; break;
-    case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
-    case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
-    case SB_THUMBTRACK: position = info.nTrackPos; break;
-    case SB_TOP: position = info.nMin; break;
-    case SB_BOTTOM: position = info.nMax; break;
-    default: return;
-    }
-    ScrollSheetRows(window, position - info.nPos);
-}
+void OnVScroll(HWND window, int request) { OnGridVScroll(window, GeometryOf(window), request); }
 
-void OnHScroll(HWND window, int request)
-{
-    SCROLLINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    GetScrollInfo(window, SB_HORZ, &info);
-    const int page = static_cast<int>(info.nPage);
-    int position = info.nPos;
-    switch (request) {
-    case SB_LINELEFT: position -= page / 10; break;
-    case SB_LINERIGHT: position += page / 10; break;
-    case SB_PAGELEFT: position -= page * 9 / 10; break;
-    case SB_PAGERIGHT: position += page * 9 / 10; break;
-    case SB_THUMBPOSITION: position = info.nTrackPos; break;
-    default: return;
-    }
-    SetScrollPos(window, SB_HORZ, position, TRUE);
-    const int after = GetScrollPos(window, SB_HORZ);
-    if (after == info.nPos) return;
-    const StockSheet* sheet = SheetOf(window);
-    RECT values = {ValueAreaLeft(*sheet), 0, sheet->clientWidth, sheet->clientHeight};
-    ScrollWindowEx(window, info.nPos - after, 0, &values, &values, nullptr, nullptr, SW_INVALIDATE);
-    UpdateWindow(window);
-}
+void OnHScroll(HWND window, int request) { OnGridHScroll(window, GeometryOf(window), request); }
 
 // ------------------------------------------------------------ hit tests
 
@@ -301,36 +253,22 @@ void OnHScroll(HWND window, int request)
 // except for columns 0 and 2), its right grip, or the cell.
 int HitTestHeaderCell(HWND window, const StockSheet& sheet, int column, int x, int* out)
 {
-    const RECT cell = HeaderCellRect(window, sheet, column);
-    if (x < cell.left || x >= cell.right) return kHitNone;
-    if (column != 0 && column != kSheetFirstValueColumn && x < cell.left + kBorderGrip) {
-        *out = column - 1;
-        return kHitBorder;
-    }
-    *out = column;
-    return x >= cell.right - kBorderGrip ? kHitBorder : kHitHeader;
+    const bool hasLeftGrip = column != 0 && column != kSheetFirstValueColumn;
+    return HitTestGridHeaderCell(HeaderCellRect(window, sheet, column), column, hasLeftGrip, x, out);
 }
 
 int SheetHitTest(HWND window, int x, int y, int* out, bool withHeader)
 {
     const StockSheet& sheet = *SheetOf(window);
-    const int h = RowHeightOf(sheet);
-    const int r = y / h;
-    if (withHeader && r == 0 && y >= 0) {
+    if (withHeader && y / RowHeightOf(sheet) == 0 && y >= 0) {
         const bool values = x >= ValueAreaLeft(sheet);
         const int first = values ? kSheetFirstValueColumn : 0, last = values ? kSheetColumns : kSheetFirstValueColumn;
         for (int c = first; c < last; ++c)
             if (const int hit = HitTestHeaderCell(window, sheet, c, x, out)) return hit;
-        return kHitNone;
+        return kGridHitNone;
     }
-    int n = r - 1;
-    if (n < 0 || y < 0) {
-        ScrollSheetRows(window, std::min(r - 1, -1));
-        n = 0;
-    }
-    *out = n + SheetTopRow(window);
-    if (y >= sheet.clientHeight) ScrollSheetRows(window, (h - sheet.clientHeight + y - 1) / h);
-    return kHitRow;
+    *out = GridRowAt(window, GeometryOf(window), y);
+    return kGridHitRow;
 }
 
 // ------------------------------------------------------------ mouse
@@ -376,18 +314,18 @@ void OnLButtonDown(HWND window, int x, int y)
     StockSheet* sheet = SheetOf(window);
     int at = 0;
     switch (SheetHitTest(window, x, y, &at, true)) {
-    case kHitBorder:
+    case kGridHitBorder:
         s_resizeColumn = at;
         s_resizeStartWidth = sheet->columnWidths[at];
         s_resizeStartX = x;
         g_frame.dragMode = kDragResizeColumn;
         SetCapture(window);
         break;
-    case kHitHeader:
+    case kGridHitHeader:
         SortSheetRows(window, at, !IsCtrlDown());
         UpdateSheetMenuState(window);
         break;
-    case kHitRow: OnSheetRowClick(window, at, IsCtrlDown(), IsShiftDown()); break;
+    case kGridHitRow: OnSheetRowClick(window, at, IsCtrlDown(), IsShiftDown()); break;
     default: break;
     }
 }
@@ -408,7 +346,7 @@ void OnSheetMouseMove(HWND window, int x, int y, WPARAM keys)
     }
     if (g_frame.dragMode == kDragSelectRows && left) {
         int row = 0;
-        if (SheetHitTest(window, x, y, &row, false) == kHitRow && SelectSheetRowRange(sheet, sheet->anchorRow, row))
+        if (SheetHitTest(window, x, y, &row, false) == kGridHitRow && SelectSheetRowRange(sheet, sheet->anchorRow, row))
             RepaintSheet(window);
         UpdateWindow(window);
         return;
@@ -416,9 +354,9 @@ void OnSheetMouseMove(HWND window, int x, int y, WPARAM keys)
     if (left || g_frame.dragMode) return;
     int at = 0;
     const int hit = SheetHitTest(window, x, y, &at, true);
-    if (hit == kHitBorder) {
+    if (hit == kGridHitBorder) {
         SetSheetCursor(GetProgramCursor(IDC_CURSOR_COLUMN_BORDER));
-    } else if (hit == kHitHeader) {
+    } else if (hit == kGridHitHeader) {
         SetSheetCursor(GetProgramCursor(IsCtrlDown() ? IDC_CURSOR_COLUMN_HEADER_CTRL : IDC_CURSOR_COLUMN_HEADER));
     } else {
         SetSheetCursor(LoadCursorW(nullptr, IDC_ARROW));
@@ -476,7 +414,7 @@ void ShowRowInChart(HWND window, int row)
 void OnDoubleClick(HWND window, int x, int y)
 {
     int row = 0;
-    if (SheetHitTest(window, x, y, &row, true) == kHitRow) ShowRowInChart(window, row);
+    if (SheetHitTest(window, x, y, &row, true) == kGridHitRow) ShowRowInChart(window, row);
 }
 
 // ------------------------------------------------------------ keys and the in-cell box
@@ -667,7 +605,7 @@ LRESULT HandleSheetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_RBUTTONDOWN: HideCellEdit(window); return 0;
     case WM_RBUTTONUP: {
         int column = 0;
-        if (y >= 0 && y < RowHeightOf(*SheetOf(window)) && SheetHitTest(window, x, y, &column, true) == kHitHeader)
+        if (y >= 0 && y < RowHeightOf(*SheetOf(window)) && SheetHitTest(window, x, y, &column, true) == kGridHitHeader)
             SortSheetRows(window, column, false);
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "chart/ChartDrawSupport_win.h"
 #include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
+#include "platform/SheetGrid_win.h"
 #include "platform/Ui.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimulatorHooks.h"
@@ -28,13 +29,10 @@ constexpr int kDragResizeColumn = 16;
 constexpr int kDragSelectRows = 17;
 constexpr UINT_PTR kDragTimer = 100;
 constexpr UINT kDragTimerMs = 150;
-constexpr int kBorderGrip = 4;
 constexpr int kFindBoxWidth = 256, kFindBoxHeight = 32;
 constexpr int kFindBoxFontHeight = 24;
 constexpr int kFindBoxLimit = 120;
 constexpr int kFindTextChars = 256;
-
-enum GridHit : int { kHitNone = 0, kHitBorder = 1, kHitHeader = 2, kHitRow = 3 };
 
 HFONT s_findBoxFont = nullptr;
 bool s_classRegistered = false;
@@ -242,97 +240,39 @@ void RepaintRow(HWND grid, const SimSheet& sheet, int row)
 
 void SetTopRow(HWND grid, int row) { SetScrollPos(grid, SB_VERT, std::max(row, 0), TRUE); }
 
-void ScrollTradeLines(HWND grid, int delta)
+// The grid's geometry as the shared mechanics take it.
+GridGeometry GeometryOf(HWND grid)
 {
-    const int before = TradeGridTopRow(grid);
-    SetTopRow(grid, before + delta);
-    const int after = TradeGridTopRow(grid);
-    if (after == before) return;
-    const SimSheet* sheet = SheetOf(grid);
-    RECT rows = {0, RowHeightOf(*sheet) + 2, sheet->gridWidth, sheet->gridHeight};
-    ScrollWindowEx(grid, 0, (before - after) * RowHeightOf(*sheet), &rows, &rows, nullptr, nullptr, SW_INVALIDATE);
-    UpdateWindow(grid);
+    const SimSheet& sheet = *SheetOf(grid);
+    return GridGeometry{RowHeightOf(sheet), sheet.gridWidth, sheet.gridHeight, FrozenRight(sheet)};
 }
 
-void OnVScroll(HWND grid, int request)
-{
-    SCROLLINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    GetScrollInfo(grid, SB_VERT, &info);
-    int position = info.nPos;
-    switch (request) {
-    case SB_LINEUP: position -= 1; break;
-    case SB_LINEDOWN: position += 1; break;
-    case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
-    case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
-    case SB_THUMBTRACK: position = info.nTrackPos; break;
-    case SB_TOP: position = info.nMin; break;
-    case SB_BOTTOM: position = info.nMax; break;
-    default: return;
-    }
-    ScrollTradeLines(grid, position - info.nPos);
-}
+void ScrollTradeLines(HWND grid, int delta) { ScrollGridRows(grid, GeometryOf(grid), delta); }
 
-void OnHScroll(HWND grid, int request)
-{
-    SCROLLINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    GetScrollInfo(grid, SB_HORZ, &info);
-    const int page = static_cast<int>(info.nPage);
-    int position = info.nPos;
-    switch (request) {
-    case SB_LINELEFT: position -= page / 10; break;
-    case SB_LINERIGHT: position += page / 10; break;
-    case SB_PAGELEFT: position -= page * 9 / 10; break;
-    case SB_PAGERIGHT: position += page * 9 / 10; break;
-    case SB_THUMBPOSITION: position = info.nTrackPos; break;
-    default: return;
-    }
-    SetScrollPos(grid, SB_HORZ, position, TRUE);
-    const int after = GetScrollPos(grid, SB_HORZ);
-    if (after == info.nPos) return;
-    const SimSheet* sheet = SheetOf(grid);
-    RECT values = {FrozenRight(*sheet), 0, sheet->gridWidth, sheet->gridHeight};
-    ScrollWindowEx(grid, info.nPos - after, 0, &values, &values, nullptr, nullptr, SW_INVALIDATE);
-    UpdateWindow(grid);
-}
+void OnVScroll(HWND grid, int request) { OnGridVScroll(grid, GeometryOf(grid), request); }
+
+void OnHScroll(HWND grid, int request) { OnGridHScroll(grid, GeometryOf(grid), request); }
 
 // ------------------------------------------------------------ hit tests
 
 int HitTestHeaderCell(HWND grid, const SimSheet& sheet, int column, int x, int* out)
 {
-    const RECT cell = HeaderCellRect(grid, sheet, column);
-    if (x < cell.left || x >= cell.right) return kHitNone;
-    if (column != 0 && column != kTradeFrozenColumns && x < cell.left + kBorderGrip) {
-        *out = column - 1;
-        return kHitBorder;
-    }
-    *out = column;
-    return x >= cell.right - kBorderGrip ? kHitBorder : kHitHeader;
+    const bool hasLeftGrip = column != 0 && column != kTradeFrozenColumns;
+    return HitTestGridHeaderCell(HeaderCellRect(grid, sheet, column), column, hasLeftGrip, x, out);
 }
 
 int GridHitTest(HWND grid, int x, int y, int* out, bool withHeader)
 {
     const SimSheet& sheet = *SheetOf(grid);
-    const int h = RowHeightOf(sheet);
-    const int r = y / h;
-    if (withHeader && r == 0 && y >= 0) {
+    if (withHeader && y / RowHeightOf(sheet) == 0 && y >= 0) {
         const bool values = x >= FrozenRight(sheet);
         const int first = values ? kTradeFrozenColumns : 0, last = values ? kTradeColumns : kTradeFrozenColumns;
         for (int c = first; c < last; ++c)
             if (const int hit = HitTestHeaderCell(grid, sheet, c, x, out)) return hit;
-        return kHitNone;
+        return kGridHitNone;
     }
-    int n = r - 1;
-    if (n < 0 || y < 0) {
-        ScrollTradeLines(grid, std::min(r - 1, -1));
-        n = 0;
-    }
-    *out = n + TradeGridTopRow(grid);
-    if (y >= sheet.gridHeight) ScrollTradeLines(grid, (h - sheet.gridHeight + y - 1) / h);
-    return kHitRow;
+    *out = GridRowAt(grid, GeometryOf(grid), y);
+    return kGridHitRow;
 }
 
 // ------------------------------------------------------------ mouse
@@ -384,7 +324,7 @@ void OnLButtonDown(HWND grid, int x, int y)
     SimSheet* sheet = SheetOf(grid);
     int at = 0;
     switch (GridHitTest(grid, x, y, &at, true)) {
-    case kHitBorder:
+    case kGridHitBorder:
         s_resizeColumn = at;
         s_resizeStartWidth = sheet->tradeColumnWidths[at];
         s_resizeStartX = x;
@@ -393,8 +333,8 @@ void OnLButtonDown(HWND grid, int x, int y)
         SetTimer(grid, kDragTimer, kDragTimerMs, nullptr);
         s_dragTimerRunning = true;
         break;
-    case kHitHeader: Sort(grid, at, GetKeyState(VK_CONTROL) >= 0); break;
-    case kHitRow: OnRowClick(grid, at, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0); break;
+    case kGridHitHeader: Sort(grid, at, GetKeyState(VK_CONTROL) >= 0); break;
+    case kGridHitRow: OnRowClick(grid, at, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0); break;
     default: break;
     }
     UpdateSimSheetMenu(FindSimSheetWindow(grid));
@@ -414,7 +354,7 @@ void OnMouseMove(HWND grid, int x, int y, bool left)
     }
     if (s_dragMode == kDragSelectRows && left) {
         int row = 0;
-        if (GridHitTest(grid, x, y, &row, false) == kHitRow && sheet->anchorRow >= 0) {
+        if (GridHitTest(grid, x, y, &row, false) == kGridHitRow && sheet->anchorRow >= 0) {
             SelectTradeRange(sheet, sheet->anchorRow, row);
             RepaintTradeGrid(grid);
         }
@@ -424,8 +364,8 @@ void OnMouseMove(HWND grid, int x, int y, bool left)
     if (left || s_dragMode) return;
     int at = 0;
     const int hit = GridHitTest(grid, x, y, &at, true);
-    if (hit == kHitBorder) SetGridCursor(0);
-    else if (hit == kHitHeader) SetGridCursor(GetKeyState(VK_CONTROL) < 0 ? 2 : 1);
+    if (hit == kGridHitBorder) SetGridCursor(0);
+    else if (hit == kGridHitHeader) SetGridCursor(GetKeyState(VK_CONTROL) < 0 ? 2 : 1);
     else SetGridCursor(-1);
 }
 
@@ -458,7 +398,7 @@ void ShowTradeOnChart(HWND grid, int row) { ShowSheetTradeOnChart(FindSimSheetWi
 void OnDoubleClick(HWND grid, int x, int y)
 {
     int row = 0;
-    if (GridHitTest(grid, x, y, &row, true) == kHitRow) ShowTradeOnChart(grid, row);
+    if (GridHitTest(grid, x, y, &row, true) == kGridHitRow) ShowTradeOnChart(grid, row);
 }
 
 // ------------------------------------------------------------ keys and the find box
@@ -625,7 +565,7 @@ LRESULT HandleGridMessage(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_RBUTTONDOWN: HideTradeFindBox(grid); return 0;
     case WM_RBUTTONUP: {
         int column = 0;
-        if (y >= 0 && y < RowHeightOf(*SheetOf(grid)) && GridHitTest(grid, x, y, &column, true) == kHitHeader) {
+        if (y >= 0 && y < RowHeightOf(*SheetOf(grid)) && GridHitTest(grid, x, y, &column, true) == kGridHitHeader) {
             Sort(grid, column, false);
             UpdateSimSheetMenu(FindSimSheetWindow(grid));
         }

@@ -5,6 +5,7 @@
 // through the shell seam; time-back mode keeps its ignored commands out;
 // a posted pane deletion cannot leave a chart
 // without panes; a long command that pumps messages keeps a second one out.
+#include "RecordedFrame_win.h"
 #include "app/ChartSlots.h"
 #include "app/FrameCommands_win.h"
 #include "app/FrameState.h"
@@ -37,12 +38,7 @@ class FrameCommandsWinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        memset(&g_settings, 0, sizeof g_settings);
-        InitDefaultScreenSettings(&g_settings);
-        LoadStartupResources(GetModuleHandleW(nullptr));
-        ASSERT_TRUE(RegisterFrameClasses(GetModuleHandleW(nullptr)));
-        g_uiRecordOnly = true;
-        ResetUiEventLog();
+        ASSERT_TRUE(PrepareRecordedFrame());
         g_commandLog = CommandLog{};
         g_runtimeMenus = RuntimeMenuTables{};
         ASSERT_TRUE(CreateFrameWindow());

@@ -2,6 +2,7 @@
 // menus and toolbar; a creation in which any one part fails is reported,
 // leaves no window behind and frees what was made; and new font sizes
 // rebuild the search box and the list heights.
+#include "RecordedFrame_win.h"
 #include "app/ChartSlots.h"
 #include "app/FrameWindowTexts.h"
 #include "app/Frame_win.h"
@@ -24,12 +25,7 @@ class FrameWinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        memset(&g_settings, 0, sizeof g_settings);
-        InitDefaultScreenSettings(&g_settings);
-        LoadStartupResources(GetModuleHandleW(nullptr));
-        ASSERT_TRUE(RegisterFrameClasses(GetModuleHandleW(nullptr)));
-        g_uiRecordOnly = true;
-        ResetUiEventLog();
+        ASSERT_TRUE(PrepareRecordedFrame());
     }
     void TearDown() override
     {

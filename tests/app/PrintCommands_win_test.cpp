@@ -7,6 +7,7 @@
 // setup takes the confirmed margins; the sample hook answers only its
 // message; Ctrl+C's picture lands on the clipboard; the quote page's
 // address goes through the shell seam.
+#include "RecordedFrame_win.h"
 #include "app/ChartSlots.h"
 #include "app/FrameCommands_win.h"
 #include "app/FrameState.h"
@@ -99,12 +100,7 @@ class PrintCommandsWinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        memset(&g_settings, 0, sizeof g_settings);
-        InitDefaultScreenSettings(&g_settings);
-        LoadStartupResources(GetModuleHandleW(nullptr));
-        ASSERT_TRUE(RegisterFrameClasses(GetModuleHandleW(nullptr)));
-        g_uiRecordOnly = true;
-        ResetUiEventLog();
+        ASSERT_TRUE(PrepareRecordedFrame());
         ASSERT_TRUE(CreateFrameWindow());
         frame_ = g_frameWindows.frame;
         ResetPrintSettings(&g_printSettings);

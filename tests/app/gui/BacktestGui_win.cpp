@@ -46,57 +46,8 @@ constexpr wchar_t kSummaryTitle[] = L"シミュレーション結果の要約";
 
 // --- The hand: the second thread's input ----------------------------------------
 
-void SendUnicode(const wchar_t* text)
-{
-    std::vector<INPUT> inputs;
-    for (const wchar_t* c = text; *c; ++c) {
-        INPUT down = {};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wScan = *c;
-        down.ki.dwFlags = KEYEVENTF_UNICODE;
-        INPUT up = down;
-        up.ki.dwFlags |= KEYEVENTF_KEYUP;
-        inputs.push_back(down);
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    Sleep(300);
-}
-
-void Key(WORD key)
-{
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = key;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-    Sleep(300);
-}
-
-HWND WaitForWindow(const wchar_t* title, int tenths = 60)
-{
-    HWND window = nullptr;
-    for (int wait = 0; wait < tenths && !window; ++wait) {
-        window = FindWindowW(L"#32770", title);
-        if (!window || !IsWindowVisible(window)) {
-            window = nullptr;
-            Sleep(100);
-        }
-    }
-    return window;
-}
-
-void Focus(HWND dialog, int id)
-{
-    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
-    Sleep(300);
-}
-
-void TypeInto(HWND dialog, int id, const wchar_t* text)
-{
-    Focus(dialog, id);
-    SendUnicode(text);
-}
+// A dialog still being set up (not yet shown) does not count as come.
+constexpr bool kShownOnly = true;
 
 // A click on a control at its centre.
 void Click(HWND dialog, int id)
@@ -121,7 +72,7 @@ std::wstring TextOf(HWND dialog, int id)
 // button; empty when none came.
 std::wstring Answer(int button, int tenths = 40)
 {
-    HWND box = WaitForWindow(kTitle, tenths);
+    HWND box = HandWaitForDialog(kTitle, tenths, kShownOnly);
     if (!box) return std::wstring();
     Sleep(200);
     const std::wstring text = TextOfMessageBox(box);
@@ -198,7 +149,7 @@ void NoSignalGroups(HWND frame)
     std::wstring message;
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        HWND box = WaitForWindow(kTitle);
+        HWND box = HandWaitForDialog(kTitle, 60, kShownOnly);
         sawDialog = FindWindowW(L"#32770", kEditorTitle) && IsWindowVisible(FindWindowW(L"#32770", kEditorTitle));
         Shot("01-editor-without-signal-groups");
         if (box) message = Answer(IDOK);
@@ -224,26 +175,26 @@ void BuildScenario(HWND frame)
     std::wstring entryText, fixQuestion, tooLarge;
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        HWND d = WaitForWindow(kEditorTitle);
+        HWND d = HandWaitForDialog(kEditorTitle, 60, kShownOnly);
         found = d != nullptr;
         if (!d) return;
-        Focus(d, IDC_SE_ENTRY);
-        Key(VK_DOWN);
+        HandFocus(d, IDC_SE_ENTRY);
+        HandKey(VK_DOWN);
         entryText = TextOf(d, IDC_SE_ENTRY);
         // Every exit rule off: OK asks whether to fix it; Yes stays.
         for (int id : {IDC_SE_EXIT_OPEN, IDC_SE_EXIT_CLOSE, IDC_SE_STOP, IDC_SE_TAKE})
             if (IsDlgButtonChecked(d, id)) Click(d, id);
-        Key(VK_RETURN);
+        HandKey(VK_RETURN);
         fixQuestion = Answer(IDYES);
         Click(d, IDC_SE_EXIT_CLOSE);
-        TypeInto(d, IDC_SE_CLOSE_DAYS, L"99999999999");
-        Key(VK_RETURN);
+        HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"99999999999");
+        HandKey(VK_RETURN);
         tooLarge = Answer(IDOK);
-        TypeInto(d, IDC_SE_CLOSE_DAYS, L"5");
+        HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"5");
         Click(d, IDC_SE_STOP);
-        TypeInto(d, IDC_SE_STOP_PERCENT, L"8");
+        HandTypeInto(d, IDC_SE_STOP_PERCENT, L"8");
         Shot("02-scenario-editor");
-        Key(VK_RETURN);
+        HandKey(VK_RETURN);
         CloseLeftovers(&leftOpen);
     });
     const Scenario& s = g_scenarioTable.scenarios[0];
@@ -267,16 +218,16 @@ void EditorWithoutChange(HWND frame)
     bool leftOpen = false;
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        if (WaitForWindow(kEditorTitle)) Key(VK_RETURN);
+        if (HandWaitForDialog(kEditorTitle, 60, kShownOnly)) HandKey(VK_RETURN);
         CloseLeftovers(&leftOpen);
     });
     Check(g_settings.scenarioStale == 0, "editor: OK without a change sets no recalculation-pending flag");
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        if (HWND d = WaitForWindow(kEditorTitle)) {
-            TypeInto(d, IDC_SE_CLOSE_DAYS, L"9");
+        if (HWND d = HandWaitForDialog(kEditorTitle, 60, kShownOnly)) {
+            HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"9");
             Click(d, IDC_SE_TAKE);
-            Key(VK_ESCAPE);
+            HandKey(VK_ESCAPE);
         }
         CloseLeftovers(&leftOpen);
     });
@@ -301,17 +252,17 @@ struct RunSeen {
 
 void ParamsRefusals(HWND d, RunSeen* seen)
 {
-    TypeInto(d, IDC_BP_AMOUNT, L"9999");
-    Key(VK_RETURN);
+    HandTypeInto(d, IDC_BP_AMOUNT, L"9999");
+    HandKey(VK_RETURN);
     Answer(IDOK);
     seen->amountRefused = TextOf(d, IDC_BP_AMOUNT);
-    TypeInto(d, IDC_BP_AMOUNT, L"4294977296");
-    Key(VK_RETURN);
+    HandTypeInto(d, IDC_BP_AMOUNT, L"4294977296");
+    HandKey(VK_RETURN);
     seen->amountTooLarge = Answer(IDOK);
-    TypeInto(d, IDC_BP_AMOUNT, L"500000");
+    HandTypeInto(d, IDC_BP_AMOUNT, L"500000");
     Click(d, IDC_BP_FROM_TO);
-    TypeInto(d, IDC_BP_FROM_YEAR, L"1990");
-    Key(VK_RETURN);
+    HandTypeInto(d, IDC_BP_FROM_YEAR, L"1990");
+    HandKey(VK_RETURN);
     Answer(IDOK);
     seen->yearRefused = TextOf(d, IDC_BP_FROM_YEAR);
     Click(d, IDC_BP_ALL);
@@ -320,7 +271,7 @@ void ParamsRefusals(HWND d, RunSeen* seen)
 
 void WatchProgress(RunSeen* seen, bool abort, HWND frame)
 {
-    HWND p = WaitForWindow(kProgressTitle, 100);
+    HWND p = HandWaitForDialog(kProgressTitle, 100, kShownOnly);
     seen->progress = p != nullptr;
     if (!p) return;
     Sleep(1500);
@@ -344,12 +295,12 @@ HWND RunFromMenu(HWND frame, bool refusals, bool abort, RunSeen* seen)
     const std::vector<HWND> before = SheetWindows();
     Post(frame, ID_OPTIONS_SIMULATOR);
     WithHand([&] {
-        HWND d = WaitForWindow(kParamsTitle);
+        HWND d = HandWaitForDialog(kParamsTitle, 60, kShownOnly);
         seen->params = d != nullptr;
         if (!d) return;
         if (refusals) ParamsRefusals(d, seen);
-        Focus(d, IDOK);
-        Key(VK_RETURN);
+        HandFocus(d, IDOK);
+        HandKey(VK_RETURN);
         WatchProgress(seen, abort, frame);
         if (abort) Answer(IDOK, 10);   // a message of the abort, if any, answered
         CloseLeftovers(&seen->leftOpen);
@@ -371,7 +322,7 @@ void ReviewAndSummary(HWND sheetWindow)
     bool review = false, summary = false, leftOpen = false, takeEnabled = true;
     Post(sheetWindow, ID_SIM_REVIEW);
     WithHand([&] {
-        HWND d = WaitForWindow(kReviewTitle);
+        HWND d = HandWaitForDialog(kReviewTitle, 60, kShownOnly);
         review = d != nullptr;
         if (!d) return;
         rules = TextOf(d, IDC_RV_RULES);
@@ -381,15 +332,15 @@ void ReviewAndSummary(HWND sheetWindow)
         takeEnabled = IsWindowEnabled(GetDlgItem(d, IDC_RV_SHOW_TAKE)) != 0;
         Shot("08-review");
         Click(d, IDC_RV_SUMMARY);
-        HWND s = WaitForWindow(kSummaryTitle);
+        HWND s = HandWaitForDialog(kSummaryTitle, 60, kShownOnly);
         summary = s != nullptr;
         if (s) {
             left = TextOf(s, IDC_SUM_LEFT);
             right = TextOf(s, IDC_SUM_RIGHT);
             Shot("09-summary");
-            Key(VK_ESCAPE);
+            HandKey(VK_ESCAPE);
         }
-        Key(VK_ESCAPE);
+        HandKey(VK_ESCAPE);
         CloseLeftovers(&leftOpen);
     });
     Note("review: group '%s' rules '%s' settings '%s' result '%s'", Utf8(group).c_str(), Utf8(rules).c_str(),

@@ -32,38 +32,6 @@ constexpr UINT kBrowserSetSelection = WM_USER + 103;
 
 void Shot(const char* name) { SaveScreenshot(s_out + "\\" + name + ".bmp"); }
 
-void Key(WORD key)
-{
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = key;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-    Sleep(300);
-}
-
-void Type(const wchar_t* text)
-{
-    for (const wchar_t* c = text; *c; ++c) {
-        INPUT input[2] = {};
-        input[0].type = input[1].type = INPUT_KEYBOARD;
-        input[0].ki.wScan = input[1].ki.wScan = *c;
-        input[0].ki.dwFlags = KEYEVENTF_UNICODE;
-        input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-        SendInput(2, input, sizeof(INPUT));
-    }
-    Sleep(300);
-}
-
-HWND WaitForWindow(const wchar_t* title, int tenths = 100)
-{
-    for (int wait = 0; wait < tenths * 2; ++wait) {
-        if (HWND window = FindWindowW(L"#32770", title)) return window;
-        Sleep(50);
-    }
-    return nullptr;
-}
-
 // A message box of the caption whose text holds the words; its answer by
 // key. False when none came.
 bool AnswerBox(const wchar_t* caption, const wchar_t* words, WORD key, const char* shot = nullptr,
@@ -77,7 +45,7 @@ bool AnswerBox(const wchar_t* caption, const wchar_t* words, WORD key, const cha
             Sleep(300);
             if (shot) Shot(shot);
             if (seen) *seen = text;
-            if (key == VK_RETURN) Key(key);
+            if (key == VK_RETURN) HandKey(key);
             else PostMessageW(box, WM_COMMAND, MAKEWPARAM(key, BN_CLICKED), 0);
             Sleep(300);
             return true;
@@ -139,7 +107,7 @@ int RunBackups(int argc, char** argv)
     // 1. The backup from the menu: popup, main window disabled, report.
     bool popupSeen = false, frameDisabled = false, reported = false;
     WhileCommandRuns(ID_FILE_BACKUP, [&] {
-        HWND popup = WaitForWindow(L"バックアップ中...");
+        HWND popup = HandWaitForDialog(L"バックアップ中...", 100);
         popupSeen = popup != nullptr;
         frameDisabled = !IsWindowEnabled(s_frame);
         Shot("01-backup-popup");
@@ -163,18 +131,18 @@ int RunBackups(int argc, char** argv)
     bool refused = false, asked = false, deleted = false;
     std::wstring report;
     WhileCommandRuns(ID_FILE_DELETE_DATE, [&] {
-        HWND dialog = WaitForWindow(L"指定した日付の株価を削除する");
+        HWND dialog = HandWaitForDialog(L"指定した日付の株価を削除する", 100);
         if (!dialog) return;
         SetForegroundWindow(dialog);
         Sleep(300);
-        Type(L"20261399");
+        HandType(L"20261399");
         Shot("03-date-entry");
-        Key(VK_RETURN);
+        HandKey(VK_RETURN);
         refused = AnswerBox(L"入力エラー", L"８桁の数字", VK_RETURN, "04-date-refused");
         PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_DATE_ENTRY)), TRUE);
         Sleep(300);
-        Type(dateText);
-        Key(VK_RETURN);
+        HandType(dateText);
+        HandKey(VK_RETURN);
         asked = AnswerBox(L"Velmora22", L"のレコードを削除します", VK_RETURN, "05-delete-question");
         deleted = AnswerBox(L"Velmora22", L"件のレコードを削除しました", VK_RETURN, "06-delete-report", &report);
         if (!deleted && IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -188,7 +156,7 @@ int RunBackups(int argc, char** argv)
     bool listed = false, restored = false;
     std::wstring firstLine;
     WhileCommandRuns(ID_FILE_RESTORE, [&] {
-        HWND dialog = WaitForWindow(L"株価バックアップから復旧する");
+        HWND dialog = HandWaitForDialog(L"株価バックアップから復旧する", 100);
         if (!dialog) return;
         SetForegroundWindow(dialog);
         Sleep(300);
@@ -197,9 +165,9 @@ int RunBackups(int argc, char** argv)
         firstLine = line;
         listed = true;
         Shot("07-backup-list");
-        Key(VK_RETURN);
+        HandKey(VK_RETURN);
         AnswerBox(L"Velmora22", L"選んだバックアップから株価データを復旧します", VK_RETURN, "08-restore-question");
-        if (WaitForWindow(L"リストア中...", 60)) Shot("09-restore-popup");
+        if (HandWaitForDialog(L"リストア中...", 60)) Shot("09-restore-popup");
         restored = AnswerBox(L"Velmora22", L"復旧が完了しました", VK_RETURN, "10-restore-done");
     });
     char expectedLine[64] = "";

@@ -36,57 +36,6 @@ char s_lastGroupName[kGroupNameBytes];
 
 // --- The hand: the second thread's input ----------------------------------------
 
-void SendUnicode(const wchar_t* text)
-{
-    std::vector<INPUT> inputs;
-    for (const wchar_t* c = text; *c; ++c) {
-        INPUT down = {};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wScan = *c;
-        down.ki.dwFlags = KEYEVENTF_UNICODE;
-        INPUT up = down;
-        up.ki.dwFlags |= KEYEVENTF_KEYUP;
-        inputs.push_back(down);
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    Sleep(300);
-}
-
-void Key(WORD key)
-{
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = key;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-    Sleep(300);
-}
-
-HWND WaitForWindow(const wchar_t* title, int tenths = 60)
-{
-    HWND window = nullptr;
-    for (int wait = 0; wait < tenths * 2 && !window; ++wait) {
-        window = FindWindowW(L"#32770", title);
-        if (!window) Sleep(50);
-    }
-    return window;
-}
-
-// The control gets the focus as the dialog manager gives it (an edit's
-// text selected), so that typing replaces it.
-void Focus(HWND dialog, int id)
-{
-    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
-    Sleep(300);
-}
-
-void TypeInto(HWND dialog, int id, const wchar_t* text)
-{
-    Focus(dialog, id);
-    SendUnicode(text);
-}
-
 std::wstring TextOf(HWND dialog, int id)
 {
     wchar_t text[256] = {};
@@ -97,7 +46,7 @@ std::wstring TextOf(HWND dialog, int id)
 // Answers a message box of that caption with the button; false when none came.
 bool Answer(const wchar_t* caption, int button, int tenths = 40)
 {
-    HWND box = WaitForWindow(caption, tenths);
+    HWND box = HandWaitForDialog(caption, tenths);
     if (!box) return false;
     Sleep(200);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
@@ -131,7 +80,7 @@ void Post(HWND frame, int command) { PostMessageW(frame, WM_COMMAND, MAKEWPARAM(
 
 void Hand(const Case* c, Seen* seen)
 {
-    HWND dialog = WaitForWindow(c->title);
+    HWND dialog = HandWaitForDialog(c->title);
     seen->found = dialog != nullptr;
     if (dialog) {
         SetForegroundWindow(dialog);
@@ -146,7 +95,7 @@ void Hand(const Case* c, Seen* seen)
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         }
         // Nor may a question be left waiting after it.
-        if (HWND box = WaitForWindow(L"お知らせ", 10)) {
+        if (HWND box = HandWaitForDialog(L"お知らせ", 10)) {
             seen->leftOpen = true;
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         }
@@ -224,11 +173,11 @@ std::vector<Case> MakeCases()
     cases.push_back({"pane heights", L"指標の高さを変更...", nullptr,
                      [](HWND frame) { Post(frame, ID_OPTIONS_PANE_HEIGHTS); },
                      [](HWND d, Seen* seen) {
-                         TypeInto(d, IDC_PANE_HEIGHT_FIRST, L"3");
-                         Key(VK_TAB);
+                         HandTypeInto(d, IDC_PANE_HEIGHT_FIRST, L"3");
+                         HandKey(VK_TAB);
                          seen->texts.push_back(TextOf(d, IDC_PANE_HEIGHT_FIRST));
-                         TypeInto(d, IDC_PANE_HEIGHT_FIRST + 1, L"250");
-                         Key(VK_RETURN);
+                         HandTypeInto(d, IDC_PANE_HEIGHT_FIRST + 1, L"250");
+                         HandKey(VK_RETURN);
                      },
                      [](const Seen& seen) {
                          Note("pane heights: 3 shown as '%s'; stored %d and %d", Utf8(seen.texts[0]).c_str(),
@@ -241,11 +190,11 @@ std::vector<Case> MakeCases()
                      [](HWND) { s_before = g_settings; },
                      [](HWND frame) { Post(frame, ID_OPTIONS_FONT_SIZES); },
                      [](HWND d, Seen* seen) {
-                         TypeInto(d, IDC_FONT_SIZE_FIRST + 2, L"9");
-                         Key(VK_TAB);
+                         HandTypeInto(d, IDC_FONT_SIZE_FIRST + 2, L"9");
+                         HandKey(VK_TAB);
                          Sleep(300);
                          seen->flags.push_back(g_settings.memoLineSpacing == 9);
-                         Key(VK_ESCAPE);
+                         HandKey(VK_ESCAPE);
                      },
                      [](const Seen& seen) {
                          Expect("font sizes", seen.flags[0], "the memo spacing applied at once on leaving its edit");
@@ -262,12 +211,12 @@ std::vector<Case> MakeCases()
                          seen->texts.push_back(TextOf(d, IDC_TIDY_MADE));
                          Shot("06-tidy");
                          for (int twice = 0; twice < 2; ++twice) {
-                             Focus(d, IDC_TIDY_DELETE);
-                             Key(VK_SPACE);
+                             HandFocus(d, IDC_TIDY_DELETE);
+                             HandKey(VK_SPACE);
                              seen->flags.push_back(Answer(kNotice, IDOK));
                          }
                          seen->texts.push_back(TextOf(d, IDC_TIDY_MADE));
-                         Key(VK_ESCAPE);
+                         HandKey(VK_ESCAPE);
                          seen->flags.push_back(Answer(kNotice, IDOK));
                      },
                      [](const Seen& seen) {
@@ -286,26 +235,26 @@ std::vector<Case> MakeCases()
                      [](HWND) { memcpy(s_lastGroupName, g_groupTable->groups[123].name, sizeof s_lastGroupName); },
                      [](HWND frame) { Post(frame, ID_OPTIONS_GROUP_MOVE_COPY); },
                      [](HWND d, Seen* seen) {
-                         Focus(d, IDC_GROUP_SOURCE_LIST);
-                         Key(VK_HOME);
+                         HandFocus(d, IDC_GROUP_SOURCE_LIST);
+                         HandKey(VK_HOME);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_UP)) != 0);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_DOWN)) != 0);
                          Shot("07-group-move");
-                         Key(VK_END);
+                         HandKey(VK_END);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_UP)) != 0);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_DOWN)) != 0);
                          // Group 123 up one place, then the copy mode looked at.
-                         Focus(d, IDC_GROUP_UP);
-                         Key(VK_SPACE);
-                         Focus(d, IDC_COPY_MODE);
-                         Key(VK_SPACE);
-                         Focus(d, IDC_GROUP_DESTINATION_LIST);
-                         Key(VK_HOME);
-                         for (int k = 0; k < 9; ++k) Key(VK_DOWN);   // group 9, a ranking: automatic
+                         HandFocus(d, IDC_GROUP_UP);
+                         HandKey(VK_SPACE);
+                         HandFocus(d, IDC_COPY_MODE);
+                         HandKey(VK_SPACE);
+                         HandFocus(d, IDC_GROUP_DESTINATION_LIST);
+                         HandKey(VK_HOME);
+                         for (int k = 0; k < 9; ++k) HandKey(VK_DOWN);   // group 9, a ranking: automatic
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_COPY_CONDITIONS)) != 0);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_COPY_MEMBERS)) != 0);
                          Shot("08-group-copy");
-                         Key(VK_RETURN);
+                         HandKey(VK_RETURN);
                      },
                      [](const Seen& seen) {
                          Expect("group moves", !seen.flags[0] && seen.flags[1], "group 0: up disabled, down enabled");
@@ -324,22 +273,22 @@ std::vector<Case> MakeCases()
                      [](HWND sheet, Seen* seen) {
                          Shot("01-sheet-ma");
                          HWND page = ShowPage(sheet, 2);
-                         TypeInto(page, 10012, L"500");
-                         Key(VK_TAB);
+                         HandTypeInto(page, 10012, L"500");
+                         HandKey(VK_TAB);
                          seen->texts.push_back(TextOf(page, 10012));
-                         TypeInto(page, 10013, L"1");
-                         Key(VK_TAB);
+                         HandTypeInto(page, 10013, L"1");
+                         HandKey(VK_TAB);
                          seen->texts.push_back(TextOf(page, 10013));
                          page = ShowPage(sheet, 4);
-                         TypeInto(page, 10042, L"0");
-                         Key(VK_TAB);
+                         HandTypeInto(page, 10042, L"0");
+                         HandKey(VK_TAB);
                          seen->texts.push_back(TextOf(page, 10042));
                          Shot("02-sheet-deviation");
                          page = ShowPage(sheet, 11);
                          Shot("03-sheet-bollinger");
                          page = ShowPage(sheet, 5);
-                         TypeInto(page, 10011, L"31");
-                         Key(VK_TAB);
+                         HandTypeInto(page, 10011, L"31");
+                         HandKey(VK_TAB);
                          seen->texts.push_back(TextOf(page, 10011));
                          PostMessageW(sheet, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                          seen->flags.push_back(Answer(kNotice, IDCANCEL, 60));
@@ -365,7 +314,7 @@ std::vector<Case> MakeCases()
     cases.push_back({"sheet reopens", kSheetTitle, nullptr, [](HWND frame) { Post(frame, ID_OPTIONS_PARAMETERS); },
                      [](HWND sheet, Seen* seen) {
                          seen->flags.push_back(CurrentPageIndex(sheet) == 5);
-                         Key(VK_ESCAPE);
+                         HandKey(VK_ESCAPE);
                          // The indicators are still stale from the last case: the question comes again.
                          seen->flags.push_back(Answer(kNotice, IDCANCEL, 60));
                      },
@@ -398,8 +347,8 @@ std::vector<Case> MakeCases()
                              }
                              seen->flags.push_back(picker != nullptr);
                              if (picker) {
-                                 TypeInto(picker, 706, L"12");   // the red part
-                                 Key(VK_TAB);
+                                 HandTypeInto(picker, 706, L"12");   // the red part
+                                 HandKey(VK_TAB);
                                  PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                                  Sleep(600);
                              }
@@ -424,12 +373,12 @@ std::vector<Case> MakeCases()
                      [](HWND) { g_frame.patternPopupIndex = g_settings.currentPattern; },
                      [](HWND frame) { Post(frame, ID_PATTERN_RENAME); },
                      [](HWND d, Seen* seen) {
-                         Key(VK_DELETE);
-                         Key(VK_RETURN);
+                         HandKey(VK_DELETE);
+                         HandKey(VK_RETURN);
                          seen->flags.push_back(IsWindowVisible(d) != 0);
                          std::wstring kanji(30, L'\u4E9C');
-                         TypeInto(d, IDC_PATTERN_NAME, kanji.c_str());
-                         Key(VK_RETURN);
+                         HandTypeInto(d, IDC_PATTERN_NAME, kanji.c_str());
+                         HandKey(VK_RETURN);
                      },
                      [](const Seen& seen) {
                          const char* name = g_settings.screenPatterns[g_settings.currentPattern].name;
@@ -443,13 +392,13 @@ std::vector<Case> MakeCases()
     cases.push_back({"window size", L"ENTER SCREEN SIZE", nullptr,
                      [](HWND frame) { Post(frame, ID_PATTERN_SIZE_ENTERED); },
                      [](HWND d, Seen* seen) {
-                         TypeInto(d, IDC_SCREEN_WIDTH, L"10");
-                         Key(VK_RETURN);
+                         HandTypeInto(d, IDC_SCREEN_WIDTH, L"10");
+                         HandKey(VK_RETURN);
                          seen->flags.push_back(IsWindowVisible(d) != 0);
                          seen->texts.push_back(TextOf(d, IDC_SCREEN_WIDTH));
-                         TypeInto(d, IDC_SCREEN_WIDTH, L"900");
-                         TypeInto(d, IDC_SCREEN_HEIGHT, L"600");
-                         Key(VK_RETURN);
+                         HandTypeInto(d, IDC_SCREEN_WIDTH, L"900");
+                         HandTypeInto(d, IDC_SCREEN_HEIGHT, L"600");
+                         HandKey(VK_RETURN);
                      },
                      [](const Seen& seen) {
                          RECT frameRect;
@@ -466,15 +415,15 @@ std::vector<Case> MakeCases()
                      [](HWND) { s_dataSourceResult = RunDataSourceDialog(); },
                      [](HWND d, Seen* seen) {
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDOK)) != 0);
-                         Focus(d, IDC_SOURCE_REALTIME);
-                         Key(VK_SPACE);
+                         HandFocus(d, IDC_SOURCE_REALTIME);
+                         HandKey(VK_SPACE);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDOK)) != 0);
-                         TypeInto(d, IDC_BROKER_ID, L"user");
-                         TypeInto(d, IDC_BROKER_PASSWORD, L"pw");
+                         HandTypeInto(d, IDC_BROKER_ID, L"user");
+                         HandTypeInto(d, IDC_BROKER_PASSWORD, L"pw");
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDOK)) != 0);
                          Shot("05-data-source");
                          g_brokerSession.requestUrl[6] = 0;   // as if a login had changed the session
-                         Key(VK_ESCAPE);
+                         HandKey(VK_ESCAPE);
                      },
                      [](const Seen& seen) {
                          Expect("data source", seen.flags[0], "source 0 alone may be confirmed");

@@ -27,18 +27,7 @@ namespace {
 
 void PressWithCtrl(WORD key)
 {
-    INPUT input[4] = {};
-    for (INPUT& one : input) one.type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[3].ki.wVk = VK_CONTROL;
-    input[1].ki.wVk = input[2].ki.wVk = key;
-    input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    // The arrows are extended keys; without the flag they read as the keypad's.
-    const bool arrow = key == VK_LEFT || key == VK_RIGHT;
-    if (arrow) {
-        input[1].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-        input[2].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    }
-    SendInput(4, input, sizeof(INPUT));
+    SendChord(VK_CONTROL, key);
     RunProgramFor(600);
 }
 
@@ -169,41 +158,6 @@ void CheckExpected(const Step& step)
 }
 
 
-void SendUnicodeText(const wchar_t* text)
-{
-    std::vector<INPUT> inputs;
-    for (const wchar_t* c = text; *c; ++c) {
-        INPUT down = {};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wScan = *c;
-        down.ki.dwFlags = KEYEVENTF_UNICODE;
-        INPUT up = down;
-        up.ki.dwFlags |= KEYEVENTF_KEYUP;
-        inputs.push_back(down);
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-void SendKeyFromThread(WORD key)
-{
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = key;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-}
-
-HWND WaitForDialog(const wchar_t* title)
-{
-    HWND dialog = nullptr;
-    for (int wait = 0; wait < 200 && !dialog; ++wait) {
-        dialog = FindWindowW(L"#32770", title);
-        if (!dialog) Sleep(50);
-    }
-    return dialog;
-}
-
 // What the second thread saw of dialog 188 while the first one ran it.
 struct ValueVisit {
     bool found = false;
@@ -216,7 +170,7 @@ struct ValueVisit {
 // clears the edit, presses OK (refused), types the value and presses OK.
 void HandleValueDialog(ValueVisit* visit, std::string shot)
 {
-    HWND dialog = WaitForDialog(L"トレンドラインの値を変更");
+    HWND dialog = HandWaitForDialog(L"トレンドラインの値を変更", 100);
     visit->found = dialog != nullptr;
     if (dialog) {
         SetForegroundWindow(dialog);
@@ -226,15 +180,12 @@ void HandleValueDialog(ValueVisit* visit, std::string shot)
         visit->firstText = text;
         GetDlgItemTextW(dialog, IDC_TRENDLINE_VALUE_RANGE, text, 128);
         visit->rangeText = text;
-        SendKeyFromThread(VK_DELETE);   // the text is selected: this empties the edit
-        Sleep(200);
-        SendKeyFromThread(VK_RETURN);
-        Sleep(500);
+        HandKey(VK_DELETE, 200);   // the text is selected: this empties the edit
+        HandKey(VK_RETURN, 500);
         visit->openAfterEmptyOk = IsWindow(dialog) && IsWindowVisible(dialog);
-        SendUnicodeText(L"12.345");
-        Sleep(400);
+        HandType(L"12.345", 400);
         SaveScreenshot(shot);
-        SendKeyFromThread(VK_RETURN);
+        HandKey(VK_RETURN, 0);
     }
     visit->done = true;
 }
@@ -248,7 +199,7 @@ struct QuestionVisit {
 
 void AnswerQuestion(QuestionVisit* visit, int answer, std::string shot)
 {
-    HWND box = WaitForDialog(L"確認");
+    HWND box = HandWaitForDialog(L"確認", 100);
     visit->found = box != nullptr;
     if (box) {
         Sleep(300);

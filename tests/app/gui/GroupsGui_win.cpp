@@ -45,40 +45,10 @@ constexpr wchar_t kTitle[] = L"Velmora22";
 
 // --- The hand ---------------------------------------------------------------------
 
-void Key(WORD key)
+// The dialog of the caption, brought to the front before the hand types.
+HWND WaitForFrontDialog(const wchar_t* title, int tenths = 60)
 {
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = key;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-    Sleep(300);
-}
-
-void SendUnicode(const wchar_t* text)
-{
-    std::vector<INPUT> inputs;
-    for (const wchar_t* c = text; *c; ++c) {
-        INPUT down = {};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wScan = *c;
-        down.ki.dwFlags = KEYEVENTF_UNICODE;
-        INPUT up = down;
-        up.ki.dwFlags |= KEYEVENTF_KEYUP;
-        inputs.push_back(down);
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    Sleep(300);
-}
-
-HWND WaitForWindow(const wchar_t* title, int tenths = 60)
-{
-    HWND window = nullptr;
-    for (int wait = 0; wait < tenths * 2 && !window; ++wait) {
-        window = FindWindowW(L"#32770", title);
-        if (!window) Sleep(50);
-    }
+    HWND window = HandWaitForDialog(title, tenths);
     if (window) {
         SetForegroundWindow(window);
         Sleep(400);
@@ -86,22 +56,16 @@ HWND WaitForWindow(const wchar_t* title, int tenths = 60)
     return window;
 }
 
-void Focus(HWND dialog, int id)
-{
-    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
-    Sleep(300);
-}
-
 // A button pressed with the space bar, as a user tabbing to it would.
 void Press(HWND dialog, int id)
 {
-    Focus(dialog, id);
-    Key(VK_SPACE);
+    HandFocus(dialog, id);
+    HandKey(VK_SPACE);
 }
 
 bool Answer(const wchar_t* caption, int button, int tenths = 40)
 {
-    HWND box = WaitForWindow(caption, tenths);
+    HWND box = WaitForFrontDialog(caption, tenths);
     if (!box) return false;
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
     Sleep(400);
@@ -112,10 +76,10 @@ bool Answer(const wchar_t* caption, int button, int tenths = 40)
 // focused name box, Enter.
 bool ChooseFile(const wchar_t* title, const std::string& path)
 {
-    HWND dialog = WaitForWindow(title, 80);
+    HWND dialog = WaitForFrontDialog(title, 80);
     if (!dialog) return false;
-    SendUnicode(std::wstring(path.begin(), path.end()).c_str());
-    Key(VK_RETURN);
+    HandType(std::wstring(path.begin(), path.end()).c_str());
+    HandKey(VK_RETURN);
     Sleep(600);
     // Overwriting asks first.
     if (HWND confirm = FindWindowW(L"#32770", title)) {
@@ -196,32 +160,32 @@ void GroupSettingsCase(HWND frame)
               // The pop-up: from its last item up to "グループの設定を変更...".
               Sleep(900);
               Shot("01-group-popup");
-              for (int step = 0; step < 5; ++step) Key(VK_UP);
-              Key(VK_RETURN);
-              HWND dialog = WaitForWindow(L"グループ設定...");
+              for (int step = 0; step < 5; ++step) HandKey(VK_UP);
+              HandKey(VK_RETURN);
+              HWND dialog = WaitForFrontDialog(L"グループ設定...");
               s->flags.push_back(dialog != nullptr);
               if (!dialog) return;
               Press(dialog, IDC_GS_AUTOMATIC);
               for (int box : {IDC_GS_PRIME, IDC_GS_STANDARD, IDC_GS_GROWTH, IDC_GS_TOKYO, IDC_GS_INDEX}) Press(dialog, box);
               Press(dialog, IDC_GS_ADD);
-              HWND condition = WaitForWindow(L"自動抽出条件設定...");
+              HWND condition = WaitForFrontDialog(L"自動抽出条件設定...");
               s->flags.push_back(condition != nullptr);
               if (condition) {
-                  Focus(condition, IDC_CONDITION_CONSTANT);
-                  SendUnicode(L"1500");
+                  HandFocus(condition, IDC_CONDITION_CONSTANT);
+                  HandType(L"1500");
                   Shot("03-condition-161");
-                  Key(VK_RETURN);
+                  HandKey(VK_RETURN);
               }
               Sleep(500);
               Press(dialog, IDC_GS_RENAME);
-              if (WaitForWindow(L"グループ名変更...")) {
-                  SendUnicode(L"\u5927\u578b\u682a");   // 大型株
-                  Key(VK_RETURN);
+              if (WaitForFrontDialog(L"グループ名変更...")) {
+                  HandType(L"\u5927\u578b\u682a");   // 大型株
+                  HandKey(VK_RETURN);
               }
               Sleep(500);
               Shot("02-group-settings-268");
-              Focus(dialog, IDOK);
-              Key(VK_RETURN);
+              HandFocus(dialog, IDOK);
+              HandKey(VK_RETURN);
           },
           &seen);
     Check(seen.flags.size() > 0 && seen.flags[0], "268 opened from the stock list's pop-up");
@@ -255,14 +219,14 @@ void ClipboardCase(HWND frame)
     Seen seen;
     Drive([&] { PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_GROUP_COPY_CODES, 0), 0); },
           [&](Seen* s) {
-              HWND dialog = WaitForWindow(L"コピーするテキストの構成を選択してください");
+              HWND dialog = WaitForFrontDialog(L"コピーするテキストの構成を選択してください");
               s->flags.push_back(dialog != nullptr);
               if (!dialog) return;
               Press(dialog, IDC_COPY_CODES_NAMES);
-              Focus(dialog, IDC_COPY_BULLET);
-              if (IsDlgButtonChecked(dialog, IDC_COPY_BULLET) != BST_CHECKED) Key(VK_SPACE);
-              Focus(dialog, IDOK);
-              Key(VK_RETURN);
+              HandFocus(dialog, IDC_COPY_BULLET);
+              if (IsDlgButtonChecked(dialog, IDC_COPY_BULLET) != BST_CHECKED) HandKey(VK_SPACE);
+              HandFocus(dialog, IDOK);
+              HandKey(VK_RETURN);
               s->flags.push_back(Answer(kTitle, IDOK));
           },
           &seen);
@@ -343,25 +307,25 @@ void GroupSettingsRulesCase(HWND frame)
     Seen seen;
     Drive([&] { PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_OPTIONS_GROUP_SETTINGS, 0), 0); },
           [&](Seen* s) {
-              HWND d = WaitForWindow(L"グループ設定...");
+              HWND d = WaitForFrontDialog(L"グループ設定...");
               s->flags.push_back(d != nullptr);
               if (!d) return;
               auto enabled = [d](int id) { return IsWindowEnabled(GetDlgItem(d, id)) != FALSE; };
               auto visible = [d](int id) { return IsWindowVisible(GetDlgItem(d, id)) != FALSE; };
               s->flags.push_back(!enabled(IDC_GS_AUTOMATIC));
-              Focus(d, IDC_GS_GROUP);
-              for (int step = 0; step < kFull - kCopied; ++step) Key(VK_DOWN);
+              HandFocus(d, IDC_GS_GROUP);
+              for (int step = 0; step < kFull - kCopied; ++step) HandKey(VK_DOWN);
               Shot("06-group-settings-full-group");
               s->flags.push_back(!enabled(IDC_GS_ADD) && !enabled(IDC_GS_SIGNAL_KIND));
               s->flags.push_back(visible(IDC_GS_NAGOYA) && !enabled(IDC_GS_NAGOYA) && !enabled(IDC_GS_HERCULES) &&
                                  !enabled(IDC_GS_MOTHERS) && enabled(IDC_GS_PRIME));
-              Focus(d, IDC_GS_GROUP);
-              for (int step = 0; step < kFull - kCopied; ++step) Key(VK_UP);
+              HandFocus(d, IDC_GS_GROUP);
+              for (int step = 0; step < kFull - kCopied; ++step) HandKey(VK_UP);
               s->flags.push_back(!visible(IDC_GS_CONDITIONS) && !visible(IDC_GS_PRIME) && !visible(IDC_GS_SIGNAL_KIND));
               Press(d, IDC_GS_RESET);
               s->flags.push_back(SendDlgItemMessageW(d, IDC_GS_RESULT, LB_GETCOUNT, 0, 0) == 0);
-              Focus(d, IDOK);
-              Key(VK_RETURN);
+              HandFocus(d, IDOK);
+              HandKey(VK_RETURN);
           },
           &seen);
     const char* const what[] = {"268 opened", "1106 disabled for a group another group uses",
@@ -408,33 +372,33 @@ void SignalEditorCase(HWND frame)
     Seen seen;
     Drive([&] { PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_OPTIONS_SIGNAL_FILE_EDITOR, 0), 0); },
           [&](Seen* s) {
-              HWND dialog = WaitForWindow(L"売買シグナル設定ファイルの編集...");
+              HWND dialog = WaitForFrontDialog(L"売買シグナル設定ファイルの編集...");
               s->flags.push_back(dialog != nullptr);
               if (!dialog) return;
               // Typed first: the copies after it must not throw it away.
-              Focus(dialog, IDC_SE_DESCRIPTION);
-              SendUnicode(L"GUI signals");
+              HandFocus(dialog, IDC_SE_DESCRIPTION);
+              HandType(L"GUI signals");
               for (int position : {0, 1}) {
-                  Focus(dialog, IDC_SE_GROUPS);
+                  HandFocus(dialog, IDC_SE_GROUPS);
                   SendDlgItemMessageW(dialog, IDC_SE_GROUPS, LB_SETCURSEL, 0, 0);
-                  if (position) Key(VK_DOWN);
+                  if (position) HandKey(VK_DOWN);
                   else {
-                      Key(VK_DOWN);
-                      Key(VK_UP);
+                      HandKey(VK_DOWN);
+                      HandKey(VK_UP);
                   }
                   Press(dialog, IDC_SE_COPY_GROUP);
               }
-              Focus(dialog, IDC_SE_SCENARIOS);
-              Key(VK_DOWN);
-              Key(VK_HOME);
+              HandFocus(dialog, IDC_SE_SCENARIOS);
+              HandKey(VK_DOWN);
+              HandKey(VK_HOME);
               Press(dialog, IDC_SE_COPY_SCENARIO);
               s->flags.push_back(Count(dialog, IDC_SE_ENTRIES) == 2 && Count(dialog, IDC_SE_FILE_SCENARIOS) == 1);
               Shot("04-signal-editor-186");
               Press(dialog, IDC_SE_SAVE);
               s->flags.push_back(ChooseFile(L"\u4fdd\u5b58\u3059\u308b\u58f2\u8cb7\u30b7\u30b0\u30ca\u30eb\u30d5\u30a1\u30a4\u30eb\u306e\u540d\u79f0\u3092\u6307\u5b9a\u3057\u3066\u304f\u3060\u3055\u3044\u3002", path));
               Sleep(500);
-              Focus(dialog, IDOK);
-              Key(VK_RETURN);
+              HandFocus(dialog, IDOK);
+              HandKey(VK_RETURN);
           },
           &seen);
     Check(seen.flags.size() > 2 && seen.flags[0] && seen.flags[1], "186: two groups and the scenario were copied");
@@ -460,7 +424,7 @@ void SignalEditorCase(HWND frame)
     Seen again;
     Drive([&] { PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_OPTIONS_SIGNAL_FILE_EDITOR, 0), 0); },
           [&](Seen* s) {
-              HWND dialog = WaitForWindow(L"売買シグナル設定ファイルの編集...");
+              HWND dialog = WaitForFrontDialog(L"売買シグナル設定ファイルの編集...");
               s->flags.push_back(dialog != nullptr);
               if (!dialog) return;
               Press(dialog, IDC_SE_OPEN);
@@ -468,20 +432,20 @@ void SignalEditorCase(HWND frame)
               Sleep(500);
               s->flags.push_back(Count(dialog, IDC_SE_ENTRIES) == 2 && Count(dialog, IDC_SE_FILE_SCENARIOS) == 1 &&
                                  IsWindowEnabled(GetDlgItem(dialog, IDC_SE_MANUAL_GROUPS)));
-              Focus(dialog, IDC_SE_ENTRIES);
-              Key(VK_DOWN);
-              Focus(dialog, IDC_SE_MANUAL_GROUPS);
-              for (int step = 0; step < 6; ++step) Key(VK_DOWN);
+              HandFocus(dialog, IDC_SE_ENTRIES);
+              HandKey(VK_DOWN);
+              HandFocus(dialog, IDC_SE_MANUAL_GROUPS);
+              for (int step = 0; step < 6; ++step) HandKey(VK_DOWN);
               Sleep(300);
               s->flags.push_back(automaticGroups() == automaticBefore);
               Shot("05-signal-editor-reopened");
-              Key(VK_F4);
-              Key(VK_DOWN);
-              Key(VK_RETURN);
+              HandKey(VK_F4);
+              HandKey(VK_DOWN);
+              HandKey(VK_RETURN);
               Sleep(500);
               s->flags.push_back(automaticGroups() == automaticBefore + 1);
-              Focus(dialog, IDOK);
-              Key(VK_RETURN);
+              HandFocus(dialog, IDOK);
+              HandKey(VK_RETURN);
           },
           &again);
     Check(again.flags.size() > 2 && again.flags[0] && again.flags[1] && again.flags[2],

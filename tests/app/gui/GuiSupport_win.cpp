@@ -466,3 +466,123 @@ POINT ToolbarButton(HWND frame, int command)
     ClientToScreen(toolbar, &point);
     return point;
 }
+
+void HoldKey(WORD key, bool down, DWORD runMs)
+{
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    SendInput(1, &input, sizeof input);
+    RunProgramFor(runMs);
+}
+
+void PressChord(WORD modifier, WORD key)
+{
+    HoldKey(modifier, true);
+    PressKey(key);
+    HoldKey(modifier, false);
+    RunProgramFor(300);
+}
+
+void ClickWithKey(WORD key, POINT screen)
+{
+    HoldKey(key, true);
+    ClickAt(screen);
+    HoldKey(key, false);
+}
+
+void SendChord(WORD modifier, WORD key)
+{
+    INPUT input[4] = {};
+    for (INPUT& one : input) one.type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[3].ki.wVk = modifier;
+    input[1].ki.wVk = input[2].ki.wVk = key;
+    input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    // The arrows are extended keys; without the flag they read as the keypad's.
+    if (key == VK_LEFT || key == VK_RIGHT) {
+        input[1].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+        input[2].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    }
+    SendInput(4, input, sizeof(INPUT));
+}
+
+void MovePointerTo(POINT screen)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((screen.x * 65536LL + width / 2) / width);
+    input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof input);
+    for (int wait = 0; wait < 100; ++wait) {
+        RunProgramFor(10);
+        POINT now;
+        GetCursorPos(&now);
+        if (abs(now.x - screen.x) <= 1 && abs(now.y - screen.y) <= 1) break;
+    }
+    RunProgramFor(60);
+}
+
+void LeftButton(bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof input);
+    RunProgramFor(150);
+}
+
+void HandType(const wchar_t* text, DWORD settleMs)
+{
+    std::vector<INPUT> inputs;
+    for (const wchar_t* c = text; *c; ++c) {
+        INPUT down = {};
+        down.type = INPUT_KEYBOARD;
+        if (*c == L'\r') {
+            down.ki.wVk = VK_RETURN;
+        } else {
+            down.ki.wScan = *c;
+            down.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        INPUT up = down;
+        up.ki.dwFlags |= KEYEVENTF_KEYUP;
+        inputs.push_back(down);
+        inputs.push_back(up);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Sleep(settleMs);
+}
+
+void HandKey(WORD key, DWORD settleMs)
+{
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+    Sleep(settleMs);
+}
+
+HWND HandWaitForDialog(const wchar_t* title, int tenths, bool visibleOnly)
+{
+    for (int wait = 0; wait < tenths * 2; ++wait) {
+        HWND window = FindWindowW(L"#32770", title);
+        if (window && (!visibleOnly || IsWindowVisible(window))) return window;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+void HandFocus(HWND dialog, int id)
+{
+    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
+    Sleep(300);
+}
+
+void HandTypeInto(HWND dialog, int id, const wchar_t* text)
+{
+    HandFocus(dialog, id);
+    HandType(text);
+}

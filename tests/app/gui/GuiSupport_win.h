@@ -98,3 +98,32 @@ void FillDriverGroups();
 void SetUpPatterns(PackedStockCode stock);
 HWND ToolbarOf(HWND frame);
 POINT ToolbarButton(HWND frame, int command);
+
+// Real input with a key or button held, for the program running in this
+// process (each call lets its pump run, as above).
+// A key pressed or released alone, then the program run for runMs.
+void HoldKey(WORD key, bool down, DWORD runMs = 150);
+// The key pressed while the modifier is held, each as its own input event.
+void PressChord(WORD modifier, WORD key);
+// A click with a key held down (Ctrl, Shift) as the keyboard state shows it.
+void ClickWithKey(WORD key, POINT screen);
+// The modifier and the key down and up in one batch of input, without
+// running the program: the caller runs it as long as the command needs.
+void SendChord(WORD modifier, WORD key);
+// The pointer moved by real input, waited for until it is there.
+void MovePointerTo(POINT screen);
+void LeftButton(bool down);
+
+// The hand: input from a second thread while the program's own thread runs
+// a modal loop. Nothing here pumps; each call sleeps settleMs so that the
+// dialog's loop takes in what was sent before the next step.
+// Characters as the keyboard's Unicode packets; a CR is the Enter key.
+void HandType(const wchar_t* text, DWORD settleMs = 300);
+void HandKey(WORD key, DWORD settleMs = 300);
+// The dialog (#32770) of the caption, looked for every 50 ms for tenths of
+// a second; with visibleOnly a hidden one does not count. Null when none came.
+HWND HandWaitForDialog(const wchar_t* title, int tenths = 60, bool visibleOnly = false);
+// The control gets the focus as the dialog manager gives it (an edit's
+// text selected), so that typing replaces it.
+void HandFocus(HWND dialog, int id);
+void HandTypeInto(HWND dialog, int id, const wchar_t* text);

@@ -33,39 +33,12 @@ constexpr wchar_t kTypedText[] = L"\u65E5\u672C\u8A9E\u306E\u30E1\u30E2\r\uFF12\
 constexpr wchar_t kStoredText[] = L"\u65E5\u672C\u8A9E\u306E\u30E1\u30E2\r\n\uFF12\u884C\u76EE\u3067\u3059";
 constexpr int kCounterId = 33110;
 
-void PressChord(WORD modifier, WORD key)
+// The chord in one batch of input (not the key pressed while the modifier
+// is held, as PressChord does).
+void PressChordAtOnce(WORD modifier, WORD key)
 {
-    INPUT input[4] = {};
-    for (INPUT& one : input) one.type = INPUT_KEYBOARD;
-    input[0].ki.wVk = modifier;
-    input[1].ki.wVk = key;
-    input[2].ki.wVk = key;
-    input[2].ki.dwFlags = KEYEVENTF_KEYUP;
-    input[3].ki.wVk = modifier;
-    input[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, input, sizeof(INPUT));
+    SendChord(modifier, key);
     RunProgramFor(400);
-}
-
-// Characters as the keyboard's Unicode packets; a CR is the Enter key.
-void SendUnicodeText(const wchar_t* text)
-{
-    std::vector<INPUT> inputs;
-    for (const wchar_t* c = text; *c; ++c) {
-        INPUT down = {};
-        down.type = INPUT_KEYBOARD;
-        if (*c == L'\r') {
-            down.ki.wVk = VK_RETURN;
-        } else {
-            down.ki.wScan = *c;
-            down.ki.dwFlags = KEYEVENTF_UNICODE;
-        }
-        INPUT up = down;
-        up.ki.dwFlags |= KEYEVENTF_KEYUP;
-        inputs.push_back(down);
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 // What the hand at the dialog saw; read by the driver after the dialog.
@@ -109,7 +82,7 @@ void HandleMemoDialog(DialogVisit* visit, std::string shot)
         GetDlgItemTextW(dialog, kCounterId, text, 256);
         visit->counterBefore = text;
         // The old text is selected: typing replaces it.
-        SendUnicodeText(visit->typed.c_str());
+        HandType(visit->typed.c_str(), 0);
         // A loaded machine takes its time over the keys: wait until the edit
         // holds them all (a CR becomes CR LF there), then for the counter.
         const int expected = static_cast<int>(visit->typed.size() + std::count(visit->typed.begin(), visit->typed.end(), L'\r'));
@@ -173,7 +146,7 @@ int RunMemo(int argc, char** argv)
     // Ctrl+U on the candle pane: the new memo in the middle of it.
     ClickAt(CentreOf(frame, SlotView(0)->layout.panes[0].plotRect));
     Check(g_frame.selectedSlot == 0 && g_frame.selectedPane == 0, "a click selected the chart's candle pane");
-    PressChord(VK_CONTROL, 'U');
+    PressChordAtOnce(VK_CONTROL, 'U');
     Check(g_memoTable->count == 1, "Ctrl+U made a memo");
     if (g_memoTable->count != 1) return Finish();
     Note("new memo text %s", Utf8(WideFromCp932(MemoAt(0).text)).c_str());
@@ -239,10 +212,10 @@ int RunMemo(int argc, char** argv)
     MemoRecords(g_memoTable)[0].boxOffsetX = 60;
     MemoRecords(g_memoTable)[0].boxOffsetY = -90;
     // A second memo, left selected, and a third at custom size 5.
-    PressChord(VK_CONTROL, 'U');
+    PressChordAtOnce(VK_CONTROL, 'U');
     MemoRecords(g_memoTable)[1].boxOffsetX = -200;
     MemoRecords(g_memoTable)[1].boxOffsetY = 40;
-    PressChord(VK_CONTROL, 'U');
+    PressChordAtOnce(VK_CONTROL, 'U');
     Check(g_memoTable->count == 3, "two more memos were made");
     PostMessageW(frame, WM_COMMAND, 33103, 0);
     RunProgramFor(300);
@@ -265,11 +238,11 @@ int RunMemo(int argc, char** argv)
     Check(HasMemoUndo(), "it can be undone");
     RunProgramFor(600);
     SaveScreenshot(out + "\\04-deleted.bmp");
-    PressChord(VK_CONTROL, 'Z');
+    PressChordAtOnce(VK_CONTROL, 'Z');
     Check(g_memoTable->count == 3 && secondText == MemoAt(2).text && MemoAt(2).selected == 1,
           "Ctrl+Z restored it at the end, selected");
     SelectMemo(2);
-    PressChord(VK_CONTROL, 'X');
+    PressChordAtOnce(VK_CONTROL, 'X');
     Check(g_memoTable->count == 2, "Ctrl+X removed it too");
 
     SendMessageW(frame, WM_CLOSE, 0, 0);

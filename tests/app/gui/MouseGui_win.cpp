@@ -34,43 +34,6 @@
 
 namespace {
 
-void PointerTo(POINT screen)
-{
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((screen.x * 65536LL + width / 2) / width);
-    input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof input);
-    for (int wait = 0; wait < 100; ++wait) {
-        RunProgramFor(10);
-        POINT now;
-        GetCursorPos(&now);
-        if (abs(now.x - screen.x) <= 1 && abs(now.y - screen.y) <= 1) break;
-    }
-    RunProgramFor(60);
-}
-
-void Button(bool down)
-{
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    SendInput(1, &input, sizeof input);
-    RunProgramFor(150);
-}
-
-void Key(WORD key, bool down)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    SendInput(1, &input, sizeof input);
-    RunProgramFor(100);
-}
-
 // A real drag from one client point to another in steps; the modifier (0
 // none) is held from the press to after the release, or only at the
 // release when heldAtReleaseOnly. (Under Wine a key sent before the
@@ -83,19 +46,19 @@ POINT s_pressedAt = {}, s_releasedAt = {};   // where the pointer really was
 
 void Drag(HWND frame, POINT from, POINT to, WORD modifier = 0, bool heldAtReleaseOnly = false)
 {
-    PointerTo(ClientPoint(frame, from.x + 3, from.y + 3));
-    PointerTo(ClientPoint(frame, from.x, from.y));
-    if (modifier && !heldAtReleaseOnly) Key(modifier, true);
+    MovePointerTo(ClientPoint(frame, from.x + 3, from.y + 3));
+    MovePointerTo(ClientPoint(frame, from.x, from.y));
+    if (modifier && !heldAtReleaseOnly) HoldKey(modifier, true, 100);
     GetCursorPos(&s_pressedAt);
-    Button(true);
+    LeftButton(true);
     constexpr int kSteps = 8;
     for (int step = 1; step <= kSteps; ++step)
-        PointerTo(ClientPoint(frame, from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps));
-    if (modifier && heldAtReleaseOnly) Key(modifier, true);
+        MovePointerTo(ClientPoint(frame, from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps));
+    if (modifier && heldAtReleaseOnly) HoldKey(modifier, true, 100);
     s_modeBeforeRelease = g_frame.dragMode;
     GetCursorPos(&s_releasedAt);
-    Button(false);
-    if (modifier) Key(modifier, false);
+    LeftButton(false);
+    if (modifier) HoldKey(modifier, false, 100);
     RunProgramFor(200);
 }
 
@@ -138,7 +101,7 @@ void DrawLines(HWND frame, const std::string& data, const std::string& out)
     Check(kept.date1 < kept.date2 && kept.value2 > kept.value1 && kept.paneKind == kPaneCandles,
           "from the press to the release, rising, on the candle pane");
     Check(StoredLineCount(data) == before + 1, "tline.dat holds it");
-    PointerTo(ClientPoint(frame, plot.left + width / 2, plot.top + height * 2 / 3));
+    MovePointerTo(ClientPoint(frame, plot.left + width / 2, plot.top + height * 2 / 3));
     RunProgramFor(400);
     Check(g_frame.cursorMarksShown == 1 && g_frame.hoverSlot == 0 && g_frame.hoverPane == 0,
           "the pointer over the candles shows the cursor marks");
@@ -203,10 +166,10 @@ void MoveMemos(HWND frame)
 {
     ClickAt(ClientPoint(frame, Middle(Pane(0, 0).plotRect).x, Middle(Pane(0, 0).plotRect).y));
     PostMessageW(frame, WM_KEYDOWN, 0, 0);   // nothing; keeps the focus on the frame
-    Key(VK_CONTROL, true);
-    Key('U', true);
-    Key('U', false);
-    Key(VK_CONTROL, false);
+    HoldKey(VK_CONTROL, true, 100);
+    HoldKey('U', true, 100);
+    HoldKey('U', false, 100);
+    HoldKey(VK_CONTROL, false, 100);
     RunProgramFor(500);
     Check(g_memoTable && g_memoTable->count == 1, "Ctrl+U made a memo");
     if (!g_memoTable || g_memoTable->count != 1) return;
@@ -301,18 +264,18 @@ void LoseCapture(HWND frame)
 {
     const ChartRect plot = Pane(0, 0).plotRect;
     const int32_t before = g_trendLines->count;
-    PointerTo(ClientPoint(frame, plot.left + 60, plot.bottom - 40));
-    Key(VK_CONTROL, true);
-    Button(true);
-    PointerTo(ClientPoint(frame, plot.left + 120, plot.bottom - 80));
-    PointerTo(ClientPoint(frame, plot.left + 160, plot.bottom - 90));
+    MovePointerTo(ClientPoint(frame, plot.left + 60, plot.bottom - 40));
+    HoldKey(VK_CONTROL, true, 100);
+    LeftButton(true);
+    MovePointerTo(ClientPoint(frame, plot.left + 120, plot.bottom - 80));
+    MovePointerTo(ClientPoint(frame, plot.left + 160, plot.bottom - 90));
     Check(g_frame.dragMode == kDragNewLine, "a new line is being drawn");
     ReleaseCapture();
     RunProgramFor(200);
     Check(g_frame.dragMode == 0, "taking the capture away ends the drag");
-    Key(VK_CONTROL, true);
-    Button(false);
-    Key(VK_CONTROL, false);
+    HoldKey(VK_CONTROL, true, 100);
+    LeftButton(false);
+    HoldKey(VK_CONTROL, false, 100);
     Check(g_trendLines->count == before, "and the new line is dropped, even with Ctrl at the release");
 }
 

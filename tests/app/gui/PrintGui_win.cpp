@@ -176,43 +176,6 @@ bool InstallPrinter(const std::string& jobFile)
 
 // --- Input from a second thread ------------------------------------------------------
 
-void SendUnicode(const wchar_t* text)
-{
-    std::vector<INPUT> inputs;
-    for (const wchar_t* c = text; *c; ++c) {
-        INPUT down = {};
-        down.type = INPUT_KEYBOARD;
-        down.ki.wScan = *c;
-        down.ki.dwFlags = KEYEVENTF_UNICODE;
-        INPUT up = down;
-        up.ki.dwFlags |= KEYEVENTF_KEYUP;
-        inputs.push_back(down);
-        inputs.push_back(up);
-    }
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    Sleep(300);
-}
-
-void Key(WORD key)
-{
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = key;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-    Sleep(300);
-}
-
-void PressCtrlKey(WORD key)
-{
-    INPUT input[4] = {};
-    for (INPUT& one : input) one.type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[3].ki.wVk = VK_CONTROL;
-    input[1].ki.wVk = input[2].ki.wVk = key;
-    input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, input, sizeof(INPUT));
-}
-
 // The dialog a command opened: a #32770 window owned by the frame.
 struct OwnedSearch {
     HWND owner;
@@ -239,13 +202,6 @@ HWND WaitForDialogOf(HWND frame)
         Sleep(50);
     }
     return nullptr;
-}
-
-void TypeInto(HWND dialog, int id, const wchar_t* text)
-{
-    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
-    Sleep(300);
-    SendUnicode(text);
 }
 
 struct Hand {
@@ -370,7 +326,7 @@ void CheckClipboardPicture(HWND frame)
 {
     SetForegroundWindow(frame);
     RunProgramFor(500);
-    PressCtrlKey('C');
+    SendChord(VK_CONTROL, 'C');
     RunProgramFor(1500);
     HENHMETAFILE copy = nullptr;
     if (OpenClipboard(nullptr)) {
@@ -420,7 +376,7 @@ void OpenPageSetupByMenu()
     }
     SendInput(6, input, sizeof(INPUT));
 }
-void PrintByKey() { PressCtrlKey('P'); }
+void PrintByKey() { SendChord(VK_CONTROL, 'P'); }
 
 // --- Page setup -----------------------------------------------------------------------
 
@@ -430,21 +386,21 @@ void PageSetupKeys(HWND dialog)
     wchar_t left[32] = {};
     GetDlgItemTextW(dialog, 0x483, left, 32);
     Note("page setup's left margin at first: %s", Utf8(left).c_str());
-    TypeInto(dialog, 0x483, L"20");   // the left margin, in millimetres
-    Key(VK_TAB);                      // the dialog takes a margin when its field loses the focus
-    TypeInto(dialog, 0x485, L"15");   // the right margin
-    Key(VK_TAB);
+    HandTypeInto(dialog, 0x483, L"20");   // the left margin, in millimetres
+    HandKey(VK_TAB);                      // the dialog takes a margin when its field loses the focus
+    HandTypeInto(dialog, 0x485, L"15");   // the right margin
+    HandKey(VK_TAB);
     SaveScreenshot(s_out + "\\05-page-setup-margins.bmp");
-    Key(VK_RETURN);
+    HandKey(VK_RETURN);
 }
 
 // --- Printing -------------------------------------------------------------------------
 
 void PrintKeys(HWND dialog)
 {
-    TypeInto(dialog, 0x482, L"3");   // the copies field
+    HandTypeInto(dialog, 0x482, L"3");   // the copies field
     SaveScreenshot(s_out + "\\06-print-dialog.bmp");
-    Key(VK_RETURN);
+    HandKey(VK_RETURN);
 }
 
 std::string ReadText(const std::string& path)

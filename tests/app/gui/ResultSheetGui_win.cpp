@@ -35,31 +35,6 @@ namespace {
 constexpr int kFixtureTrades = 60;
 constexpr int kProfitColumn = 10;
 
-void HoldKey(WORD key, bool down)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    SendInput(1, &input, sizeof input);
-    RunProgramFor(150);
-}
-
-void PressChord(WORD modifier, WORD key)
-{
-    HoldKey(modifier, true);
-    PressKey(key);
-    HoldKey(modifier, false);
-    RunProgramFor(300);
-}
-
-void ClickWithKey(WORD key, POINT screen)
-{
-    HoldKey(key, true);
-    ClickAt(screen);
-    HoldKey(key, false);
-}
-
 std::vector<HWND> Sheets()
 {
     HWND windows[32];

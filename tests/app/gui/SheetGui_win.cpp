@@ -34,32 +34,6 @@ constexpr wchar_t kSaveTitle[] = L"\u4FDD\u5B58\u3059\u308B\u9298\u67C4\u30B7\u3
 constexpr int kPriceColumn = 2;
 constexpr int kChangeColumn = 5;
 
-void HoldKey(WORD key, bool down)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    SendInput(1, &input, sizeof input);
-    RunProgramFor(150);
-}
-
-void PressChord(WORD modifier, WORD key)
-{
-    HoldKey(modifier, true);
-    PressKey(key);
-    HoldKey(modifier, false);
-    RunProgramFor(300);
-}
-
-// A click with a key held down (Ctrl, Shift) as the keyboard state shows it.
-void ClickWithKey(WORD key, POINT screen)
-{
-    HoldKey(key, true);
-    ClickAt(screen);
-    HoldKey(key, false);
-}
-
 std::vector<HWND> Sheets()
 {
     HWND windows[32];

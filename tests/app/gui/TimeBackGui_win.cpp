@@ -37,12 +37,7 @@ using Files = std::map<std::string, std::vector<uint8_t>>;
 
 void PressCtrlKey(WORD key)
 {
-    INPUT input[4] = {};
-    for (INPUT& one : input) one.type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[3].ki.wVk = VK_CONTROL;
-    input[1].ki.wVk = input[2].ki.wVk = key;
-    input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, input, sizeof(INPUT));
+    SendChord(VK_CONTROL, key);
     RunProgramFor(1500);
 }
 

@@ -53,41 +53,8 @@ void SetUpValuePatterns(PackedStockCode stock)
 
 void CtrlKey(WORD key)
 {
-    INPUT input[4] = {};
-    for (INPUT& one : input) one.type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[3].ki.wVk = VK_CONTROL;
-    input[1].ki.wVk = input[2].ki.wVk = key;
-    input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, input, sizeof(INPUT));
+    SendChord(VK_CONTROL, key);
     RunProgramFor(200);
-}
-
-// The pointer moved by real input, waited for until it is there.
-void MoveMouseTo(POINT screen)
-{
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((screen.x * 65536LL + width / 2) / width);
-    input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof input);
-    for (int wait = 0; wait < 100; ++wait) {
-        RunProgramFor(10);
-        POINT now;
-        GetCursorPos(&now);
-        if (abs(now.x - screen.x) <= 1 && abs(now.y - screen.y) <= 1) break;
-    }
-    RunProgramFor(60);
-}
-
-void LeftButton(bool down)
-{
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    SendInput(1, &input, sizeof input);
-    RunProgramFor(150);
 }
 
 // A real press in the middle of the window that starts its drag. Under
@@ -101,13 +68,13 @@ POINT PressOnWindow(HWND window)
     GetClientRect(window, &client);
     POINT start = {client.right / 2, client.bottom / 2};
     ClientToScreen(window, &start);
-    MoveMouseTo(start);
+    MovePointerTo(start);
     for (int attempt = 0; attempt < 3 && !IsValueWindowDragging(); ++attempt) {
         if (attempt > 0) {
             LeftButton(false);
             Note("the press at %ld,%ld did not start a drag; again", start.x, start.y);
-            MoveMouseTo(POINT{start.x + 5, start.y + 5});
-            MoveMouseTo(start);
+            MovePointerTo(POINT{start.x + 5, start.y + 5});
+            MovePointerTo(start);
         }
         RunProgramFor(100);
         LeftButton(true);
@@ -138,7 +105,7 @@ POINT DragBy(HWND frame, HWND window, int dx, int dy, POINT* pressedAt = nullptr
     GetWindowRect(window, &before);
     if (pressedAt) *pressedAt = PositionInFrame(frame, window);
     constexpr int kSteps = 6;
-    for (int step = 1; step <= kSteps; ++step) MoveMouseTo(POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps});
+    for (int step = 1; step <= kSteps; ++step) MovePointerTo(POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps});
     // The last move's message may still be on its way: waited for (at most
     // a second) until the window stands where the pointer is.
     POINT to;
@@ -274,13 +241,13 @@ void CheckDragging(HWND frame, HWND window, const std::string& out)
 void CheckLostCapture(HWND frame, HWND window)
 {
     const POINT start = PressOnWindow(window);
-    MoveMouseTo(POINT{start.x - 40, start.y + 10});
+    MovePointerTo(POINT{start.x - 40, start.y + 10});
     Check(IsValueWindowDragging(), "a press on the window starts a drag");
     SetCapture(frame);
     RunProgramFor(100);
     Check(!IsValueWindowDragging(), "the drag ends when the capture goes elsewhere");
     const POINT stopped = PositionInFrame(frame, window);
-    MoveMouseTo(POINT{start.x - 200, start.y + 80});
+    MovePointerTo(POINT{start.x - 200, start.y + 80});
     const POINT later = PositionInFrame(frame, window);
     Check(stopped.x == later.x && stopped.y == later.y, "and the window no longer follows the pointer");
     ReleaseCapture();
