@@ -75,16 +75,6 @@ void DropFile(HWND window, const std::wstring& path)
     RunProgramFor(1000);
 }
 
-void HoldKey(WORD key, bool down)
-{
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = key;
-    input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    SendInput(1, &input, sizeof input);
-    RunProgramFor(150);
-}
-
 std::string StatusText(HWND statusBar)
 {
     wchar_t text[1024] = {};
