@@ -48,7 +48,7 @@ protected:
     {
         SetShellOpener(nullptr);
         DiscardFrameWindow();
-        g_uiRecordOnly = false;
+        g_uiRecordOnly = true;   // the test program's default: no box waits for a click
     }
     static void CollectIds(HMENU menu, std::vector<int>* ids)
     {
@@ -210,11 +210,13 @@ TEST_F(FrameCommandsWinTest, ALongCommandThatPumpsMessagesKeepsASecondOneOut)
     std::thread closer([&questionShown] {
         for (int wait = 0; wait < 100; ++wait) {
             Sleep(100);
-            HWND box = FindWindowW(L"#32770", L"Velmora22");
+            // The question's box, whatever its caption.
+            HWND box = FindWindowW(L"#32770", nullptr);
             if (box && IsWindowVisible(box)) {
                 questionShown = true;
                 Sleep(300);
                 PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+                PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
                 return;
             }
         }

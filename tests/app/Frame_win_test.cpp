@@ -31,7 +31,7 @@ protected:
     {
         g_frameCreationFaultAt = 0;
         DiscardFrameWindow();
-        g_uiRecordOnly = false;
+        g_uiRecordOnly = true;   // the test program's default: no box waits for a click
     }
     static std::wstring MenuText(HMENU menu, UINT item, UINT flags)
     {

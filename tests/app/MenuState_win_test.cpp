@@ -51,7 +51,7 @@ protected:
         FreeGroupTables();
         FreeTrendLineTables();
         SetUndoKind(UndoKind::Nothing);
-        g_uiRecordOnly = false;
+        g_uiRecordOnly = true;   // the test program's default: no box waits for a click
     }
     static bool Grayed(HMENU menu, int id) { return (GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) != 0; }
     static bool Checked(HMENU menu, int id) { return (GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_CHECKED) != 0; }

@@ -114,7 +114,7 @@ protected:
         SetPrintDialogRunners(nullptr, nullptr);
         SetShellOpener(nullptr);
         DiscardFrameWindow();
-        g_uiRecordOnly = false;
+        g_uiRecordOnly = true;   // the test program's default: no box waits for a click
     }
     static void GiveSettingsAPrinter()
     {
