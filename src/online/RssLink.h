@@ -76,7 +76,7 @@ void SetRssTransport(const RssTransport& transport);
 
 // What the link needs of the program above it, installed at start-up.
 struct RssLinkHooks {
-    // Part 4.206's merge: true when the stock changed.
+    // Merges a live quote into the stock's today bar: true when the stock changed.
     bool (*applyRealtimeQuote)(PackedStockCode code, const DailyBar& bar, PackedDate date, int32_t time);
     // Writes a part (1 status, 2 last quote line) of the main status bar.
     void (*setStatusText)(int part, const char* text);
