@@ -586,3 +586,10 @@ void HandTypeInto(HWND dialog, int id, const wchar_t* text)
     HandFocus(dialog, id);
     HandType(text);
 }
+
+void ShotAfterRedraw(const std::string& out, const char* name, HWND window)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RunProgramFor(500);
+    SaveScreenshot(out + "\\" + name);
+}

@@ -68,6 +68,11 @@ HWND StartProgramHere(const char* data);
 
 // The whole (virtual) desktop as a 24-bit BMP file.
 void SaveScreenshot(const std::string& path);
+// The window and its children painted again, then the desktop saved as
+// out\name.
+void ShotAfterRedraw(const std::string& out, const char* name, HWND window);
+// The file dropped on the window, as the shell hands it over.
+void DropFile(HWND window, const std::wstring& path);
 
 // Data folders.
 bool SettleGroups(const char* folder);

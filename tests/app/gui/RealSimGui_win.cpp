@@ -62,19 +62,6 @@ std::string WriteFixture(const std::string& folder)
     return error ? std::string() : path;
 }
 
-void DropFile(HWND window, const std::wstring& path)
-{
-    const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
-    HGLOBAL block = GlobalAlloc(GHND, bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
-    GlobalUnlock(block);
-    PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
-    RunProgramFor(1000);
-}
-
 std::string StatusText(HWND statusBar)
 {
     wchar_t text[1024] = {};
@@ -200,13 +187,6 @@ void DriveDialog(DialogHand* hand)
     hand->done = true;
 }
 
-void Shot(const std::string& out, const char* name, HWND window)
-{
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    RunProgramFor(500);
-    SaveScreenshot(out + "\\" + name);
-}
-
 }  // namespace
 
 int RunRealSim(int argc, char** argv)
@@ -243,7 +223,7 @@ int RunRealSim(int argc, char** argv)
     Check(IsWindowVisible(view->simulatorView) && !IsWindowVisible(view->tradeGrid), "the real grid replaces the trades");
     Check(buffer.rows[0].kind == kRealRowDayStart && buffer.cashAccount == 0, "it starts with a day start in the margin account");
     Check(StatusText(view->statusBar) == ParamLine(*view, 0), "the status bar holds Sim-1's parameter line");
-    Shot(out, "01-margin.bmp", window);
+    ShotAfterRedraw(out, "01-margin.bmp", window);
 
     // A click on the second row selects it; Page Down scrolls.
     const int h = view->sheet->rowHeight;
@@ -279,7 +259,7 @@ int RunRealSim(int argc, char** argv)
     Check(buffer.simulatorNumber == 1 && buffer.cashAccount == 1 && buffer.rows[0].capacity == 2000000,
           "and Sim-1 ran again as a cash account");
     Check(StatusText(view->statusBar) == ParamLine(*view, 0), "the status line follows");
-    Shot(out, "02-cash.bmp", window);
+    ShotAfterRedraw(out, "02-cash.bmp", window);
 
     PressKey(VK_F1);
     RunProgramFor(500);

@@ -62,19 +62,6 @@ std::string WriteRestoreFixture(const std::string& folder)
     return error ? std::string() : path;
 }
 
-void DropOn(HWND window, const std::wstring& path)
-{
-    const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
-    HGLOBAL block = GlobalAlloc(GHND, bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
-    GlobalUnlock(block);
-    PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
-    RunProgramFor(1000);
-}
-
 // A shown dialog of the thread other than skip.
 HWND ShownDialog(DWORD thread, HWND skip)
 {
@@ -169,7 +156,7 @@ int RunRestore(int argc, char** argv)
     const std::string path = WriteRestoreFixture(folder);
     Check(!path.empty(), "the fixture sheet is written");
     if (path.empty()) return Finish();
-    DropOn(frame, WideFromCp932(path.c_str()));
+    DropFile(frame, WideFromCp932(path.c_str()));
     HWND sheets[4];
     const int open = ListSimSheetWindows(sheets, 4);
     Check(open == 1, "the fixture opens in a result sheet");

@@ -83,19 +83,6 @@ std::string WriteFixture(const std::string& folder)
     return error ? std::string() : path;
 }
 
-void DropFile(HWND window, const std::wstring& path)
-{
-    const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
-    HGLOBAL block = GlobalAlloc(GHND, bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
-    GlobalUnlock(block);
-    PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
-    RunProgramFor(1000);
-}
-
 int RowY(const SimSheet& sheet, int shownRow) { return sheet.rowHeight + 2 + shownRow * sheet.rowHeight + sheet.rowHeight / 2; }
 
 int ColumnMiddle(const SimSheet& sheet, int column)
@@ -207,13 +194,6 @@ void AnswerOpenDialog(std::wstring path, DWORD thread, std::atomic<bool>* found)
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
 }
 
-void Shot(const std::string& out, const char* name, HWND window)
-{
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    RunProgramFor(500);
-    SaveScreenshot(out + "\\" + name);
-}
-
 }  // namespace
 
 int RunResultSheet(int argc, char** argv)
@@ -245,7 +225,7 @@ int RunResultSheet(int argc, char** argv)
     Note("sheet: %d trades, row height %d, grid %d x %d", sheet.tradeCount, sheet.rowHeight, sheet.gridWidth,
          sheet.gridHeight);
     Check(sheet.tradeCount == kFixtureTrades && sheet.hasPath == 1, "with every trade and its path");
-    Shot(out, "01-grid-top.bmp", window);
+    ShotAfterRedraw(out, "01-grid-top.bmp", window);
 
     // Sorting by the profit header: a click ascending, Ctrl+click descending.
     ClickAt(ClientPoint(grid, ColumnMiddle(sheet, kProfitColumn), sheet.rowHeight / 2));
@@ -259,7 +239,7 @@ int RunResultSheet(int argc, char** argv)
     Check(SelectedRows(sheet) == std::vector<int>({1, 2, 3, 4}), "Shift+click selects rows 1 to 4");
     ClickWithKey(VK_CONTROL, ClientPoint(grid, 10, RowY(sheet, 6)));
     Check(SelectedRows(sheet) == std::vector<int>({1, 2, 3, 4, 6}), "Ctrl+click adds row 6");
-    Shot(out, "01b-sorted-selected.bmp", window);
+    ShotAfterRedraw(out, "01b-sorted-selected.bmp", window);
 
     // Ctrl+C: titles and the five rows, TAB-separated, read back.
     PressChord(VK_CONTROL, 'C');
@@ -306,7 +286,7 @@ int RunResultSheet(int argc, char** argv)
         tabsFollow = tabsFollow && sheet.shownView == tab && !IsWindowVisible(grid);
     }
     Check(tabsFollow, "F2..F11 show the simulator tabs 1..10");
-    Shot(out, "02-simulator-tab.bmp", window);
+    ShotAfterRedraw(out, "02-simulator-tab.bmp", window);
     PressKey(VK_F1);
     Check(sheet.shownView == 0 && IsWindowVisible(grid), "F1 shows all trades again");
 
@@ -316,7 +296,7 @@ int RunResultSheet(int argc, char** argv)
     for (int i = 0; i < 12; ++i) PressKey(VK_RIGHT);
     Note("scrolled to row %d, %d pixels right", TradeGridTopRow(grid), GetScrollPos(grid, SB_HORZ));
     Check(TradeGridTopRow(grid) > 0 && GetScrollPos(grid, SB_HORZ) > 0, "End and Right scroll the grid");
-    Shot(out, "03-grid-scrolled.bmp", window);
+    ShotAfterRedraw(out, "03-grid-scrolled.bmp", window);
     PressKey(VK_HOME);
 
     // A double click shows the trade on the main chart with its highlight.
@@ -326,7 +306,7 @@ int RunResultSheet(int argc, char** argv)
     RunProgramFor(1000);
     Check(g_tradeHighlight.on == 1 && g_tradeHighlight.code == rowCode, "a double click sets the trade's highlight");
     Check(SlotView(0) && CurrentSlot(0).code == rowCode, "and shows its stock in the chart");
-    Shot(out, "04-trade-on-chart.bmp", frame);
+    ShotAfterRedraw(out, "04-trade-on-chart.bmp", frame);
 
     // Ctrl+S writes the file in place.
     SetForegroundWindow(window);

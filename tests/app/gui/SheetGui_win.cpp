@@ -150,20 +150,6 @@ void AnswerSaveDialog(std::wstring path, DWORD thread, std::atomic<bool>* found)
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
 }
 
-// The file dropped on the window, as the shell hands it over.
-void DropFile(HWND window, const std::wstring& path)
-{
-    const size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
-    HGLOBAL block = GlobalAlloc(GHND, bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
-    GlobalUnlock(block);
-    PostMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0);
-    RunProgramFor(1000);
-}
-
 // Values with a sign in every row so that the colours show.
 void ColourTheValues()
 {
