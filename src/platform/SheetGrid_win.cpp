@@ -22,7 +22,7 @@ void ScrollGridRows(HWND window, const GridGeometry& grid, int delta)
     UpdateWindow(window);
 }
 
-void OnGridVScroll(HWND window, const GridGeometry& grid, int request)
+bool VerticalScrollTarget(HWND window, int request, int* from, int* to)
 {
     SCROLLINFO info = {};
     info.cbSize = sizeof info;
@@ -37,9 +37,17 @@ void OnGridVScroll(HWND window, const GridGeometry& grid, int request)
     case SB_THUMBTRACK: position = info.nTrackPos; break;
     case SB_TOP: position = info.nMin; break;
     case SB_BOTTOM: position = info.nMax; break;
-    default: return;
+    default: return false;
     }
-    ScrollGridRows(window, grid, position - info.nPos);
+    *from = info.nPos;
+    *to = position;
+    return true;
+}
+
+void OnGridVScroll(HWND window, const GridGeometry& grid, int request)
+{
+    int from = 0, to = 0;
+    if (VerticalScrollTarget(window, request, &from, &to)) ScrollGridRows(window, grid, to - from);
 }
 
 void OnGridHScroll(HWND window, const GridGeometry& grid, int request)

@@ -18,6 +18,9 @@ enum GridHit : int { kGridHitNone = 0, kGridHitBorder = 1, kGridHitHeader = 2, k
 
 // The rows below the header moved by delta lines, the moved pixels reused.
 void ScrollGridRows(HWND window, const GridGeometry& grid, int delta);
+// Where a vertical scroll bar request (SB_LINEUP ...) takes the top row,
+// from where it stands; false for a request that moves nothing.
+bool VerticalScrollTarget(HWND window, int request, int* from, int* to);
 // A vertical scroll bar request (SB_LINEUP ...) or a horizontal one
 // (SB_LINELEFT ...; a line is a tenth of the page) carried out.
 void OnGridVScroll(HWND window, const GridGeometry& grid, int request);

@@ -6,6 +6,7 @@
 #include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/ProgressWindow.h"
+#include "platform/SheetGrid_win.h"
 #include "platform/Ui.h"
 #include "simulator/RealSim.h"
 #include "simulator/RealSimGrid.h"
@@ -221,22 +222,8 @@ void ScrollToRow(HWND grid, int row)
 
 void OnVScroll(HWND grid, int request)
 {
-    SCROLLINFO info = {};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_ALL;
-    GetScrollInfo(grid, SB_VERT, &info);
-    int position = info.nPos;
-    switch (request) {
-    case SB_LINEUP: position -= 1; break;
-    case SB_LINEDOWN: position += 1; break;
-    case SB_PAGEUP: position -= static_cast<int>(info.nPage); break;
-    case SB_PAGEDOWN: position += static_cast<int>(info.nPage); break;
-    case SB_THUMBTRACK: position = info.nTrackPos; break;
-    case SB_TOP: position = info.nMin; break;
-    case SB_BOTTOM: position = info.nMax; break;
-    default: return;
-    }
-    ScrollToRow(grid, position);
+    int from = 0, to = 0;
+    if (VerticalScrollTarget(grid, request, &from, &to)) ScrollToRow(grid, to);
 }
 
 void OnHScroll(HWND grid, int request)
