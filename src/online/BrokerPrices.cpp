@@ -147,6 +147,23 @@ bool ParseBrokerThousands(const char* text, int32_t* value)
     return true;
 }
 
+size_t ReadJsonStringInRange(const char* start, const char* end, const char* key, char* out, size_t size)
+{
+    char pattern[64];
+    const int length = snprintf(pattern, sizeof pattern, "\"%s\":\"", key);
+    if (length <= 0 || length >= static_cast<int>(sizeof pattern) || size == 0) return 0;
+    const char* member = strstr(start, pattern);
+    if (member == nullptr || member >= end) return 0;
+    const char* value = member + length;
+    size_t copied = 0;
+    while (copied + 1 < size && value[copied] != '"' && value[copied] != '\0') {
+        out[copied] = value[copied];
+        ++copied;
+    }
+    out[copied] = '\0';
+    return copied;
+}
+
 uint32_t ParseBrokerQuoteTime(const char* text)
 {
     if (!text) return 0;

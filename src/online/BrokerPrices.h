@@ -58,5 +58,10 @@ bool ParseBrokerThousands(const char* text, int32_t* value);
 // "hh:mm" (one or two digits each, hours 0..23, minutes 0..59) as
 // hour << 16 | minute << 8; 0 for anything else.
 uint32_t ParseBrokerQuoteTime(const char* text);
+// Copies the string value of the first "key":" member found at or after
+// start into out (at most size - 1 bytes, up to the closing quote) and
+// returns its length. Returns 0 and leaves out unchanged when the member
+// does not begin before end. The text must be NUL-terminated.
+size_t ReadJsonStringInRange(const char* start, const char* end, const char* key, char* out, size_t size);
 // The file a history reply is kept in.
 void BrokerHistoryFileName(PackedStockCode code, char* out, size_t size);

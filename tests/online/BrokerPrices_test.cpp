@@ -235,6 +235,37 @@ TEST(BrokerPriceTexts, Conversions)
     EXPECT_STREQ(name, "TMPDOWN\\historical_prices_101.json");
 }
 
+TEST(BrokerJsonRange, ReadsAMemberOnlyWhenItBeginsInsideTheRange)
+{
+    const char text[] = R"({"sDate":"20261211","pSPUO":"1","pSPUC":"2"},{"sDate":"20261212"})";
+    const char* end = strchr(text, '}');
+    struct Case {
+        const char* key;
+        const char* end;
+        size_t size;
+        size_t length;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"sDate", end, 16, 8, "20261211"},
+        {"pSPUC", end, 16, 1, "2"},
+        {"pSPUC", text + 30, 16, 0, "unchanged"},   // begins after the range
+        {"missing", nullptr, 16, 0, "unchanged"},
+        {"sDate", end, 5, 4, "2026"},               // cut to the buffer
+        {"sDate", end, 0, 0, "unchanged"},
+    };
+    for (const Case& c : cases) {
+        char out[16] = "unchanged";
+        const char* rangeEnd = c.end != nullptr ? c.end : text + sizeof text - 1;
+        EXPECT_EQ(ReadJsonStringInRange(text, rangeEnd, c.key, out, c.size), c.length) << c.key;
+        EXPECT_STREQ(out, c.value) << c.key;
+    }
+    char out[16] = "x";
+    EXPECT_EQ(ReadJsonStringInRange(R"("open":"12)", R"("open":"12)" + 10, "open", out, sizeof out), 2u)
+        << "an unterminated value ends with the text";
+    EXPECT_STREQ(out, "12");
+}
+
 }  // namespace
 
 // --- The requests' own checks (no traffic: the native build has no WinINet) ---
