@@ -2,6 +2,7 @@
 // consumers (run under ThreadSanitizer too).
 #include "online/FeedQueue.h"
 #include "online/FeedThread.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,15 @@ TEST(FeedQueueConcurrent, EveryRecordArrivesOnceInOrder)
     });
     int expected = 0;
     NumberedRecord record{};
-    while (expected < kRecords) {
-        if (!TakeFeedRecord(queue, &record)) {
-            std::this_thread::yield();
-            continue;
+    const bool allArrived = WaitFor([&] {
+        if (TakeFeedRecord(queue, &record)) {
+            EXPECT_EQ(record.serial, expected);
+            ++expected;
         }
-        ASSERT_EQ(record.serial, expected);
-        ++expected;
-    }
+        return expected >= kRecords;
+    });
+    if (!allArrived) SignalFeedStop(queue);
+    EXPECT_TRUE(allArrived) << "arrived " << expected;
     producer.join();
     EXPECT_EQ(FeedRecordCount(queue), 0);
 }
@@ -166,7 +168,7 @@ TEST(FeedThreadTest, AThreadThatEndedByItselfIsJoinedAtTheNextStart)
     s_releaseStubborn = true;
     FeedThread feed;
     ASSERT_TRUE(StartFeedThread(feed, StubbornBody, 0));
-    while (IsFeedThreadAlive(feed)) std::this_thread::yield();
+    ASSERT_TRUE(WaitFor([&feed] { return !IsFeedThreadAlive(feed); }));
     ASSERT_TRUE(StartFeedThread(feed, StubbornBody, 0));
     ASSERT_TRUE(WaitForFeedThread(feed, 3600000));
 }

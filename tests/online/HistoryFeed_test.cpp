@@ -17,6 +17,7 @@
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -103,10 +104,10 @@ protected:
     }
     static void RunUntilStopped()
     {
-        while (IsAutoHistoryFetchRunning()) {
+        ASSERT_TRUE(WaitFor([] {
             ProcessAutoHistoryResults();
-            std::this_thread::yield();
-        }
+            return !IsAutoHistoryFetchRunning();
+        }));
     }
 };
 
@@ -148,10 +149,10 @@ TEST_F(HistoryFeedThreadTest, FourConnectionFailuresInARowGiveUpWithTheMessage)
 {
     s_failWith = kBrokerNetworkError;
     StartAutoHistoryFetch();
-    while (g_uiEventLog.messages == 0) {
+    ASSERT_TRUE(WaitFor([] {
         ProcessAutoHistoryResults();
-        std::this_thread::yield();
-    }
+        return g_uiEventLog.messages != 0;
+    }));
     EXPECT_FALSE(IsAutoHistoryFetchRunning());
     EXPECT_STREQ(g_uiEventLog.lastMessage, kTextHistoryRepeatedErrors);
     EXPECT_EQ(g_brokerSession.open, 0);
@@ -162,7 +163,7 @@ TEST_F(HistoryFeedThreadTest, TheStopEndsAPacedRunAtOnce)
 {
     g_historyFeedHooks.pacingMs = 3600000;
     StartAutoHistoryFetch();
-    while (s_requests.load() < 1) std::this_thread::yield();
+    ASSERT_TRUE(WaitFor([] { return s_requests.load() >= 1; }));
     StopAutoHistoryFetch();
     EXPECT_FALSE(IsAutoHistoryFetchRunning());
 }

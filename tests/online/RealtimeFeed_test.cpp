@@ -14,6 +14,7 @@
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/StockTable.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ protected:
     }
     static void WaitForQueued(int32_t count)
     {
-        while (QueuedQuoteCount() < count) std::this_thread::yield();
+        ASSERT_TRUE(WaitFor([count] { return QueuedQuoteCount() >= count; })) << "queued " << QueuedQuoteCount();
     }
     FakeBroker broker_;
 };
@@ -148,10 +149,10 @@ TEST_F(RealtimeFeedThreadTest, AnOpenOfZeroIsNotQueued)
 {
     broker_.openPrice = 0;
     ToggleRealtimeFeed();
-    while (true) {
+    EXPECT_TRUE(WaitFor([this] {
         std::lock_guard<std::mutex> hold(broker_.lock);
-        if (broker_.requests.size() >= 2) break;
-    }
+        return broker_.requests.size() >= 2;
+    }));
     ToggleRealtimeFeed();
     EXPECT_EQ(QueuedQuoteCount(), 0);
 }
@@ -161,10 +162,10 @@ TEST_F(RealtimeFeedThreadTest, AFailedRoundSwitchesTheFeedOffAndDropsTheSession)
     broker_.result = kBrokerNetworkError;
     WriteBytes(kBrokerAccessFile, "x", 1);
     ToggleRealtimeFeed();
-    while (IsRealtimePollingRunning()) {
+    ASSERT_TRUE(WaitFor([] {
         ProcessRealtimeQuotes();
-        std::this_thread::yield();
-    }
+        return !IsRealtimePollingRunning();
+    }));
     EXPECT_FALSE(IsRealtimePollingRunning());
     EXPECT_EQ(g_privateSettings.realtimeFeedOn, 0);
     EXPECT_EQ(g_brokerSession.open, 0);

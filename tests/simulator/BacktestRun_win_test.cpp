@@ -62,7 +62,7 @@ protected:
         const int count = ListSimSheetWindows(windows, 64);
         for (int i = 0; i < count; ++i) DestroyWindow(windows[i]);
         g_backtestHooks = BacktestHooks{};
-        g_uiRecordOnly = false;
+        g_uiRecordOnly = true;   // the test program's default: no box waits for a click
         DeleteSharedGdiObjects();
         EngineTest::TearDown();
     }

@@ -43,7 +43,7 @@ protected:
         HWND windows[64];
         const int count = ListSimSheetWindows(windows, 64);
         for (int i = 0; i < count; ++i) DestroyWindow(windows[i]);
-        g_uiRecordOnly = false;
+        g_uiRecordOnly = true;   // the test program's default: no box waits for a click
         DeleteSharedGdiObjects();
         DailyPriceTest::TearDown();
     }
