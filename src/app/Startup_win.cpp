@@ -11,6 +11,7 @@
 #include "chart/StartupHooks.h"
 #include "chart/UiWords.h"
 #include "chart/VolumeShading.h"
+#include "online/BrokerCredentials.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdate.h"
 #include "online/Version_win.h"
@@ -232,6 +233,9 @@ BOOL InitInstance(HINSTANCE instance, const char* commandLine, int showCommand)
     // 10 to 14: every table.
     StartupFailure failure = LoadTablesForStartup();
     if (failure != StartupFailure::None) return FailStartup(failure);
+    // Raw credential files the user dropped since the last run replace the
+    // protected store now, not at the first login of the day.
+    RefreshBrokerCredentials();
 
     // 15.
     RegisterFrameClasses(instance);

@@ -51,9 +51,12 @@ protected:
         DataFolderTest::SetUp();
         ASSERT_TRUE(WriteStartupFolder(root_));
         g_platformTestHooks.sleptMilliseconds = 0;
+        // The start-up's credential refresh keeps its store in the test's folder.
+        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = root_.c_str();
     }
     void TearDown() override
     {
+        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = nullptr;
         DiscardFrameWindow();
         ReleaseStartupResources();
         FreeStartupTables();
