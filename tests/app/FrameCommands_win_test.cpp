@@ -177,11 +177,11 @@ TEST_F(FrameCommandsWinTest, SetMenuCheckAndDeleteMenuItemsFrom)
     DestroyMenu(menu);
 }
 
-TEST_F(FrameCommandsWinTest, InTimeBackTheDownloadSimulatorScenarioAndOrderCommandsDoNothing)
+TEST_F(FrameCommandsWinTest, InTimeBackTheDownloadSimulatorScenarioOrderAndDataRepairCommandsDoNothing)
 {
     g_settings.timeBackMode = 1;
     for (int id : {ID_FILE_DOWNLOAD_PRICES, ID_OPTIONS_SIMULATOR, ID_OPTIONS_SCENARIOS, ID_FILE_AUTO_ORDER_SWITCH,
-                   ID_FILE_AUTO_ORDER_STATUS}) {
+                   ID_FILE_AUTO_ORDER_STATUS, ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_DELETE_DATE, ID_FILE_RESTORE}) {
         ResetUiEventLog();
         EXPECT_EQ(1, Command(id)) << id;
         EXPECT_EQ(0, g_uiEventLog.messages) << "nothing ran for " << id;
