@@ -1,7 +1,8 @@
-// The replay reads only the context's computed series. A signal group is
-// tested at most once per bar and computation, whatever the number of
-// scenarios and overlapping holdings that ask for it: the answers are kept
-// in per-thread bit sets, so the workers share nothing.
+// The replay reads only the context's computed series. The signals that
+// the scenarios of one source read are tested together, at most once per
+// bar and computation, with the bar's values worked out once for all of
+// them, whatever the number of scenarios and overlapping holdings that ask:
+// the answers are kept in per-thread bit sets, so the workers share nothing.
 #include "simulator/ScenarioMarkers.h"
 
 #include "analysis/ExtractConditions.h"
@@ -42,11 +43,14 @@ void StartSignalAnswers()
     t_stamp = 1;
 }
 
-// What a replay's group numbers point into, and the stock it tests.
+// What a replay's group numbers point into, the stock it tests, and every
+// signal that the computation's scenarios of that source read.
 struct SignalSource {
     const SignalSettings* file;   // plug-in scenarios: the file's entries; null: the group table
     PackedStockCode code;
     const ChartContext* ctx;
+    int needed[kSignalSlots];
+    int neededCount;
 };
 
 bool IsSignalNumber(const SignalSource& source, int group)
@@ -54,30 +58,58 @@ bool IsSignalNumber(const SignalSource& source, int group)
     return group >= 0 && group < (source.file ? SignalEntryCount(source.file) : kGroupCount);
 }
 
-bool TestSignal(const SignalSource& source, int group, int bar)
+SignalBits& BitsOf(const SignalSource& source, int group)
 {
-    int week = -1, month = -1;
-    FindWeekAndMonthBars(source.ctx, bar, &week, &month);
-    return source.file ? StockMeetsSignalEntryOf(source.file, group, source.code, source.ctx, bar, week, month)
-                       : StockMeetsGroupSignal(group, source.code, source.ctx, bar, week, month);
-}
-
-bool SignalHolds(const SignalSource& source, int group, int bar)
-{
-    if (!IsSignalNumber(source, group) || bar < 0 || bar >= kSeriesCapacity) return false;
     SignalBits& bits = t_signalBits[source.file ? kGroupCount + group : group];
     if (bits.stamp != t_stamp) {
         bits.stamp = t_stamp;
         memset(bits.known, 0, sizeof bits.known);
     }
+    return bits;
+}
+
+// Adds a scenario's signals to what its source tests.
+void NeedSignal(SignalSource* source, int group)
+{
+    if (!IsSignalNumber(*source, group)) return;
+    for (int k = 0; k < source->neededCount; ++k)
+        if (source->needed[k] == group) return;
+    source->needed[source->neededCount++] = group;
+}
+
+void NeedScenarioSignals(SignalSource* source, const Scenario& s)
+{
+    NeedSignal(source, s.entryGroup);
+    if (s.takeProfitSignalExit) NeedSignal(source, s.takeProfitSignalGroup);
+    if (s.lossCutSignalExit) NeedSignal(source, s.lossCutSignalGroup);
+}
+
+// Every needed signal at a bar, with the bar's values worked out once.
+void TestNeededSignals(const SignalSource& source, int bar)
+{
+    int week = -1, month = -1;
+    FindWeekAndMonthBars(source.ctx, bar, &week, &month);
+    bool holds[kSignalSlots];
+    StockMeetsSignalsAtBar(source.file, source.needed, source.neededCount, source.code, source.ctx, bar, week, month,
+                           holds);
     const int word = bar / kBitsPerWord;
     const uint64_t bit = uint64_t{1} << (bar % kBitsPerWord);
-    if (!(bits.known[word] & bit)) {
+    for (int k = 0; k < source.neededCount; ++k) {
+        SignalBits& bits = BitsOf(source, source.needed[k]);
         bits.known[word] |= bit;
-        if (TestSignal(source, group, bar)) bits.holds[word] |= bit;
+        if (holds[k]) bits.holds[word] |= bit;
         else bits.holds[word] &= ~bit;
     }
-    return (bits.holds[word] & bit) != 0;
+}
+
+bool SignalHolds(const SignalSource& source, int group, int bar)
+{
+    if (!IsSignalNumber(source, group) || bar < 0 || bar >= kSeriesCapacity) return false;
+    SignalBits& bits = BitsOf(source, group);
+    const int word = bar / kBitsPerWord;
+    const uint64_t bit = uint64_t{1} << (bar % kBitsPerWord);
+    if (!(bits.known[word] & bit)) TestNeededSignals(source, bar);
+    return (bits.holds[word] & bit) != 0 && (bits.known[word] & bit) != 0;
 }
 
 // The market mask of the scenario's entry signal: a stock outside it
@@ -235,10 +267,14 @@ void ComputeScenarioMarkersWith(PackedStockCode code, ChartContext* ctx, const S
     const int index = FindStockIndex(code);
     if (index < 0 || g_stockTable->records[index].info.market == kUnmarkedMarket || bars == 0) return;
     StartSignalAnswers();
-    const SignalSource pluginSource = {tables.file, code, ctx};
+    SignalSource pluginSource = {tables.file, code, ctx, {}, 0};
+    SignalSource ownSource = {nullptr, code, ctx, {}, 0};
+    for (int s = 0; s < kScenarioMarkSlots; ++s) {
+        if (pluginUsable[s]) NeedScenarioSignals(&pluginSource, plugin[s]);
+        if (ownUsable[s]) NeedScenarioSignals(&ownSource, own[s]);
+    }
     for (int s = 0; s < kScenarioMarkSlots; ++s)
         if (pluginUsable[s]) Replay(pluginSource, plugin[s], marks.pluginCodes[s], marks.pluginValues[s]);
-    const SignalSource ownSource = {nullptr, code, ctx};
     for (int s = 0; s < kScenarioMarkSlots; ++s)
         if (ownUsable[s]) Replay(ownSource, own[s], marks.ownCodes[s], marks.ownValues[s]);
 }
@@ -254,5 +290,7 @@ void ReplayScenarioOnStock(PackedStockCode code, const ChartContext* ctx, bool o
     const SignalSettings* file = own ? nullptr : GetLoadedSignalSettings();
     if (!ctx || (!own && !file)) return;
     StartSignalAnswers();
-    Replay({file, code, ctx}, scenario, codes, dates);
+    SignalSource source = {file, code, ctx, {}, 0};
+    NeedScenarioSignals(&source, scenario);
+    Replay(source, scenario, codes, dates);
 }
