@@ -20,16 +20,14 @@
 #include <random>
 #include <string>
 
-// Writes and loads the market (factory periods, price cache, stock table,
-// split table, advance/decline data); ends the process when a step fails.
-// Returns the folder.
-inline std::string LoadFullDemoMarket(const char* prefix)
+// Writes and loads a demo market of the given shape (factory periods,
+// price cache, stock table, split table, advance/decline data); ends the
+// process when a step fails. Returns the folder.
+inline std::string LoadDemoMarket(const char* prefix, const DemoMarketOptions& options)
 {
     namespace fs = std::filesystem;
     std::random_device random;
     const std::string path = (fs::temp_directory_path() / (prefix + std::to_string(random()))).string();
-    DemoMarketOptions options;
-    options.stocks = kDemoFullStocks;
     DemoMarketSummary summary = {};
     if (!WriteDemoMarket(path.c_str(), options, &summary)) {
         fprintf(stderr, "could not write the demo market into %s\n", path.c_str());
@@ -41,11 +39,19 @@ inline std::string LoadFullDemoMarket(const char* prefix)
     SetDataRoot(path.c_str());
     MakeDataRootCurrent();
     InitDailyCache();
-    if (!LoadStockTable() || g_stockTable->count != kDemoFullStocks) exit(1);
+    if (!LoadStockTable() || g_stockTable->count != options.stocks) exit(1);
     LoadKenDat();
     ClearIndicatorRestriction();
     if (InitAdvanceDecline() != 1) exit(1);
     return path;
+}
+
+// The full market: 5000 stocks, twenty years.
+inline std::string LoadFullDemoMarket(const char* prefix)
+{
+    DemoMarketOptions options;
+    options.stocks = kDemoFullStocks;
+    return LoadDemoMarket(prefix, options);
 }
 
 // Frees what LoadFullDemoMarket loaded and removes the folder.

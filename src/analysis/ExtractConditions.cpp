@@ -435,6 +435,22 @@ bool StockMeetsGroupSignal(int g, PackedStockCode code, const ChartContext* ctx,
     return GroupSignalHoldsAt(g_groupTable->groups[g], *record, source);
 }
 
+void StockMeetsSignalsAtBar(const SignalSettings* file, const int* numbers, int count, PackedStockCode code,
+                            const ChartContext* ctx, int dayBar, int weekBar, int monthBar, bool* holds)
+{
+    const int index = FindStockIndex(code);
+    const StockRecord* record = RecordAt(index);
+    const int mode = file ? kOperandModeSignalFile : kOperandModeContext;
+    BarSource source = MakeBarSource(mode, ctx, file, index, dayBar, weekBar, monthBar);
+    for (int k = 0; k < count; ++k) {
+        const int n = numbers[k];
+        holds[k] = false;
+        if (!record) continue;
+        if (file && n >= 0 && n < SignalEntryCount(file)) holds[k] = EntryHoldsAt(file->entries[n], *record, source);
+        else if (!file && g_groupTable && IsGroupIndex(n)) holds[k] = GroupSignalHoldsAt(g_groupTable->groups[n], *record, source);
+    }
+}
+
 uint32_t SignalKindsMetAtBar(uint32_t wantedKinds, PackedStockCode code, const ChartContext* ctx, int dayBar,
                              int weekBar, int monthBar)
 {

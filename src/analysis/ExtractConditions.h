@@ -163,6 +163,12 @@ bool StockMeetsSignalEntry(int e, PackedStockCode code, const ChartContext* ctx,
 // (mode 0); groups with monitor, signal or scenario operands never do.
 bool StockMeetsGroupSignal(int g, PackedStockCode code, const ChartContext* ctx, int dayBar, int weekBar,
                            int monthBar);
+// Several signals at once at the given bars: holds[k] tells whether the
+// stock meets signal numbers[k], an entry of file (mode 1) or, for a null
+// file, an automatic group of the live table (mode 0), as the two above;
+// the bars' values are worked out once for all of them.
+void StockMeetsSignalsAtBar(const SignalSettings* file, const int* numbers, int count, PackedStockCode code,
+                            const ChartContext* ctx, int dayBar, int weekBar, int monthBar, bool* holds);
 // The signal kinds among wantedKinds (bit k for kind k) of which the stock
 // meets at least one automatic group of the live table (as above) or one
 // entry of the loaded signal file at the given bars; the bars' values are

@@ -228,6 +228,10 @@ struct RefreshWorkerBlock {
     RefreshRun* run;
 };
 
+// The run whose workers may be computing; set and read on the calling
+// thread only (a command dispatched by the run's waiting loop reads it).
+RefreshRun* s_activeRun = nullptr;
+
 BufferAllocator OrDefault(BufferAllocator allocator)
 {
     return allocator.allocate ? allocator : DefaultBufferAllocator();
@@ -375,7 +379,9 @@ int RunWorkers(RefreshRun& run, ChartContext* contexts, int threads)
         std::lock_guard<std::mutex> hold(run.endLock);
         --run.running;
     }
+    s_activeRun = &run;
     WaitForWorkers(run, threads);
+    s_activeRun = nullptr;
     for (std::thread& handle : handles)
         if (handle.joinable()) handle.join();
     return started;
@@ -501,6 +507,15 @@ bool RefreshAllStocksTimed(uint32_t updateOnly)
 RefreshRunReport LastRefreshRunReport() { return s_lastReport; }
 
 bool IsRefreshRunning() { return s_running; }
+
+bool WaitForRefreshWorkers(int32_t limitMs)
+{
+    RefreshRun* run = s_activeRun;
+    if (!run) return true;
+    std::unique_lock<std::mutex> hold(run->endLock);
+    return run->workerEnded.wait_for(hold, std::chrono::milliseconds(std::max(limitMs, 0)),
+                                     [run] { return run->running == 0; });
+}
 
 void SetMainChartContext(ChartContext* ctx) { s_mainContext = ctx; }
 

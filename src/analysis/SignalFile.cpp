@@ -190,7 +190,8 @@ int32_t LoadSignalFile(const char* path, SignalSettings* out)
 
 int32_t LoadSignalSettings()
 {
-    if (IsRefreshRunning()) return kSignalFileBusy;
+    // The workers read the loaded file without a lock.
+    if (!WaitForRefreshWorkers(kRefreshWorkerWaitMs)) return kSignalFileBusy;
     if (!s_block) return kSignalFileUnusable;
     g_settings.signalFilePath[sizeof g_settings.signalFilePath - 1] = 0;
     const int32_t result = LoadSignalFile(g_settings.signalFilePath, s_block);
@@ -200,7 +201,7 @@ int32_t LoadSignalSettings()
 
 void InitSignalSettings()
 {
-    if (!s_block || IsRefreshRunning()) return;
+    if (!s_block || !WaitForRefreshWorkers(kRefreshWorkerWaitMs)) return;
     MakeDataRootCurrent();
     if (LoadSignalSettings() == kSignalFileLoaded) return;
     PluginSearch search = {false};

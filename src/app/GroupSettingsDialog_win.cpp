@@ -4,6 +4,7 @@
 #include "analysis/ExtractConditionText.h"
 #include "analysis/GroupEditing.h"
 #include "analysis/GroupExtraction.h"
+#include "analysis/RefreshAllStocks.h"
 #include "app/ChartSlots.h"
 #include "app/ConditionDialog_win.h"
 #include "app/FrameLoopHooks.h"
@@ -354,6 +355,13 @@ void OpenGroupSettings()
         return;
     }
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    // The refresh workers read the groups and the scenarios without a lock.
+    if (!WaitForRefreshWorkers(kRefreshWorkerWaitMs)) {
+        SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
+        ShowMessageText(g_frameWindows.frame, kTextGroupEditRefreshRunning, kProgramTitle, kMsgOk | kMsgIconExclamation);
+        g_groupEditCopyInUse = false;
+        return;
+    }
     const GroupCommitResult result = TakeOverGroupEdits(g_groupEditCopy, state->reset, g_ownScenarioTable);
     FollowCommit(result, state->group);
     SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));

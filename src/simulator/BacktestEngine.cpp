@@ -131,17 +131,12 @@ struct OpenTrade {
     bool pendingSignalExit;
 };
 
-int32_t Distance(int32_t percent, int32_t entryPrice)
-{
-    return Saturated(static_cast<int64_t>(static_cast<double>(percent) * entryPrice / 100.0 + 0.5));
-}
-
 // Levels rounded to the stock's tick; with slippage both move towards the entry price.
 void SetExitLevels(const Rules& rules, int stockIndex, OpenTrade* open)
 {
     const int64_t entry = open->trade.record.entryPrice;
-    const int64_t sd = Distance(rules.scenario->stopLossPercent, open->trade.record.entryPrice);
-    const int64_t td = Distance(rules.scenario->takeProfitPercent, open->trade.record.entryPrice);
+    const int64_t sd = ExitDistance(rules.scenario->stopLossPercent, open->trade.record.entryPrice);
+    const int64_t td = ExitDistance(rules.scenario->takeProfitPercent, open->trade.record.entryPrice);
     const int32_t stop = Saturated(rules.buy ? entry - sd : entry + sd);
     const int32_t take = Saturated(rules.buy ? entry + td : entry - td);
     if (!rules.settings->considerSlippage) {
@@ -578,6 +573,11 @@ void FinishStatistics(SimSheet* sheet)
 }
 
 }  // namespace
+
+int32_t ExitDistance(int32_t percent, int32_t entryPrice)
+{
+    return Saturated(static_cast<int64_t>(static_cast<double>(percent) * entryPrice / 100.0 + 0.5));
+}
 
 int32_t DaysBetween(PackedDate from, PackedDate to)
 {

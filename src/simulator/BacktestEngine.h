@@ -45,6 +45,10 @@ enum BacktestOutcome : int {
 BacktestOutcome RunBacktestEngine(const Scenario& scenario, const BacktestSettings& settings, const BacktestRun& run,
                                   SimSheet* sheet);
 
+// The distance of a stop or take level from the entry price: the whole
+// part of percent x price / 100 + 0.5, within 32 bits.
+int32_t ExitDistance(int32_t percent, int32_t entryPrice);
+
 // Whole days from one date to another by the calendar (negative backwards).
 int32_t DaysBetween(PackedDate from, PackedDate to);
 

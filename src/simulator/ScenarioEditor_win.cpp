@@ -2,6 +2,7 @@
 
 #include "analysis/ExtractConditionText.h"
 #include "analysis/Groups.h"
+#include "analysis/RefreshAllStocks.h"
 #include "simulator/BacktestParams.h"
 #include "simulator/BacktestPrep.h"
 #include "simulator/BacktestTextsTexts.h"
@@ -250,6 +251,11 @@ void Accept(HWND dialog, EditorState* st)
 {
     if (ReadScenarioEditorControls(dialog, st, true) == kStay) return;
     if (memcmp(&st->copy, &g_scenarioTable, sizeof st->copy) != 0) {
+        // The refresh workers read the scenarios and the groups without a lock.
+        if (!WaitForRefreshWorkers(kRefreshWorkerWaitMs)) {
+            ShowMessageText(dialog, kTextScenarioEditRefreshRunning, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
         g_scenarioTable = st->copy;
         MarkScenariosEdited();
         RevalidateScenarios();

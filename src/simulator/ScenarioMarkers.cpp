@@ -1,6 +1,296 @@
+// The replay reads only the context's computed series. The signals that
+// the scenarios of one source read are tested together, at most once per
+// bar and computation, with the bar's values worked out once for all of
+// them, whatever the number of scenarios and overlapping holdings that ask:
+// the answers are kept in per-thread bit sets, so the workers share nothing.
 #include "simulator/ScenarioMarkers.h"
+
+#include "analysis/ExtractConditions.h"
+#include "analysis/GroupExtraction.h"
+#include "analysis/Groups.h"
+#include "analysis/SignalFile.h"
+#include "chart/PriceScale.h"
+#include "simulator/BacktestEngine.h"
+#include "simulator/Scenarios.h"
+#include "stockdb/StockTable.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr int kUnmarkedMarket = 6;   // indices have no scenario marks
+constexpr int kBitsPerWord = 64;
+constexpr int kBarWords = (kSeriesCapacity + kBitsPerWord - 1) / kBitsPerWord;
+constexpr int kSignalSlots = kGroupCount + kMaxSignalEntries;   // the groups, then a file's entries
+
+// Which bars of one signal were tested, and where it held; valid while
+// its stamp is the thread's current one.
+struct SignalBits {
+    uint32_t stamp;
+    uint64_t known[kBarWords];
+    uint64_t holds[kBarWords];
+};
+thread_local SignalBits t_signalBits[kSignalSlots];
+thread_local uint32_t t_stamp = 0;
+
+// Forgets every answer of the thread's previous computation.
+void StartSignalAnswers()
+{
+    if (++t_stamp != 0) return;
+    for (SignalBits& bits : t_signalBits) bits.stamp = 0;
+    t_stamp = 1;
+}
+
+// What a replay's group numbers point into, the stock it tests, and every
+// signal that the computation's scenarios of that source read.
+struct SignalSource {
+    const SignalSettings* file;   // plug-in scenarios: the file's entries; null: the group table
+    PackedStockCode code;
+    const ChartContext* ctx;
+    int needed[kSignalSlots];
+    int neededCount;
+};
+
+bool IsSignalNumber(const SignalSource& source, int group)
+{
+    return group >= 0 && group < (source.file ? SignalEntryCount(source.file) : kGroupCount);
+}
+
+SignalBits& BitsOf(const SignalSource& source, int group)
+{
+    SignalBits& bits = t_signalBits[source.file ? kGroupCount + group : group];
+    if (bits.stamp != t_stamp) {
+        bits.stamp = t_stamp;
+        memset(bits.known, 0, sizeof bits.known);
+    }
+    return bits;
+}
+
+// Adds a scenario's signals to what its source tests.
+void NeedSignal(SignalSource* source, int group)
+{
+    if (!IsSignalNumber(*source, group)) return;
+    for (int k = 0; k < source->neededCount; ++k)
+        if (source->needed[k] == group) return;
+    source->needed[source->neededCount++] = group;
+}
+
+void NeedScenarioSignals(SignalSource* source, const Scenario& s)
+{
+    NeedSignal(source, s.entryGroup);
+    if (s.takeProfitSignalExit) NeedSignal(source, s.takeProfitSignalGroup);
+    if (s.lossCutSignalExit) NeedSignal(source, s.lossCutSignalGroup);
+}
+
+// Every needed signal at a bar, with the bar's values worked out once.
+void TestNeededSignals(const SignalSource& source, int bar)
+{
+    int week = -1, month = -1;
+    FindWeekAndMonthBars(source.ctx, bar, &week, &month);
+    bool holds[kSignalSlots];
+    StockMeetsSignalsAtBar(source.file, source.needed, source.neededCount, source.code, source.ctx, bar, week, month,
+                           holds);
+    const int word = bar / kBitsPerWord;
+    const uint64_t bit = uint64_t{1} << (bar % kBitsPerWord);
+    for (int k = 0; k < source.neededCount; ++k) {
+        SignalBits& bits = BitsOf(source, source.needed[k]);
+        bits.known[word] |= bit;
+        if (holds[k]) bits.holds[word] |= bit;
+        else bits.holds[word] &= ~bit;
+    }
+}
+
+bool SignalHolds(const SignalSource& source, int group, int bar)
+{
+    if (!IsSignalNumber(source, group) || bar < 0 || bar >= kSeriesCapacity) return false;
+    SignalBits& bits = BitsOf(source, group);
+    const int word = bar / kBitsPerWord;
+    const uint64_t bit = uint64_t{1} << (bar % kBitsPerWord);
+    if (!(bits.known[word] & bit)) TestNeededSignals(source, bar);
+    return (bits.holds[word] & bit) != 0 && (bits.known[word] & bit) != 0;
+}
+
+// The market mask of the scenario's entry signal: a stock outside it
+// never enters.
+uint16_t EntryMarketMask(const SignalSource& source, int group)
+{
+    if (!IsSignalNumber(source, group)) return 0;
+    if (source.file) return source.file->entries[group].marketMask;
+    return g_groupTable ? g_groupTable->groups[group].marketMask : 0;
+}
+
+int DailyBars(const ChartContext* ctx)
+{
+    const PriceSeries* daily = ctx ? ctx->periods[kPeriodDaily].adjusted : nullptr;
+    return daily ? std::clamp(daily->count, 0, kSeriesCapacity) : 0;
+}
+
+int32_t Saturated(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+
+// The stop and take levels of a holding entered at a price: rounded away
+// from the position's favour to the stock's tick.
+struct HoldingLevels {
+    int32_t stop;
+    int32_t take;
+};
+
+HoldingLevels LevelsOf(const Scenario& s, bool buy, int stockIndex, int32_t entry)
+{
+    const int64_t sd = ExitDistance(s.stopLossPercent, entry);
+    const int64_t td = ExitDistance(s.takeProfitPercent, entry);
+    if (buy)
+        return {RoundPriceDownToTick(stockIndex, Saturated(entry - sd)),
+                RoundPriceDownToTick(stockIndex, Saturated(entry + td))};
+    return {RoundPriceUpToTick(stockIndex, Saturated(entry + sd)), RoundPriceUpToTick(stockIndex, Saturated(entry - td))};
+}
+
+// The bar reached a level on the position's losing or winning side.
+bool StopTouched(const DailyBar& bar, bool buy, int32_t stop) { return buy ? bar.low <= stop : bar.high >= stop; }
+bool TakeTouched(const DailyBar& bar, bool buy, int32_t take) { return buy ? bar.high >= take : bar.low <= take; }
+
+// One holding's state as it is followed.
+struct Holding {
+    const Scenario* scenario;
+    bool buy;
+    HoldingLevels levels;
+};
+
+// The mark that ends the holding at bar k (held days days), or kMarkHeld.
+int ExitMarkAt(const SignalSource& source, const Holding& h, const DailyBar* bars, int k, int32_t days)
+{
+    const Scenario& s = *h.scenario;
+    if (s.takeProfitSignalExit && SignalHolds(source, s.takeProfitSignalGroup, k)) return s.takeProfitSignalGroup;
+    if (s.lossCutSignalExit && SignalHolds(source, s.lossCutSignalGroup, k)) return s.lossCutSignalGroup;
+    if (s.stopLoss) {
+        if (!s.stopLossNextOpen && StopTouched(bars[k], h.buy, h.levels.stop)) return kMarkStopLossIntraday;
+        if (s.stopLossNextOpen && days > 1 && StopTouched(bars[k - 1], h.buy, h.levels.stop))
+            return kMarkStopLossNextOpen;
+    }
+    if (s.takeProfit) {
+        if (!s.takeProfitNextOpen && TakeTouched(bars[k], h.buy, h.levels.take)) return kMarkTakeProfitIntraday;
+        if (s.takeProfitNextOpen && days > 1 && TakeTouched(bars[k - 1], h.buy, h.levels.take))
+            return kMarkTakeProfitNextOpen;
+    }
+    if (s.exitAtOpen && days >= s.openDays) return kMarkExitOpenAfterDays;
+    if (s.exitAtClose && days >= s.closeDays) return kMarkExitCloseAfterDays;
+    return kMarkHeld;
+}
+
+// Follows the holding opened by the signal at bar i until its exit or the
+// last of count bars.
+void FollowHolding(const SignalSource& source, const Holding& h, const DailyBar* bars, int i, int count,
+                   ScenarioCodeBuffer* codes, IntSeries* dates)
+{
+    for (int k = i + 1; k < count; ++k) {
+        const int mark = ExitMarkAt(source, h, bars, k, k - (i + 1));
+        codes->codes[k] = MarkByte(mark);
+        dates->values[k] = dates->values[i];
+        if (mark != kMarkHeld) return;
+    }
+}
+
+void Replay(const SignalSource& source, const Scenario& s, ScenarioCodeBuffer* codes, IntSeries* dates)
+{
+    if (!codes || !dates) return;
+    const int index = FindStockIndex(source.code);
+    if (index < 0 || !(GetMarketFlag(g_stockTable->records[index].info.market) & EntryMarketMask(source, s.entryGroup)))
+        return;
+    SignalSourceInfo entry = {};
+    const bool known = source.file ? QuerySignalFileEntry(s.entryGroup, source.file, &entry)
+                                   : QueryGroupSignal(s.entryGroup, g_groupTable, &entry);
+    const bool buy = entry.signalKind == kSignalShortBuy || entry.signalKind == kSignalLongBuy;
+    const bool sell = entry.signalKind == kSignalShortSell || entry.signalKind == kSignalLongSell;
+    if (!known || (!buy && !sell)) return;
+    const int count = std::min(std::clamp(codes->count, 0, kSeriesCapacity), DailyBars(source.ctx));
+    const DailyBar* bars = source.ctx->periods[kPeriodDaily].adjusted->bars;
+    for (int i = 0; i < count; ++i) {
+        if (!SignalHolds(source, s.entryGroup, i)) continue;
+        codes->codes[i] = MarkByte(kMarkEntryDay);
+        dates->values[i] = static_cast<int32_t>(bars[i].date);
+        if (i == count - 1) return;
+        const Holding holding = {&s, buy, LevelsOf(s, buy, index, bars[i + 1].open)};
+        FollowHolding(source, holding, bars, i, count, codes, dates);
+    }
+}
+
+// The buffers of a slot count n bars (both, so that the next clearing
+// reaches every value written).
+void SetMarkCount(ScenarioCodeBuffer* codes, IntSeries* dates, int n)
+{
+    if (codes) codes->count = n;
+    if (dates) dates->count = n;
+}
+
+// A scenario as stored, checked afresh: the stored flag must be set and
+// the checks must pass again.
+bool CheckStored(const Scenario& stored, SignalSourceQuery query, const void* source, Scenario* checked)
+{
+    *checked = stored;
+    return stored.valid && !CheckScenario(checked, query, source);
+}
+
+}  // namespace
+
+bool CheckPluginScenario(const SignalSettings* file, int slot, Scenario* checked)
+{
+    // A file whose counts lie outside their tables is trusted in nothing.
+    if (!file || file->scenarioCount < 0 || file->scenarioCount > kMaxSignalScenarios) return false;
+    if (file->entryCount < 0 || file->entryCount > kMaxSignalEntries) return false;
+    if (slot < 0 || slot >= file->scenarioCount) return false;
+    return CheckStored(file->scenarioTable.scenarios[slot], QuerySignalFileEntry, file, checked);
+}
+
+bool CheckOwnScenario(const ScenarioTable* own, const GroupTable* groups, int slot, Scenario* checked)
+{
+    if (!own || !groups || slot < 0 || slot >= kScenarioSlots) return false;
+    return CheckStored(own->scenarios[slot], QueryGroupSignal, groups, checked);
+}
+
+ScenarioMarkTables CurrentScenarioMarkTables() { return {GetLoadedSignalSettings(), g_ownScenarioTable}; }
+
+void ComputeScenarioMarkersWith(PackedStockCode code, ChartContext* ctx, const ScenarioMarkTables& tables)
+{
+    if (!ctx) return;
+    ClearScenarioMarks(ctx);
+    const int bars = DailyBars(ctx);
+    ScenarioMarks& marks = ctx->marks;
+    Scenario plugin[kScenarioMarkSlots], own[kScenarioMarkSlots];
+    bool pluginUsable[kScenarioMarkSlots], ownUsable[kScenarioMarkSlots];
+    for (int s = 0; s < kScenarioMarkSlots; ++s) {
+        pluginUsable[s] = CheckPluginScenario(tables.file, s, &plugin[s]);
+        ownUsable[s] = CheckOwnScenario(tables.own, g_groupTable, s, &own[s]);
+        SetMarkCount(marks.pluginCodes[s], marks.pluginValues[s], pluginUsable[s] ? bars : 0);
+        SetMarkCount(marks.ownCodes[s], marks.ownValues[s], ownUsable[s] ? bars : 0);
+    }
+    const int index = FindStockIndex(code);
+    if (index < 0 || g_stockTable->records[index].info.market == kUnmarkedMarket || bars == 0) return;
+    StartSignalAnswers();
+    SignalSource pluginSource = {tables.file, code, ctx, {}, 0};
+    SignalSource ownSource = {nullptr, code, ctx, {}, 0};
+    for (int s = 0; s < kScenarioMarkSlots; ++s) {
+        if (pluginUsable[s]) NeedScenarioSignals(&pluginSource, plugin[s]);
+        if (ownUsable[s]) NeedScenarioSignals(&ownSource, own[s]);
+    }
+    for (int s = 0; s < kScenarioMarkSlots; ++s)
+        if (pluginUsable[s]) Replay(pluginSource, plugin[s], marks.pluginCodes[s], marks.pluginValues[s]);
+    for (int s = 0; s < kScenarioMarkSlots; ++s)
+        if (ownUsable[s]) Replay(ownSource, own[s], marks.ownCodes[s], marks.ownValues[s]);
+}
 
 void ComputeScenarioMarkers(PackedStockCode code, ChartContext* ctx)
 {
-    ClearScenarioMarks(ctx);
+    ComputeScenarioMarkersWith(code, ctx, CurrentScenarioMarkTables());
+}
+
+void ReplayScenarioOnStock(PackedStockCode code, const ChartContext* ctx, bool own, const Scenario& scenario,
+                           ScenarioCodeBuffer* codes, IntSeries* dates)
+{
+    const SignalSettings* file = own ? nullptr : GetLoadedSignalSettings();
+    if (!ctx || (!own && !file)) return;
+    StartSignalAnswers();
+    SignalSource source = {file, code, ctx, {}, 0};
+    NeedScenarioSignals(&source, scenario);
+    Replay(source, scenario, codes, dates);
 }

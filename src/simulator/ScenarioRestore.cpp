@@ -174,8 +174,8 @@ RestoreOutcome ApplyScenarioRestore(const SimSheet& sheet, const RestoreChoices&
     ClampRestoreChoices(&choices);
     const RestoreParts parts = RestorePartsOf(sheet);
     if (RestoreTargetsRepeat(choices, parts)) return RestoreOutcome::Duplicate;
-    // The workers read the group table without a lock.
-    if (IsRefreshRunning()) return RestoreOutcome::RefreshRunning;
+    // The workers read the group table and the scenarios without a lock.
+    if (!WaitForRefreshWorkers(kRefreshWorkerWaitMs)) return RestoreOutcome::RefreshRunning;
 
     Scenario& scenario = scenarios->scenarios[choices.scenario];
     scenario = sheet.scenario;

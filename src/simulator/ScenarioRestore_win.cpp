@@ -155,12 +155,6 @@ INT_PTR CALLBACK RestoreScenarioDlgProc(HWND dialog, UINT message, WPARAM wParam
 void RestoreScenarioFromSheet(HWND sheetWindow, const SimSheet& sheet)
 {
     if (!GroupTableExists()) return;
-    // The workers read the groups without a lock, and their run waits
-    // below this command: the restore cannot wait for them here.
-    if (IsRefreshRunning()) {
-        TellRestore(sheetWindow, kTextRestoreRefreshRunning);
-        return;
-    }
     RestoreDialogState state{&sheet, RestorePartsOf(sheet), g_restoreChoices};
     ClampRestoreChoices(&state.choices);
     if (DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SCENARIO_RESTORE), sheetWindow,

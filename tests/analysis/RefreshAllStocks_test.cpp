@@ -14,6 +14,7 @@
 
 #include "analysis/AdvanceDecline.h"
 #include "analysis/ChartContext.h"
+#include "analysis/ScenarioRecord.h"
 #include "analysis/IndicatorParams.h"
 #include "analysis/IndicatorRestriction.h"
 #include "analysis/OperandValues.h"
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -659,28 +662,110 @@ TEST_F(RefreshMarketTest, AFileInPluginDrivesTheSecondSetTheEntriesAndTheScenari
     FreeSignalSettings();
 }
 
-// The workers read the block: a load asked for meanwhile is refused.
-std::atomic<int32_t> s_loadDuringRun{0};
+// A plug-in scenario that the file's own entries make usable: a buy on
+// entry 0 (every stock, every bar), out at the open three days later.
+void MakePluginScenarioUsable(const std::string& path)
+{
+    auto file = std::make_unique<SignalSettings>();
+    FILE* in = fopen(path.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(fread(file.get(), 1, sizeof(SignalSettings), in), sizeof(SignalSettings));
+    fclose(in);
+    Scenario& s = file->scenarioTable.scenarios[0];
+    s.entryGroup = 0;
+    s.entryMultiGroup = s.takeProfitSignalGroup = s.takeProfitSignalMultiGroup = -1;
+    s.lossCutSignalGroup = s.lossCutSignalMultiGroup = -1;
+    s.exitAtOpen = 1;
+    s.openDays = 3;
+    FILE* out = fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(file.get(), 1, sizeof(SignalSettings), out);
+    fclose(out);
+}
+
+// The workers read the block: a load asked for meanwhile (by a command the
+// waiting loop dispatched) first waits until every worker has ended.
+std::atomic<int> s_loadsDuringRun{0};
+std::atomic<int> s_loadsNotLoaded{0};
+std::atomic<int> s_loadsBeforeTheWorkersEnded{0};
 bool LoadSignalFileWhileRunning()
 {
-    s_loadDuringRun = LoadSignalSettings();
+    ++s_loadsDuringRun;
+    if (LoadSignalSettings() != kSignalFileLoaded) ++s_loadsNotLoaded;
+    if (!WaitForRefreshWorkers(0)) ++s_loadsBeforeTheWorkersEnded;
     return false;
 }
 
-TEST_F(RefreshMarketTest, ASignalFileIsNotLoadedWhileARefreshRuns)
+TEST_F(RefreshMarketTest, ASignalFileLoadWaitsForTheWorkersOfARunWithValidScenarios)
 {
     ASSERT_TRUE(AllocateSignalSettings(DefaultBufferAllocator()));
     fs::create_directory(FullPath("PLUGIN"));
     WritePluginFile(FullPath("PLUGIN/signals.dat"));
+    MakePluginScenarioUsable(FullPath("PLUGIN/signals.dat"));
     snprintf(g_settings.signalFilePath, sizeof g_settings.signalFilePath, "PLUGIN\\signals.dat");
-    g_refreshTestHooks.forcedThreadCount = 1;
+    ASSERT_EQ(LoadSignalSettings(), kSignalFileLoaded);
+    g_refreshTestHooks.forcedThreadCount = 4;
     g_refreshTestHooks.cancelQuery = LoadSignalFileWhileRunning;
-    s_loadDuringRun = 0;
+    s_loadsDuringRun = s_loadsNotLoaded = s_loadsBeforeTheWorkersEnded = 0;
     ASSERT_TRUE(RefreshAllStocks(0));
-    EXPECT_EQ(s_loadDuringRun.load(), kSignalFileBusy);
-    EXPECT_EQ(GetLoadedSignalSettings(), nullptr);
-    EXPECT_EQ(LoadSignalSettings(), kSignalFileLoaded) << "after the run it loads";
+    EXPECT_GE(s_loadsDuringRun.load(), 1);
+    EXPECT_EQ(s_loadsNotLoaded.load(), 0);
+    EXPECT_EQ(s_loadsBeforeTheWorkersEnded.load(), 0);
+    EXPECT_EQ(LastRefreshRunReport().done, kMarketStocks);
+    // Every stock with bars holds the entry at its last bar.
+    for (int i = 0; i < g_stockTable->count; ++i) {
+        const StockRecord& record = g_stockTable->records[i];
+        if (record.dailyBarCount < 2 || record.info.market == 6) continue;
+        EXPECT_EQ(record.pluginScenarioCodes[0], static_cast<uint8_t>(kMarkEntryDay)) << i;
+        EXPECT_TRUE(record.stateFlags & kScenarioMarkFlag) << i;
+    }
     FreeSignalSettings();
+}
+
+// A job whose first stock holds its worker until the calling thread's
+// waiting step lets it go and waits for the workers: the value the worker
+// wrote last is seen, and no worker runs any more.
+struct HeldJob {
+    std::atomic<bool> released{false};
+    std::atomic<bool> waited{false};
+    std::atomic<int> steps{0};
+    int written = 0;   // by the worker of stock 0, read by the waiting step without a lock
+    int seen = -1;
+};
+
+bool HeldWork(int index, ChartContext*, void* user)
+{
+    HeldJob* job = static_cast<HeldJob*>(user);
+    if (index != 0) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!job->released && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    job->written = 42;
+    return true;
+}
+
+bool ReleaseAndWait(void* user)
+{
+    HeldJob* job = static_cast<HeldJob*>(user);
+    ++job->steps;
+    if (job->waited) return false;
+    job->released = true;
+    job->waited = WaitForRefreshWorkers(10000);
+    if (job->waited) job->seen = job->written;
+    return false;
+}
+
+TEST_F(RefreshMarketTest, WaitingForTheWorkersEndsWhenTheLastOneHasEnded)
+{
+    EXPECT_TRUE(WaitForRefreshWorkers(0)) << "no run: at once";
+    HeldJob job;
+    const StockPoolJob pool = {3, HeldWork, ReleaseAndWait, &job};
+    ASSERT_EQ(RunStockPool(pool), 3);
+    EXPECT_GE(job.steps.load(), 1);
+    EXPECT_TRUE(job.waited.load());
+    EXPECT_EQ(job.seen, 42);
+    EXPECT_TRUE(WaitForRefreshWorkers(0));
 }
 
 // ------------------------------------------------------------ scenario marks

@@ -531,6 +531,7 @@ int RunMemo(int argc, char** argv);
 int RunTimeBack(int argc, char** argv);
 int RunTrendLine(int argc, char** argv);
 int RunSignal(int argc, char** argv);
+int RunChartMarks(int argc, char** argv);
 int RunDispatch(int argc, char** argv);
 int RunSheet(int argc, char** argv);
 int RunSheetPaintBench(int argc, char** argv);
@@ -569,6 +570,7 @@ int main(int argc, char** argv)
         {"timeback", RunTimeBack},
         {"trendline", RunTrendLine},
         {"signal", RunSignal},
+        {"chartmarks", RunChartMarks},
         {"dispatch", RunDispatch},
         {"sheet", RunSheet},
         {"sheetpaint", RunSheetPaintBench},
