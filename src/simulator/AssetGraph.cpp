@@ -53,7 +53,9 @@ void WidenGraphRange(double* min, double* max)
 GraphPlot LayoutAssetGraph(const GraphMetrics& m, const RealSimBuffer& buffer)
 {
     GraphPlot plot = {};
-    const int labelColumn = kLabelColumnChars * m.averageCharWidth;
+    // Five characters, unless a label is wider: a cut label would read as
+    // another number ("1,900万" as ",900万").
+    const int labelColumn = std::max(kLabelColumnChars * m.averageCharWidth, m.widestLabel);
     plot.area.left = kInset + labelColumn + kLabelGap;
     plot.area.top = m.boxesBottom + kBoxGap + kInset;
     plot.area.right = m.clientWidth - kInset;

@@ -40,6 +40,7 @@ struct GraphMetrics {
     int boxesBottom;      // the bottom of the check boxes
     int textHeight;       // one line of the shared font
     int averageCharWidth;
+    int widestLabel;      // the widest value label; the column takes at least it
 };
 
 // The plot of the buffer's series in a client area. Fewer than two points,

@@ -14,6 +14,7 @@
 #include "../../resources/ResourceIds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -64,6 +65,21 @@ void DrawCentredText(HDC dc, const char* text, int x, int y)
     const std::wstring wide = WideFromCp932(text);
     const int width = TextWidth(dc, wide);
     TextOutW(dc, x - width / 2, y, wide.c_str(), static_cast<int>(wide.size()));
+}
+
+// The grid's labels are widest at the ends of the widened range.
+int WidestLabel(HDC dc, const RealSimBuffer& buffer)
+{
+    double min = buffer.graphMin, max = buffer.graphMax;
+    WidenGraphRange(&min, &max);
+    int widest = 0;
+    for (double value : {min, max}) {
+        if (!std::isfinite(value)) continue;
+        char text[kGraphLabelBytes];
+        FormatGridLabel(value, text, sizeof text);
+        widest = std::max(widest, TextWidth(dc, WideFromCp932(text)));
+    }
+    return widest;
 }
 
 void DrawValueGrid(HDC dc, const GraphPlot& plot, int textHeight)
@@ -169,7 +185,8 @@ void DrawGraph(HDC dc, int width, int height, const SimSheet& sheet, const RealS
     TEXTMETRICW metrics = {};
     GetTextMetricsW(dc, &metrics);
     const int textHeight = std::max<int>(metrics.tmHeight, 1);
-    const GraphPlot plot = LayoutAssetGraph({width, height, boxesBottom, textHeight, metrics.tmAveCharWidth}, buffer);
+    const GraphPlot plot =
+        LayoutAssetGraph({width, height, boxesBottom, textHeight, metrics.tmAveCharWidth, WidestLabel(dc, buffer)}, buffer);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     DrawValueGrid(dc, plot, textHeight);

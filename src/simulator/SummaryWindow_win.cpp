@@ -172,7 +172,9 @@ LRESULT HandleSummaryMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: OnPaint(window); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_VSCROLL: OnVScroll(window, LOWORD(wParam)); return 0;
-    case WM_MOUSEWHEEL: ScrollTo(window, GetScrollPos(window, SB_VERT) + (GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? -3 : 3)); return 0;
+    case WM_MOUSEWHEEL:
+        ScrollTo(window, GetScrollPos(window, SB_VERT) - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
+        return 0;
     case WM_RBUTTONDOWN: ShowPopup(window, lParam); return 0;
     case WM_COMMAND:
         if (LOWORD(wParam) == ID_SUMMARY_COPY) CopyLines(window);

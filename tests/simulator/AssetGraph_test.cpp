@@ -30,7 +30,7 @@ Buffer MakeBuffer(int points, double low, double high)
     return buffer;
 }
 
-const GraphMetrics kMetrics = {400, 300, 20, 12, 6};
+const GraphMetrics kMetrics = {400, 300, 20, 12, 6, 0};
 
 TEST(AssetGraphTest, WidenGraphRangeTakesTheFirstCandidateAboveTheRange)
 {
@@ -68,7 +68,7 @@ TEST(AssetGraphTest, FewerThanTwoPointsOrNoPlotGiveTheAxesAlone)
         {"two points", 2, 100, 200, kMetrics, true},
         {"a flat series", 50, 100, 100, kMetrics, true},
         {"a range that is not finite", 50, 0, std::numeric_limits<double>::quiet_NaN(), kMetrics, false},
-        {"a window too small for a plot", 50, 0, 100, {40, 40, 20, 12, 6}, false},
+        {"a window too small for a plot", 50, 0, 100, {40, 40, 20, 12, 6, 0}, false},
     };
     for (const Case& c : cases) {
         Buffer buffer = MakeBuffer(c.points, c.low, c.high);
@@ -94,13 +94,17 @@ TEST(AssetGraphTest, LayoutAndScalesFollowTheWindow)
     EXPECT_EQ(plot.area.left + static_cast<int>(99 * (356.0 / 100)), GraphPointX(plot, 99));
     EXPECT_EQ(plot.area.bottom, GraphValueY(plot, 0));
     EXPECT_EQ(plot.area.top, GraphValueY(plot, 1484567));
+    // A label wider than five characters widens the column.
+    GraphMetrics wide = kMetrics;
+    wide.widestLabel = 44;
+    EXPECT_EQ(5 + 44 + 4, LayoutAssetGraph(wide, *buffer).area.left);
 }
 
 TEST(AssetGraphTest, GridLabelsNeverOverlapStayWithinFiftyAndStopAtThirtyPercent)
 {
     for (double high : {1234567.0, 9e9, 1e5, 50.0}) {
         Buffer buffer = MakeBuffer(300, 0, high);
-        for (GraphMetrics metrics : {kMetrics, GraphMetrics{400, 4000, 20, 12, 6}}) {
+        for (GraphMetrics metrics : {kMetrics, GraphMetrics{400, 4000, 20, 12, 6, 0}}) {
             const GraphPlot plot = LayoutAssetGraph(metrics, *buffer);
             GridLabel labels[kGraphMaxGridLabels];
             const int count = PlaceGridLabels(plot, 12, labels, kGraphMaxGridLabels);
