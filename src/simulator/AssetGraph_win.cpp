@@ -2,7 +2,6 @@
 // on white, two check boxes choosing the lines.
 #include "simulator/AssetGraph_win.h"
 
-#include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
 #include "simulator/AssetGraph.h"
 #include "simulator/AssetGraphTexts.h"
@@ -32,17 +31,7 @@ constexpr int kBoxHeight = 20;
 
 bool s_classRegistered = false;
 
-HFONT SharedFont()
-{
-    return g_sharedGdi.uiFont ? g_sharedGdi.uiFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
-int TextWidth(HDC dc, const std::wstring& text)
-{
-    SIZE size = {};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    return size.cx;
-}
+int TextWidth(HDC dc, const std::wstring& text) { return FloatingTextWidth(dc, text); }
 
 void Line(HDC dc, int x1, int y1, int x2, int y2)
 {
@@ -225,35 +214,15 @@ int BoxesBottom(const SimSheetView& view)
     return rect.bottom;
 }
 
-void OnPaint(HWND window)
+void DrawShownGraph(HWND window, HDC dc, const RECT& client)
 {
-    PAINTSTRUCT paint;
-    HDC windowDc = BeginPaint(window, &paint);
     SimSheetView* view = FindSimSheetView(window);
-    RECT client;
-    GetClientRect(window, &client);
-    HDC memory = CreateCompatibleDC(windowDc);
-    HBITMAP bitmap =
-        memory ? CreateCompatibleBitmap(windowDc, std::max<int>(client.right, 1), std::max<int>(client.bottom, 1)) : nullptr;
-    HDC dc = bitmap ? memory : windowDc;
-    HGDIOBJ oldBitmap = bitmap ? SelectObject(memory, bitmap) : nullptr;
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    HGDIOBJ oldFont = SelectObject(dc, SharedFont());
-    if (view) {
-        SetCaption(window, *view->sheet);
-        // The all-trades view keeps only the check boxes.
-        if (view->sheet->shownView > 0 && view->realSim)
-            DrawGraph(dc, client.right, client.bottom, *view->sheet, *view->realSim, Ticked(view->valuationBox),
-                      Ticked(view->cashBox), BoxesBottom(*view));
-    }
-    SelectObject(dc, oldFont);
-    if (bitmap) {
-        BitBlt(windowDc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, oldBitmap);
-        DeleteObject(bitmap);
-    }
-    if (memory) DeleteDC(memory);
-    EndPaint(window, &paint);
+    if (!view) return;
+    SetCaption(window, *view->sheet);
+    // The all-trades view keeps only the check boxes.
+    if (view->sheet->shownView > 0 && view->realSim)
+        DrawGraph(dc, client.right, client.bottom, *view->sheet, *view->realSim, Ticked(view->valuationBox),
+                  Ticked(view->cashBox), BoxesBottom(*view));
 }
 
 HWND CreateBox(HWND window, const char* text, int id, int x, int width, bool ticked)
@@ -263,7 +232,7 @@ HWND CreateBox(HWND window, const char* text, int id, int x, int width, bool tic
                                window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                nullptr);
     if (!box) return nullptr;
-    SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(SharedFont()), FALSE);
+    SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(FloatingFont()), FALSE);
     SendMessageW(box, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
     return box;
 }
@@ -304,7 +273,7 @@ LRESULT HandleGraphMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_PAINT:
         FollowAccount(window);
-        OnPaint(window);
+        PaintFloatingWindow(window, DrawShownGraph);
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_CTLCOLORSTATIC:
@@ -331,15 +300,7 @@ LRESULT CALLBACK AssetGraphWndProc(HWND window, UINT message, WPARAM wParam, LPA
 
 bool RegisterAssetGraphClass()
 {
-    if (s_classRegistered) return true;
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = AssetGraphWndProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kGraphClass;
-    s_classRegistered = RegisterClassExW(&wc) != 0;
-    return s_classRegistered;
+    return RegisterFloatingClass(kGraphClass, AssetGraphWndProc, &s_classRegistered);
 }
 
 HWND CreateAssetGraphWindow(HWND sheetWindow)

@@ -149,8 +149,7 @@ HWND CreateFloatingWindow(HWND sheetWindow, FloatingKind kind, const wchar_t* cl
                                   GetModuleHandleW(nullptr), nullptr);
     *HandleSlot(view, kind) = window;
     if (!window) return nullptr;
-    HFONT font = g_sharedGdi.uiFont ? g_sharedGdi.uiFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FloatingFont()), FALSE);
     return window;
 }
 
@@ -249,4 +248,56 @@ bool HandleFloatingMessage(HWND window, FloatingKind kind, UINT message, WPARAM 
 void TakeFloatingSize(HWND window, FloatingKind kind)
 {
     if (SimSheetView* view = FindSimSheetView(window)) TakePlacementFromWindow(window, view, kind, true);
+}
+
+HFONT FloatingFont()
+{
+    return g_sharedGdi.uiFont ? g_sharedGdi.uiFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+int FloatingTextWidth(HDC dc, const std::wstring& text)
+{
+    SIZE size = {};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+void PaintFloatingWindow(HWND window, void (*draw)(HWND window, HDC dc, const RECT& client))
+{
+    PAINTSTRUCT paint;
+    HDC windowDc = BeginPaint(window, &paint);
+    RECT client;
+    GetClientRect(window, &client);
+    HDC memory = CreateCompatibleDC(windowDc);
+    HBITMAP bitmap = memory ? CreateCompatibleBitmap(windowDc, std::max<int>(client.right, 1),
+                                                     std::max<int>(client.bottom, 1))
+                            : nullptr;
+    HDC dc = bitmap ? memory : windowDc;
+    HGDIOBJ oldBitmap = bitmap ? SelectObject(memory, bitmap) : nullptr;
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HGDIOBJ oldFont = SelectObject(dc, FloatingFont());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    draw(window, dc, client);
+    SelectObject(dc, oldFont);
+    if (bitmap) {
+        BitBlt(windowDc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+        SelectObject(memory, oldBitmap);
+        DeleteObject(bitmap);
+    }
+    if (memory) DeleteDC(memory);
+    EndPaint(window, &paint);
+}
+
+bool RegisterFloatingClass(const wchar_t* className, WNDPROC procedure, bool* registered)
+{
+    if (*registered) return true;
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = className;
+    *registered = RegisterClassExW(&wc) != 0;
+    return *registered;
 }

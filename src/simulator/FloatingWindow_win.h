@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 enum class FloatingKind { Summary, Graph };
 
 // The kind's placement and shown flag in the sheet.
@@ -38,3 +40,13 @@ bool HandleFloatingMessage(HWND window, FloatingKind kind, UINT message, WPARAM 
 bool IsFloatingInputMessage(UINT message);
 // On a size change: the placement and the dock flags from the window.
 void TakeFloatingSize(HWND window, FloatingKind kind);
+
+// The program's shared font, or the system's GUI font.
+HFONT FloatingFont();
+// The text's width in the dc's font.
+int FloatingTextWidth(HDC dc, const std::wstring& text);
+// A paint on white with the shared font, through a memory bitmap (straight
+// to the window when none can be made).
+void PaintFloatingWindow(HWND window, void (*draw)(HWND window, HDC dc, const RECT& client));
+// Registers a floating window class once; true when it is registered.
+bool RegisterFloatingClass(const wchar_t* className, WNDPROC procedure, bool* registered);

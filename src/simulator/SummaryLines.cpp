@@ -82,25 +82,40 @@ void AddProfitFactor(SummaryLines* lines, double factor)
 // The yen figures of the all-trades summary are whole yen, cut toward zero.
 double WholeYen(double value) { return std::isfinite(value) ? std::trunc(value) : value; }
 
+// The labels and figures of the winners' or the losers' block.
+struct SideBlock {
+    const char* labels[7];   // count, sum, average, days, shortest, longest, largest
+    int32_t count;
+    double sum, average, days;
+    int32_t shortest, longest;
+    double largest;
+};
+
+void AddSideBlock(SummaryLines* lines, const SideBlock& b, double (*yen)(double))
+{
+    AddWinsLosses(lines, b.labels[0], b.count);
+    AddSummarySignedYen(lines, b.labels[1], yen(b.sum));
+    AddSummarySignedYen(lines, b.labels[2], yen(b.average));
+    AddSummaryDays(lines, b.labels[3], b.days);
+    AddSummaryDays(lines, b.labels[4], b.shortest);
+    AddSummaryDays(lines, b.labels[5], b.longest);
+    AddSummarySignedYen(lines, b.labels[6], yen(b.largest));
+    AddSummaryBlank(lines);
+}
+
 // The lines both summaries share: the winners, the losers and the profit factor.
 void AddWinLossBlocks(SummaryLines* lines, const BacktestStatistics& s, double (*yen)(double))
 {
-    AddWinsLosses(lines, kTextSumWinCount, s.winCount);
-    AddSummarySignedYen(lines, kTextSumWinSum, yen(s.winProfitSum));
-    AddSummarySignedYen(lines, kTextSumWinAverage, yen(s.averageWin));
-    AddSummaryDays(lines, kTextSumWinDays, s.averageWinDays);
-    AddSummaryDays(lines, kTextSumWinShortest, s.minWinDays);
-    AddSummaryDays(lines, kTextSumWinLongest, s.maxWinDays);
-    AddSummarySignedYen(lines, kTextSumWinLargest, yen(s.largestWin));
-    AddSummaryBlank(lines);
-    AddWinsLosses(lines, kTextSumLossCount, s.lossCount);
-    AddSummarySignedYen(lines, kTextSumLossSum, yen(s.lossProfitSum));
-    AddSummarySignedYen(lines, kTextSumLossAverage, yen(s.averageLoss));
-    AddSummaryDays(lines, kTextSumLossDays, s.averageLossDays);
-    AddSummaryDays(lines, kTextSumLossShortest, s.minLossDays);
-    AddSummaryDays(lines, kTextSumLossLongest, s.maxLossDays);
-    AddSummarySignedYen(lines, kTextSumLossLargest, yen(s.largestLoss));
-    AddSummaryBlank(lines);
+    const SideBlock wins = {{kTextSumWinCount, kTextSumWinSum, kTextSumWinAverage, kTextSumWinDays,
+                             kTextSumWinShortest, kTextSumWinLongest, kTextSumWinLargest},
+                            s.winCount, s.winProfitSum, s.averageWin, s.averageWinDays, s.minWinDays, s.maxWinDays,
+                            s.largestWin};
+    const SideBlock losses = {{kTextSumLossCount, kTextSumLossSum, kTextSumLossAverage, kTextSumLossDays,
+                               kTextSumLossShortest, kTextSumLossLongest, kTextSumLossLargest},
+                              s.lossCount, s.lossProfitSum, s.averageLoss, s.averageLossDays, s.minLossDays,
+                              s.maxLossDays, s.largestLoss};
+    AddSideBlock(lines, wins, yen);
+    AddSideBlock(lines, losses, yen);
     AddProfitFactor(lines, s.profitFactor);
 }
 

@@ -3,7 +3,6 @@
 // to the clipboard from its pop-up menu.
 #include "simulator/SummaryWindow_win.h"
 
-#include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
 #include "simulator/FloatingWindow_win.h"
 #include "simulator/RealSim.h"
@@ -33,17 +32,7 @@ SimSheetView* ViewOf(HWND window) { return FindSimSheetView(window); }
 
 int RowHeight(const SimSheetView& view) { return std::max(view.sheet->rowHeight, 1); }
 
-HFONT SharedFont()
-{
-    return g_sharedGdi.uiFont ? g_sharedGdi.uiFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
-int TextWidth(HDC dc, const std::wstring& text)
-{
-    SIZE size = {};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    return size.cx;
-}
+int TextWidth(HDC dc, const std::wstring& text) { return FloatingTextWidth(dc, text); }
 
 void Fill(HDC dc, RECT rect, COLORREF colour)
 {
@@ -86,30 +75,9 @@ void DrawLines(HWND window, HDC dc, const SimSheetView& view, const RECT& client
     }
 }
 
-void OnPaint(HWND window)
+void DrawSummary(HWND window, HDC dc, const RECT& client)
 {
-    PAINTSTRUCT paint;
-    HDC windowDc = BeginPaint(window, &paint);
-    SimSheetView* view = ViewOf(window);
-    RECT client;
-    GetClientRect(window, &client);
-    HDC memory = CreateCompatibleDC(windowDc);
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(windowDc, std::max<int>(client.right, 1), std::max<int>(client.bottom, 1)) : nullptr;
-    HDC dc = bitmap ? memory : windowDc;
-    HGDIOBJ oldBitmap = bitmap ? SelectObject(memory, bitmap) : nullptr;
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    HGDIOBJ oldFont = SelectObject(dc, SharedFont());
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0, 0, 0));
-    if (view) DrawLines(window, dc, *view, client);
-    SelectObject(dc, oldFont);
-    if (bitmap) {
-        BitBlt(windowDc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, oldBitmap);
-        DeleteObject(bitmap);
-    }
-    if (memory) DeleteDC(memory);
-    EndPaint(window, &paint);
+    if (SimSheetView* view = ViewOf(window)) DrawLines(window, dc, *view, client);
 }
 
 void ScrollTo(HWND window, int position)
@@ -169,7 +137,7 @@ LRESULT HandleSummaryMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
         TakeFloatingSize(window, FloatingKind::Summary);
         ResizeSimSummaryWindow(window);
         return 0;
-    case WM_PAINT: OnPaint(window); return 0;
+    case WM_PAINT: PaintFloatingWindow(window, DrawSummary); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_VSCROLL: OnVScroll(window, LOWORD(wParam)); return 0;
     case WM_MOUSEWHEEL:
@@ -213,14 +181,7 @@ void FillShownSummary(HWND sheetWindow)
 
 bool RegisterSummaryClass()
 {
-    if (s_classRegistered) return true;
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = SimSummaryWndProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kSummaryClass;
-    s_classRegistered = RegisterClassExW(&wc) != 0;
+    if (!RegisterFloatingClass(kSummaryClass, SimSummaryWndProc, &s_classRegistered)) return false;
     if (!s_popup) s_popup = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDM_SUMMARY_POPUP));
     return s_classRegistered;
 }
