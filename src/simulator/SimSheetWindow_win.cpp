@@ -191,7 +191,8 @@ void TakePlacement(HWND window, SimSheet* sheet)
 
 bool BuildChildren(HWND window, SimSheetView* view)
 {
-    view->statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", window, kStatusBarId);
+    // Clipped by its siblings, so that a summary or a graph on the bottom edge stays in front.
+    view->statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, L"", window, kStatusBarId);
     view->toolbar = CreateToolbar(window);
     view->tabControl = CreateTabs(window);
     if (!view->statusBar || !view->toolbar || !view->tabControl) return false;

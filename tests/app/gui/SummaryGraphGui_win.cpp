@@ -4,8 +4,9 @@
 // fills its summary, Ctrl+G shows the graph with its month lines; the
 // summary is dragged by its body, held inside the sheet and glued to the
 // right edge as the sheet grows; the wheel scrolls it, its pop-up copies
-// "label TAB value CR LF"; the cash box adds the cash line; Ctrl+I and
-// Ctrl+G hide both again. Screenshots show each step.
+// "label TAB value CR LF"; the cash box adds the cash line; the graph is
+// dragged by its caption to the lower left corner, sized by its border and
+// follows the sheet's bottom edge; Ctrl+I and Ctrl+G hide both again. Screenshots show each step.
 #include "GuiSupport_win.h"
 
 #include "platform/Cp932_win.h"
@@ -76,6 +77,47 @@ void Chord(WORD key)
     PressKey(key);
     HoldKey(VK_CONTROL, false);
     RunProgramFor(500);
+}
+
+// Input from a second thread while the window system's own move or size
+// loop runs on the program's thread: nothing here pumps.
+void HandPointer(POINT screen)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((screen.x * 65536LL + width / 2) / width);
+    input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof input);
+    Sleep(250);
+}
+
+void HandButton(bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof input);
+    Sleep(250);
+}
+
+// A drag from one screen point to another by the hand, while the program
+// runs (at most 10 s).
+void HandDrag(POINT from, POINT to)
+{
+    std::atomic<bool> done{false};
+    std::thread hand([&] {
+        HandPointer(from);
+        HandButton(true);
+        HandPointer({(from.x + to.x) / 2, (from.y + to.y) / 2});
+        HandPointer(to);
+        HandButton(false);
+        done = true;
+    });
+    for (int wait = 0; wait < 100 && !done; ++wait) RunProgramFor(100);
+    hand.join();
+    RunProgramFor(300);
 }
 
 // A drag by the window's body, with real input.
@@ -196,6 +238,33 @@ int RunSummaryGraph(int argc, char** argv)
     Check(SendMessageW(view->cashBox, BM_GETCHECK, 0, 0) == BST_CHECKED, "a click ticks the cash box");
     ShotAfterRedraw(out, "04-graph-with-cash.bmp", window);
 
+    // The graph dragged by its caption far to the left and down: it stops
+    // at the sheet's left and bottom edges and keeps to the bottom edge.
+    RECT graphBefore;
+    GetWindowRect(view->graphWindow, &graphBefore);
+    const POINT captionPoint = {graphBefore.left + 60, graphBefore.top + GetSystemMetrics(SM_CYSIZEFRAME) + 6};
+    HandDrag(captionPoint, {captionPoint.x - 400, captionPoint.y + 600});
+    GetClientRect(window, &client);
+    const RECT graphMoved = RectIn(view->graphWindow, window);
+    Note("graph by its caption to %ld,%ld .. %ld,%ld", graphMoved.left, graphMoved.top, graphMoved.right, graphMoved.bottom);
+    Check(graphMoved.left == 0 && graphMoved.bottom == client.bottom, "dragged by the caption it stays inside the sheet");
+    Check(sheet->graphDock[1] == 1, "and keeps to the bottom edge it was dropped on");
+    // Its top edge dragged up: the graph grows, still on the bottom edge.
+    RECT sized;
+    GetWindowRect(view->graphWindow, &sized);
+    const POINT topEdge = {(sized.left + sized.right) / 2, sized.top + 2};
+    HandDrag(topEdge, {topEdge.x, topEdge.y - 80});
+    const RECT grown = RectIn(view->graphWindow, window);
+    Note("graph sized to %ldx%ld", grown.right - grown.left, grown.bottom - grown.top);
+    Check(grown.bottom - grown.top > graphMoved.bottom - graphMoved.top && sheet->graphRect[3] == grown.bottom - grown.top,
+          "its sizing border makes it higher, and the sheet keeps the size");
+    SetWindowPos(window, nullptr, 0, 0, 1180, 740, SWP_NOZORDER | SWP_NOMOVE);
+    RunProgramFor(500);
+    GetClientRect(window, &client);
+    const RECT followed = RectIn(view->graphWindow, window);
+    Check(followed.bottom == client.bottom, "glued to the bottom edge, it follows the higher sheet");
+    ShotAfterRedraw(out, "05-graph-glued-bottom.bmp", window);
+
     // Ctrl+I and Ctrl+G hide both.
     SetForegroundWindow(window);
     FocusSimSheetChild(window);
@@ -203,7 +272,7 @@ int RunSummaryGraph(int argc, char** argv)
     Chord('G');
     Check(sheet->summaryShown == 0 && !IsWindowVisible(view->summaryWindow), "Ctrl+I hides the summary");
     Check(sheet->graphShown == 0 && !IsWindowVisible(view->graphWindow), "Ctrl+G hides the graph");
-    ShotAfterRedraw(out, "05-hidden.bmp", window);
+    ShotAfterRedraw(out, "06-hidden.bmp", window);
     sheet->modified = 0;
     return Finish();
 }
