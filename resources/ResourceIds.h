@@ -452,6 +452,12 @@
 #define ID_SIM_GRAPH 33068
 #define ID_SIM_FIRST_COMMAND 33036
 #define ID_SIM_LAST_COMMAND 33074
+// The summary window's pop-up menu and its copy command; the asset graph's
+// two check boxes.
+#define IDM_SUMMARY_POPUP 307
+#define ID_SUMMARY_COPY 33069
+#define IDC_GRAPH_CASH_BOX 2101
+#define IDC_GRAPH_VALUATION_BOX 2102
 
 // The settings-download window (online.rc).
 #define IDD_SETTINGS_DOWNLOAD 1520

@@ -8,11 +8,13 @@
 #include "platform/ProgressWindow.h"
 #include "platform/SheetGrid_win.h"
 #include "platform/Ui.h"
+#include "simulator/AssetGraph_win.h"
 #include "simulator/RealSim.h"
 #include "simulator/RealSimGrid.h"
 #include "simulator/RealSimGridTexts.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimulatorHooks.h"
+#include "simulator/SummaryWindow_win.h"
 #include "simulator/TradeGrid.h"
 
 #include <commctrl.h>
@@ -531,6 +533,8 @@ void EnsureRealSimulatorRun(HWND sheetWindow)
         RepaintTradeGrid(view->tradeGrid);
         UpdateRealSimScrollRanges(view->simulatorView);
         InvalidateRect(view->simulatorView, nullptr, FALSE);
+        BuildRealSimSummary(sheetWindow);
+        RepaintAssetGraph(view->graphWindow);
     }
     WriteRealSimParamLine(sheetWindow);
 }

@@ -2,13 +2,16 @@
 
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
+#include "simulator/AssetGraph_win.h"
 #include "simulator/BacktestReview_win.h"
+#include "simulator/FloatingWindow_win.h"
 #include "simulator/RealSim.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimSheetFileTexts.h"
 #include "simulator/ScenarioRestore_win.h"
 #include "simulator/SimulatorHooks.h"
 #include "simulator/SimulatorWindows.h"
+#include "simulator/SummaryWindow_win.h"
 #include "simulator/TradeGrid.h"
 #include "simulator/TradeGridTexts.h"
 #include "stockdb/FileDialogs_win.h"
@@ -150,6 +153,8 @@ void LayoutSheet(HWND window, int width, int height)
     const int gridWidth = std::max(static_cast<int>(area.right - area.left), 0);
     MoveWindow(view->tradeGrid, area.left, area.top, gridWidth, gridHeight, TRUE);
     MoveWindow(view->simulatorView, area.left, area.top, gridWidth, gridHeight, TRUE);
+    ReplaceFloatingWindow(window, FloatingKind::Summary);
+    ReplaceFloatingWindow(window, FloatingKind::Graph);
 }
 
 // A stored placement is taken only when its window would be on a screen.
@@ -186,10 +191,13 @@ void TakePlacement(HWND window, SimSheet* sheet)
 
 bool BuildChildren(HWND window, SimSheetView* view)
 {
-    view->statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE, L"", window, kStatusBarId);
+    // Clipped by its siblings, so that a summary or a graph on the bottom edge stays in front.
+    view->statusBar = CreateStatusWindowW(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, L"", window, kStatusBarId);
     view->toolbar = CreateToolbar(window);
     view->tabControl = CreateTabs(window);
     if (!view->statusBar || !view->toolbar || !view->tabControl) return false;
+    CreateSummaryWindow(window);
+    CreateAssetGraphWindow(window);
     view->tradeGrid = CreateTradeGrid(window, view->tabControl);
     view->simulatorView = CreateRealSimGrid(window, view->tabControl);
     return view->tradeGrid && view->simulatorView;
@@ -240,22 +248,6 @@ bool RegisterSheetClass()
 }
 
 // ------------------------------------------------------------ commands
-
-// The menu item's text without its key.
-std::string MenuItemText(HWND window, int command)
-{
-    wchar_t text[160] = {};
-    GetMenuStringW(GetMenu(window), command, text, 160, MF_BYCOMMAND);
-    if (wchar_t* tab = wcschr(text, L'\t')) *tab = 0;
-    return Cp932FromWide(text);
-}
-
-void TellNotBuilt(HWND window, int command)
-{
-    char text[512];
-    snprintf(text, sizeof text, kTextSheetNotBuilt, MenuItemText(window, command).c_str());
-    Tell(window, text, MB_ICONINFORMATION);
-}
 
 void ReportSave(HWND window, int32_t result)
 {
@@ -316,9 +308,14 @@ void ShowTab(HWND window, int tab)
     FocusSimSheetChild(window);
 }
 
-// The sheet's commands. The operations of the parts not built yet
-// (summary 33067 and asset graph 33068) are one row each: their handler
-// is where the part plugs in.
+// A shown floating window hides; a hidden one shows.
+void ToggleFloating(HWND window, FloatingKind kind, void (*show)(HWND))
+{
+    if (*FloatingShownFlag(SheetOf(window), kind)) HideFloatingWindow(window, kind);
+    else show(window);
+}
+
+// The sheet's commands.
 void RunSheetCommand(HWND window, int command)
 {
     switch (command) {
@@ -334,8 +331,8 @@ void RunSheetCommand(HWND window, int command)
     case ID_SIM_REVIEW: ShowBacktestReview(window); break;
     case ID_SIM_RESTORE: RestoreScenarioFromSheet(window, *SheetOf(window)); break;
     case ID_SIM_PARAMETERS: EditRealSimParams(window); break;
-    case ID_SIM_SUMMARY: TellNotBuilt(window, command); break;      // the summary window
-    case ID_SIM_GRAPH: TellNotBuilt(window, command); break;        // the asset graph
+    case ID_SIM_SUMMARY: ToggleFloating(window, FloatingKind::Summary, ShowSimSummaryWindow); break;
+    case ID_SIM_GRAPH: ToggleFloating(window, FloatingKind::Graph, ShowAssetGraphWindow); break;
     default:
         if (command >= ID_SIM_TAB_FIRST && command <= ID_SIM_TAB_LAST) ShowTab(window, command - ID_SIM_TAB_FIRST);
         break;   // undo, redo, cut, paste and Ctrl+N do nothing
@@ -494,6 +491,7 @@ HWND OpenSimSheet(const char* path, bool stayHidden)
     LayoutSheet(window, client.right, client.bottom);
     view->sheet->shownView = 0;
     view->sheet->anchorRow = -1;
+    BuildAllTradesSummary(window);
     UpdateTradeScrollRanges(view->tradeGrid);
     if (!stayHidden) {
         if (!loaded || !ApplyStoredPlacement(window, view->sheet->placement))
@@ -581,11 +579,18 @@ void SelectSimSheetView(HWND window)
         ShowWindow(view->tradeGrid, SW_HIDE);
         ShowWindow(view->simulatorView, SW_SHOW);
         EnsureRealSimulatorRun(window);
+        BuildRealSimSummary(window);
+        if (view->sheet->graphShown) ShowAssetGraphWindow(window);
     } else {
         ShowWindow(view->tradeGrid, SW_SHOW);
         ShowWindow(view->simulatorView, SW_HIDE);
         SendMessageW(view->statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
+        BuildAllTradesSummary(window);
+        // The graph hides; its shown flag stays for the next simulator.
+        if (view->graphWindow) ShowWindow(view->graphWindow, SW_HIDE);
     }
+    if (view->summaryWindow) ResizeSimSummaryWindow(view->summaryWindow);
+    if (view->graphWindow) RepaintAssetGraph(view->graphWindow);
     UpdateSimSheetMenu(window);
 }
 
@@ -637,6 +642,8 @@ void RegisterSimulatorClasses()
     RegisterSheetClass();
     RegisterTradeGridClass();
     RegisterRealSimClass();
+    RegisterSummaryClass();
+    RegisterAssetGraphClass();
 }
 
 void UpdateSimulatorCursorIdle() { ReapplyTradeGridCursor(); }

@@ -1,11 +1,12 @@
 // The result-sheet windows: each shows one SimSheet with a menu, a
 // toolbar, the tabs "全取引" and "Sim-1".."Sim-10", the shown tab's view
 // and a status bar. The all-trades grid is TradeGrid_win.cpp, the real
-// simulators' grid RealSimGrid_win.cpp; the summary and the asset graph
-// are placeholders that say so until they are built.
+// simulators' grid RealSimGrid_win.cpp, the floating summary window
+// SummaryWindow_win.cpp and the asset graph AssetGraph_win.cpp.
 #pragma once
 
 #include "simulator/SimSheet.h"
+#include "simulator/SummaryLines.h"
 
 #include <windows.h>
 
@@ -26,6 +27,11 @@ struct SimSheetView {
     int clientHeight;
     bool realSimStale;       // trades changed since the simulators last ran
     RealSimBuffer* realSim;  // the shown simulator's last run
+    HWND summaryWindow;
+    HWND graphWindow;
+    HWND valuationBox;       // the graph's two check boxes
+    HWND cashBox;
+    SummaryLines summary;    // the lines the summary window shows
 };
 
 // The view of a sheet window, or of the sheet window a child belongs to;

@@ -1,14 +1,15 @@
 // The result-sheet window made in this process: a saved sheet opened with
 // its title and tabs, the already-open question (No leaves one window, Yes
 // a copy without a path), the failed read's message over an empty sheet,
-// deletion, the function-key tabs, the placeholders that say nothing was
-// done, the close question whose failed save keeps the window, and the
+// deletion, the function-key tabs, the summary and the asset graph shown,
+// hidden and kept inside the sheet, the close question whose failed save keeps the window, and the
 // extension rule of dropped files.
 #include "simulator/SimSheetWindow_win.h"
 #include "simulator/EngineFixture.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimSheetFileTexts.h"
 #include "simulator/SimulatorWindows.h"
+#include "simulator/SummaryLinesTexts.h"
 #include "simulator/TradeGrid.h"
 
 #include "chart/SharedGdi_win.h"
@@ -168,21 +169,88 @@ TEST_F(SimSheetWindowTest, FunctionKeyCommandsSelectTheTabs)
     EXPECT_FALSE(HandleSimSheetCommand(window, 33035));
 }
 
-TEST_F(SimSheetWindowTest, PartsNotBuiltSayThatNothingWasDone)
+TEST_F(SimSheetWindowTest, SummaryAndGraphCommandsShowAndHideTheirWindows)
 {
-    HWND window = OpenSimSheet(nullptr, false);
+    HWND window = OpenSimSheet(WriteSheet("floating.tsx", 4).c_str(), false);
     ASSERT_NE(window, nullptr);
-    for (int command : {ID_SIM_SUMMARY, ID_SIM_GRAPH}) {
-        ResetUiEventLog();
-        EXPECT_TRUE(HandleSimSheetCommand(window, command));
-        wchar_t item[160] = {};
-        GetMenuStringW(GetMenu(window), command, item, 160, MF_BYCOMMAND);
-        if (wchar_t* tab = wcschr(item, L'\t')) *tab = 0;
-        char expected[512];
-        snprintf(expected, sizeof expected, kTextSheetNotBuilt, Cp932FromWide(item).c_str());
-        EXPECT_STREQ(g_uiEventLog.lastMessage, expected) << command;
-        EXPECT_EQ(Sheet(window)->summaryShown + Sheet(window)->graphShown, 0);
-    }
+    SimSheetView* view = FindSimSheetView(window);
+    ASSERT_NE(view->summaryWindow, nullptr) << "the summary is made with the sheet";
+    ASSERT_NE(view->graphWindow, nullptr);
+    EXPECT_FALSE(IsWindowVisible(view->summaryWindow));
+    EXPECT_EQ(view->summary.count, 32) << "the all-trades summary is filled at once";
+
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_SUMMARY));
+    EXPECT_EQ(Sheet(window)->summaryShown, 1);
+    EXPECT_TRUE(IsWindowVisible(view->summaryWindow));
+    wchar_t caption[64] = {};
+    GetWindowTextW(view->summaryWindow, caption, 64);
+    EXPECT_EQ(Cp932FromWide(caption), kTextSummaryAllTrades);
+    EXPECT_EQ(GetMenuState(GetMenu(window), ID_SIM_SUMMARY, MF_BYCOMMAND) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_SUMMARY));
+    EXPECT_EQ(Sheet(window)->summaryShown, 0);
+    EXPECT_FALSE(IsWindowVisible(view->summaryWindow));
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_SUMMARY));
+
+    // A simulator: its summary, and the graph shown with it.
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_TAB_FIRST + 1));
+    GetWindowTextW(view->summaryWindow, caption, 64);
+    char expected[64];
+    snprintf(expected, sizeof expected, kTextSummaryRealSim, 1);
+    EXPECT_EQ(Cp932FromWide(caption), expected);
+    EXPECT_EQ(view->summary.count, 49);
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_GRAPH));
+    EXPECT_EQ(Sheet(window)->graphShown, 1);
+    EXPECT_TRUE(IsWindowVisible(view->graphWindow));
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_TAB_FIRST));
+    EXPECT_FALSE(IsWindowVisible(view->graphWindow)) << "all trades hide the graph";
+    EXPECT_EQ(Sheet(window)->graphShown, 1);
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_TAB_FIRST + 2));
+    EXPECT_TRUE(IsWindowVisible(view->graphWindow)) << "the next simulator shows it again";
+
+    // Its close box hides it and forgets the window; the command makes a new one.
+    SendMessageW(view->graphWindow, WM_CLOSE, 0, 0);
+    EXPECT_EQ(view->graphWindow, nullptr);
+    EXPECT_EQ(Sheet(window)->graphShown, 0);
+    EXPECT_TRUE(HandleSimSheetCommand(window, ID_SIM_GRAPH));
+    ASSERT_NE(view->graphWindow, nullptr);
+    EXPECT_TRUE(IsWindowVisible(view->graphWindow));
+}
+
+TEST_F(SimSheetWindowTest, FloatingWindowsStayInsideAndKeepToTheirEdge)
+{
+    HWND window = OpenSimSheet(WriteSheet("edges.tsx", 2).c_str(), false);
+    ASSERT_NE(window, nullptr);
+    SetWindowPos(window, nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOMOVE);
+    SimSheetView* view = FindSimSheetView(window);
+    SimSheet* sheet = Sheet(window);
+    // Saved beyond the sheet: shown inside it.
+    sheet->summaryRect[0] = 5000;
+    sheet->summaryRect[1] = -40;
+    ASSERT_TRUE(HandleSimSheetCommand(window, ID_SIM_SUMMARY));
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(sheet->summaryRect[0], client.right - sheet->summaryRect[2]);
+    EXPECT_EQ(sheet->summaryRect[1], 1);
+    EXPECT_EQ(sheet->summaryDock[0], 1) << "it stands on the right edge";
+    // Glued to the right edge, it follows the sheet's resizing.
+    SetWindowPos(window, nullptr, 0, 0, 1100, 700, SWP_NOZORDER | SWP_NOMOVE);
+    GetClientRect(window, &client);
+    RECT placed;
+    GetWindowRect(view->summaryWindow, &placed);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_EQ(placed.right, client.right);
+    EXPECT_EQ(sheet->summaryRect[0], client.right - sheet->summaryRect[2]);
+    // Moved off the edge, it stays where it was put.
+    MoveWindow(view->summaryWindow, 20, 30, sheet->summaryRect[2], sheet->summaryRect[3], TRUE);
+    EXPECT_EQ(sheet->summaryDock[0], 0);
+    SetWindowPos(window, nullptr, 0, 0, 1000, 700, SWP_NOZORDER | SWP_NOMOVE);
+    EXPECT_EQ(sheet->summaryRect[0], 20);
+    EXPECT_EQ(sheet->summaryRect[1], 30);
+    // A minimised sheet shrinks nothing.
+    ShowWindow(window, SW_MINIMIZE);
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_EQ(sheet->summaryRect[2], 300);
+    EXPECT_EQ(sheet->summaryRect[3], 400);
 }
 
 TEST_F(SimSheetWindowTest, CloseQuestionKeepsTheWindowWhenTheSaveFails)

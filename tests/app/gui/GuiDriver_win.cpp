@@ -554,6 +554,7 @@ int RunBackups(int argc, char** argv);
 int RunBacktestMenu(int argc, char** argv);
 int RunBacktestBench(int argc, char** argv);
 int RunRealSim(int argc, char** argv);
+int RunSummaryGraph(int argc, char** argv);
 int RunCredentials(int argc, char** argv);
 
 int main(int argc, char** argv)
@@ -581,6 +582,7 @@ int main(int argc, char** argv)
         {"resultsheet", RunResultSheet},
         {"resultsheetpaint", RunResultSheetPaintBench},
         {"realsim", RunRealSim},
+        {"summarygraph", RunSummaryGraph},
         {"print", RunPrint},
         {"settingspackages", RunSettingsPackages},
         {"groups", RunGroups},

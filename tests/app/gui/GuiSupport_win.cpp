@@ -22,6 +22,7 @@
 #include "platform/ProgressWindow.h"
 #include "platform/ProgressWindow_win.h"
 #include "platform/Ui.h"
+#include "simulator/SimSheetWindow_win.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
@@ -592,4 +593,22 @@ void ShotAfterRedraw(const std::string& out, const char* name, HWND window)
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     RunProgramFor(500);
     SaveScreenshot(out + "\\" + name);
+}
+
+HWND OpenDroppedSheetHere(const char* data, std::string (*write)(const std::string& folder))
+{
+    HWND frame = StartProgramHere(data);
+    if (!frame) return nullptr;
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
+    RunProgramFor(800);
+    char folder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    const std::string path = write(folder);
+    Check(!path.empty(), "the fixture sheet is written");
+    if (path.empty()) return nullptr;
+    DropFile(frame, WideFromCp932(path.c_str()));
+    HWND windows[8];
+    const int count = ListSimSheetWindows(windows, 8);
+    Check(count == 1, "the dropped sheet opens");
+    return count == 1 ? windows[0] : nullptr;
 }

@@ -65,6 +65,10 @@ double CloseAndWait(HWND frame, Program* program);
 // velmora's own start-up in this process, on a data folder (the splash's
 // minimum not waited); its main window, or null (with the finding noted).
 HWND StartProgramHere(const char* data);
+// StartProgramHere with the main window placed, then the result sheet that
+// write makes in the current folder (its path, empty when it failed)
+// dropped on it: the one sheet window that opened, or null (noted).
+HWND OpenDroppedSheetHere(const char* data, std::string (*write)(const std::string& folder));
 
 // The whole (virtual) desktop as a 24-bit BMP file.
 void SaveScreenshot(const std::string& path);

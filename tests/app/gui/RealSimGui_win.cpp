@@ -193,21 +193,8 @@ int RunRealSim(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const std::string out = argv[3];
-    HWND frame = StartProgramHere(argv[2]);
-    if (!frame) return Finish();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(800);
-    char folder[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, folder);
-    const std::string path = WriteFixture(folder);
-    Check(!path.empty(), "the fixture sheet is written");
-    if (path.empty()) return Finish();
-    DropFile(frame, WideFromCp932(path.c_str()));
-    HWND windows[8];
-    const int count = ListSimSheetWindows(windows, 8);
-    Check(count == 1, "the dropped sheet opens");
-    if (count != 1) return Finish();
-    HWND window = windows[0];
+    HWND window = OpenDroppedSheetHere(argv[2], WriteFixture);
+    if (!window) return Finish();
     SimSheetView* view = FindSimSheetView(window);
     SetWindowPos(window, HWND_TOP, 30, 40, 1180, 620, SWP_SHOWWINDOW);
     SetForegroundWindow(window);

@@ -147,27 +147,15 @@ int RunRestore(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const std::string out = argv[3];
-    HWND frame = StartProgramHere(argv[2]);
-    if (!frame) return Finish();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(800);
-    char folder[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, folder);
-    const std::string path = WriteRestoreFixture(folder);
-    Check(!path.empty(), "the fixture sheet is written");
-    if (path.empty()) return Finish();
-    DropFile(frame, WideFromCp932(path.c_str()));
-    HWND sheets[4];
-    const int open = ListSimSheetWindows(sheets, 4);
-    Check(open == 1, "the fixture opens in a result sheet");
-    if (open != 1) return Finish();
+    HWND sheet = OpenDroppedSheetHere(argv[2], WriteRestoreFixture);
+    if (!sheet) return Finish();
     const std::string oldName27 = g_groupTable->groups[27].name;
 
     Hand hand;
     hand.out = out;
     hand.thread = GetCurrentThreadId();
     std::thread helper(WorkTheRestore, &hand);
-    PostMessageW(sheets[0], WM_COMMAND, ID_SIM_RESTORE, 0);
+    PostMessageW(sheet, WM_COMMAND, ID_SIM_RESTORE, 0);
     for (int wait = 0; wait < 300 && !hand.done; ++wait) RunProgramFor(100);
     helper.join();
     RunProgramFor(500);
