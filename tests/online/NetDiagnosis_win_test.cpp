@@ -58,13 +58,12 @@ protected:
             const char* value = getenv(name);
             saved_.push_back(value ? value : "");
         }
-        g_uiRecordOnly = true;
+        ASSERT_TRUE(g_uiRecordOnly) << "every box is only recorded";
         ASSERT_TRUE(AllocateNetDiagReport());
     }
     void TearDown() override
     {
         for (size_t k = 0; k < saved_.size(); ++k) _putenv_s(kOverrides[k], saved_[k].c_str());
-        g_uiRecordOnly = false;
         UserFoldersTest::TearDown();
     }
     // The usual answers: server 2 wants a login, the maker's file is there

@@ -43,7 +43,7 @@ bool ServeReplies(const std::string& folder)
 {
     WriteFileBytes(folder + "\\top.txt", "stand-in top page\r\n");
     WriteFileBytes(folder + "\\list.txt", "a.pw.zip\r\nb.pw.zip\r\n");
-    const std::string rows = std::string("pellido\tGET\t/\t200\t-\t0\treply\ttop.txt\t-\n") +
+    const std::string rows = std::string("pellido\tGET\t/\t200\t-\t2000\treply\ttop.txt\t-\n") +
                              "pellido2\tGET\t/\t401\t-\t0\treply\t-\t-\n" + "broker\tGET\t/\t200\t-\t0\treply\t-\t-\n" +
                              "lantry\tGET\t/support/pinfo/newken.txt\t200\t-\t0\treply\ttop.txt\t-\n" +
                              "lantry\tGET\t/support/download/dl_service/list.php?k=mt47qzv5382\t200\t"
