@@ -63,8 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        g_uiRecordOnly = false;
-        FreeDownloadBuffers();
+            FreeDownloadBuffers();
         std::error_code ignored;
         std::filesystem::remove_all(std::string(getenv("VELMORA_STANDIN_FOLDER") ? getenv("VELMORA_STANDIN_FOLDER") : "") + "/ftp",
                                     ignored);
