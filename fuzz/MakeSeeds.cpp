@@ -1018,6 +1018,8 @@ Bytes WithFirstByte(uint8_t first, const Bytes& rest)
 void WriteSettingsPackageSeeds()
 {
     WriteSeed("settings_package_list", "four_lines", Text("pw\r\na.pw.1.zip\r\nnotes.txt\r\n\r\nB.PW.ZIP"));
+    WriteSeed("net_diag_reply", "html_top", Text("<html>\r\n<head>"));
+    WriteSeed("net_diag_reply", "empty", Text(""));
     WriteSeed("settings_package_list", "page", Text("<html>a.pw.zip</html>"));
     WriteSeed("settings_package_list", "unsafe_names", Text("../a.pw.zip\nc:b.zip\n.zip\nt..zip\n"));
 

@@ -721,3 +721,14 @@
 #define IDC_SLOW_DOWN_OFF 5018
 #define IDC_BATCH_FIRST 5019             // 5019 automatic, 5020 30, 5021 60, 5022 120 stocks
 #define IDC_REALTIME_ESTIMATE 5023
+
+// ---------------------------------------------------------------------------
+// Online services: the network diagnosis dialog "通信診断" (resources/online.rc)
+// of command 33193. Its template number is the program's own choice.
+#define IDD_NET_DIAGNOSIS 1534
+#define IDC_NET_DIAG_CODE 5026
+#define IDC_NET_DIAG_REPORT 5027
+#define IDC_NET_DIAG_SAVE 5028
+#define IDC_NET_DIAG_COPY 5029
+#define IDC_NET_DIAG_AGAIN 5030
+#define IDC_NET_DIAG_LOG_FOLDER 5031

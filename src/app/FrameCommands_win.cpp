@@ -40,6 +40,7 @@
 #include "chart/TrendLineValueDialog_win.h"
 #include "chart/TrendLines.h"
 #include "chart/ValueWindow_win.h"
+#include "online/NetDiagnosis_win.h"
 #include "online/OnlineUpdate.h"
 #include "online/HistoryFeed.h"
 #include "online/RealtimeFeed.h"
@@ -329,6 +330,8 @@ void PageSetup(int) { OpenPageSetup(); }
 void Print(int) { PrintChart(); }
 void CopyPicture(int) { CopyChartToClipboard(); }
 
+void NetDiagnosis(int) { OpenNetDiagDialog(); }
+
 void About(int)
 {
     DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SPLASH), g_frameWindows.frame, VersionDlgProc, 0);
@@ -586,7 +589,7 @@ const CommandRow kCommandRows[] = {
     {ID_HELP_MAKER_SITE, ID_HELP_MAKER_SITE, OpenHelpPage, nullptr, 0, nullptr},
     {ID_HELP_SUPPORT_PAGE, ID_HELP_SUPPORT_PAGE, OpenHelpPage, nullptr, 0, nullptr},
     {ID_HELP_UPDATE_PAGE, ID_HELP_UPDATE_PAGE, OpenHelpPage, nullptr, 0, nullptr},
-    {ID_HELP_NET_DIAGNOSIS, ID_HELP_NET_DIAGNOSIS, Placeholder, nullptr, kP, nullptr},
+    {ID_HELP_NET_DIAGNOSIS, ID_HELP_NET_DIAGNOSIS, NetDiagnosis, nullptr, 0, nullptr},
     {ID_HELP_ABOUT, ID_HELP_ABOUT, About, nullptr, 0, nullptr},
     // Group pop-up.
     {ID_GROUP_QUOTE_PAGE, ID_GROUP_QUOTE_PAGE, GroupQuotePage, nullptr, 0, nullptr},

@@ -11,6 +11,7 @@
 #include "app/GroupDialogsTexts.h"
 #include "app/StockLists.h"
 #include "app/StockLists_win.h"
+#include "platform/Clipboard_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/FileDialogs_win.h"
@@ -155,31 +156,6 @@ INT_PTR CALLBACK ClipboardFormatDlgProc(HWND dialog, UINT message, WPARAM wParam
     }
     default: return FALSE;
     }
-}
-
-bool PutTextOnClipboard(HWND owner, const char* text, size_t length)
-{
-    const std::wstring wide = WideFromCp932(std::string(text, length).c_str());
-    HGLOBAL bytes = GlobalAlloc(GMEM_MOVEABLE, length + 1);
-    HGLOBAL unicode = GlobalAlloc(GMEM_MOVEABLE, (wide.size() + 1) * sizeof(wchar_t));
-    bool placed = false;
-    if (bytes && unicode) {
-        memcpy(GlobalLock(bytes), text, length + 1);
-        GlobalUnlock(bytes);
-        memcpy(GlobalLock(unicode), wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
-        GlobalUnlock(unicode);
-        if (OpenClipboard(owner)) {
-            EmptyClipboard();
-            // The clipboard owns a block once it took it.
-            if (SetClipboardData(CF_TEXT, bytes)) bytes = nullptr;
-            if (SetClipboardData(CF_UNICODETEXT, unicode)) unicode = nullptr;
-            placed = !bytes && !unicode;
-            CloseClipboard();
-        }
-    }
-    if (bytes) GlobalFree(bytes);
-    if (unicode) GlobalFree(unicode);
-    return placed;
 }
 
 void CopyFocusedGroupToClipboard()

@@ -33,7 +33,4 @@ bool GetSelectedStockInFocusedList(PackedStockCode* code);
 
 void CopyFocusedGroupToClipboard();
 INT_PTR CALLBACK ClipboardFormatDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// Puts code page 932 text on the clipboard as CF_TEXT and, converted, as
-// CF_UNICODETEXT; false when the clipboard could not take it.
-bool PutTextOnClipboard(HWND owner, const char* text, size_t length);
 void ImportGroupFromTextFile();

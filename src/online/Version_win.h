@@ -7,3 +7,6 @@
 // resource; 0x01000000 when the resource lacks the fixed version, 0 when
 // the file has no version information.
 uint32_t GetOwnFileVersion();
+// The four numbers of the program file's version; false when the file has
+// no fixed version information.
+bool GetOwnFileVersionNumbers(uint32_t (&numbers)[4]);

@@ -31,7 +31,6 @@ void BrokerTest::TearDown()
     g_platformTestHooks.clockOverride = false;
     g_platformTestHooks.clockZoneSeconds = 0;
     g_platformTestHooks.clockMillisecond = 0;
-    g_uiRecordOnly = true;   // the test program's default: no box waits for a click
     DataFolderTest::TearDown();
 }
 

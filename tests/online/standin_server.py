@@ -30,6 +30,10 @@ line: service, method, path and query, HTTP version, User-Agent,
 Authorization, Content-Type, and the body in hexadecimal. A request that
 matches no row gets 404.
 
+A row that gives a Date header replaces the server's own (a clock that is
+off). Beside them a plain listening socket ("reference") stands for the
+public host that the network diagnosis connects to: it accepts and closes.
+
 Beside them, when pyftpdlib is installed, the FTP list server ("ftplist"):
 the account vmlist / ftp2002dls sees <folder>/ftp as its root, for passive
 and active listings.
@@ -99,7 +103,11 @@ def make_handler(service, folder):
             pass
 
         def answer(self, status, headers, body, length=None):
-            self.send_response(status)
+            self.log_request(status)
+            self.send_response_only(status)
+            self.send_header("Server", self.version_string())
+            if not any(name.lower() == "date" for name, _ in headers):
+                self.send_header("Date", self.date_time_string())
             for name, value in headers:
                 self.send_header(name, value)
             self.send_header("Content-Length", str(len(body) if length is None else length))
@@ -159,6 +167,21 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     allow_reuse_address = True
 
 
+def start_reference_listener():
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+
+    def accept_and_close():
+        while True:
+            connection, _ = listener.accept()
+            connection.close()
+
+    threading.Thread(target=accept_and_close, daemon=True).start()
+    return listener.getsockname()[1]
+
+
 def start_ftp_list_server(path):
     try:
         from pyftpdlib.authorizers import DummyAuthorizer
@@ -191,6 +214,7 @@ def main():
     if ftp:
         servers.append(("ftplist", ftp))
     ports = "".join("%s %d\n" % (service, server.server_address[1]) for service, server in servers)
+    ports += "reference %d\n" % start_reference_listener()
     temporary = os.path.join(folder.path, "ports.tmp")
     with open(temporary, "w") as out:
         out.write(ports)

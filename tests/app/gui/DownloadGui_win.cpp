@@ -34,24 +34,6 @@ constexpr PackedDate kToday = PackDate(2026, 12, 4);
 constexpr char kUser[] = "user@mail.example";
 constexpr char kPassword[] = "secret";
 
-// The stand-ins' folder as a path of this side (Z: for the Unix root).
-std::string StandInFolder()
-{
-    const char* folder = getenv("VELMORA_STANDIN_FOLDER");
-    if (!folder || !folder[0]) return std::string();
-    std::string path = folder;
-    if (path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 std::string ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -255,7 +255,7 @@ void ClipboardCase(HWND frame)
     Check(g_settings.groupCopyOptions[0] == 1 && g_settings.groupCopyOptions[1] == 1, "the choices were kept");
 }
 
-void WriteFileBytes(const std::string& name, const std::string& bytes)
+void WriteDataFileBytes(const std::string& name, const std::string& bytes)
 {
     FILE* file = fopen((s_data + "\\" + name).c_str(), "wb");
     if (!file) return;
@@ -265,7 +265,7 @@ void WriteFileBytes(const std::string& name, const std::string& bytes)
 
 void ImportCase(HWND frame, const char* name, const std::string& bytes, const char* members)
 {
-    WriteFileBytes(name, bytes);
+    WriteDataFileBytes(name, bytes);
     ShowGroupInChart(kCopied);
     Seen seen;
     Drive([&] { PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_GROUP_IMPORT, 0), 0); },

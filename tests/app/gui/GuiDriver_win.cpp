@@ -556,6 +556,7 @@ int RunBacktestBench(int argc, char** argv);
 int RunRealSim(int argc, char** argv);
 int RunSummaryGraph(int argc, char** argv);
 int RunCredentials(int argc, char** argv);
+int RunDiagnosis(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -596,6 +597,7 @@ int main(int argc, char** argv)
         {"backtest", RunBacktestMenu},
         {"backtestbench", RunBacktestBench},
         {"credentials", RunCredentials},
+        {"diagnosis", RunDiagnosis},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)

@@ -96,6 +96,22 @@ std::vector<uint8_t> FileBytes(const std::string& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+void WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string StandInFolder()
+{
+    const char* folder = getenv("VELMORA_STANDIN_FOLDER");
+    if (!folder || !folder[0]) return std::string();
+    std::string path = folder;
+    if (path[0] == '/') path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
 uint64_t LastWriteTime(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;

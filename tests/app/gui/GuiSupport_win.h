@@ -32,6 +32,10 @@ double SecondsSince(Clock::time_point start);
 
 // Files.
 std::vector<uint8_t> FileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+// The local stand-in servers' folder (VELMORA_STANDIN_FOLDER) as a path of
+// this side (Z: for the Unix root); empty when the suite runs without them.
+std::string StandInFolder();
 uint64_t LastWriteTime(const std::string& path);
 // Every file below the folder with its bytes (folders as empty entries).
 void CollectFiles(const std::string& folder, const std::string& prefix, std::map<std::string, std::vector<uint8_t>>* out);

@@ -39,24 +39,6 @@ std::vector<std::string> s_boxTexts;
 // "投資家セット.pw.1.zip" in code page 932, as the server lists it.
 constexpr char kPackage[] = "\x93\x8a\x8e\x91\x89\xc6\x83\x5a\x83\x62\x83\x67.pw.1.zip";
 
-// The stand-ins' folder as a Windows path.
-std::string StandInFolder()
-{
-    const char* folder = getenv("VELMORA_STANDIN_FOLDER");
-    if (!folder) return std::string();
-    std::string path = folder;
-    if (!path.empty() && path[0] == '/') {
-        for (char& c : path) c = c == '/' ? '\\' : c;
-        path = "Z:" + path;
-    }
-    return path;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 // The package: the live settings as an image with another current
 // pattern, and two lines on the main index around its last close.
 std::string PackageArchive(const std::string& folder, std::string* folderName)
@@ -91,12 +73,12 @@ bool ServeList(const std::string& folder)
 {
     std::string name;
     const std::string archive = PackageArchive(folder, &name);
-    WriteBytes(folder + "\\list.txt", std::string("other.zzz.zip\r\n") + kPackage + "\r\nnotes.txt\r\n");
-    WriteBytes(folder + "\\pkg.bin", archive);
+    WriteFileBytes(folder + "\\list.txt", std::string("other.zzz.zip\r\n") + kPackage + "\r\nnotes.txt\r\n");
+    WriteFileBytes(folder + "\\pkg.bin", archive);
     const std::string rows = std::string("lantry\tGET\t/support/download/dl_service/list.php?k=mt47qzv5382\t200\t") +
                              "vmsets:Lx7q2Rw9Kp\t0\treply\tlist.txt\t-\n" +
                              "lantry\tGET\t/support/download/dl_service/*\t200\tvm2002:lantry-files\t0\treply\tpkg.bin\t-\n";
-    WriteBytes(folder + "\\replies.tmp", rows);
+    WriteFileBytes(folder + "\\replies.tmp", rows);
     return MoveFileExW(std::wstring(folder.begin(), folder.end()).append(L"\\replies.tmp").c_str(),
                        std::wstring(folder.begin(), folder.end()).append(L"\\replies.txt").c_str(),
                        MOVEFILE_REPLACE_EXISTING) != 0;

@@ -1,0 +1,261 @@
+// The network diagnosis against the local stand-ins: the four servers, the
+// FTP list server and a listening socket as the public reference, each
+// reached through its address override; without overrides (inside the
+// namespace that has only the loopback) every name fails. Then the dialog:
+// its thread, one run at a time, a second dialog while a run is active, and
+// the report saved on the desktop.
+#include "OnlineTestSupport.h"
+#include "StandIns.h"
+
+#include "../../resources/ResourceIds.h"
+#include "online/CommLogTestTexts.h"
+#include "online/NetDiagnosisTestTexts.h"
+#include "online/NetDiagnosis_win.h"
+#include "platform/Cp932_win.h"
+#include "platform/Ui.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kListPath[] = "/support/download/dl_service/list.php?k=mt47qzv5382";
+constexpr char kListAccount[] = "vmsets:Lx7q2Rw9Kp";
+constexpr char kNewkenPath[] = "/support/pinfo/newken.txt";
+// Nothing listens on the discard port of the loopback.
+constexpr char kRefusedUrl[] = "http://127.0.0.1:9";
+constexpr const char* kOverrides[] = {"VELMORA_LANTRY_URL", "VELMORA_PELLIDO_URL", "VELMORA_PELLIDO2_URL",
+                                      "VELMORA_BROKER_URL", "VELMORA_FTPLIST_URL", "VELMORA_REFERENCE_URL"};
+constexpr auto kDialogDeadline = std::chrono::seconds(30);
+
+// "Tue, 01 Dec 2026 00:03:37 GMT" of a moment in seconds since 1970.
+std::string HttpDate(int64_t time64)
+{
+    static const char* const kDays[] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const UtcTime utc = UtcTimeOf(time64, 0);
+    char text[64];
+    snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[(time64 / 86400) % 7], utc.day,
+             kMonths[utc.month - 1], utc.year, utc.hour, utc.minute, utc.second);
+    return text;
+}
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+class NetDiagnosisWin : public UserFoldersTest {
+protected:
+    void SetUp() override
+    {
+        UserFoldersTest::SetUp();
+        if (!standIns_.Available()) GTEST_SKIP() << "run through tests/online/run_with_standins.sh";
+        for (const char* name : kOverrides) {
+            const char* value = getenv(name);
+            saved_.push_back(value ? value : "");
+        }
+        ASSERT_TRUE(g_uiRecordOnly) << "every box is only recorded";
+        ASSERT_TRUE(AllocateNetDiagReport());
+    }
+    void TearDown() override
+    {
+        for (size_t k = 0; k < saved_.size(); ++k) _putenv_s(kOverrides[k], saved_[k].c_str());
+        UserFoldersTest::TearDown();
+    }
+    // The usual answers: server 2 wants a login, the maker's file is there
+    // (or not), the list names two packages.
+    std::vector<StandInReply> Replies(int newkenStatus = 200, const std::string& pellidoHeaders = "-")
+    {
+        std::vector<StandInReply> replies = {
+            {"pellido", "/", 200, "Pellido top\r\nsecond line"},
+            {"pellido2", "/", 401, "login"},
+            {"broker", "/", 200, "{}"},
+            {"lantry", kNewkenPath, newkenStatus, "1301,20261201,1,2\r\n"},
+            {"lantry", kListPath, 200, "a.pw.zip\r\nb.pw.zip\r\n", kListAccount},
+        };
+        replies[0].headers = pellidoHeaders;
+        return replies;
+    }
+    void Run()
+    {
+        RunNetDiagOnce(&result_, false);
+        code_ = g_netDiagCode;
+        report_ = g_netDiagReport;
+    }
+
+    StandIns standIns_;
+    std::vector<std::string> saved_;
+    NetDiagResult result_ = {};
+    std::string code_, report_;
+};
+
+TEST_F(NetDiagnosisWin, EveryPathAnsweringGivesAllOk)
+{
+    standIns_.SetReplies(Replies());
+    Run();
+    EXPECT_EQ(kExpectCodeAllOk, code_) << report_;
+    EXPECT_TRUE(Contains(report_, kExpectVerdictAllOk)) << report_;
+    EXPECT_TRUE(Contains(report_, kExpect401Marker)) << report_;
+    EXPECT_TRUE(Contains(report_, "Pellido top")) << report_;
+    EXPECT_FALSE(Contains(report_, "second line"));
+    EXPECT_TRUE(result_.servers[1].ok);
+    EXPECT_EQ(401u, result_.servers[1].httpStatus);
+    EXPECT_FALSE(result_.servers[2].secure) << "the broker's overridden base is http";
+    EXPECT_EQ(2, result_.lists[0].result);
+    // One GET of each server's path with the probe's agent, the broker's
+    // over plain http as its base says.
+    int probes = 0;
+    for (const StandInRequest& request : standIns_.Requests())
+        if (request.agent == "Velmora/NetDiag") {
+            ++probes;
+            EXPECT_EQ("GET", request.method);
+        }
+    EXPECT_EQ(4, probes);
+    const std::string log = FileText(LogPath());
+    EXPECT_TRUE(Contains(log, kExpectLogDiagnosisCode)) << log;
+    EXPECT_TRUE(Contains(log, code_.c_str())) << log;
+}
+
+TEST_F(NetDiagnosisWin, TheMakersFileMissingIsServer4Ng404)
+{
+    standIns_.SetReplies(Replies(404));
+    Run();
+    EXPECT_TRUE(Contains(code_, "4=NG(404)")) << code_;
+    EXPECT_TRUE(Contains(report_, kExpectVerdictLantryLocal)) << report_;
+}
+
+TEST_F(NetDiagnosisWin, OnlyTheListFailingGivesTheFtpVerdict)
+{
+    std::vector<StandInReply> replies = Replies();
+    replies.pop_back();   // the list answers 404
+    standIns_.SetReplies(replies);
+    _putenv_s("VELMORA_FTPLIST_URL", kRefusedUrl);
+    Run();
+    EXPECT_TRUE(Contains(code_, " 1=OK 2=OK 3=OK 4=OK ")) << code_;
+    EXPECT_TRUE(Contains(code_, " 5=NG(")) << code_;
+    EXPECT_TRUE(Contains(report_, kExpectVerdictFtpOnly)) << report_;
+    EXPECT_TRUE(Contains(report_, kExpectListNotPlacedPrefix)) << report_;
+    EXPECT_LT(result_.lists[2].result, 0) << "the active way is tried after the passive one failed";
+    EXPECT_FALSE(result_.ftp.connectOk);
+    EXPECT_EQ(10061u, result_.ftp.error);
+}
+
+TEST_F(NetDiagnosisWin, ARefusedPortIsReportedWithItsError)
+{
+    standIns_.SetReplies(Replies());
+    _putenv_s("VELMORA_PELLIDO_URL", kRefusedUrl);
+    Run();
+    EXPECT_EQ(10061u, result_.servers[0].connectError);
+    EXPECT_TRUE(Contains(code_, "1=NG(")) << code_;
+    EXPECT_TRUE(Contains(report_, kExpectRefusedPrefix)) << report_;
+    EXPECT_TRUE(Contains(report_, kExpectVerdictPartial)) << report_;
+}
+
+TEST_F(NetDiagnosisWin, AServerClockBehindGivesTheClockNote)
+{
+    standIns_.SetReplies(Replies(200, "Date: " + HttpDate(PlatformTime64() - 90)));
+    Run();
+    EXPECT_TRUE(result_.servers[0].dateSeen);
+    EXPECT_EQ(90, result_.servers[0].clockDifference);
+    EXPECT_TRUE(Contains(report_, kExpectClockNote90)) << report_;
+}
+
+TEST_F(NetDiagnosisWin, WithoutOverridesEveryNameFails)
+{
+    if (!StandIns::Isolated()) GTEST_SKIP() << "only inside a network namespace of its own";
+    for (const char* name : kOverrides) _putenv_s(name, "");
+    Run();
+    EXPECT_EQ(0u, code_.rfind(kExpectCodeNoNetworkStart, 0)) << code_;
+    EXPECT_TRUE(Contains(code_, " 1=NG(11002) 2=NG(11002) 3=NG(11002) 4=NG(11002) ")) << code_;
+    EXPECT_TRUE(Contains(code_, " 5=NG(")) << code_;
+    for (const NetDiagServerResult& server : result_.servers) EXPECT_NE(0u, server.resolveError);
+    EXPECT_TRUE(Contains(report_, kExpectVerdictDns)) << report_;
+}
+
+class NetDiagnosisDialog : public NetDiagnosisWin {
+protected:
+    std::wstring Text(HWND dialog, int control)
+    {
+        wchar_t text[512] = {};
+        GetDlgItemTextW(dialog, control, text, 512);
+        return text;
+    }
+    // Pumps messages until the dialog shows a code, at most kDialogDeadline.
+    bool WaitForCode(HWND dialog)
+    {
+        const std::wstring waiting = WideFromCp932(kExpectDiagWaiting);
+        const auto deadline = std::chrono::steady_clock::now() + kDialogDeadline;
+        while (std::chrono::steady_clock::now() < deadline) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (!IsDialogMessageW(dialog, &message)) {
+                    TranslateMessage(&message);
+                    DispatchMessageW(&message);
+                }
+            }
+            if (Text(dialog, IDC_NET_DIAG_CODE) != waiting) return true;
+            Sleep(20);
+        }
+        return false;
+    }
+    HWND Open()
+    {
+        return CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_NET_DIAGNOSIS), nullptr,
+                                  NetDiagDlgProc, 0);
+    }
+};
+
+TEST_F(NetDiagnosisDialog, OneRunAtATimeAndASecondDialogWaitsForIt)
+{
+    // The classic service answers slowly, so that the run is still active
+    // while the dialog is pressed and opened again.
+    std::vector<StandInReply> replies = Replies();
+    replies[0].delayMs = 1500;
+    standIns_.SetReplies(replies);
+    const uint32_t before = NetDiagRunsStarted();
+    HWND first = Open();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(WideFromCp932(kExpectDiagWaiting), Text(first, IDC_NET_DIAG_CODE));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(first, IDC_NET_DIAG_SAVE)));
+    SendMessageW(first, WM_COMMAND, IDC_NET_DIAG_AGAIN, 0);
+    EXPECT_EQ(before + 1, NetDiagRunsStarted()) << "no second thread while a run is active";
+    DestroyWindow(first);
+    EXPECT_EQ(nullptr, GetNetDiagDialog());
+
+    HWND second = Open();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(before + 1, NetDiagRunsStarted());
+    ASSERT_TRUE(WaitForCode(second)) << "no result within the deadline";
+    EXPECT_EQ(WideFromCp932(kExpectCodeAllOk), Text(second, IDC_NET_DIAG_CODE));
+    for (int control : {IDC_NET_DIAG_SAVE, IDC_NET_DIAG_COPY, IDC_NET_DIAG_AGAIN})
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(second, control))) << control;
+
+    // Saved on the desktop (the test's folder) as the report is.
+    SendMessageW(second, WM_COMMAND, IDC_NET_DIAG_SAVE, 0);
+    const std::string saved = FileText(folder_ + "\\" + kExpectReportFileName);
+    EXPECT_EQ(std::string(g_netDiagReport), saved);
+    EXPECT_TRUE(Contains(g_uiEventLog.lastMessage, kExpectSavedStart)) << g_uiEventLog.lastMessage;
+    EXPECT_EQ(kMsgOk | kMsgIconInformation, g_uiEventLog.lastStyle);
+    DestroyWindow(second);
+}
+
+TEST_F(NetDiagnosisDialog, ASaveThatFailsSaysHowToCopyInstead)
+{
+    standIns_.SetReplies(Replies());
+    HWND dialog = Open();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(WaitForCode(dialog));
+    g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::Desktop)] = "Z:\\no\\such\\folder";
+    SendMessageW(dialog, WM_COMMAND, IDC_NET_DIAG_SAVE, 0);
+    EXPECT_STREQ(kExpectSaveFailed, g_uiEventLog.lastMessage);
+    EXPECT_EQ(kMsgOk | kMsgIconStop, g_uiEventLog.lastStyle);
+    SendMessageW(dialog, WM_COMMAND, IDC_NET_DIAG_LOG_FOLDER, 0);
+    EXPECT_TRUE(Contains(g_uiEventLog.lastShellOpen, "Velmora22")) << g_uiEventLog.lastShellOpen;
+    DestroyWindow(dialog);
+}
+
+}  // namespace
