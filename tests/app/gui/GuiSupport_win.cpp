@@ -593,3 +593,40 @@ void ShotAfterRedraw(const std::string& out, const char* name, HWND window)
     RunProgramFor(500);
     SaveScreenshot(out + "\\" + name);
 }
+
+std::string StandInFolderPath()
+{
+    const char* folder = getenv("VELMORA_STANDIN_FOLDER");
+    if (!folder || !folder[0]) return std::string();
+    std::string path = folder;
+    if (path[0] == '/') path = "Z:" + path;
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+void WriteWholeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string ReadWholeBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteStandInReplies(const std::string& folder, const std::vector<StandInRow>& rows)
+{
+    std::string table;
+    int serial = 0;
+    for (const StandInRow& row : rows) {
+        const std::string name = "body" + std::to_string(serial++) + ".bin";
+        WriteWholeBytes(folder + "\\" + name, row.body);
+        table += std::string(row.service) + "\tGET\t" + row.path + "\t200\t" + (row.auth.empty() ? "-" : row.auth) +
+                 "\t" + std::to_string(row.delayMs) + "\treply\t" + name + "\t-\n";
+    }
+    WriteWholeBytes(folder + "\\replies.txt", table);
+    DeleteFileA((folder + "\\requests.txt").c_str());
+}
