@@ -1,4 +1,5 @@
-// The login's deciphering through CNG against the broker's local stand-in.
+// The login's deciphering through CNG against the broker's local stand-in,
+// and the whole login with its boxes where the credentials are the test's.
 // The test makes an RSA key with CNG and tries to encipher with OAEP:
 // where the system can, the stand-in serves real ciphertexts and the login
 // must succeed; where it cannot (Wine 8 answers STATUS_NOT_IMPLEMENTED for
@@ -12,6 +13,9 @@
 #include "online/BrokerLogin.h"
 #include "online/CommLog.h"
 #include "online/CommLogTestTexts.h"
+#include "online/BrokerLoginTexts.h"
+#include "platform/Ui.h"
+#include "stockdb/PrivateSettings.h"
 #include "stockdb/WholeFile.h"
 
 #include <gtest/gtest.h>
@@ -85,11 +89,14 @@ protected:
         SaveBrokerAccessFile();
         sessionBefore_ = g_brokerSession;
         fileBefore_ = ReadBytes(kBrokerAccessFile);
+        snprintf(savedBase_, sizeof savedBase_, "%s", g_brokerBaseUrl);
         snprintf(g_brokerBaseUrl, sizeof g_brokerBaseUrl, "%s/e_api_v4r10/", StandIns::BaseUrl("broker").c_str());
     }
     void TearDown() override
     {
         g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = nullptr;
+        ResetBrokerCredentialHooks();
+        if (savedBase_[0]) snprintf(g_brokerBaseUrl, sizeof g_brokerBaseUrl, "%s", savedBase_);
         BrokerTest::TearDown();
     }
     std::string LogText() const
@@ -113,6 +120,7 @@ protected:
     CngKey key_;
     BrokerSession sessionBefore_ = {};
     std::vector<uint8_t> fileBefore_;
+    char savedBase_[kBrokerUrlBytes] = "";
 };
 
 TEST_F(BrokerLoginCng, TheLoginDeciphersWhereTheSystemHasOaepAndOtherwiseFailsAndSaysWhy)
@@ -146,6 +154,92 @@ TEST_F(BrokerLoginCng, TheLoginDeciphersWhereTheSystemHasOaepAndOtherwiseFailsAn
     EXPECT_EQ(ReadBytes(kBrokerAccessFile), fileBefore_);
     ASSERT_EQ(standIns_.Requests().size(), 1u);
     EXPECT_EQ(standIns_.Requests()[0].method, "POST");
+}
+
+// The whole login with real boxes, where only the credentials and the
+// cipher are the test's (no RSA private key imports under Wine 8): the
+// auth ID names the attempt, so that the stand-in can answer a retry
+// otherwise; the cipher is every byte xor 0x5A.
+int s_authAttempts = 0;
+
+bool AttemptAuthId(char* authId, size_t size, void** key)
+{
+    snprintf(authId, size, "%s", s_authAttempts++ == 0 ? "attempt-first" : "attempt-again");
+    *key = &s_authAttempts;
+    return true;
+}
+void NoRelease(void*) {}
+bool XorDecipher(void*, const uint8_t* in, size_t length, uint8_t* out, size_t capacity, size_t* plain)
+{
+    if (length > capacity) return false;
+    for (size_t i = 0; i < length; ++i) out[i] = in[i] ^ 0x5A;
+    *plain = length;
+    return true;
+}
+
+std::string XorEnciphered(const std::string& text)
+{
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    for (uint8_t& byte : bytes) byte ^= 0x5A;
+    return Base64(bytes);
+}
+
+struct LoginCase {
+    const char* name;
+    std::string first;    // the reply to the first attempt
+    int answer;           // the first box's answer
+    bool usable;
+    const char* message;  // the start of the last box's text
+    int attempts;
+};
+
+TEST_F(BrokerLoginCng, EnsureBrokerLoginWithItsBoxes)
+{
+    const std::string base = StandIns::BaseUrl("broker") + "/e_api_v4r10/";
+    const std::string granted = "{\"p_no\":\"2\",\"sResultCode\":\"0\",\"p_errno\":\"0\",\"sUrlRequest\":\"" +
+                                XorEnciphered(base + "request/") + "\",\"sUrlPrice\":\"" +
+                                XorEnciphered(base + "price/") + "\"}";
+    const std::string phone = "{\"p_no\":\"2\",\"sResultCode\":\"10089\",\"p_errno\":\"0\",\"sResultText\":\"phone\"}";
+    const LoginCase cases[] = {
+        {"granted", granted, kAnswerOk, true, nullptr, 1},
+        {"phone, Cancel", phone, kAnswerCancel, false, kTextPhoneAuth3Minutes, 1},
+        {"phone, OK retries", phone, kAnswerOk, true, kTextPhoneAuth3Minutes, 2},
+        {"unread documents", "{\"sResultCode\":\"0\",\"p_errno\":\"0\",\"sKinsyouhouMidokuFlg\":\"1\"}", kAnswerOk,
+         false, kTextDocumentsUnread, 1},
+        {"clock", "{\"sResultCode\":\"10001\",\"p_errno\":\"0\",\"sResultText\":\"bad p_sd_date\"}", kAnswerOk, false,
+         kTextClockSkew, 1},
+    };
+    for (const LoginCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetUiEventLog();
+        g_uiEventLog.nextAnswer = c.answer;
+        s_authAttempts = 0;
+        g_brokerCredentialHooks = {AttemptAuthId, NoRelease, XorDecipher};
+        g_privateSettings.brokerFetchAllowed = 0;
+        UseSession("http://127.0.0.1:9");
+        StandInReply first{"broker", "/e_api_v4r10/auth/*attempt-first*", 200, c.first};
+        StandInReply again{"broker", "/e_api_v4r10/auth/*attempt-again*", 200, granted};
+        first.method = again.method = "POST";
+        standIns_.SetReplies({first, again});
+        EXPECT_EQ(EnsureBrokerLogin(), c.usable);
+        EXPECT_EQ(s_authAttempts, c.attempts);
+        EXPECT_EQ(g_privateSettings.brokerFetchAllowed, c.usable ? 1 : 0);
+        if (c.message) EXPECT_EQ(strncmp(g_uiEventLog.lastMessage, c.message, 40), 0) << g_uiEventLog.lastMessage;
+        char live[kBrokerUrlBytes];
+        CopyBrokerSessionUrl(BrokerUrl::Price, live, sizeof live);
+        EXPECT_EQ(std::string(live), c.usable ? base + "price/" : std::string("http://127.0.0.1:9/e_api_v4r10/price/"));
+    }
+}
+
+TEST_F(BrokerLoginCng, AClosedPortGivesTheConnectionBoxWithTheSystemsText)
+{
+    g_brokerCredentialHooks = {AttemptAuthId, NoRelease, XorDecipher};
+    s_authAttempts = 0;
+    snprintf(g_brokerBaseUrl, sizeof g_brokerBaseUrl, "http://127.0.0.1:9/e_api_v4r10/");
+    EXPECT_FALSE(EnsureBrokerLogin());
+    EXPECT_EQ(strncmp(g_uiEventLog.lastMessage, kTextNoConnection, 40), 0) << g_uiEventLog.lastMessage;
+    EXPECT_NE(GetLastInternetError(), 0u);
+    EXPECT_NE(strstr(g_uiEventLog.lastMessage, "-7"), nullptr) << g_uiEventLog.lastMessage;
 }
 
 }  // namespace
