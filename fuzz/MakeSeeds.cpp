@@ -1080,6 +1080,27 @@ void WriteBrokerSeeds()
     WriteSeed("broker_stop_file", "soon", Text("1924992000\r\n"));
     WriteSeed("broker_stop_file", "negative", Text("-5\r\n"));
     WriteSeed("broker_stop_file", "text", Text("abc\r\n"));
+    // The login's URLs are enciphered for the target's stand-in cipher (xor 0x5A).
+    WriteSeed("broker_login_reply", "granted",
+              Text("{\"p_no\":\"2\",\"sResultCode\":\"0\",\"p_errno\":\"0\",\"sUrlRequest\":\""
+                   "Mi4uKmB1dWtobXRqdGp0a3U/BTsqMwUsbihranUoPysvPykudQ==\",\"sUrlPrice\":\""
+                   "teHlMi4uKmB1dWtobXRqdGp0a3U/BTsqMwUsbihranUqKDM5P3U=\",\"sUpdateInformWebDocument\":\"20261215\"}"));
+    WriteSeed("broker_login_reply", "phone", Text("{\"sResultCode\":\"10089\",\"p_errno\":\"0\",\"sResultText\":\"x\"}"));
+    WriteSeed("broker_login_reply", "unread", Text("{\"sResultCode\":\"0\",\"p_errno\":\"0\",\"sKinsyouhouMidokuFlg\":\"1\"}"));
+    WriteSeed("broker_login_reply", "clock", Text("{\"sResultCode\":\"1\",\"p_err\":\"bad p_sd_date\"}"));
+    WriteSeed("broker_login_reply", "not_found", Text("<h1>404 Not Found</h1>"));
+    WriteSeed("broker_masters", "market",
+              Text("{\"p_errno\":\"0\",\"aList\":[{\"sIssueCode\":\"7203\",\"sZyouzyouSizyou\":\"00\","
+                   "\"sZyouzyouKubun\":\"01\",\"sIssueKubunC\":\"01\",\"sZyouzyouHaisiDay\":\"0\"},"
+                   "{\"sIssueCode\":\"7203\",\"sZyouzyouSizyou\":\"02\"},{\"sIssueCode\":\"101\","
+                   "\"sZyouzyouHaisiDay\":\"20261130\"}]}"));
+    WriteSeed("broker_masters", "issues",
+              Text("{\"aList\":[{\"sIssueCode\":\"7203\",\"sIssueName\":\"\x83\x67\x83\x88\x83\x5e\","
+                   "\"sIssueNameKana\":\"TOYOTA\",\"sBaibaiTani\":\"100\",\"sGyousyuCode\":\"3700\"},"
+                   "{\"sIssueCode\":\"1004\",\"sIssueName\":\"x\",\"sGyousyuCode\":\"9999\"},"
+                   "{\"sIssueCode\":\"2000\",\"sIssueName\":\"y\",\"sGyousyuCode\":\"0050\"}]}"));
+    WriteSeed("json_string_in_range", "member", WithFirstByte(40, Text("{\"sDate\":\"20261201\",\"pDPP\":\"12.5\"}")));
+    WriteSeed("json_string_in_range", "outside", WithFirstByte(3, Text("{\"sIssueCode\":\"7203\"}")));
 }
 
 // Code lists of a group import: ASCII and full-width codes, duplicates,

@@ -84,6 +84,7 @@ void InstallLayerHooks()
     g_rssLinkHooks.applyRealtimeQuote = ApplyRealtimeQuote;
     g_rssLinkHooks.inputPending = IsFrameInputPending;
     g_onlineRunHooks = {ReadDownloadedPriceZips,  RecalculateAllAndReextract, CloseEverySheetForExit, nullptr,
-                        RunDataSourceDialog,      AnyScenarioLinksRobot,      ExportRobotLinkFiles,   UpdateTestMode};
+                        RunDataSourceDialog,      AnyScenarioLinksRobot,      ExportRobotLinkFiles,   UpdateTestMode,
+                        RecomputeAfterBrokerPrices};
     InstallWindowHooks();
 }

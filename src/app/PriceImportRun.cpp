@@ -21,6 +21,15 @@ namespace {
 
 constexpr int kProgramTitleStringId = 234;
 
+// Only the window's stocks need computing; a cache that could take no
+// block at all merged every stock straight into its file, and then every
+// stock is computed from its file. False when the run was stopped.
+bool RecomputeCachedWindow(bool* computed)
+{
+    if (!RefreshAllStocks(CountCachedDailySeries() > 0 ? 1 : 0)) *computed = false;
+    return !IsProgressCancelled();
+}
+
 // One window of the cache: every imported file merged into the stocks it
 // holds, then those stocks recomputed. False when the run was stopped;
 // *computed turns false when the stocks could not be recomputed (the
@@ -33,23 +42,22 @@ bool ImportIntoCachedWindow(const PriceArchiveList& list, bool* computed)
         PriceArchivePath(list, i, path);
         if (!ReadPriceFile(path, false, nullptr)) return false;
     }
-    // Only the window's stocks need computing; a cache that could take no
-    // block at all merged every stock straight into its file, and then
-    // every stock is computed from its file.
-    if (!RefreshAllStocks(CountCachedDailySeries() > 0 ? 1 : 0)) *computed = false;
-    return !IsProgressCancelled();
+    return RecomputeCachedWindow(computed);
 }
 
-void ImportInBatches(const PriceArchiveList& list, int files)
+// The counting and the window walk of both runs: each window's stocks
+// merged (when there is anything to merge) and recomputed.
+template <typename Window>
+void RecomputeInWindows(int stagesPerWindow, Window window)
 {
     BeginAdvanceDeclineCount();
     WindowRef owner = GetMainWindowRef();
     OpenProgressWindow(owner, true, kProgramTitleStringId, 2);
     int batches = std::max(PreloadDailySeries(), 1);
-    OpenProgressWindow(owner, true, kProgramTitleStringId, 2 * batches * (files + 1) + 1);
+    OpenProgressWindow(owner, true, kProgramTitleStringId, stagesPerWindow * batches + 1);
     bool completed = true, computed = true;
     for (int batch = 0; batch < batches && completed; ++batch) {
-        completed = ImportIntoCachedWindow(list, &computed);
+        completed = window(&computed);
         if (completed) AdvanceDailyCacheWindow();
     }
     FreeDailyCacheIfLowMemory();
@@ -67,6 +75,11 @@ void ImportInBatches(const PriceArchiveList& list, int files)
     CheckAllTrendLineAlerts();
 }
 
+void ImportInBatches(const PriceArchiveList& list, int files)
+{
+    RecomputeInWindows(2 * (files + 1), [&](bool* computed) { return ImportIntoCachedWindow(list, computed); });
+}
+
 void ShowNewestBarsInCharts()
 {
     if (!GetMainWindowRef()) return;
@@ -81,6 +94,14 @@ void ShowNewestBarsInCharts()
 }
 
 }  // namespace
+
+void RecomputeAfterBrokerPrices()
+{
+    ClearProgressCancel();
+    MakeDataRootCurrent();
+    RecomputeInWindows(2, RecomputeCachedWindow);
+    ShowNewestBarsInCharts();
+}
 
 int32_t ReadDownloadedPriceZips()
 {

@@ -9,3 +9,7 @@
 
 // Returns the number of files imported.
 int32_t ReadDownloadedPriceZips();
+// After the broker's prices of today were written into the series: every
+// stock recomputed window by window of the price cache, then the same
+// closing steps as the import run.
+void RecomputeAfterBrokerPrices();

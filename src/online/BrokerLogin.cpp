@@ -1,6 +1,7 @@
 #include "online/BrokerLogin.h"
 
 #include "online/BrokerClient.h"
+#include "online/BrokerCredentials.h"
 #include "online/BrokerLoginTexts.h"
 #include "online/BrokerPrices.h"
 #include "online/BrokerRequest.h"
@@ -15,7 +16,11 @@
 #include <cstring>
 #include <mutex>
 
-BrokerCredentialHooks g_brokerCredentialHooks = {};
+namespace {
+bool StoreDecipher(void* key, const uint8_t* data, size_t length, uint8_t* out, size_t capacity, size_t* plain);
+}  // namespace
+
+BrokerCredentialHooks g_brokerCredentialHooks = {GetBrokerAuthId, ReleaseBrokerKey, StoreDecipher};
 PackedDate g_brokerLastDocumentNotice = 0;
 // The broker's host is configured where the program is set up for an
 // account; a name that never resolves keeps an unset program off the net.
@@ -35,15 +40,18 @@ constexpr char kJsonFormat[] = "5";
 // never sends with half of an old and half of a new session.
 std::mutex s_sessionLock;
 
-// The credential store is not installed: nothing to log in with.
-bool NoAuthId(char* authId, size_t size, void** key)
+// RSA-OAEP with SHA-256 through the crypto seam, into the caller's room.
+bool StoreDecipher(void* key, const uint8_t* data, size_t length, uint8_t* out, size_t capacity, size_t* plain)
 {
-    if (authId && size) authId[0] = 0;
-    if (key) *key = nullptr;
-    return false;
+    uint8_t* bytes = nullptr;
+    size_t count = 0;
+    if (!DecryptRsaOaepSha256(key, data, length, &bytes, &count)) return false;
+    const bool fits = count <= capacity;
+    if (fits) memcpy(out, bytes, count);
+    *plain = count;
+    FreeCryptoBytes(bytes);
+    return fits;
 }
-void NoRelease(void*) {}
-bool NoDecipher(void*, const uint8_t*, size_t, uint8_t*, size_t, size_t*) { return false; }
 
 int Base64Value(char c)
 {
@@ -184,7 +192,7 @@ bool AnswerLoginFailure(int32_t result)
 
 }  // namespace
 
-void ResetBrokerCredentialHooks() { g_brokerCredentialHooks = {NoAuthId, NoRelease, NoDecipher}; }
+void ResetBrokerCredentialHooks() { g_brokerCredentialHooks = {GetBrokerAuthId, ReleaseBrokerKey, StoreDecipher}; }
 
 void CopyBrokerSessionUrl(BrokerUrl which, char* out, size_t size)
 {

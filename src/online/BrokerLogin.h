@@ -16,8 +16,9 @@ constexpr char kBrokerLogoutRequest[] = "CLMAuthLogoutRequest";
 
 // What the login needs of the credential store: the auth ID with the
 // user's key (an opaque handle), its release, and the RSA-OAEP (SHA-256)
-// deciphering with that key. The store installs its own; until it does,
-// every call fails, so no login ever claims a session it did not get.
+// deciphering with that key. They are the store's and the crypto seam's
+// own; tests may put others in and ResetBrokerCredentialHooks puts the
+// store's back.
 struct BrokerCredentialHooks {
     bool (*getAuthId)(char* authId, size_t size, void** key);
     void (*releaseKey)(void* key);

@@ -35,6 +35,10 @@ void ShowBrokerLoginBanner()
                                L"MS Gothic");
     if (s_bannerFont) SendMessageW(s_banner, WM_SETFONT, reinterpret_cast<WPARAM>(s_bannerFont), TRUE);
     UpdateWindow(s_banner);
+    // The painted text reaches the screen only when the thread looks at
+    // its queue (so under Wine); the request that follows blocks it.
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
 }
 
 void HideBrokerLoginBanner()

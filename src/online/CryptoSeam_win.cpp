@@ -2,6 +2,8 @@
 // data protection, CNG for the key.
 #include "online/CryptoSeam.h"
 
+#include "online/CommLog.h"
+
 #include <windows.h>
 #include <wincrypt.h>
 #include <bcrypt.h>
@@ -20,6 +22,15 @@ constexpr wchar_t kProtectionName[] = L"Velmora22 TS auth";
 // runs on the user-interface thread and on the past-price thread.
 std::atomic<BCRYPT_ALG_HANDLE> s_rsaProvider{nullptr};
 std::mutex s_rsaProviderLock;
+
+// A session URL that does not decipher fails the login with the user's
+// key files blamed; the log keeps what the system answered (a system
+// without OAEP says STATUS_NOT_IMPLEMENTED here). False, always.
+bool LogDecryptFailure(NTSTATUS status)
+{
+    WriteCommLog("TS", nullptr, 0, "BCryptDecrypt", static_cast<uint32_t>(status), 0, "RSA-OAEP SHA256");
+    return false;
+}
 
 BCRYPT_ALG_HANDLE RsaProvider()
 {
@@ -138,15 +149,16 @@ bool DecryptRsaOaepSha256(CryptoKeyHandle key, const uint8_t* in, size_t length,
     BCRYPT_OAEP_PADDING_INFO padding = {BCRYPT_SHA256_ALGORITHM, nullptr, 0};
     auto handle = static_cast<BCRYPT_KEY_HANDLE>(key);
     ULONG needed = 0;
-    if (BCryptDecrypt(handle, const_cast<PUCHAR>(in), static_cast<ULONG>(length), &padding, nullptr, 0, nullptr, 0,
-                      &needed, BCRYPT_PAD_OAEP) != 0)
-        return false;
+    NTSTATUS status = BCryptDecrypt(handle, const_cast<PUCHAR>(in), static_cast<ULONG>(length), &padding, nullptr, 0,
+                                    nullptr, 0, &needed, BCRYPT_PAD_OAEP);
+    if (status != 0) return LogDecryptFailure(status);
     uint8_t* bytes = static_cast<uint8_t*>(malloc(needed ? needed : 1));
     if (!bytes) return false;
-    if (BCryptDecrypt(handle, const_cast<PUCHAR>(in), static_cast<ULONG>(length), &padding, nullptr, 0, bytes, needed,
-                      &needed, BCRYPT_PAD_OAEP) != 0) {
+    status = BCryptDecrypt(handle, const_cast<PUCHAR>(in), static_cast<ULONG>(length), &padding, nullptr, 0, bytes,
+                           needed, &needed, BCRYPT_PAD_OAEP);
+    if (status != 0) {
         free(bytes);
-        return false;
+        return LogDecryptFailure(status);
     }
     *out = bytes;
     *outLength = needed;

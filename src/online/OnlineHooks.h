@@ -1,7 +1,8 @@
 // What the online update needs of the layers above it, handed down at
 // start-up (app/LayerHooks.cpp): the price import run, the recalculation,
 // the stock sheets, the end of the program, the data-source dialog, the
-// scenarios' robot-link marks and the robot-link export. An absent call
+// scenarios' robot-link marks, the robot-link export and the
+// recomputation after the broker's prices. An absent call
 // does nothing and reports that nothing was done.
 #pragma once
 
@@ -16,5 +17,8 @@ struct OnlineRunHooks {
     bool (*robotLinkScenarioExists)();
     bool (*exportRobotLinkFiles)();           // true when both files were written
     bool (*updateTestMode)();                 // started with "AUTO_UPDATE_TEST"
+    // After the broker's prices of today: every stock recomputed in the
+    // cache's windows, the advance/decline ratio, the groups, the alerts.
+    void (*recomputeAfterBrokerPrices)();
 };
 extern OnlineRunHooks g_onlineRunHooks;

@@ -1,5 +1,6 @@
 #include "online/OnlineUpdate.h"
 
+#include "online/BrokerFeeds.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerMaster.h"
 #include "online/DataServiceCalls.h"
@@ -8,8 +9,10 @@
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdateTexts.h"
 #include "online/PriceDownload.h"
+#include "online/RealtimeFeed.h"
 #include "online/RssLink.h"
 #include "online/ServiceReplies.h"
+#include "online/TodayPrices.h"
 #include "online/ZipExtract.h"
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
@@ -19,6 +22,7 @@
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/ProgramVersion.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
 
 #include <cstdio>
@@ -42,10 +46,6 @@ constexpr char kPatchProgram[] = "TMPDOWN\\DEDovor.exe";
 
 bool BrokerSelected() { return g_privateSettings.dataSource == kBrokerSource; }
 bool Service2Selected() { return g_privateSettings.dataService2.selected != 0; }
-
-// The broker's real-time feed is not built yet: nothing runs that could be
-// switched off.
-void ToggleRealtimeFeed() {}
 
 void SwitchLiveFeedsOff()
 {
@@ -183,6 +183,29 @@ void UpdateBrokerStockInfo(bool* splitNew, bool* masterNew)
 }
 
 // --- Prices ------------------------------------------------------------------
+
+bool AnyStockHasDailyBars()
+{
+    for (int i = 0; i < g_stockTable->count; ++i) {
+        const StockRecord& record = g_stockTable->records[i];
+        if (IsStockCodeInRange(record.info.code) && record.dailyBarCount > 0) return true;
+    }
+    return false;
+}
+
+// Step 7: today's prices of every stock from the broker, the recomputation
+// and the groups; 1 when the table holds prices afterwards.
+int32_t UpdatePricesFromBroker()
+{
+    if (g_privateSettings.realtimeFeedOn) ToggleRealtimeFeed();
+    if (IsAutoHistoryFetchRunning()) StopAutoHistoryFetch();
+    int32_t count = 0;
+    FetchTodayPricesForAll(&count);
+    if (g_onlineRunHooks.recomputeAfterBrokerPrices) g_onlineRunHooks.recomputeAfterBrokerPrices();
+    const int32_t priced = g_stockTable && AnyStockHasDailyBars() ? 1 : 0;
+    if (g_privateSettings.autoPastFetchOn) StartAutoHistoryFetch();
+    return priced;
+}
 
 int32_t ReadArchivesAfterDownload(int32_t count)
 {
@@ -378,14 +401,14 @@ void RunOnlineUpdate()
     UpdateStockInfoFiles(&splitNew, &masterNew, false);
 
     int32_t count = 0;
-    if (broker) {
-        // Today's prices of all stocks come from the broker client, which
-        // is not built yet; its master build above has already failed.
+    if (broker && g_brokerLinkState.linkFailed) {
         g_onlineUpdateRunning = 0;
         CloseProgressWindow();
         return;
     }
-    if (!DownloadPricesOfDataService(&count)) {
+    if (broker) {
+        count = UpdatePricesFromBroker();
+    } else if (!DownloadPricesOfDataService(&count)) {
         g_onlineUpdateRunning = 0;
         return;
     }

@@ -51,7 +51,9 @@ void BrokerTest::SetTimeOfDay(int hour, int minute, int second)
     g_platformTestHooks.clock.second = second;
 }
 
-void BrokerTest::UseSession(const std::string& base)
+void BrokerTest::UseSession(const std::string& base) { UseBrokerSession(base); }
+
+void UseBrokerSession(const std::string& base)
 {
     g_brokerSession = BrokerSession{};
     g_brokerSession.open = 1;

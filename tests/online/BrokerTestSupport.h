@@ -20,3 +20,7 @@ protected:
     // A session whose URLs lead to base (request URL with the API mark).
     static void UseSession(const std::string& base);
 };
+
+// The live session: open, its four URLs under base + "/e_api_v4r10/",
+// sJsonOfmt "5", everything else zero.
+void UseBrokerSession(const std::string& base);

@@ -9,7 +9,7 @@
 
 struct StandInReply {
     std::string service;          // lantry, pellido, pellido2, broker
-    std::string path;             // path and query; a trailing '*' matches any rest
+    std::string path;             // path and query; each '*' matches any run of characters
     int status = 200;
     std::string body;             // bytes
     std::string auth = "-";       // "user:password" demands Basic authentication

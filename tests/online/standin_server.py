@@ -14,7 +14,7 @@ separated, the first matching row answers:
     service  method  path  status  auth  delay_ms  action  body_file  headers
 
   service   lantry, pellido, pellido2 or broker
-  path      path and query as sent; a trailing "*" matches any rest
+  path      path and query as sent; each "*" matches any run of characters
   auth      "-", or "user:password": a request without that Basic
             Authorization gets 401 with WWW-Authenticate: Basic
   action    reply    the status, headers and body
@@ -90,9 +90,20 @@ class Folder:
 def matches(row, service, method, path):
     if row["service"] != service or row["method"] != method:
         return False
-    if row["path"].endswith("*"):
-        return path.startswith(row["path"][:-1])
-    return path == row["path"]
+    # Each "*" stands for any run of characters; the pieces between them
+    # must follow one another in the path.
+    pieces = row["path"].split("*")
+    if len(pieces) == 1:
+        return path == row["path"]
+    if not path.startswith(pieces[0]):
+        return False
+    at = len(pieces[0])
+    for piece in pieces[1:-1]:
+        found = path.find(piece, at)
+        if found < 0:
+            return False
+        at = found + len(piece)
+    return path.endswith(pieces[-1]) and len(path) - len(pieces[-1]) >= at
 
 
 def make_handler(service, folder):

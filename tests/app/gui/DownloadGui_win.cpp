@@ -34,40 +34,13 @@ constexpr PackedDate kToday = PackDate(2026, 12, 4);
 constexpr char kUser[] = "user@mail.example";
 constexpr char kPassword[] = "secret";
 
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// One row of the stand-ins' reply table with its body file.
-struct Row {
-    const char* service;
-    std::string path;
-    std::string body;
-    std::string auth;
-};
-
-void WriteReplies(const std::vector<Row>& rows)
-{
-    std::string table;
-    int serial = 0;
-    for (const Row& row : rows) {
-        const std::string name = "body" + std::to_string(serial++) + ".bin";
-        WriteFileBytes(s_standIns + "\\" + name, row.body);
-        table += std::string(row.service) + "\tGET\t" + row.path + "\t200\t" + (row.auth.empty() ? "-" : row.auth) +
-                 "\t0\treply\t" + name + "\t-\n";
-    }
-    WriteFileBytes(s_standIns + "\\replies.txt", table);
-    DeleteFileA((s_standIns + "\\requests.txt").c_str());
-}
 
 std::string Zip(const std::string& member, const std::string& text)
 {
     const std::string path = s_out + "\\fixture.zip";
     DeleteFileA(path.c_str());
     WriteZipArchive(path, {{member, text}});
-    std::string bytes = ReadFileBytes(path);
+    std::string bytes = ReadWholeBytes(path);
     DeleteFileA(path.c_str());
     return bytes;
 }
@@ -97,7 +70,7 @@ std::string PriceList(const std::vector<PackedDate>& days)
     return text;
 }
 
-std::vector<Row> Replies()
+std::vector<StandInRow> Replies()
 {
     const uint32_t own = g_programVersion;
     char versions[256];
@@ -110,7 +83,7 @@ std::vector<Row> Replies()
     list += "-\r\n";
     const std::string lantry = "vm2002:lantry-files";
     const std::string account = std::string(kUser) + ":" + kPassword;
-    std::vector<Row> rows = {
+    std::vector<StandInRow> rows = {
         {"lantry", "/support/onlineupdate/newvers.txt", list, ""},
         {"lantry", "/support/pinfo/newken.txt", "20261204,0\r\n", lantry},
         {"lantry", "/support/pinfo/pinfo.txt", "20261204,0\r\n", lantry},
@@ -218,7 +191,7 @@ int RunDownload(int argc, char** argv)
     g_privateSettings.dataService2.selected = 0;
     snprintf(g_privateSettings.dataService2.userId, sizeof g_privateSettings.dataService2.userId, "%s", kUser);
     snprintf(g_privateSettings.dataService2.password, sizeof g_privateSettings.dataService2.password, "%s", kPassword);
-    WriteReplies(Replies());
+    WriteStandInReplies(s_standIns, Replies());
     const PackedStockCode stock = g_stockTable->records[g_stockTable->count - 1].info.code;
     const std::string dayFile = std::string(argv[2]) + "\\DAY\\" + CodeText(stock);
 
@@ -241,13 +214,13 @@ int RunDownload(int argc, char** argv)
     Check(!seen.robotEnabled, "no scenario is marked for the robot link: button 2 is disabled");
     Check(g_settings.lastPriceDate == kToday, "LastPriceDate is today");
     Check(g_updateReady == 0, "the update was not taken: no patch program at the exit");
-    const std::string bytes = ReadFileBytes(dayFile);
+    const std::string bytes = ReadWholeBytes(dayFile);
     DailyBar last = {};
     if (bytes.size() >= 8 + sizeof last) memcpy(&last, bytes.data() + bytes.size() - sizeof last, sizeof last);
     const DailyBar expected = NewBar(stock, kToday);
     Check(last.date == kToday && last.close == expected.close && last.volume == expected.volume,
           "the stock's DAY file ends with today's bar of the archive");
-    const std::string requests = ReadFileBytes(s_standIns + "\\requests.txt");
+    const std::string requests = ReadWholeBytes(s_standIns + "\\requests.txt");
     Check(requests.find("/support/onlineupdate/VM") == std::string::npos, "no update archive was asked for");
     Check(requests.find("/data/2026/20261204.php") != std::string::npos, "today's archive was asked for");
 

@@ -550,6 +550,7 @@ int RunMouse(int argc, char** argv);
 int RunTessaro(int argc, char** argv);
 int RunMouseBench(int argc, char** argv);
 int RunDownload(int argc, char** argv);
+int RunBrokerUpdate(int argc, char** argv);
 int RunBackups(int argc, char** argv);
 int RunBacktestMenu(int argc, char** argv);
 int RunBacktestBench(int argc, char** argv);
@@ -593,6 +594,7 @@ int main(int argc, char** argv)
         {"tessaro", RunTessaro},
         {"mousebench", RunMouseBench},
         {"download", RunDownload},
+        {"brokerupdate", RunBrokerUpdate},
         {"backups", RunBackups},
         {"backtest", RunBacktestMenu},
         {"backtestbench", RunBacktestBench},

@@ -628,3 +628,23 @@ HWND OpenDroppedSheetHere(const char* data, std::string (*write)(const std::stri
     Check(count == 1, "the dropped sheet opens");
     return count == 1 ? windows[0] : nullptr;
 }
+
+std::string ReadWholeBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteStandInReplies(const std::string& folder, const std::vector<StandInRow>& rows)
+{
+    std::string table;
+    int serial = 0;
+    for (const StandInRow& row : rows) {
+        const std::string name = "body" + std::to_string(serial++) + ".bin";
+        WriteFileBytes(folder + "\\" + name, row.body);
+        table += std::string(row.service) + "\tGET\t" + row.path + "\t200\t" + (row.auth.empty() ? "-" : row.auth) +
+                 "\t" + std::to_string(row.delayMs) + "\treply\t" + name + "\t-\n";
+    }
+    WriteFileBytes(folder + "\\replies.txt", table);
+    DeleteFileA((folder + "\\requests.txt").c_str());
+}

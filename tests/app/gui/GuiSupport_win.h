@@ -140,3 +140,17 @@ HWND HandWaitForDialog(const wchar_t* title, int tenths = 60, bool visibleOnly =
 // text selected), so that typing replaces it.
 void HandFocus(HWND dialog, int id);
 void HandTypeInto(HWND dialog, int id, const wchar_t* text);
+
+// The local stand-in servers of the suites run through
+// tests/online/run_with_standins.sh: their folder as a path of this side
+// (Z: for the Unix root; empty when not beside them), and their reply
+// table written with one body file per row (the request log emptied).
+struct StandInRow {
+    const char* service;
+    std::string path;
+    std::string body;
+    std::string auth;    // empty: none asked for
+    int delayMs = 0;
+};
+void WriteStandInReplies(const std::string& folder, const std::vector<StandInRow>& rows);
+std::string ReadWholeBytes(const std::string& path);
