@@ -8,6 +8,7 @@
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdateTexts.h"
 #include "online/PriceDownload.h"
+#include "online/RealtimeFeed.h"
 #include "online/RssLink.h"
 #include "online/ServiceReplies.h"
 #include "online/ZipExtract.h"
@@ -42,10 +43,6 @@ constexpr char kPatchProgram[] = "TMPDOWN\\DEDovor.exe";
 
 bool BrokerSelected() { return g_privateSettings.dataSource == kBrokerSource; }
 bool Service2Selected() { return g_privateSettings.dataService2.selected != 0; }
-
-// The broker's real-time feed is not built yet: nothing runs that could be
-// switched off.
-void ToggleRealtimeFeed() {}
 
 void SwitchLiveFeedsOff()
 {

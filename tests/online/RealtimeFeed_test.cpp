@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -56,6 +57,30 @@ int32_t FakeFetch(const PackedStockCode* codes, int count, BrokerQuoteEntry* ent
 }
 
 uint32_t ShortInterval() { return 1; }
+
+// A request that hangs until the test lets it go (20 s at most).
+std::atomic<bool> s_holdRequest{false};
+std::atomic<bool> s_inRequest{false};
+int32_t HangingFetch(const PackedStockCode*, int, BrokerQuoteEntry*, int)
+{
+    s_inRequest = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (s_holdRequest && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return kBrokerStopped;
+}
+
+template <typename Done, typename Step>
+bool StepFor10Seconds(Done done, Step step)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 bool LoggedIn() { return true; }
 
 std::vector<PackedStockCode> s_applied;
@@ -181,5 +206,24 @@ TEST_F(RealtimeFeedThreadTest, WithoutASessionNothingStarts)
     ToggleRealtimeFeed();
     EXPECT_FALSE(IsRealtimePollingRunning());
     EXPECT_EQ(g_privateSettings.realtimeFeedOn, 0);
-    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextNoSession);
+    EXPECT_NE(g_uiEventLog.lastMessage[0], 0) << "the login tells why";
+    EXPECT_STRNE(g_uiEventLog.lastMessage, kTextFeedNotStarted);
+}
+
+TEST_F(RealtimeFeedThreadTest, AStartWhileAStoppedThreadStillRunsIsRefused)
+{
+    s_holdRequest = true;
+    s_inRequest = false;
+    g_realtimeFeedHooks.fetchMarketPrices = HangingFetch;
+    ToggleRealtimeFeed();
+    ASSERT_TRUE(StepFor10Seconds([] { return s_inRequest.load(); }, [] {}));
+    ToggleRealtimeFeed();   // its request outlasts the stop's 5 s
+    EXPECT_TRUE(IsRealtimePollingRunning()) << "a thread that did not end still counts";
+    ToggleRealtimeFeed();
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextOldThreadRuns);
+    EXPECT_EQ(g_privateSettings.realtimeFeedOn, 0);
+    s_holdRequest = false;
+    ASSERT_TRUE(StepFor10Seconds([] { return !IsRealtimePollingRunning(); }, [] { ProcessRealtimeQuotes(); }));
+    ToggleRealtimeFeed();
+    EXPECT_TRUE(IsRealtimePollingRunning()) << "once it ended, polling starts again";
 }

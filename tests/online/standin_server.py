@@ -14,7 +14,7 @@ separated, the first matching row answers:
     service  method  path  status  auth  delay_ms  action  body_file  headers
 
   service   lantry, pellido, pellido2 or broker
-  path      path and query as sent; a trailing "*" matches any rest
+  path      path and query as sent; each "*" matches any run of characters
   auth      "-", or "user:password": a request without that Basic
             Authorization gets 401 with WWW-Authenticate: Basic
   action    reply    the status, headers and body
@@ -86,9 +86,20 @@ class Folder:
 def matches(row, service, method, path):
     if row["service"] != service or row["method"] != method:
         return False
-    if row["path"].endswith("*"):
-        return path.startswith(row["path"][:-1])
-    return path == row["path"]
+    # Each "*" matches any run of characters, so that one row can answer the
+    # requests of one kind whose queries differ only in their numbers.
+    parts = row["path"].split("*")
+    if len(parts) == 1:
+        return path == row["path"]
+    if not path.startswith(parts[0]):
+        return False
+    at = len(parts[0])
+    for part in parts[1:-1]:
+        found = path.find(part, at)
+        if found < 0:
+            return False
+        at = found + len(part)
+    return path.endswith(parts[-1]) and len(path) - len(parts[-1]) >= at
 
 
 def make_handler(service, folder):
