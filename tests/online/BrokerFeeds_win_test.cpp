@@ -33,21 +33,8 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
+constexpr int kWaitSeconds = 20;
 const char* const kCodes[] = {"1001", "1004", "1301", "6758", "7203"};
-
-// Steps until done() or the time is up; false then.
-template <typename Done, typename Step>
-bool StepUntil(Done done, Step step)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // The fixture market's quotes: every stock of the table under its broker
 // code, 1301 with an open of 0 (no trade yet).
@@ -104,14 +91,9 @@ protected:
     {
         BrokerTest::SetUp();
         if (!standIns_.Available()) GTEST_SKIP() << "run through tests/online/run_with_standins.sh";
-        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = root_.c_str();
         // The stored session of an earlier run, pointing at the stand-in:
         // the start probes it and needs no key.
-        UseSession(StandIns::BaseUrl("broker"));
-        WriteBytes(kBrokerAccessFile, &g_brokerSession, sizeof g_brokerSession);
-        g_brokerSession = BrokerSession{};
-        LoadBrokerAccessFile();
-        ASSERT_EQ(g_brokerSession.open, 1);
+        ASSERT_TRUE(LoadStoredSession(StandIns::BaseUrl("broker"), 1));
         g_privateSettings.brokerFetchAllowed = 1;
         g_privateSettings.dataSource = 2;
         g_privateSettings.batchSize = 120;
@@ -141,7 +123,7 @@ protected:
         ResetHistoryFeedHooks();
         g_rssLinkHooks.applyRealtimeQuote = nullptr;
         FreeSplitTable();
-        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = nullptr;
+        ForgetLocalFolder();
         BrokerTest::TearDown();
     }
     bool Applied(const char* code) const
@@ -165,23 +147,10 @@ protected:
     {
         std::vector<std::string> found;
         for (const StandInRequest& request : standIns_.Requests()) {
-            const std::string text = Decoded(request.target);
+            const std::string text = DecodedTarget(request.target);
             if (text.find(key) != std::string::npos) found.push_back(text);
         }
         return found;
-    }
-    static std::string Decoded(const std::string& target)
-    {
-        std::string out;
-        for (size_t i = 0; i < target.size(); ++i) {
-            if (target[i] == '%' && i + 2 < target.size()) {
-                out += static_cast<char>(strtol(target.substr(i + 1, 2).c_str(), nullptr, 16));
-                i += 2;
-            } else {
-                out += target[i];
-            }
-        }
-        return out;
     }
     static StockRecord& RecordOf(const char* code) { return g_stockTable->records[FindStockIndex(TextToStockCode(code))]; }
 
@@ -198,7 +167,7 @@ TEST_F(BrokerFeedsWire, QuotesOfTheRoundsReachTheIdlePassUnderTheTablesCodes)
     EXPECT_EQ(g_privateSettings.realtimeFeedOn, 1);
     ProcessRealtimeQuotes();   // the idle pass tells the thread the charts' stocks
     ASSERT_TRUE(StepUntil([this] { return Applied("7203") && Applied("1004") && Applied("6758"); },
-                          [] { ProcessRealtimeQuotes(); }))
+                          [] { ProcessRealtimeQuotes(); }, kWaitSeconds))
         << "quotes applied: " << AppliedText() << " asked: " << RequestsWith("CLMMfdsGetMarketPrice\"").back();
     EXPECT_FALSE(Applied("1301")) << "an open of 0 is not queued";
     const std::vector<std::string> rounds = RequestsWith("CLMMfdsGetMarketPrice\"");
@@ -219,7 +188,7 @@ TEST_F(BrokerFeedsWire, AFailedRoundEndsReceptionAndDropsTheSession)
     ToggleRealtimeFeed();
     ASSERT_TRUE(IsRealtimePollingRunning());
     standIns_.SetReplies({{"broker", "/e_api_v4r10/price/*", 500, "broken"}});
-    ASSERT_TRUE(StepUntil([] { return g_privateSettings.realtimeFeedOn == 0; }, [] { ProcessRealtimeQuotes(); }));
+    ASSERT_TRUE(StepUntil([] { return g_privateSettings.realtimeFeedOn == 0; }, [] { ProcessRealtimeQuotes(); }, kWaitSeconds));
     EXPECT_FALSE(IsRealtimePollingRunning());
     EXPECT_EQ(g_brokerSession.open, 0);
     EXPECT_FALSE(Exists(kBrokerAccessFile));
@@ -234,7 +203,7 @@ TEST_F(BrokerFeedsWire, APastPriceRunStoresEveryHistoryAndTheSplitOnce)
                           {"broker", "/e_api_v4r10/price/*", 200, MarketPriceReply()}});
     StartAutoHistoryFetch();
     ASSERT_TRUE(IsAutoHistoryFetchRunning());
-    ASSERT_TRUE(StepUntil([] { return !IsAutoHistoryFetchRunning(); }, [] { ProcessAutoHistoryResults(); }));
+    ASSERT_TRUE(StepUntil([] { return !IsAutoHistoryFetchRunning(); }, [] { ProcessAutoHistoryResults(); }, kWaitSeconds));
     EXPECT_STREQ(g_uiEventLog.lastMessage, kTextHistoryDone);
     for (const char* code : kCodes) {
         EXPECT_EQ(RecordOf(code).dailyBarCount, 9) << code;
@@ -256,7 +225,7 @@ TEST_F(BrokerFeedsWire, APastPriceRunStoresEveryHistoryAndTheSplitOnce)
     // A second run the same day asks for nothing but the reference.
     const size_t before = RequestsWith("CLMMfdsGetMarketPriceHistory").size();
     StartAutoHistoryFetch();
-    ASSERT_TRUE(StepUntil([] { return !IsAutoHistoryFetchRunning(); }, [] { ProcessAutoHistoryResults(); }));
+    ASSERT_TRUE(StepUntil([] { return !IsAutoHistoryFetchRunning(); }, [] { ProcessAutoHistoryResults(); }, kWaitSeconds));
     EXPECT_EQ(RequestsWith("CLMMfdsGetMarketPriceHistory").size(), before + 1);
     EXPECT_EQ(g_splitTable->count, 5) << "each stock's split once";
 }

@@ -57,28 +57,12 @@ int32_t FakeHistory(PackedStockCode apiCode, const char*, PriceSeries* series)
 
 bool ReloginWorks() { return true; }
 
-// A request that hangs until the test lets it go (30 s at most).
-std::atomic<bool> s_holdRequest{false};
-std::atomic<bool> s_inRequest{false};
+// A request that hangs until the test lets it go.
+HeldRequest s_request;
 int32_t HangingHistory(PackedStockCode, const char*, PriceSeries*)
 {
-    s_inRequest = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (s_holdRequest && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s_request.Wait();
     return kBrokerStopped;
-}
-
-template <typename Done, typename Step>
-bool StepFor10Seconds(Done done, Step step)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 bool SessionThere() { return true; }
 
@@ -229,19 +213,19 @@ TEST_F(HistoryFeedThreadTest, TheOneStockFetchStoresTheStockOrSaysItFailed)
 
 TEST_F(HistoryFeedThreadTest, AStartWhileAStoppedThreadStillRunsIsRefused)
 {
-    s_holdRequest = true;
-    s_inRequest = false;
+    s_request.held = true;
+    s_request.asked = false;
     g_historyFeedHooks.fetchHistory = HangingHistory;
     g_privateSettings.autoPastFetchOn = 1;
     StartAutoHistoryFetch();
-    ASSERT_TRUE(StepFor10Seconds([] { return s_inRequest.load(); }, [] {}));
+    ASSERT_TRUE(StepUntil([] { return s_request.asked.load(); }, [] {}));
     StopAutoHistoryFetch();   // its request outlasts the stop's 10 s
     EXPECT_TRUE(IsAutoHistoryFetchRunning()) << "a thread that did not end still counts";
     StartAutoHistoryFetch();
     EXPECT_STREQ(g_uiEventLog.lastMessage, kTextHistoryNotStarted);
     EXPECT_EQ(g_privateSettings.autoPastFetchOn, 0);
-    s_holdRequest = false;
-    ASSERT_TRUE(StepFor10Seconds([] { return !IsAutoHistoryFetchRunning(); }, [] { ProcessAutoHistoryResults(); }));
+    s_request.held = false;
+    ASSERT_TRUE(StepUntil([] { return !IsAutoHistoryFetchRunning(); }, [] { ProcessAutoHistoryResults(); }));
     g_historyFeedHooks.fetchHistory = FakeHistory;
     StartAutoHistoryFetch();
     EXPECT_TRUE(IsAutoHistoryFetchRunning()) << "once it ended, a new run starts";

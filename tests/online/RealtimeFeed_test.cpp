@@ -58,28 +58,12 @@ int32_t FakeFetch(const PackedStockCode* codes, int count, BrokerQuoteEntry* ent
 
 uint32_t ShortInterval() { return 1; }
 
-// A request that hangs until the test lets it go (20 s at most).
-std::atomic<bool> s_holdRequest{false};
-std::atomic<bool> s_inRequest{false};
+// A request that hangs until the test lets it go.
+HeldRequest s_request;
 int32_t HangingFetch(const PackedStockCode*, int, BrokerQuoteEntry*, int)
 {
-    s_inRequest = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (s_holdRequest && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s_request.Wait();
     return kBrokerStopped;
-}
-
-template <typename Done, typename Step>
-bool StepFor10Seconds(Done done, Step step)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 bool LoggedIn() { return true; }
 
@@ -212,18 +196,18 @@ TEST_F(RealtimeFeedThreadTest, WithoutASessionNothingStarts)
 
 TEST_F(RealtimeFeedThreadTest, AStartWhileAStoppedThreadStillRunsIsRefused)
 {
-    s_holdRequest = true;
-    s_inRequest = false;
+    s_request.held = true;
+    s_request.asked = false;
     g_realtimeFeedHooks.fetchMarketPrices = HangingFetch;
     ToggleRealtimeFeed();
-    ASSERT_TRUE(StepFor10Seconds([] { return s_inRequest.load(); }, [] {}));
+    ASSERT_TRUE(StepUntil([] { return s_request.asked.load(); }, [] {}));
     ToggleRealtimeFeed();   // its request outlasts the stop's 5 s
     EXPECT_TRUE(IsRealtimePollingRunning()) << "a thread that did not end still counts";
     ToggleRealtimeFeed();
     EXPECT_STREQ(g_uiEventLog.lastMessage, kTextOldThreadRuns);
     EXPECT_EQ(g_privateSettings.realtimeFeedOn, 0);
-    s_holdRequest = false;
-    ASSERT_TRUE(StepFor10Seconds([] { return !IsRealtimePollingRunning(); }, [] { ProcessRealtimeQuotes(); }));
+    s_request.held = false;
+    ASSERT_TRUE(StepUntil([] { return !IsRealtimePollingRunning(); }, [] { ProcessRealtimeQuotes(); }));
     ToggleRealtimeFeed();
     EXPECT_TRUE(IsRealtimePollingRunning()) << "once it ended, polling starts again";
 }

@@ -34,24 +34,6 @@ constexpr PackedDate kToday = PackDate(2026, 12, 4);
 constexpr char kUser[] = "user@mail.example";
 constexpr char kPassword[] = "secret";
 
-// The stand-ins' folder as a path of this side (Z: for the Unix root).
-std::string StandInFolder()
-{
-    const char* folder = getenv("VELMORA_STANDIN_FOLDER");
-    if (!folder || !folder[0]) return std::string();
-    std::string path = folder;
-    if (path[0] == '/') path = "Z:" + path;
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 std::string ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -220,13 +202,8 @@ int RunDownload(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     s_out = argv[3];
-    s_standIns = StandInFolder();
-    Check(!s_standIns.empty(), "the suite runs beside the stand-in servers (VELMORA_STANDIN_FOLDER)");
-    if (s_standIns.empty()) return Finish();
-    HWND frame = StartProgramHere(argv[2]);
+    HWND frame = StartBesideStandIns(argv[2], &s_standIns);
     if (!frame) return Finish();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(500);
 
     // Today is 2026-12-04; the folder's prices end before the month.
     g_platformTestHooks.clock = {2026, 12, 4, 18, 0, 0, 5};

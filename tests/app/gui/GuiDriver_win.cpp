@@ -549,6 +549,7 @@ int RunMouse(int argc, char** argv);
 int RunTessaro(int argc, char** argv);
 int RunMouseBench(int argc, char** argv);
 int RunDownload(int argc, char** argv);
+int RunFeeds(int argc, char** argv);
 int RunBackups(int argc, char** argv);
 int RunBacktestMenu(int argc, char** argv);
 int RunBacktestBench(int argc, char** argv);
@@ -588,6 +589,7 @@ int main(int argc, char** argv)
         {"tessaro", RunTessaro},
         {"mousebench", RunMouseBench},
         {"download", RunDownload},
+        {"feeds", RunFeeds},
         {"backups", RunBackups},
         {"backtest", RunBacktestMenu},
         {"backtestbench", RunBacktestBench},

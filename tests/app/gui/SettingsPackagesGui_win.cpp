@@ -39,19 +39,6 @@ std::vector<std::string> s_boxTexts;
 // "投資家セット.pw.1.zip" in code page 932, as the server lists it.
 constexpr char kPackage[] = "\x93\x8a\x8e\x91\x89\xc6\x83\x5a\x83\x62\x83\x67.pw.1.zip";
 
-// The stand-ins' folder as a Windows path.
-std::string StandInFolder()
-{
-    const char* folder = getenv("VELMORA_STANDIN_FOLDER");
-    if (!folder) return std::string();
-    std::string path = folder;
-    if (!path.empty() && path[0] == '/') {
-        for (char& c : path) c = c == '/' ? '\\' : c;
-        path = "Z:" + path;
-    }
-    return path;
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
