@@ -7,7 +7,9 @@
 #include "app/SmallDialogs_win.h"
 #include "online/BrokerCredentials.h"
 #include "online/BrokerFiles.h"
+#include "online/BrokerFeeds.h"
 #include "online/HttpHelpers.h"
+#include "online/OnlineLinks.h"
 #include "online/OnlineUpdateTexts.h"
 #include "online/PriceDownload.h"
 #include "platform/Cp932_win.h"
@@ -223,7 +225,7 @@ int RunDataSourceDialog()
     memcpy(g_privateSettings.brokerLogin, &state.broker, sizeof g_privateSettings.brokerLogin);
     g_privateSettings.dataSource = state.source;
     SavePrivateSettings();
-    // The past-price thread and its stop belong to the online services,
-    // which are not built yet: no thread runs that would need stopping.
+    // The past-price thread asks the broker only while it is the source.
+    if (state.source != kBrokerSource && IsAutoHistoryFetchRunning()) StopAutoHistoryFetch();
     return 1;
 }

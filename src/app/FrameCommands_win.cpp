@@ -182,6 +182,11 @@ void RssReceive(int) { ToggleRssReceive(); }
 void RealtimeFeed(int) { ToggleRealtimeFeed(); }
 void AutoHistory(int) { ToggleAutoHistoryFetch(); }
 void ReloadBrokerHistory(int) { RestartAutoHistoryFetch(); }
+// A right press on a stock list shows its row's stock in the chart first.
+void FetchPastPricesOfStock(int)
+{
+    if (IsShownSlot(g_frame.selectedSlot)) FetchFullHistoryOfStock(CurrentSlot(g_frame.selectedSlot).code);
+}
 void RssSettings(int) { OpenRssSettingsDialog(); }
 void AutoOrderSwitch(int) { OpenAutoOrderSwitchDialog(); }
 void AutoOrderStatus(int) { ShowAutoOrderWindow(); }
@@ -603,7 +608,7 @@ const CommandRow kCommandRows[] = {
     {ID_GROUP_REEXTRACT_ALL, ID_GROUP_REEXTRACT_ALL, GroupReextract, nullptr, kW, nullptr},
     // Stock pop-up.
     {ID_STOCK_ADD_TO_ITS_GROUP, ID_STOCK_ADD_TO_ITS_GROUP, AddToItsGroup, nullptr, kW, nullptr},
-    {ID_STOCK_FETCH_PAST_PRICES, ID_STOCK_FETCH_PAST_PRICES, Placeholder, nullptr, kP, nullptr},
+    {ID_STOCK_FETCH_PAST_PRICES, ID_STOCK_FETCH_PAST_PRICES, FetchPastPricesOfStock, NotInTimeBack, kT, nullptr},
     // Trend-line pop-up.
     {ID_LINE_LOCK, ID_LINE_LOCK, LineLock, LockCheck, 0, nullptr},
     {ID_LINE_WATCH_DATE, ID_LINE_WATCH_LOWER, LineWatch, WatchCheck, 0, nullptr},

@@ -18,6 +18,7 @@
 #include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"
 #include "chart/ValueWindow_win.h"
+#include "online/OnlineLinks.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "simulator/BacktestRun_win.h"
@@ -498,8 +499,7 @@ void LayoutStatusBarParts()
     RECT client = {};
     GetClientRect(g_frameWindows.frame, &client);
     int32_t edges[4];
-    // The past-price fetch is not part of the program yet, so it never runs.
-    StatusBarPartEdges(8 * metrics.tmMaxCharWidth, longest.cx, client.right, false, edges);
+    StatusBarPartEdges(8 * metrics.tmMaxCharWidth, longest.cx, client.right, IsAutoHistoryFetchRunning(), edges);
     int parts[4] = {edges[0], edges[1], edges[2], edges[3]};
     SendMessageW(status, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
 }

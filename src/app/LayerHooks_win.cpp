@@ -83,6 +83,15 @@ void RefreshFetchedStock(PackedStockCode code, int32_t oldCount)
     }
 }
 
+// The past-price thread started or ended: its status part opens or closes,
+// and the stock lists show or drop the colours of its run.
+void PastFetchRunChanged()
+{
+    LayoutStatusBarParts();
+    for (HWND list : g_frameWindows.stockLists)
+        if (list) InvalidateRect(list, nullptr, FALSE);
+}
+
 // The charts whose stocks each real-time round asks for first.
 int ReadShownCharts(PackedStockCode codes[3], int32_t groups[3])
 {
@@ -130,6 +139,7 @@ void InstallWindowHooks()
     g_rssLinkHooks.realtimeFeedRunning = IsRealtimeFeedRunning;
     g_realtimeFeedHooks.readShownCharts = ReadShownCharts;
     g_historyFeedHooks.stockUpdated = RefreshFetchedStock;
+    g_historyFeedHooks.runStateChanged = PastFetchRunChanged;
     g_rssLinkHooks.chooseRssKind = RunRssKindDialog;
     g_rssLinkHooks.autoOrderWindowChanged = HandAutoOrderWindowToLoop;
     g_rssLinkHooks.openLineOfOrder = OpenLineOfOrder;

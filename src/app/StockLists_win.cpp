@@ -12,6 +12,8 @@
 #include "app/StockSearch.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
+#include "online/HistoryFeed.h"
+#include "online/OnlineLinks.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
@@ -30,6 +32,7 @@ constexpr int kListItemWidth = 512, kListItemHeight = 48;
 constexpr int kItemTextInset = 2;
 constexpr int kSecondPartMargin = 8;
 constexpr COLORREF kUnknownStockColor = RGB(192, 192, 192);
+constexpr COLORREF kNotFetchedStockColor = RGB(100, 160, 220);
 
 FrameWindows& Windows() { return g_frameWindows; }
 
@@ -55,6 +58,15 @@ void DrawGroupName(const DRAWITEMSTRUCT& item, HDC dc, RECT area)
     SetTextColor(dc, RGB(0, 0, 0));
 }
 
+// While the past-price fetch runs, the stocks its run has not reached yet
+// stand out from those it fetched or found complete.
+COLORREF StockRowColor(int index)
+{
+    if (index < 0) return kUnknownStockColor;
+    if (IsAutoHistoryFetchRunning() && !IsHistoryStockDone(index)) return kNotFetchedStockColor;
+    return RGB(0, 0, 0);
+}
+
 void DrawStockRow(const DRAWITEMSTRUCT& item, HDC dc, const RECT& rect)
 {
     const LRESULT length = SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0);
@@ -65,9 +77,9 @@ void DrawStockRow(const DRAWITEMSTRUCT& item, HDC dc, const RECT& rect)
     const size_t tab = text.find(L'\t');
     const std::wstring first = text.substr(0, tab), second = tab == std::wstring::npos ? L"" : text.substr(tab + 1);
     const std::string code = Cp932FromWide(first.substr(0, 4).c_str());
-    const bool known = code.size() == 4 && FindStockIndex(TextToStockCode(code.c_str())) >= 0;
+    const int index = code.size() == 4 ? FindStockIndex(TextToStockCode(code.c_str())) : -1;
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, known ? RGB(0, 0, 0) : kUnknownStockColor);
+    SetTextColor(dc, StockRowColor(index));
     RECT area = rect;
     area.left += kItemTextInset;
     DrawWideText(dc, first, area, DT_SINGLELINE | DT_VCENTER);

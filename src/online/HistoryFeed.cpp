@@ -5,6 +5,7 @@
 #include "online/BrokerFeeds.h"
 #include "online/BrokerFeedsTexts.h"
 #include "online/BrokerFiles.h"
+#include "online/BrokerLogin.h"
 #include "online/BrokerPrices.h"
 #include "online/BrokerStop.h"
 #include "online/FeedQueue.h"
@@ -15,6 +16,7 @@
 #include "online/RealtimeFeed.h"
 #include "online/RssLink.h"
 #include "platform/Platform.h"
+#include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"
@@ -38,6 +40,8 @@ constexpr int kStatusPart = 3;
 constexpr int kLastCodes = 10;
 constexpr int kSplitsPerReply = 256;
 constexpr uint32_t kPausedPollMs = 200;
+constexpr int32_t kBrokerDataSource = 2;
+constexpr int kProgressTitleStringId = 234;
 
 enum class FetchOutcome { Stop, ConnectionProblem, Failed, Stored, NoData };
 
@@ -75,11 +79,9 @@ ShownStatus s_shown;
 PackedStockCode* s_noData = nullptr;
 int32_t s_noDataCount = 0;
 
-bool StoredSession() { return g_brokerSession.open != 0; }
-// The broker login is not part of the program yet: an expired session
-// cannot be renewed, and the retry says so by failing.
-bool NoRelogin() { return false; }
+bool FreshLogin() { return OpenBrokerSession() == kBrokerOk; }
 void NothingToRefresh(PackedStockCode, int32_t) {}
+void NothingToLayOut() {}
 
 void RefreshMenus()
 {
@@ -124,15 +126,24 @@ bool PushNotice(FetchNotice notice)
     return PushFeedRecord(*s_notices, notice);
 }
 
+// The pause before a retry: true when the thread was stopped meanwhile.
+using RetryPause = bool (*)(uint32_t milliseconds);
+bool ThreadPause(uint32_t milliseconds) { return WaitForFeedStop(*s_notices, milliseconds); }
+bool PlainPause(uint32_t milliseconds)
+{
+    PlatformSleep(milliseconds);
+    return false;
+}
+
 // FetchPriceHistory with its retries: an expired session or a network
 // failure is tried again after a pause and a fresh login, 4 tries in all.
-int32_t FetchStockHistory(PackedStockCode code, PriceSeries* series)
+int32_t FetchStockHistory(PackedStockCode code, PriceSeries* series, RetryPause pause = ThreadPause)
 {
     const PackedStockCode apiCode = ToBrokerCode(code);
     int32_t result = kBrokerNetworkError;
     for (int attempt = 0; attempt < kHistoryFetchTries; ++attempt) {
         if (attempt > 0) {
-            if (WaitForFeedStop(*s_notices, g_historyFeedHooks.pacingMs)) return kBrokerStopped;
+            if (pause(g_historyFeedHooks.pacingMs)) return kBrokerStopped;
             if (!g_historyFeedHooks.relogin()) return result;
         }
         memset(series, 0, offsetof(PriceSeries, bars));
@@ -495,11 +506,13 @@ void HandleConnectionProblem()
 
 }  // namespace
 
-HistoryFeedHooks g_historyFeedHooks = {StoredSession, NoRelogin, FetchPriceHistory, kHistoryPacingMs, NothingToRefresh};
+HistoryFeedHooks g_historyFeedHooks = {EnsureBrokerLogin, FreshLogin, FetchPriceHistory, kHistoryPacingMs,
+                                       NothingToRefresh, NothingToLayOut};
 
 void ResetHistoryFeedHooks()
 {
-    g_historyFeedHooks = {StoredSession, NoRelogin, FetchPriceHistory, kHistoryPacingMs, NothingToRefresh};
+    g_historyFeedHooks = {EnsureBrokerLogin, FreshLogin, FetchPriceHistory, kHistoryPacingMs, NothingToRefresh,
+                          NothingToLayOut};
 }
 
 std::mutex& HistoryStoreLock()
@@ -514,6 +527,12 @@ HistoryRunCounts GetHistoryRunCounts() { return {s_total, s_fetched, s_complete}
 
 void StartAutoHistoryFetch()
 {
+    // A stopped thread past its time-out still writes series: no second one.
+    if (s_running && s_notices && s_thread && IsFeedStopSignalled(*s_notices) && IsFeedThreadAlive(*s_thread)) {
+        ShowHistoryMessage(kTextHistoryNotStarted, kMsgIconStop);
+        SwitchSettingOff();
+        return;
+    }
     if (s_running) return;
     if (!g_historyFeedHooks.ensureLogin()) {
         SwitchSettingOff();
@@ -591,6 +610,40 @@ void RestartAutoHistoryFetch()
     StartAutoHistoryFetch();
 }
 
+void FetchFullHistoryOfStock(PackedStockCode code)
+{
+    if (g_privateSettings.dataSource != kBrokerDataSource || !g_privateSettings.brokerFetchAllowed) return;
+    const int index = IsStockCodeInRange(code) ? FindStockIndex(code) : -1;
+    if (index < 0) return;
+    const bool wasRunning = s_running;
+    if (wasRunning) StopAutoHistoryFetch();
+    OpenProgressWindow(GetMainWindowRef(), false, kProgressTitleStringId, 1);
+    SetProgressText(kTextOneStockFetching);
+    PriceSeries* fetched = static_cast<PriceSeries*>(malloc(sizeof(PriceSeries)));
+    int32_t result = fetched ? FetchStockHistory(code, fetched, PlainPause) : kBrokerUnknownError;
+    bool stored = false;
+    if (result == kBrokerOk && fetched->count > 0) {
+        std::lock_guard<std::mutex> hold(HistoryStoreLock());
+        stored = !IsAutoHistoryFetchPaused() && MergeFetchedHistory(code, fetched) == HistoryMergeResult::Saved;
+    }
+    if (stored) {
+        StockRecord& record = g_stockTable->records[index];
+        const int32_t oldCount = record.dailyBarCount;
+        record.dailyBarCount = fetched->count;
+        record.historyCheckDate = PreviousCalendarDay();
+        g_historyFeedHooks.stockUpdated(code, oldCount);
+        SaveStockTable(false);
+    }
+    free(fetched);
+    CloseProgressWindow();
+    if (!stored && IsBrokerStopped()) {
+        HandleBrokerStop();
+        return;
+    }
+    if (!stored) ShowHistoryMessage(kTextOneStockFailed, kMsgIconStop);
+    if (wasRunning && !s_running) StartAutoHistoryFetch();
+}
+
 void ProcessAutoHistoryResults()
 {
     if (IsBrokerStopPending() || ((s_running || IsRealtimePollingRunning()) && IsNightStopTime(nullptr)))
@@ -618,7 +671,9 @@ void UpdateAutoHistoryStatus()
     if (s_shown.fetched == s_fetched && s_shown.complete == s_complete && s_shown.running == running &&
         s_shown.fill == s_lastFill)
         return;
+    const bool runChanged = s_shown.running != running;
     s_shown = {s_fetched, s_complete, s_lastFill, running};
+    if (runChanged && g_historyFeedHooks.runStateChanged) g_historyFeedHooks.runStateChanged();
     if (!g_rssLinkHooks.setStatusText) return;
     char text[256] = "";
     const int32_t done = s_fetched + s_complete, total = s_total;

@@ -41,11 +41,17 @@ struct HistoryFeedHooks {
     // The stock was updated from a notice: recompute it and reload the
     // charts that show it, keeping the same bars in view.
     void (*stockUpdated)(PackedStockCode code, int32_t oldCount);
+    // The thread started or ended: the status bar's parts and the stock
+    // lists' colours follow.
+    void (*runStateChanged)();
 };
 extern HistoryFeedHooks g_historyFeedHooks;
 void ResetHistoryFeedHooks();
 
 void ToggleAutoHistoryFetch();
+// The popups' one-stock fetch: the thread pauses while the stock's whole
+// history is fetched and stored, and the user is told when it failed.
+void FetchFullHistoryOfStock(PackedStockCode code);
 void RestartAutoHistoryFetch();
 // Part 3 of the status bar.
 void UpdateAutoHistoryStatus();

@@ -6,6 +6,7 @@
 #include "online/BrokerFeeds.h"
 #include "online/BrokerFeedsTexts.h"
 #include "online/BrokerFiles.h"
+#include "online/BrokerLogin.h"
 #include "online/BrokerStop.h"
 #include "online/FeedQueue.h"
 #include "online/FeedThread.h"
@@ -58,9 +59,10 @@ int32_t s_sameDataCount = 0;
 char s_lastStatus[kStatusBytes] = "\x01";
 
 int NoCharts(PackedStockCode*, int32_t*) { return 0; }
-bool StoredSession() { return g_brokerSession.open != 0; }
-void CloseStoredSession()
+// After a failed round the next start logs in afresh.
+void DropSession()
 {
+    CloseBrokerSession();
     g_brokerSession.open = 0;
     DeleteBrokerAccessFile();
 }
@@ -240,12 +242,12 @@ void SwitchSettingOff()
 
 }  // namespace
 
-RealtimeFeedHooks g_realtimeFeedHooks = {NoCharts, StoredSession, FetchMarketPrices, ComputePollInterval,
-                                         CloseStoredSession};
+RealtimeFeedHooks g_realtimeFeedHooks = {NoCharts, EnsureBrokerLogin, FetchMarketPrices, ComputePollInterval,
+                                         DropSession};
 
 void ResetRealtimeFeedHooks()
 {
-    g_realtimeFeedHooks = {NoCharts, StoredSession, FetchMarketPrices, ComputePollInterval, CloseStoredSession};
+    g_realtimeFeedHooks = {NoCharts, EnsureBrokerLogin, FetchMarketPrices, ComputePollInterval, DropSession};
 }
 
 void RunRealtimeRound()
@@ -286,12 +288,25 @@ void QueueRealtimeQuotes(const BrokerQuoteEntry* entries, int count)
 
 bool IsRealtimePollingRunning() { return s_running; }
 
+// A stopped thread that outlived its time-out: it still waits on the stop
+// that a new start would reset.
+bool OldThreadStillEnding()
+{
+    return s_running && s_quotes && s_thread && IsFeedStopSignalled(*s_quotes) && IsFeedThreadAlive(*s_thread);
+}
+
 void StartRealtimePolling()
 {
     SettleStoppedThread();
+    if (OldThreadStillEnding()) {
+        ShowFeedMessage(kTextOldThreadRuns, kProgramTitle, kMsgIconExclamation);
+        SwitchSettingOff();
+        UpdateBrokerFeedStatus();
+        return;
+    }
     if (s_running) return;
+    // The login has told the user why there is no session.
     if (!IsMarketHoliday(GetTodayPacked()) && !g_realtimeFeedHooks.ensureLogin()) {
-        ShowFeedMessage(kTextNoSession, kProgramTitle, kMsgIconExclamation);
         SwitchSettingOff();
         return;
     }

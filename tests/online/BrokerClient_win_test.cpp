@@ -34,18 +34,12 @@ protected:
     {
         BrokerTest::SetUp();
         if (!standIns_.Available()) GTEST_SKIP() << "run through tests/online/run_with_standins.sh";
-        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = root_.c_str();
         // The stored session of an earlier run, pointing at the stand-in.
-        UseSession(StandIns::BaseUrl("broker"));
-        g_brokerSession.requestNumber = 10;
-        WriteBytes(kBrokerAccessFile, &g_brokerSession, sizeof g_brokerSession);
-        g_brokerSession = BrokerSession{};
-        LoadBrokerAccessFile();
-        ASSERT_EQ(g_brokerSession.open, 1);
+        ASSERT_TRUE(LoadStoredSession(StandIns::BaseUrl("broker"), 10));
     }
     void TearDown() override
     {
-        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = nullptr;
+        ForgetLocalFolder();
         BrokerTest::TearDown();
     }
 
@@ -64,23 +58,9 @@ protected:
         FreeWholeFile(block);
         return text;
     }
-    // The target as the server read it, percent escapes undone.
-    static std::string Decoded(const std::string& target)
-    {
-        std::string out;
-        for (size_t i = 0; i < target.size(); ++i) {
-            if (target[i] == '%' && i + 2 < target.size()) {
-                out += static_cast<char>(strtol(target.substr(i + 1, 2).c_str(), nullptr, 16));
-                i += 2;
-            } else {
-                out += target[i];
-            }
-        }
-        return out;
-    }
     static uint32_t RequestNumberOf(const std::string& target)
     {
-        const std::string text = Decoded(target);
+        const std::string text = DecodedTarget(target);
         const size_t at = text.find("\"p_no\":\"");
         return at == std::string::npos ? 0 : static_cast<uint32_t>(strtoul(text.c_str() + at + 8, nullptr, 10));
     }
@@ -102,7 +82,7 @@ TEST_F(BrokerWire, GetSendsNoHeaderAndPostSendsTheFormBody)
     EXPECT_EQ(requests[0].agent, "TachibanaAPI/1.0");
     EXPECT_EQ(requests[0].contentType, "");
     EXPECT_EQ(requests[0].bodyHex, "");
-    EXPECT_EQ(Decoded(requests[0].target), "/e_api_v4r10/request/?{\"a\":\"1\"}");
+    EXPECT_EQ(DecodedTarget(requests[0].target), "/e_api_v4r10/request/?{\"a\":\"1\"}");
     EXPECT_EQ(requests[1].method, "POST");
     EXPECT_EQ(requests[1].contentType, "application/x-www-form-urlencoded");
     EXPECT_EQ(requests[1].bodyHex, "613d3126623d32");
@@ -192,7 +172,7 @@ TEST_F(BrokerWire, MarketPriceRequestSendsCodesColumnsAndKeysInOrder)
     EXPECT_EQ(entries[2].date, 0u);
     const std::vector<StandInRequest> requests = standIns_.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    const std::string text = Decoded(requests[0].target);
+    const std::string text = DecodedTarget(requests[0].target);
     const char* keys[] = {"\"p_no\":\"11\"", "\"p_sd_date\":\"", "\"sCLMID\":\"CLMMfdsGetMarketPrice\"",
                           "\"sTargetIssueCode\":\"7203,101,8306\"",
                           "\"sTargetColumn\":\"pDPP,pDV,pDOP,pDHP,pDLP,tDPP:T\"", "\"sJsonOfmt\":\"5\"}"};
@@ -219,7 +199,7 @@ TEST_F(BrokerWire, HistoryRepliesAreKeptEvenWhenTheyFail)
     EXPECT_EQ(series->bars[0].close, 2);
     const std::vector<uint8_t> kept = ReadBytes("TMPDOWN\\historical_prices_7203.json");
     EXPECT_EQ(std::string(kept.begin(), kept.end()), good);
-    const std::string text = Decoded(standIns_.Requests().at(0).target);
+    const std::string text = DecodedTarget(standIns_.Requests().at(0).target);
     EXPECT_NE(text.find("\"sCLMID\":\"CLMMfdsGetMarketPriceHistory\",\"sIssueCode\":\"7203\",\"sSizyouC\":\"00\","
                         "\"sJsonOfmt\":\"5\"}"),
               std::string::npos)

@@ -6,7 +6,10 @@
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 void BrokerTest::SetUp()
 {
@@ -62,4 +65,52 @@ void UseBrokerSession(const std::string& base)
     snprintf(g_brokerSession.priceUrl, sizeof g_brokerSession.priceUrl, "%s/e_api_v4r10/price/", base.c_str());
     snprintf(g_brokerSession.eventUrl, sizeof g_brokerSession.eventUrl, "%s/e_api_v4r10/event/", base.c_str());
     snprintf(g_brokerSession.jsonFormat, sizeof g_brokerSession.jsonFormat, "5");
+}
+
+std::string DecodedTarget(const std::string& target)
+{
+    std::string out;
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size()) {
+            out += static_cast<char>(strtol(target.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += target[i];
+        }
+    }
+    return out;
+}
+
+bool BrokerTest::LoadStoredSession(const std::string& base, uint32_t requestNumber)
+{
+    g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = root_.c_str();
+    UseSession(base);
+    g_brokerSession.requestNumber = requestNumber;
+    WriteBytes(kBrokerAccessFile, &g_brokerSession, sizeof g_brokerSession);
+    g_brokerSession = BrokerSession{};
+    LoadBrokerAccessFile();
+    return g_brokerSession.open == 1;
+}
+
+void BrokerTest::ForgetLocalFolder()
+{
+    g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = nullptr;
+}
+
+bool StepUntil(const std::function<bool()>& done, const std::function<void()>& step, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void HeldRequest::Wait()
+{
+    asked = true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (held && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

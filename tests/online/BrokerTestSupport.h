@@ -7,6 +7,9 @@
 
 #include "platform/Platform.h"
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class BrokerTest : public DataFolderTest {
@@ -19,6 +22,26 @@ protected:
     static void SetTimeOfDay(int hour, int minute, int second);
     // A session whose URLs lead to base (request URL with the API mark).
     static void UseSession(const std::string& base);
+    // Such a session as an earlier run stored it in tb_access.dat (below the
+    // test's own local application folder), loaded again; false when it
+    // did not load.
+    bool LoadStoredSession(const std::string& base, uint32_t requestNumber);
+    // The local application folder back to the user's.
+    static void ForgetLocalFolder();
+};
+
+// A request target as the server read it, percent escapes undone.
+std::string DecodedTarget(const std::string& target);
+
+// Runs step until done() holds; false when the seconds passed first.
+bool StepUntil(const std::function<bool()>& done, const std::function<void()>& step, int seconds = 10);
+
+// A request that the test holds: it says it was asked, then waits while
+// held (30 s at most, so that a failed test cannot hang).
+struct HeldRequest {
+    std::atomic<bool> held{false};
+    std::atomic<bool> asked{false};
+    void Wait();
 };
 
 // The live session: open, its four URLs under base + "/e_api_v4r10/",

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -56,6 +57,14 @@ int32_t FakeHistory(PackedStockCode apiCode, const char*, PriceSeries* series)
 }
 
 bool ReloginWorks() { return true; }
+
+// A request that hangs until the test lets it go.
+HeldRequest s_request;
+int32_t HangingHistory(PackedStockCode, const char*, PriceSeries*)
+{
+    s_request.Wait();
+    return kBrokerStopped;
+}
 bool SessionThere() { return true; }
 
 class HistoryFeedThreadTest : public BrokerTest {
@@ -182,4 +191,43 @@ TEST_F(HistoryFeedThreadTest, InTimeBackModeNoDailyFileChanges)
     RunUntilStopped();
     FlushDailyCache();
     EXPECT_NE(ReadBytes("DAY/1301"), before) << "resumed, it fetches as usual";
+}
+
+TEST_F(HistoryFeedThreadTest, TheOneStockFetchStoresTheStockOrSaysItFailed)
+{
+    g_privateSettings.dataSource = 2;
+    g_privateSettings.brokerFetchAllowed = 1;
+    FetchFullHistoryOfStock(TextToStockCode("6758"));
+    EXPECT_EQ(RecordOf("6758").dailyBarCount, 10);
+    EXPECT_EQ(RecordOf("6758").historyCheckDate, kYesterday);
+    EXPECT_EQ(g_uiEventLog.lastMessage[0], 0) << g_uiEventLog.lastMessage;
+    s_failWith = kBrokerNetworkError;
+    FetchFullHistoryOfStock(TextToStockCode("1301"));
+    EXPECT_EQ(RecordOf("1301").dailyBarCount, 8) << "nothing stored";
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextOneStockFailed);
+    EXPECT_EQ(s_requests.load(), 1 + kHistoryFetchTries);
+    ResetUiEventLog();
+    g_privateSettings.dataSource = 0;
+    FetchFullHistoryOfStock(TextToStockCode("1301"));
+    EXPECT_EQ(s_requests.load(), 1 + kHistoryFetchTries) << "only with the broker as the source";
+}
+
+TEST_F(HistoryFeedThreadTest, AStartWhileAStoppedThreadStillRunsIsRefused)
+{
+    s_request.held = true;
+    s_request.asked = false;
+    g_historyFeedHooks.fetchHistory = HangingHistory;
+    g_privateSettings.autoPastFetchOn = 1;
+    StartAutoHistoryFetch();
+    ASSERT_TRUE(StepUntil([] { return s_request.asked.load(); }, [] {}));
+    StopAutoHistoryFetch();   // its request outlasts the stop's 10 s
+    EXPECT_TRUE(IsAutoHistoryFetchRunning()) << "a thread that did not end still counts";
+    StartAutoHistoryFetch();
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextHistoryNotStarted);
+    EXPECT_EQ(g_privateSettings.autoPastFetchOn, 0);
+    s_request.held = false;
+    ASSERT_TRUE(StepUntil([] { return !IsAutoHistoryFetchRunning(); }, [] { ProcessAutoHistoryResults(); }));
+    g_historyFeedHooks.fetchHistory = FakeHistory;
+    StartAutoHistoryFetch();
+    EXPECT_TRUE(IsAutoHistoryFetchRunning()) << "once it ended, a new run starts";
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -57,6 +58,14 @@ int32_t FakeFetch(const PackedStockCode* codes, int count, BrokerQuoteEntry* ent
 }
 
 uint32_t ShortInterval() { return 1; }
+
+// A request that hangs until the test lets it go.
+HeldRequest s_request;
+int32_t HangingFetch(const PackedStockCode*, int, BrokerQuoteEntry*, int)
+{
+    s_request.Wait();
+    return kBrokerStopped;
+}
 bool LoggedIn() { return true; }
 
 std::vector<PackedStockCode> s_applied;
@@ -182,5 +191,24 @@ TEST_F(RealtimeFeedThreadTest, WithoutASessionNothingStarts)
     ToggleRealtimeFeed();
     EXPECT_FALSE(IsRealtimePollingRunning());
     EXPECT_EQ(g_privateSettings.realtimeFeedOn, 0);
-    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextNoSession);
+    EXPECT_NE(g_uiEventLog.lastMessage[0], 0) << "the login tells why";
+    EXPECT_STRNE(g_uiEventLog.lastMessage, kTextFeedNotStarted);
+}
+
+TEST_F(RealtimeFeedThreadTest, AStartWhileAStoppedThreadStillRunsIsRefused)
+{
+    s_request.held = true;
+    s_request.asked = false;
+    g_realtimeFeedHooks.fetchMarketPrices = HangingFetch;
+    ToggleRealtimeFeed();
+    ASSERT_TRUE(StepUntil([] { return s_request.asked.load(); }, [] {}));
+    ToggleRealtimeFeed();   // its request outlasts the stop's 5 s
+    EXPECT_TRUE(IsRealtimePollingRunning()) << "a thread that did not end still counts";
+    ToggleRealtimeFeed();
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextOldThreadRuns);
+    EXPECT_EQ(g_privateSettings.realtimeFeedOn, 0);
+    s_request.held = false;
+    ASSERT_TRUE(StepUntil([] { return !IsRealtimePollingRunning(); }, [] { ProcessRealtimeQuotes(); }));
+    ToggleRealtimeFeed();
+    EXPECT_TRUE(IsRealtimePollingRunning()) << "once it ended, polling starts again";
 }

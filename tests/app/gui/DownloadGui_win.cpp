@@ -175,13 +175,8 @@ int RunDownload(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     s_out = argv[3];
-    s_standIns = StandInFolder();
-    Check(!s_standIns.empty(), "the suite runs beside the stand-in servers (VELMORA_STANDIN_FOLDER)");
-    if (s_standIns.empty()) return Finish();
-    HWND frame = StartProgramHere(argv[2]);
+    HWND frame = StartBesideStandIns(argv[2], &s_standIns);
     if (!frame) return Finish();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(500);
 
     // Today is 2026-12-04; the folder's prices end before the month.
     g_platformTestHooks.clock = {2026, 12, 4, 18, 0, 0, 5};

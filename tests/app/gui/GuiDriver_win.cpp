@@ -551,6 +551,7 @@ int RunTessaro(int argc, char** argv);
 int RunMouseBench(int argc, char** argv);
 int RunDownload(int argc, char** argv);
 int RunBrokerUpdate(int argc, char** argv);
+int RunFeeds(int argc, char** argv);
 int RunBackups(int argc, char** argv);
 int RunBacktestMenu(int argc, char** argv);
 int RunBacktestBench(int argc, char** argv);
@@ -595,6 +596,7 @@ int main(int argc, char** argv)
         {"mousebench", RunMouseBench},
         {"download", RunDownload},
         {"brokerupdate", RunBrokerUpdate},
+        {"feeds", RunFeeds},
         {"backups", RunBackups},
         {"backtest", RunBacktestMenu},
         {"backtestbench", RunBacktestBench},

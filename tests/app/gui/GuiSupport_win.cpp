@@ -112,6 +112,18 @@ std::string StandInFolder()
     return path;
 }
 
+HWND StartBesideStandIns(const char* data, std::string* standIns)
+{
+    *standIns = StandInFolder();
+    Check(!standIns->empty(), "the suite runs beside the stand-in servers (VELMORA_STANDIN_FOLDER)");
+    if (standIns->empty()) return nullptr;
+    HWND frame = StartProgramHere(data);
+    if (!frame) return nullptr;
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
+    RunProgramFor(500);
+    return frame;
+}
+
 uint64_t LastWriteTime(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -378,6 +390,17 @@ void RunProgramFor(DWORD milliseconds)
     while (SecondsSince(start) * 1000 < milliseconds) {
         PumpMessagesFor(nullptr);
         Sleep(5);
+    }
+}
+
+void RunIdlePassesFor(DWORD milliseconds)
+{
+    const DWORD end = GetTickCount() + milliseconds;
+    while (static_cast<int32_t>(GetTickCount() - end) < 0) {
+        PumpMessagesFor(nullptr);
+        RunIdlePass(PlatformTickCount());
+        g_platformTestHooks.tickCount += 20;
+        Sleep(2);
     }
 }
 

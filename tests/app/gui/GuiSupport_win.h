@@ -32,10 +32,15 @@ double SecondsSince(Clock::time_point start);
 
 // Files.
 std::vector<uint8_t> FileBytes(const std::string& path);
+// Writes the bytes as the whole file.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
-// The local stand-in servers' folder (VELMORA_STANDIN_FOLDER) as a path of
-// this side (Z: for the Unix root); empty when the suite runs without them.
+// The folder of the stand-in servers beside the suite (run through
+// tests/online/run_with_standins.sh) as a Windows path, or empty.
 std::string StandInFolder();
+// A suite's start beside the stand-ins: their folder, the program started
+// on the data folder and its frame placed; null (after the finding) when
+// either failed.
+HWND StartBesideStandIns(const char* data, std::string* standIns);
 uint64_t LastWriteTime(const std::string& path);
 // Every file below the folder with its bytes (folders as empty entries).
 void CollectFiles(const std::string& folder, const std::string& prefix, std::map<std::string, std::vector<uint8_t>>* out);
@@ -97,6 +102,9 @@ std::string Utf8(const std::wstring& text);
 // Real input to the program running in this process: each call lets the
 // program's own pump (accelerators included) handle what it queued.
 void RunProgramFor(DWORD milliseconds);
+// Idle passes of the program's loop with its messages, the test clock's
+// ticks moved on as the time passes.
+void RunIdlePassesFor(DWORD milliseconds);
 void PressKey(WORD key);
 void TypeText(const char* text);
 void ClickAt(POINT screen, bool right = false);

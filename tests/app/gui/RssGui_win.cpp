@@ -37,19 +37,6 @@
 
 namespace {
 
-// Idle passes of the program's loop with its messages, the test clock's
-// ticks moved on as the time passes.
-void RunLinkFor(DWORD milliseconds)
-{
-    const DWORD end = GetTickCount() + milliseconds;
-    while (static_cast<int32_t>(GetTickCount() - end) < 0) {
-        PumpMessagesFor(nullptr);
-        RunIdlePass(PlatformTickCount());
-        g_platformTestHooks.tickCount += 20;
-        Sleep(2);
-    }
-}
-
 std::wstring StatusPart(int part)
 {
     wchar_t text[256] = {};
@@ -86,7 +73,7 @@ void RunCommandWithDialog(HWND frame, int id, const wchar_t* caption, const std:
     std::atomic<bool> seen{false};
     std::thread answer(AnswerDialog, caption, shot, key, &seen);
     PostMessageW(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    RunLinkFor(4000);
+    RunIdlePassesFor(4000);
     seen = true;
     answer.join();
     *seenOut = FindWindowW(L"#32770", caption) == nullptr;
@@ -127,7 +114,7 @@ int RunRss(int argc, char** argv)
     SetForegroundWindow(frame);
     SwitchScreenPattern(0, 1);
     SetChartStock(0, top.info.code);
-    RunLinkFor(800);
+    RunIdlePassesFor(800);
 
     bool closed = false;
     RunCommandWithDialog(frame, ID_FILE_RSS_RECEIVE, L"利用するRSSを選択してください", out + "\\01-kind-232.bmp", VK_RETURN,
@@ -135,7 +122,7 @@ int RunRss(int argc, char** argv)
     Check(closed, "dialog 232 asked for the kind and Enter closed it");
     Check(IsRssLinkOpen() && g_settings.rssReceiveOn == 1, "OK opened the link");
     g_platformTestHooks.tickCount += 16000;
-    RunLinkFor(2000);
+    RunIdlePassesFor(2000);
     Check(!g_rssLink.notConnected, "the link reached the peer");
     const std::vector<std::string> first = peer.Received();
     Check(!first.empty() && first[0] == "CLEAR_ALL", "the first command is CLEAR_ALL");
@@ -147,14 +134,14 @@ int RunRss(int argc, char** argv)
     peer.QueueText(Row(top.info.code, price, 5000));
     peer.QueueText(Row(second, 500, 100));
     peer.QueueText(Row(third, 700, 100));
-    RunLinkFor(2500);
+    RunIdlePassesFor(2500);
     const std::wstring status = StatusPart(1);
     Note("status %s", Utf8(status).c_str());
     Check(status == L"ＲＳＳ受信中：3", "the status shows three stocks received");
     Note("last-close %d quoted %d", ShownLastClose(), price);
     Check(ShownLastClose() == price, "the top chart's last candle follows the row");
     RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    RunLinkFor(500);
+    RunIdlePassesFor(500);
     SaveScreenshot(out + "\\02-chart-follows.bmp");
 
     // An armed buy rung just below the last price; the next row crosses it.
@@ -175,7 +162,7 @@ int RunRss(int argc, char** argv)
     line.routing = 1;
     const int32_t lineIndex = g_trendLines->count++;
     peer.QueueText(Row(top.info.code, price - 4, 6000));
-    RunLinkFor(2500);
+    RunIdlePassesFor(2500);
     std::string orderLine;
     for (const std::string& command : peer.Received())
         if (command.rfind("RssStockOrder_v ", 0) == 0) orderLine = command;
@@ -188,7 +175,7 @@ int RunRss(int argc, char** argv)
     HWND status1525 = static_cast<HWND>(AutoOrderWindowHandle());
     Check(status1525 && IsWindowVisible(status1525), "the status window 1525 is open");
     if (status1525) SetWindowPos(status1525, HWND_TOP, 400, 200, 0, 0, SWP_NOSIZE);
-    RunLinkFor(800);
+    RunIdlePassesFor(800);
     SaveScreenshot(out + "\\03-status-1525.bmp");
 
     RunCommandWithDialog(frame, ID_FILE_RSS_SETTINGS, L"RSSの設定", out + "\\04-settings-217.bmp", VK_ESCAPE, &closed);
