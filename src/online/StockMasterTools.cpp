@@ -356,6 +356,7 @@ bool ParseLastDayPriceList(StockInfoFile* master, const char* stockListText, int
     master->count = std::clamp(master->count, 0, kMaxStocks);
     PriceListMarkets markets;
     if (!ReadPriceListMarkets(priceListText, priceListLength, &markets)) return false;
+    ClearProgressCancel();
     OpenProgressWindow(nullptr, true, 0, 1);
     SetProgressText(kTextMasterProgress);
     SetProgressStepCount(static_cast<int>(std::min<int64_t>(CountLines(stockListText, length), INT32_MAX)));
