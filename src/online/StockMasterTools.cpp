@@ -149,17 +149,6 @@ int PriceListMarketOf(const PriceListMarkets& markets, PackedStockCode code)
 
 // --- The stock list -----------------------------------------------------------
 
-int FindRecord(const StockInfoFile* master, PackedStockCode code, int* insertAt)
-{
-    const StockInfoRecord* begin = master->records;
-    const StockInfoRecord* end = begin + master->count;
-    const StockInfoRecord* at = std::lower_bound(begin, end, code, [](const StockInfoRecord& record, PackedStockCode c) {
-        return CompareStockCodes(record.code, c) < 0;
-    });
-    *insertAt = static_cast<int>(at - begin);
-    return at != end && at->code == code ? *insertAt : -1;
-}
-
 struct StockListRow {
     PackedStockCode code;
     char name[kFieldBytes];
@@ -211,16 +200,13 @@ void InsertNewStock(StockInfoFile* master, int insertAt, const StockListRow& row
     record.sector = kNewRecordSector;
     record.tradingUnit = kNewRecordTradingUnit;
     ApplyStockListRow(row, &record);
-    memmove(&master->records[insertAt + 1], &master->records[insertAt],
-            sizeof(StockInfoRecord) * static_cast<size_t>(master->count - insertAt));
-    master->records[insertAt] = record;
-    ++master->count;
+    InsertStockInfoRecord(master, insertAt, record);
 }
 
 void MergeStockListRow(StockInfoFile* master, const StockListRow& row, const PriceListMarkets& markets)
 {
     int insertAt = 0;
-    const int found = FindRecord(master, row.code, &insertAt);
+    const int found = FindStockInfoRecord(master, row.code, &insertAt);
     if (found >= 0) {
         ApplyStockListRow(row, &master->records[found]);
         return;

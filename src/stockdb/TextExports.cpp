@@ -107,18 +107,6 @@ PackedStockCode MasterRowCode(const Field& field)
     return IsFourCharacterCode(field, &code) ? code : kInvalidStockCode;
 }
 
-// The record of the code, else -1 with the place of the first larger code.
-int FindMasterRecord(const StockInfoFile* master, PackedStockCode code, int* insertAt)
-{
-    *insertAt = master->count;
-    for (int i = 0; i < master->count; ++i) {
-        const int order = CompareStockCodes(master->records[i].code, code);
-        if (order == 0) return i;
-        if (order > 0 && *insertAt == master->count) *insertAt = i;
-    }
-    return -1;
-}
-
 bool ParseMasterRow(const Field& line, StockInfoRecord* record)
 {
     Field fields[kMaxFields];
@@ -275,16 +263,12 @@ void ParseStockMasterText(StockInfoFile* master, const char* text, int64_t len)
         StockInfoRecord record;
         if (!ParseMasterRow(line, &record)) continue;
         int insertAt = 0;
-        const int found = FindMasterRecord(master, record.code, &insertAt);
+        const int found = FindStockInfoRecord(master, record.code, &insertAt);
         if (found >= 0) {
             master->records[found] = record;
             continue;
         }
-        if (master->count >= kMaxStocks) continue;
-        memmove(&master->records[insertAt + 1], &master->records[insertAt],
-                sizeof(StockInfoRecord) * static_cast<size_t>(master->count - insertAt));
-        master->records[insertAt] = record;
-        ++master->count;
+        InsertStockInfoRecord(master, insertAt, record);
     }
 }
 
