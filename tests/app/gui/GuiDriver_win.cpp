@@ -533,6 +533,7 @@ int RunTrendLine(int argc, char** argv);
 int RunSignal(int argc, char** argv);
 int RunDispatch(int argc, char** argv);
 int RunSheet(int argc, char** argv);
+int RunQuoteSearch(int argc, char** argv);
 int RunSheetPaintBench(int argc, char** argv);
 int RunValueWindow(int argc, char** argv);
 int RunMenus(int argc, char** argv);
@@ -571,6 +572,7 @@ int main(int argc, char** argv)
         {"signal", RunSignal},
         {"dispatch", RunDispatch},
         {"sheet", RunSheet},
+        {"quotesearch", RunQuoteSearch},
         {"sheetpaint", RunSheetPaintBench},
         {"valuewindow", RunValueWindow},
         {"menus", RunMenus},
