@@ -51,17 +51,6 @@ void WritePages(const std::string& data, const PackedStockCode (&codes)[3])
     WritePage(data, "notes.txt", std::string(kToyota) + kCar);
 }
 
-void HandChord(WORD modifier, WORD key)
-{
-    INPUT input[4] = {};
-    for (INPUT& one : input) one.type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[3].ki.wVk = modifier;
-    input[1].ki.wVk = input[2].ki.wVk = key;
-    input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, input, sizeof(INPUT));
-    Sleep(300);
-}
-
 // A box of the program's title whose text holds the words, answered by key.
 bool AnswerBox(const wchar_t* words, WORD key, const char* shot, int tries = 200)
 {
@@ -133,7 +122,8 @@ int RunQuoteSearch(int argc, char** argv)
     // Ctrl+F: Yes clears the sheet, the words are typed, two stocks found.
     bool asked = false, dialogSeen = false, told = false;
     WhileProgramRuns([&] {
-        HandChord(VK_CONTROL, 'F');
+        SendChord(VK_CONTROL, 'F');
+        Sleep(300);
         asked = AnswerBox(L"全銘柄を消去してから検索しますか？", IDYES, "01-clear-question");
         HWND dialog = HandWaitForDialog(kKeywordTitle, 100, true);
         dialogSeen = dialog != nullptr;
@@ -166,7 +156,8 @@ int RunQuoteSearch(int argc, char** argv)
     bool noMatchTold = false;
     WhileProgramRuns([&] {
         SetForegroundWindow(sheet);
-        HandChord(VK_CONTROL, 'F');
+        SendChord(VK_CONTROL, 'F');
+        Sleep(300);
         AnswerBox(L"全銘柄を消去してから検索しますか？", IDNO, nullptr);
         HWND dialog = HandWaitForDialog(kKeywordTitle, 100, true);
         if (!dialog) return;
