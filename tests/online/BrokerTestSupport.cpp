@@ -31,7 +31,7 @@ void BrokerTest::TearDown()
     g_platformTestHooks.clockOverride = false;
     g_platformTestHooks.clockZoneSeconds = 0;
     g_platformTestHooks.clockMillisecond = 0;
-    g_uiRecordOnly = false;
+    g_uiRecordOnly = true;   // the test program's state: no box waits for a click
     DataFolderTest::TearDown();
 }
 

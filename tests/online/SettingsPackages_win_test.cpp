@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override
     {
-        g_uiRecordOnly = false;
+        g_uiRecordOnly = true;   // the test program's state: no box waits for a click
         FreeDownloadBuffers();
         std::error_code ignored;
         std::filesystem::remove_all(std::string(getenv("VELMORA_STANDIN_FOLDER") ? getenv("VELMORA_STANDIN_FOLDER") : "") + "/ftp",

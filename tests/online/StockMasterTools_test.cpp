@@ -57,14 +57,9 @@ protected:
         quoteRequests_.clear();
         quotePage_ = kTextWordTokyo1;
         cancelOnQuote_ = false;
-        g_uiRecordOnly = true;
         ResetUiEventLog();
     }
-    void TearDown() override
-    {
-        g_uiRecordOnly = false;
-        g_stockMasterToolCalls = saved_;
-    }
+    void TearDown() override { g_stockMasterToolCalls = saved_; }
 
     void AddRecord(const char* code, int16_t market)
     {
@@ -204,12 +199,10 @@ protected:
         g_settings.lastPriceDate = PackDate(2026, 12, 4);
         listPath_ = root_ + "/list.zip";
         WriteZipArchive(listPath_, {{"list.txt", "7203,Toyota,t,1,2,100\r\n"}});
-        g_uiRecordOnly = true;
         ResetUiEventLog();
     }
     void TearDown() override
     {
-        g_uiRecordOnly = false;
         g_stockMasterToolCalls = saved_;
         PriceDownloadTest::TearDown();
     }

@@ -37,13 +37,11 @@ protected:
         UserFoldersTest::SetUp();
         if (!standIns_.Available()) GTEST_SKIP() << "run through tests/online/run_with_standins.sh";
         ASSERT_TRUE(AllocateDownloadBuffers());
-        g_uiRecordOnly = true;
         ResetUiEventLog();
         g_stockMasterToolCalls = DefaultStockMasterToolCalls();
     }
     void TearDown() override
     {
-        g_uiRecordOnly = false;
         FreeDownloadBuffers();
         UserFoldersTest::TearDown();
     }
