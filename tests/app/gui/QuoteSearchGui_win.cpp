@@ -1,8 +1,9 @@
 // The search of the saved quote-information pages with real input: Ctrl+F
 // in a sheet of every stock, Yes to clearing it, the words typed into
 // "ENTER KEYWORD" with a full-width blank, the count told and the found
-// rows selected; then the words offered again, and a search whose words
-// match nothing leaves the sheet's rows as they were. Screenshots show the
+// rows selected; then the words offered again, an emptied text refused,
+// and a search whose words match nothing leaves the sheet's rows as they
+// were. Screenshots show the
 // dialog, the report over the sheet and the sheet with its two rows.
 #include "GuiSupport_win.h"
 
@@ -153,7 +154,7 @@ int RunQuoteSearch(int argc, char** argv)
 
     // Again: the words are offered; No keeps the rows; words of no page.
     std::wstring offered;
-    bool noMatchTold = false;
+    bool noMatchTold = false, emptyRefused = false;
     WhileProgramRuns([&] {
         SetForegroundWindow(sheet);
         SendChord(VK_CONTROL, 'F');
@@ -162,12 +163,18 @@ int RunQuoteSearch(int argc, char** argv)
         HWND dialog = HandWaitForDialog(kKeywordTitle, 100, true);
         if (!dialog) return;
         offered = EditText(dialog);
+        // An emptied text is refused with the dialog left open.
+        HandFocus(dialog, IDC_SEARCH_KEYWORD);
+        HandKey(VK_DELETE);
+        HandKey(VK_RETURN);
+        emptyRefused = IsWindow(dialog) && IsWindowVisible(dialog);
         HandFocus(dialog, IDC_SEARCH_KEYWORD);
         HandType(L"nowhere");
         HandKey(VK_RETURN);
         noMatchTold = AnswerBox(L"マッチする銘柄は見つかりませんでした。", IDOK, "05-no-match");
     });
     Check(offered == L"\u3000\u30c8\u30e8\u30bf  \u81ea\u52d5\u8eca ", "the dialog offers the words of the last search");
+    Check(emptyRefused, "OK with an empty text leaves the dialog open");
     Check(noMatchTold, "a search without a match says so");
     Check(SheetOf(sheet)->rowCount == 2, "and leaves the sheet's rows as they were");
 
