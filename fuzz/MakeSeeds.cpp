@@ -1188,11 +1188,23 @@ void WriteTextExportSeeds()
                                            "2024,12,31,9984,0.50\r\n2025,3,1,130A,1.15\r\n"));
     WriteSeed("ken_text", "bad_dates_and_ratios", Text("2026,2,30,7203,2\n2026,13,1,7203,2\r2026,1,5,72031,2\r\n"
                                                        "2026,1,5,7203,0\n2026\t1\t7\t9984\t0.333\n1,1,1,0000,9999.99"));
+    // The first byte chooses the records held ahead (none, 16, 4,999, 5,000).
     WriteSeed("stock_master_import", "exported",
-              Text("\x83\x52\x81\x5b\x83\x68,name\r\n1301,Kyokuyo,kyokuyo,K,1,256,50,100\r\n"
+              Text("\x01\x83\x52\x81\x5b\x83\x68,name\r\n1301,Kyokuyo,kyokuyo,K,1,256,50,100\r\n"
                    "7203,Toyota,toyota,T,1,256,3700,100\r\n7203,Toyota Motor,t,T,2,512,3700,100\r\n"));
-    WriteSeed("stock_master_import", "index_codes", Text("I102,Index,i,I,1,256,0,1\nI5,Bad,b,B,1,256,0,1\n"
+    WriteSeed("stock_master_import", "index_codes", Text("\x02I102,Index,i,I,1,256,0,1\nI5,Bad,b,B,1,256,0,1\n"
                                                          "1001,Nikkei,n,N,1,256,0,1\n9984,,x,x,1,256,0,1\n"));
+    WriteSeed("stock_master_import", "full_master", Text("\x03""1301,New,n,N,1,256,50,100\r\n2000,Same,s,S,1,256,50,100\r\n"));
+    // A selector (records ahead, quote page answering), the stock list, a
+    // zero byte, the price list.
+    const std::string prices = "date,code,market,open,high,low,close,volume\r\n20261204,7203,t1,1,1,1,1,100\r\n"
+                               "20261204,7203,n,1,1,1,1,500\r\n20261204,I1,i,1,1,1,1,900\r\n";
+    const std::string list = "7203,Toyota,toyota,64,16,100\r\n3000,Quoted,q,1,2,3\r\n1050,Index,i,0,0,0\r\n";
+    const std::string quoted = std::string("\x05") + list + std::string(1, '\0') + prices + "\x93\x8c\x8b\x9e";
+    const std::string unquoted = std::string("\x03") + list + std::string(1, '\0') + prices;
+    WriteSeed("last_day_price_list", "quoted", Bytes(quoted.begin(), quoted.end()));
+    WriteSeed("last_day_price_list", "unquoted_full", Bytes(unquoted.begin(), unquoted.end()));
+    WriteSeed("quote_page_market", "tokyo", Text("<p>\x93\x8c\x8b\x9e" "1\x95\x94</p>\x81\x79\x82\xb2\x92\x8d\x88\xd3\x81\x7a JASDAQ"));
     // Two bytes of start position, then the text.
     Bytes mixed = {0, 0}, lone = {0, 1};
     const Bytes mixedText = Text("ab\r\ncd\ref\ngh"), loneText = Text("\n\n\r\r\n");

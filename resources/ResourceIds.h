@@ -583,10 +583,15 @@
 // gap search and the stock master test), and their two dialogs.
 #define ID_FILE_FIND_GAPS 33210
 #define ID_FILE_APPLY_STOCKINF 33211
+// The rebuild of stockinf.dat from the last day's price list (a free id).
+#define ID_FILE_CREATE_STOCKINF 33212
 #define ID_FILE_EXPORT_SPLITS 32830
 #define ID_FILE_IMPORT_SPLITS 32832
 #define ID_FILE_EXPORT_MASTER 32822
 #define ID_FILE_IMPORT_MASTER 32823
+// The keyword dialog of the search of the saved quote-information pages.
+#define IDD_SEARCH_KEYWORD 204
+#define IDC_SEARCH_KEYWORD 1197
 #define IDD_DATE_ENTRY 1531
 #define IDC_DATE_ENTRY 5024
 #define IDD_BACKUP_LIST 1532

@@ -50,6 +50,7 @@
 #include "platform/Ui.h"
 #include "stockdb/BackupRun.h"
 #include "stockdb/ImportStockInfo_win.h"
+#include "online/StockMasterTools.h"
 #include "simulator/BacktestRun_win.h"
 #include "simulator/ScenarioEditor_win.h"
 #include "stockdb/SettingsImage.h"
@@ -198,6 +199,7 @@ void ReloadAllPrices(int) { WithWaitCursor(UpdateFromTwentyYearsAgo); }
 void RemoveBadRecords(int) { RemoveFutureRecordsCommand(); }
 void DeleteDate(int) { DeleteRecordsOfDateMenuCommand(); }
 void FindGaps(int) { FindDailyGapsCommand(); }
+void CreateStockMaster(int) { CreateStockMasterFromPriceList(); }
 void ApplyStockInfoFile(int) { ImportStockInfoFile(GetModuleHandleW(nullptr), GetMainWindowRef()); }
 void ExportSplits(int) { ExportSplitListText(); }
 void ImportSplits(int) { ImportSplitListText(); }
@@ -499,6 +501,7 @@ const CommandRow kCommandRows[] = {
     {ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_REMOVE_BAD_RECORDS, RemoveBadRecords, NotInTimeBack, kW | kT | kL, nullptr},
     {ID_FILE_DELETE_DATE, ID_FILE_DELETE_DATE, DeleteDate, NotInTimeBack, kT | kL, nullptr},
     {ID_FILE_FIND_GAPS, ID_FILE_FIND_GAPS, FindGaps, nullptr, kL, nullptr},
+    {ID_FILE_CREATE_STOCKINF, ID_FILE_CREATE_STOCKINF, CreateStockMaster, NotInTimeBack, kT | kL, nullptr},
     {ID_FILE_APPLY_STOCKINF, ID_FILE_APPLY_STOCKINF, ApplyStockInfoFile, nullptr, 0, nullptr},
     {ID_FILE_EXPORT_SPLITS, ID_FILE_EXPORT_SPLITS, ExportSplits, nullptr, 0, nullptr},
     {ID_FILE_IMPORT_SPLITS, ID_FILE_IMPORT_SPLITS, ImportSplits, nullptr, 0, nullptr},

@@ -9,6 +9,7 @@
 #include "app/SettingsPackageCommand_win.h"
 #include "app/SimulatorLinks_win.h"
 #include "app/StockSheets.h"
+#include "app/StockSheetWindow_win.h"
 #include "app/TessaroCommands_win.h"
 #include "app/TrendLineNotice_win.h"
 #include "chart/TrendLineHooks.h"
@@ -144,4 +145,5 @@ void InstallWindowHooks()
     g_rssLinkHooks.autoOrderWindowChanged = HandAutoOrderWindowToLoop;
     g_rssLinkHooks.openLineOfOrder = OpenLineOfOrder;
     g_onlineRunHooks.endProgram = EndProgramForUpdate;
+    InstallQuoteSearchHooks();
 }

@@ -10,6 +10,7 @@
 #include "app/StockSheetTexts.h"
 #include "app/StockSheets.h"
 #include "app/Startup_win.h"
+#include "online/QuoteInfoSearch.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "simulator/SimSheetFile.h"
@@ -176,8 +177,8 @@ void StoreSheetIntoGroup(HWND window, int entry)
     Waiting([&] { ReplaceGroupMembers(g, sheet.codes, sheet.rowCount); });
 }
 
-// The question comes first; the search of the downloaded pages belongs to
-// the stock-information tools, which are not part of the program yet.
+// The question comes first; the search of the saved pages then appends to
+// this sheet.
 void SearchInfoPages(HWND window)
 {
     StockSheet* sheet = SheetOf(window);
@@ -189,7 +190,7 @@ void SearchInfoPages(HWND window)
             DeleteRowsOf(window);
         }
     }
-    Tell(window, kTextSheetSearchNotBuilt);
+    SearchStockInfoPages(window);
 }
 
 bool RunSheetCommand(HWND window, int id)

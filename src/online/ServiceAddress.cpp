@@ -25,6 +25,7 @@ constexpr ServiceRow kServices[kServiceCount] = {
     {"login.pellido2.velmora.example", 51066, false, "VELMORA_PELLIDO2_URL"},
     {"api.broker.velmora.example", 443, true, "VELMORA_BROKER_URL"},
     {"ftp.lantry.velmora.example", 21, false, "VELMORA_FTPLIST_URL"},
+    {"quote.velmora.example", 80, false, "VELMORA_QUOTE_URL"},
 };
 
 constexpr char kHttpScheme[] = "http://";

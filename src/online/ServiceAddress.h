@@ -8,9 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// FtpList is the maker's FTP server that lists the settings packages.
-enum class Service { Lantry, Pellido, Pellido2, Broker, FtpList };
-constexpr int kServiceCount = 5;
+// FtpList is the maker's FTP server that lists the settings packages;
+// Quote the outside quote pages that tell a stock's market.
+enum class Service { Lantry, Pellido, Pellido2, Broker, FtpList, Quote };
+constexpr int kServiceCount = 6;
 
 constexpr size_t kServiceHostBytes = 64;
 struct ServiceAddress {

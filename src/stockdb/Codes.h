@@ -21,6 +21,13 @@ constexpr PackedStockCode kHighestStockCode = PackCode('Z', 'Z', 'Z', 'Z');
 // The main index: the trading calendar of the market and the chart shown for unknown codes.
 constexpr PackedStockCode kReferenceIndexCode = PackCode('1', '0', '0', '1');
 
+// The index codes "1001".."109Z" (the reference indices and the sector
+// indices): their master records carry the index market and listed bit.
+constexpr PackedStockCode kFirstIndexCode = PackCode('1', '0', '0', '1');
+constexpr PackedStockCode kLastIndexCode = PackCode('1', '0', '9', 'Z');
+constexpr int16_t kIndexRecordMarket = 6;
+constexpr uint16_t kIndexRecordListedBits = 0x80;
+
 constexpr PackedDate PackDate(int year, int month, int day)
 {
     return static_cast<PackedDate>(year) << 16 | static_cast<PackedDate>(month) << 8 | static_cast<PackedDate>(day);
@@ -58,6 +65,11 @@ PackedStockCode NumberToStockCode(uint32_t number);
 inline PackedStockCode NormalizeStockCode(PackedStockCode code)
 {
     return IsOldNumericCode(code) ? NumberToStockCode(code) : code;
+}
+
+inline bool IsIndexRangeCode(PackedStockCode code)
+{
+    return CompareStockCodes(code, kFirstIndexCode) >= 0 && CompareStockCodes(code, kLastIndexCode) <= 0;
 }
 
 bool IsDigitChar(int c);

@@ -171,11 +171,18 @@ int FindTextForward(const char* needle, const char* buffer, int64_t* pos, int64_
 {
     int64_t needleLength = needle ? static_cast<int64_t>(strlen(needle)) : 0;
     if (needleLength == 0 || *pos < 0) return 0;
-    for (int64_t at = *pos; at + needleLength <= len; ++at) {
-        if (buffer[at] == needle[0] && memcmp(buffer + at, needle, static_cast<size_t>(needleLength)) == 0) {
+    // memchr finds the candidates of the first byte far faster than a byte
+    // loop: the quote-information search scans whole pages per keyword.
+    const int64_t last = len - needleLength;
+    for (int64_t at = *pos; at <= last;) {
+        const void* first = memchr(buffer + at, needle[0], static_cast<size_t>(last - at + 1));
+        if (!first) return 0;
+        at = static_cast<const char*>(first) - buffer;
+        if (memcmp(buffer + at, needle, static_cast<size_t>(needleLength)) == 0) {
             *pos = at;
             return 1;
         }
+        ++at;
     }
     return 0;
 }

@@ -568,6 +568,27 @@ bool MergeStockInfo(const StockInfoFile* buffer)
     return true;
 }
 
+int FindStockInfoRecord(const StockInfoFile* master, PackedStockCode code, int* insertAt)
+{
+    const StockInfoRecord* begin = master->records;
+    const StockInfoRecord* end = begin + std::clamp(master->count, 0, kMaxStocks);
+    const StockInfoRecord* at = std::lower_bound(begin, end, code, [](const StockInfoRecord& record, PackedStockCode c) {
+        return CompareStockCodes(record.code, c) < 0;
+    });
+    *insertAt = static_cast<int>(at - begin);
+    return at != end && at->code == code ? *insertAt : -1;
+}
+
+bool InsertStockInfoRecord(StockInfoFile* master, int at, const StockInfoRecord& record)
+{
+    if (master->count >= kMaxStocks || at < 0 || at > master->count) return false;
+    memmove(&master->records[at + 1], &master->records[at],
+            sizeof(StockInfoRecord) * static_cast<size_t>(master->count - at));
+    master->records[at] = record;
+    ++master->count;
+    return true;
+}
+
 bool ReloadStockInfo()
 {
     MakeDataRootCurrent();

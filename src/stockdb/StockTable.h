@@ -135,6 +135,13 @@ void ConvertStockInfoCodes(StockInfoFile* buffer);
 PackedStockCode MapIndexCode(PackedStockCode code);
 uint16_t GetMarketFlag(int market);
 
+// The record of the code in a master block sorted by code, else -1 with
+// the place where it would go (by halving).
+int FindStockInfoRecord(const StockInfoFile* master, PackedStockCode code, int* insertAt);
+// Inserts the record at the place, moving the later ones up; false when
+// the block is full.
+bool InsertStockInfoRecord(StockInfoFile* master, int at, const StockInfoRecord& record);
+
 // Merges a master-file image into the table (the price cache is written
 // back and emptied first). False when the image was refused.
 bool MergeStockInfo(const StockInfoFile* buffer);

@@ -23,10 +23,6 @@ constexpr int64_t kSplitLineRoom = 64;
 constexpr int64_t kMasterLineRoom = 4 + 64 + 64 + 16 + 4 * 8 + 16;
 constexpr int kMaxFields = 12;
 constexpr int kFieldBytes = 256;
-constexpr PackedStockCode kFirstIndexCode = PackCode('1', '0', '0', '1');
-constexpr PackedStockCode kLastIndexCode = PackCode('1', '0', '9', 'Z');
-constexpr int16_t kIndexMarket = 6;
-constexpr uint16_t kIndexListedBits = 0x80;
 
 struct Field {
     const char* start;
@@ -97,11 +93,6 @@ bool IsFourCharacterCode(const Field& field, PackedStockCode* code)
     return IsStockCodeInRange(*code);
 }
 
-bool IsIndexCode(PackedStockCode code)
-{
-    return CompareStockCodes(code, kFirstIndexCode) >= 0 && CompareStockCodes(code, kLastIndexCode) <= 0;
-}
-
 // A four-character code, or "I" and a number as the pinfo.txt reader takes it.
 PackedStockCode MasterRowCode(const Field& field)
 {
@@ -114,18 +105,6 @@ PackedStockCode MasterRowCode(const Field& field)
         return IsStockCodeInRange(mapped) ? mapped : kInvalidStockCode;
     }
     return IsFourCharacterCode(field, &code) ? code : kInvalidStockCode;
-}
-
-// The record of the code, else -1 with the place of the first larger code.
-int FindMasterRecord(const StockInfoFile* master, PackedStockCode code, int* insertAt)
-{
-    *insertAt = master->count;
-    for (int i = 0; i < master->count; ++i) {
-        const int order = CompareStockCodes(master->records[i].code, code);
-        if (order == 0) return i;
-        if (order > 0 && *insertAt == master->count) *insertAt = i;
-    }
-    return -1;
 }
 
 bool ParseMasterRow(const Field& line, StockInfoRecord* record)
@@ -148,9 +127,9 @@ bool ParseMasterRow(const Field& line, StockInfoRecord* record)
     record->listedMarkets = static_cast<uint16_t>(LenientNumber(fields[5]));
     record->sector = static_cast<int16_t>(LenientNumber(fields[6]));
     record->tradingUnit = static_cast<int16_t>(LenientNumber(fields[7]));
-    if (IsIndexCode(record->code)) {
-        record->market = kIndexMarket;
-        record->listedMarkets = kIndexListedBits;
+    if (IsIndexRangeCode(record->code)) {
+        record->market = kIndexRecordMarket;
+        record->listedMarkets = kIndexRecordListedBits;
     }
     return true;
 }
@@ -284,16 +263,12 @@ void ParseStockMasterText(StockInfoFile* master, const char* text, int64_t len)
         StockInfoRecord record;
         if (!ParseMasterRow(line, &record)) continue;
         int insertAt = 0;
-        const int found = FindMasterRecord(master, record.code, &insertAt);
+        const int found = FindStockInfoRecord(master, record.code, &insertAt);
         if (found >= 0) {
             master->records[found] = record;
             continue;
         }
-        if (master->count >= kMaxStocks) continue;
-        memmove(&master->records[insertAt + 1], &master->records[insertAt],
-                sizeof(StockInfoRecord) * static_cast<size_t>(master->count - insertAt));
-        master->records[insertAt] = record;
-        ++master->count;
+        InsertStockInfoRecord(master, insertAt, record);
     }
 }
 

@@ -3,9 +3,9 @@
 #   tests/online/run_with_standins.sh [--wine] program [arguments...]
 # Starts standin_server.py on 127.0.0.1, exports the services' addresses
 # (VELMORA_LANTRY_URL, VELMORA_PELLIDO_URL, VELMORA_PELLIDO2_URL,
-# VELMORA_BROKER_URL, VELMORA_FTPLIST_URL when the FTP stand-in runs, and
-# VELMORA_REFERENCE_URL, the network diagnosis's public reference) and the
-# stand-ins' folder (VELMORA_STANDIN_FOLDER),
+# VELMORA_BROKER_URL, VELMORA_QUOTE_URL, VELMORA_FTPLIST_URL when the FTP stand-in runs,
+# and VELMORA_REFERENCE_URL, the network diagnosis's public reference) and
+# the stand-ins' folder (VELMORA_STANDIN_FOLDER),
 # clears the proxy variables (Wine's pre-configured access may follow them),
 # runs the program (under Wine through scripts/wine-run.sh with --wine) and
 # stops the server by its process id. The exit code is the program's.

@@ -13,7 +13,7 @@ separated, the first matching row answers:
 
     service  method  path  status  auth  delay_ms  action  body_file  headers
 
-  service   lantry, pellido, pellido2 or broker
+  service   lantry, pellido, pellido2, broker or quote (the quote pages)
   path      path and query as sent; each "*" matches any run of characters
   auth      "-", or "user:password": a request without that Basic
             Authorization gets 401 with WWW-Authenticate: Basic
@@ -48,7 +48,7 @@ import sys
 import threading
 import time
 
-SERVICES = ("lantry", "pellido", "pellido2", "broker")
+SERVICES = ("lantry", "pellido", "pellido2", "broker", "quote")
 
 
 def clean(text):

@@ -534,6 +534,7 @@ int RunSignal(int argc, char** argv);
 int RunChartMarks(int argc, char** argv);
 int RunDispatch(int argc, char** argv);
 int RunSheet(int argc, char** argv);
+int RunQuoteSearch(int argc, char** argv);
 int RunSheetPaintBench(int argc, char** argv);
 int RunValueWindow(int argc, char** argv);
 int RunMenus(int argc, char** argv);
@@ -577,6 +578,7 @@ int main(int argc, char** argv)
         {"chartmarks", RunChartMarks},
         {"dispatch", RunDispatch},
         {"sheet", RunSheet},
+        {"quotesearch", RunQuoteSearch},
         {"sheetpaint", RunSheetPaintBench},
         {"valuewindow", RunValueWindow},
         {"menus", RunMenus},
