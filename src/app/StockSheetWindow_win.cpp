@@ -17,6 +17,7 @@
 #include "platform/Cp932_win.h"
 #include "platform/SheetGrid_win.h"
 #include "platform/Ui.h"
+#include "platform/PaintBuffer_win.h"
 #include "simulator/SimSheetWindow_win.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
@@ -208,20 +209,13 @@ void OnPaint(HWND window)
     sheet->updateRect = {update.left, update.top, update.right, update.bottom};
     RECT client;
     GetClientRect(window, &client);
-    HDC memory = CreateCompatibleDC(windowDc);
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(windowDc, client.right, client.bottom) : nullptr;
-    HDC dc = bitmap ? memory : windowDc;
-    HGDIOBJ oldBitmap = bitmap ? SelectObject(memory, bitmap) : nullptr;
+    PaintBuffer buffer;
+    HDC dc = OpenPaintBuffer(windowDc, client, &buffer);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     HGDIOBJ oldFont = SelectObject(dc, g_sharedGdi.uiFont);
     PaintSheet(window, dc, *sheet, client);
     SelectObject(dc, oldFont);
-    if (bitmap) {
-        BitBlt(windowDc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, oldBitmap);
-        DeleteObject(bitmap);
-    }
-    if (memory) DeleteDC(memory);
+    ClosePaintBuffer(&buffer);
     EndPaint(window, &paint);
 }
 

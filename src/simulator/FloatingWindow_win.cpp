@@ -3,6 +3,7 @@
 #include "chart/SharedGdi_win.h"
 #include "simulator/SimSheetWindow_win.h"
 #include "simulator/SimulatorHooks.h"
+#include "platform/PaintBuffer_win.h"
 
 #include <windowsx.h>
 
@@ -268,24 +269,15 @@ void PaintFloatingWindow(HWND window, void (*draw)(HWND window, HDC dc, const RE
     HDC windowDc = BeginPaint(window, &paint);
     RECT client;
     GetClientRect(window, &client);
-    HDC memory = CreateCompatibleDC(windowDc);
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(windowDc, std::max<int>(client.right, 1),
-                                                     std::max<int>(client.bottom, 1))
-                            : nullptr;
-    HDC dc = bitmap ? memory : windowDc;
-    HGDIOBJ oldBitmap = bitmap ? SelectObject(memory, bitmap) : nullptr;
+    PaintBuffer buffer;
+    HDC dc = OpenPaintBuffer(windowDc, client, &buffer);
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     HGDIOBJ oldFont = SelectObject(dc, FloatingFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0, 0, 0));
     draw(window, dc, client);
     SelectObject(dc, oldFont);
-    if (bitmap) {
-        BitBlt(windowDc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, oldBitmap);
-        DeleteObject(bitmap);
-    }
-    if (memory) DeleteDC(memory);
+    ClosePaintBuffer(&buffer);
     EndPaint(window, &paint);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ProgressWindow.h"
 #include "platform/SheetGrid_win.h"
 #include "platform/Ui.h"
+#include "platform/PaintBuffer_win.h"
 #include "simulator/AssetGraph_win.h"
 #include "simulator/RealSim.h"
 #include "simulator/RealSimGrid.h"
@@ -194,22 +195,15 @@ void OnPaint(HWND grid)
     }
     RECT client;
     GetClientRect(grid, &client);
-    HDC memory = CreateCompatibleDC(windowDc);
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(windowDc, client.right, client.bottom) : nullptr;
-    HDC dc = bitmap ? memory : windowDc;
-    HGDIOBJ oldBitmap = bitmap ? SelectObject(memory, bitmap) : nullptr;
+    PaintBuffer buffer;
+    HDC dc = OpenPaintBuffer(windowDc, client, &buffer);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     HGDIOBJ oldFont = SelectObject(dc, g_sharedGdi.uiFont ? g_sharedGdi.uiFont : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     PaintRows(grid, dc, *view, client);
     DrawHeader(grid, dc, *view);
     SelectObject(dc, oldFont);
-    if (bitmap) {
-        BitBlt(windowDc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, oldBitmap);
-        DeleteObject(bitmap);
-    }
-    if (memory) DeleteDC(memory);
+    ClosePaintBuffer(&buffer);
     EndPaint(grid, &paint);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Cp932_win.h"
 #include "platform/SheetGrid_win.h"
 #include "platform/Ui.h"
+#include "platform/PaintBuffer_win.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimulatorHooks.h"
 #include "simulator/TradeGrid.h"
@@ -209,21 +210,13 @@ void OnPaint(HWND grid)
     sheet->paintRect[3] = update.bottom;
     RECT client;
     GetClientRect(grid, &client);
-    HDC memory = CreateCompatibleDC(windowDc);
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(windowDc, client.right, client.bottom) : nullptr;
-    HDC dc = bitmap ? memory : windowDc;
-    HGDIOBJ oldBitmap = bitmap ? SelectObject(memory, bitmap) : nullptr;
+    PaintBuffer buffer;
+    HDC dc = OpenPaintBuffer(windowDc, client, &buffer);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
     HGDIOBJ oldFont = SelectObject(dc, g_sharedGdi.uiFont ? g_sharedGdi.uiFont : GetStockObject(DEFAULT_GUI_FONT));
     PaintGrid(grid, dc, *sheet, client);
     SelectObject(dc, oldFont);
-    if (bitmap) {
-        BitBlt(windowDc, update.left, update.top, update.right - update.left, update.bottom - update.top, memory,
-               update.left, update.top, SRCCOPY);
-        SelectObject(memory, oldBitmap);
-        DeleteObject(bitmap);
-    }
-    if (memory) DeleteDC(memory);
+    ClosePaintBuffer(&buffer, &update);
     EndPaint(grid, &paint);
 }
 

@@ -1,0 +1,34 @@
+#include "platform/PaintBuffer_win.h"
+
+#include <algorithm>
+
+HDC OpenPaintBuffer(HDC target, const RECT& client, PaintBuffer* buffer)
+{
+    *buffer = PaintBuffer{};
+    buffer->target = target;
+    buffer->memory = CreateCompatibleDC(target);
+    if (buffer->memory)
+        buffer->bitmap = CreateCompatibleBitmap(target, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
+    if (!buffer->bitmap) return target;
+    buffer->oldBitmap = SelectObject(buffer->memory, buffer->bitmap);
+    return buffer->memory;
+}
+
+void ClosePaintBuffer(PaintBuffer* buffer, const RECT* area)
+{
+    if (buffer->bitmap) {
+        RECT whole = {};
+        if (!area) {
+            BITMAP size = {};
+            GetObject(buffer->bitmap, sizeof size, &size);
+            whole = {0, 0, size.bmWidth, size.bmHeight};
+            area = &whole;
+        }
+        BitBlt(buffer->target, area->left, area->top, area->right - area->left, area->bottom - area->top, buffer->memory,
+               area->left, area->top, SRCCOPY);
+        SelectObject(buffer->memory, buffer->oldBitmap);
+        DeleteObject(buffer->bitmap);
+    }
+    if (buffer->memory) DeleteDC(buffer->memory);
+    *buffer = PaintBuffer{};
+}
