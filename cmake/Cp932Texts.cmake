@@ -1,6 +1,12 @@
 # Japanese texts used by portable code live in "*.ja.txt" tables beside the
 # code (UTF-8). Each becomes a header of code page 932 byte strings under
 # ${CMAKE_BINARY_DIR}/generated, included as "<folder>/<Name>Texts.h".
+# A version manager's shim in front of python3 costs more than half a second
+# a call, and a build makes a hundred headers: the system's own interpreter
+# goes first where there is one.
+if(NOT Python3_EXECUTABLE AND EXISTS /usr/bin/python3)
+  set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 function(velmora_cp932_header table out_var)
