@@ -113,7 +113,7 @@ TEST_F(FrameCommandsWinTest, NonCommandsAndRunTimeIdsBeyondTheirTablesAreNotComm
 
 TEST_F(FrameCommandsWinTest, PlaceholdersSayThatNothingWasDone)
 {
-    for (int id : {ID_OPTIONS_CHART_FONT, ID_STOCK_FETCH_PAST_PRICES}) {
+    for (int id : {ID_OPTIONS_CHART_FONT, ID_OPTIONS_CHART_FONT_RESET}) {
         ResetUiEventLog();
         const int before = g_commandLog.placeholders;
         EXPECT_EQ(1, Command(id)) << id;
