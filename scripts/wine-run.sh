@@ -124,6 +124,18 @@ link_wine_fonts() {
   done
 }
 
+# Waits for the prefix's programs to end. Inside a network namespace with
+# only the loopback, Wine's device services of a new prefix now and then
+# never end by themselves; after a while they are ended (the wineserver saves
+# the registry as it goes), so that creating the prefix cannot hang a test.
+settle_prefix() {
+  if ! timeout 90 wineserver -w; then
+    echo "wine-run: the prefix's services did not end by themselves; ending them" >&2
+    wineserver -k || true
+    timeout 30 wineserver -w || true
+  fi
+}
+
 # Created once; the lock keeps parallel tests from building it together, and
 # the marker written last tells a finished prefix from an interrupted one.
 ensure_prefix() {
@@ -137,7 +149,7 @@ ensure_prefix() {
     echo "wine-run: creating the Wine prefix $WINEPREFIX ($locale_name)" >&2
     rm -rf "$WINEPREFIX"
     local log="$WINEPREFIX.log"
-    if ! { wineboot -i && wineserver -w && link_wine_fonts && import_font_replacements && wineserver -w; } > "$log" 2>&1; then
+    if ! { wineboot -i && settle_prefix && link_wine_fonts && import_font_replacements && settle_prefix; } > "$log" 2>&1; then
       echo "wine-run: creating the prefix failed; see $log" >&2
       exit 1
     fi
