@@ -233,9 +233,6 @@ BOOL InitInstance(HINSTANCE instance, const char* commandLine, int showCommand)
     // 10 to 14: every table.
     StartupFailure failure = LoadTablesForStartup();
     if (failure != StartupFailure::None) return FailStartup(failure);
-    // Raw credential files the user dropped since the last run replace the
-    // protected store now, not at the first login of the day.
-    RefreshBrokerCredentials();
 
     // 15.
     RegisterFrameClasses(instance);
@@ -251,6 +248,11 @@ BOOL InitInstance(HINSTANCE instance, const char* commandLine, int showCommand)
         DiscardFrameWindow();
         return FALSE;
     }
+
+    // Raw credential files the user dropped since the last run replace the
+    // protected store now, not at the first login of the day; only once the
+    // data folder is known good, as the search makes its key folder there.
+    RefreshBrokerCredentials();
 
     // 18.
     ShowFrameWindow(g_showCommand);
