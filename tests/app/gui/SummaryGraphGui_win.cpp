@@ -121,15 +121,32 @@ void HandDrag(POINT from, POINT to)
 }
 
 // A drag by the window's body, with real input.
+// Under Wine on a loaded machine the X server now and then keeps the pointer
+// where it was before the last warp, so that the press lands elsewhere and
+// nothing moves: such a drag is made again, at most twice more.
 void DragBy(HWND window, int fromX, int fromY, int dx, int dy)
 {
     const POINT from = ClientPoint(window, fromX, fromY);
-    MovePointerTo(from);
-    LeftButton(true);
-    MovePointerTo({from.x + dx / 2, from.y + dy / 2});
-    MovePointerTo({from.x + dx, from.y + dy});
-    LeftButton(false);
-    RunProgramFor(300);
+    RECT start;
+    GetWindowRect(window, &start);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) {
+            Note("the drag from %ld,%ld moved nothing; again", from.x, from.y);
+            MovePointerTo({from.x - 40, from.y - 40});
+            RunProgramFor(200);
+        }
+        MovePointerTo(from);
+        RunProgramFor(100);
+        LeftButton(true);
+        MovePointerTo({from.x + dx / 2, from.y + dy / 2});
+        MovePointerTo({from.x + dx, from.y + dy});
+        LeftButton(false);
+        RunProgramFor(300);
+        RECT now;
+        GetWindowRect(window, &now);
+        if (now.left != start.left || now.top != start.top || now.right != start.right || now.bottom != start.bottom)
+            return;
+    }
 }
 
 std::string ClipboardText()
