@@ -3,6 +3,7 @@
 // stop state, and the message boxes only recorded.
 #pragma once
 
+#include "support/BrokerSession.h"
 #include "support/DataFolder.h"
 
 #include "platform/Platform.h"
@@ -44,6 +45,3 @@ struct HeldRequest {
     void Wait();
 };
 
-// The live session: open, its four URLs under base + "/e_api_v4r10/",
-// sJsonOfmt "5", everything else zero.
-void UseBrokerSession(const std::string& base);

@@ -16,6 +16,7 @@
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "../../support/BrokerSession.h"
 #include "../../../resources/ResourceIds.h"
 
 #include <windows.h>
@@ -149,13 +150,7 @@ void Hand(HWND frame, Seen* seen)
 
 void StoreSessionOfAnEarlierRun(const std::string& base)
 {
-    g_brokerSession = BrokerSession{};
-    g_brokerSession.open = 1;
-    snprintf(g_brokerSession.requestUrl, sizeof g_brokerSession.requestUrl, "%s/e_api_v4r10/request/", base.c_str());
-    snprintf(g_brokerSession.masterUrl, sizeof g_brokerSession.masterUrl, "%s/e_api_v4r10/master/", base.c_str());
-    snprintf(g_brokerSession.priceUrl, sizeof g_brokerSession.priceUrl, "%s/e_api_v4r10/price/", base.c_str());
-    snprintf(g_brokerSession.eventUrl, sizeof g_brokerSession.eventUrl, "%s/e_api_v4r10/event/", base.c_str());
-    snprintf(g_brokerSession.jsonFormat, sizeof g_brokerSession.jsonFormat, "5");
+    UseBrokerSession(base);
     SaveBrokerAccessFile();
     g_privateSettings.brokerFetchAllowed = 1;
     g_privateSettings.dataSource = 2;
