@@ -337,7 +337,7 @@ void CopyChartToClipboard()
     }
     if (!placed) {
         DeleteEnhMetaFile(picture);
-        Tell(kTextClipboardFailed);
+        Tell(kTextChartClipboardFailed);
     }
 }
 

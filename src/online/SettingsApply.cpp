@@ -367,7 +367,7 @@ void MergeDownloadedMemos(const char* path)
     if (SaveMemoFile() != 0) {
         g_memoTable = before;
         FreeMemoTable(merged);
-        Stop(kTextMemoSaveFailed);
+        Stop(kTextDownloadedMemosNotSaved);
         return;
     }
     FreeMemoTable(before);

@@ -217,8 +217,8 @@ const char* SimSheetReadMessage(SimSheetRead result)
     switch (result) {
     case SimSheetRead::NotSheet: return kTextSheetNotResultFile;
     case SimSheetRead::Damaged: return kTextSheetDamaged;
-    case SimSheetRead::TooOld: return kTextSheetTooOld;
-    case SimSheetRead::ReadError: return kTextSheetReadError;
+    case SimSheetRead::TooOld: return kTextSimSheetTooOld;
+    case SimSheetRead::ReadError: return kTextSimSheetReadError;
     case SimSheetRead::NoMemory: return kTextSheetNoMemory;
     default: return "";
     }

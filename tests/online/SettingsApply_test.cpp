@@ -330,7 +330,7 @@ TEST_F(SettingsApplyTest, AFailedSaveOfTheMemosIsReportedAndTakenBack)
     InstallFileFault(FailWrites, nullptr);
     MergeDownloadedMemos(path.c_str());
     RemoveFileFault();
-    ExpectReport(kTextMemoSaveFailed, kMsgIconStop);
+    ExpectReport(kTextDownloadedMemosNotSaved, kMsgIconStop);
     EXPECT_EQ(g_memoTable->count, 0);
 }
 

@@ -132,7 +132,7 @@ TEST_F(SimSheetWindowTest, UnreadableFileLeavesAnEmptySheetAndSaysWhy)
     WriteBytes("bad.tsx", bytes);
     HWND window = OpenSimSheet(path.c_str(), false);
     ASSERT_NE(window, nullptr);
-    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextSheetTooOld);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextSimSheetTooOld);
     EXPECT_EQ(Sheet(window)->tradeCount, 0);
     EXPECT_EQ(Sheet(window)->hasPath, 0);
     EXPECT_EQ(ReadBytes("bad.tsx"), bytes) << "opening never changes the file";

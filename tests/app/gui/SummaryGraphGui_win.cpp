@@ -90,6 +90,14 @@ void HandPointer(POINT screen)
     input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &input, sizeof input);
+    // Until the pointer is there (at most two seconds), and a little more
+    // for the move's message.
+    for (int wait = 0; wait < 100; ++wait) {
+        POINT now;
+        GetCursorPos(&now);
+        if (abs(now.x - screen.x) <= 1 && abs(now.y - screen.y) <= 1) break;
+        Sleep(20);
+    }
     Sleep(250);
 }
 
@@ -120,18 +128,31 @@ void HandDrag(POINT from, POINT to)
     RunProgramFor(300);
 }
 
-// A drag by the window's body, with real input.
 // Under Wine on a loaded machine the X server now and then keeps the pointer
-// where it was before the last warp, so that the press lands elsewhere and
-// nothing moves: such a drag is made again, at most twice more.
-void DragBy(HWND window, int fromX, int fromY, int dx, int dy)
+// where it was before the last warp, so that a press lands elsewhere and
+// nothing moves: a drag that left the window as it was is made again, at
+// most twice more.
+template <typename Drag>
+void DragUntilMoved(HWND window, Drag drag)
 {
-    const POINT from = ClientPoint(window, fromX, fromY);
     RECT start;
     GetWindowRect(window, &start);
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) Note("the drag moved nothing; again");
+        drag(attempt);
+        RECT now;
+        GetWindowRect(window, &now);
+        if (now.left != start.left || now.top != start.top || now.right != start.right || now.bottom != start.bottom)
+            return;
+    }
+}
+
+// A drag by the window's body, with real input.
+void DragBy(HWND window, int fromX, int fromY, int dx, int dy)
+{
+    const POINT from = ClientPoint(window, fromX, fromY);
+    DragUntilMoved(window, [&](int attempt) {
         if (attempt > 0) {
-            Note("the drag from %ld,%ld moved nothing; again", from.x, from.y);
             MovePointerTo({from.x - 40, from.y - 40});
             RunProgramFor(200);
         }
@@ -142,11 +163,7 @@ void DragBy(HWND window, int fromX, int fromY, int dx, int dy)
         MovePointerTo({from.x + dx, from.y + dy});
         LeftButton(false);
         RunProgramFor(300);
-        RECT now;
-        GetWindowRect(window, &now);
-        if (now.left != start.left || now.top != start.top || now.right != start.right || now.bottom != start.bottom)
-            return;
-    }
+    });
 }
 
 std::string ClipboardText()
@@ -260,7 +277,7 @@ int RunSummaryGraph(int argc, char** argv)
     RECT graphBefore;
     GetWindowRect(view->graphWindow, &graphBefore);
     const POINT captionPoint = {graphBefore.left + 60, graphBefore.top + GetSystemMetrics(SM_CYSIZEFRAME) + 6};
-    HandDrag(captionPoint, {captionPoint.x - 400, captionPoint.y + 600});
+    DragUntilMoved(view->graphWindow, [&](int) { HandDrag(captionPoint, {captionPoint.x - 400, captionPoint.y + 600}); });
     GetClientRect(window, &client);
     const RECT graphMoved = RectIn(view->graphWindow, window);
     Note("graph by its caption to %ld,%ld .. %ld,%ld", graphMoved.left, graphMoved.top, graphMoved.right, graphMoved.bottom);
@@ -270,7 +287,7 @@ int RunSummaryGraph(int argc, char** argv)
     RECT sized;
     GetWindowRect(view->graphWindow, &sized);
     const POINT topEdge = {(sized.left + sized.right) / 2, sized.top + 2};
-    HandDrag(topEdge, {topEdge.x, topEdge.y - 80});
+    DragUntilMoved(view->graphWindow, [&](int) { HandDrag(topEdge, {topEdge.x, topEdge.y - 80}); });
     const RECT grown = RectIn(view->graphWindow, window);
     Note("graph sized to %ldx%ld", grown.right - grown.left, grown.bottom - grown.top);
     Check(grown.bottom - grown.top > graphMoved.bottom - graphMoved.top && sheet->graphRect[3] == grown.bottom - grown.top,

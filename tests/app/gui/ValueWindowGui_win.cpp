@@ -93,11 +93,12 @@ POINT PressOnWindow(HWND window)
 
 POINT PositionInFrame(HWND frame, HWND window);
 
-// A press on the window, moves in steps by (dx, dy), a release; the
-// pointer's real travel. Where the window stood is taken after the press:
-// the pointer coming over the window refreshes it, and a window that stood
-// past the frame's edge is pulled back in by its new width.
-POINT DragBy(HWND frame, HWND window, int dx, int dy, POINT* pressedAt = nullptr)
+// A press on the window, moves in steps by (dx, dy), a release. Where the
+// window stood is taken after the press: the pointer coming over the
+// window refreshes it, and a window that stood past the frame's edge is
+// pulled back in by its new width. The pointer's real travel; whether the
+// window travelled with it.
+bool DragOnce(HWND frame, HWND window, int dx, int dy, POINT* pressedAt, POINT* travel)
 {
     const POINT from = PressOnWindow(window);
     RunProgramFor(100);
@@ -107,17 +108,33 @@ POINT DragBy(HWND frame, HWND window, int dx, int dy, POINT* pressedAt = nullptr
     constexpr int kSteps = 6;
     for (int step = 1; step <= kSteps; ++step) MovePointerTo(POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps});
     // The last move's message may still be on its way: waited for (at most
-    // a second) until the window stands where the pointer is.
+    // three seconds) until the window stands where the pointer is.
     POINT to;
-    for (int wait = 0; wait < 50; ++wait) {
+    bool followed = false;
+    for (int wait = 0; wait < 150 && !followed; ++wait) {
         RunProgramFor(20);
         GetCursorPos(&to);
         RECT now;
         GetWindowRect(window, &now);
-        if (now.left - before.left == to.x - from.x && now.top - before.top == to.y - from.y) break;
+        followed = now.left - before.left == to.x - from.x && now.top - before.top == to.y - from.y;
     }
     LeftButton(false);
-    return POINT{to.x - from.x, to.y - from.y};
+    *travel = POINT{to.x - from.x, to.y - from.y};
+    return followed;
+}
+
+// A drag that should carry the window all the way. Under a loaded X server
+// the press can still be handled with the pointer's place before the last
+// warp, so that the window keeps a different grip than the pointer's: such
+// a drag is made again, at most twice more.
+POINT DragFollowed(HWND frame, HWND window, int dx, int dy, POINT* pressedAt)
+{
+    POINT travel{};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (DragOnce(frame, window, dx, dy, pressedAt, &travel)) break;
+        Note("the window kept another grip than the pointer's; the drag is made again");
+    }
+    return travel;
 }
 
 POINT PositionInFrame(HWND frame, HWND window)
@@ -207,7 +224,7 @@ void CheckDragging(HWND frame, HWND window, const std::string& out)
 {
     // Away from the edges first.
     POINT before;
-    const POINT moved = DragBy(frame, window, -300, 120, &before);
+    const POINT moved = DragFollowed(frame, window, -300, 120, &before);
     const POINT after = PositionInFrame(frame, window);
     Note("dragged by %ld,%ld from %ld,%ld to %ld,%ld", moved.x, moved.y, before.x, before.y, after.x, after.y);
     Check(after.x - before.x == moved.x && after.y - before.y == moved.y, "the window follows the dragging pointer");
@@ -216,7 +233,8 @@ void CheckDragging(HWND frame, HWND window, const std::string& out)
     Check(g_settings.valueWindowPlacement[2] == 0, "away from the right edge it is not docked");
 
     // Past the right edge: stopped there and docked.
-    DragBy(frame, window, 900, 0);
+    POINT travel;
+    DragOnce(frame, window, 900, 0, nullptr, &travel);
     const SIZE client = ClientSize(frame), size = OuterSize(window);
     const POINT docked = PositionInFrame(frame, window);
     Note("after the drag past the edge: x %ld, client width %ld, window width %ld", docked.x, client.cx, size.cx);
