@@ -19,6 +19,18 @@ build_preset_logged() {
   return 1
 }
 
+# Waits up to <seconds> for the programs of a Wine prefix to end, then ends
+# what is left. Under load Wine now and then starts a prefix's desktop
+# process twice, and the second never ends by itself; nothing of a finished
+# run may wait for it.
+#   end_wine_programs <prefix> <seconds>
+end_wine_programs() {
+  if ! WINEPREFIX="$1" timeout "$2" wineserver -w 2>/dev/null; then
+    WINEPREFIX="$1" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$1" timeout 30 wineserver -w 2>/dev/null || true
+  fi
+}
+
 # Starts a private Xvfb on the first free display number (Xvfb picks it and
 # reports it through -displayfd) and exports DISPLAY. Sets xvfb_pid for the
 # caller, which ends it.
@@ -93,7 +105,7 @@ run_gui_driver() {
     sleep 0.2
     tries=$((tries + 1))
   done
-  WINEPREFIX="$prefix" wineserver -w 2>/dev/null || true
+  end_wine_programs "$prefix" 60
   local shot
   for shot in "$folder"/*.bmp; do
     [ -f "$shot" ] && convert "$shot" "${shot%.bmp}.png" && rm "$shot"

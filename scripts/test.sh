@@ -36,14 +36,17 @@ record_failure() {
 }
 
 # The virtual display this script starts ends with the script, once the
-# tests' Wine processes have gone (wineserver ends by itself a few seconds
-# after its last program).
+# tests' Wine programs have gone: those of the build's prefix, the online
+# tests' and every GUI suite's (a Wine server ends by itself a few seconds
+# after its last program; what is left after half a minute is ended).
 cleanup() {
   local prefix
-  prefix="$(VELMORA_WINEPREFIX="${VELMORA_WINEPREFIX:-$root/build/windows/wineprefix}" \
-            "$scripts/wine-run.sh" --print-prefix)"
-  if [ -n "${xvfb_pid:-}" ] && [ -f "$prefix/.velmora-ready" ]; then
-    WINEPREFIX="$prefix" timeout 30 wineserver -w 2>/dev/null || true
+  if [ -n "${xvfb_pid:-}" ]; then
+    for prefix in ${VELMORA_WINEPREFIX:-} "$root"/build/windows/wineprefix* "$root"/build/windows/gui-*/wineprefix; do
+      if [ -f "$prefix/.velmora-ready" ]; then
+        end_wine_programs "$prefix" 30
+      fi
+    done
   fi
   stop_virtual_display
 }

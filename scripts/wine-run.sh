@@ -175,17 +175,28 @@ for argument in "$@"; do
   esac
   arguments+=("$argument")
 done
-if [ -n "${VELMORA_BACKUP_ROOT+set}" ]; then
-  exec wine "${arguments[@]}"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/velmora-wine.XXXXXX")"
+if [ -z "${VELMORA_BACKUP_ROOT+set}" ]; then
+  mkdir "$scratch/backups"
+  export VELMORA_BACKUP_ROOT="Z:${scratch//\//\\}\\backups"
 fi
-backup_root="$(mktemp -d "${TMPDIR:-/tmp}/velmora-backups.XXXXXX")"
-export VELMORA_BACKUP_ROOT="Z:${backup_root//\//\\}"
-wine "${arguments[@]}" &
+# The program writes into files that are copied to this script's output as
+# they grow. The first program of a prefix starts the Wine server and its
+# services, which inherit the program's output and can outlive it by far (a
+# desktop process started twice under load never ends); a caller reading a
+# pipe to its end, as ctest and command substitutions do, would wait for
+# them as long. The copies end with the program.
+wine "${arguments[@]}" > "$scratch/out" 2> "$scratch/err" &
 child=$!
+tail -s 0.2 -n +1 --pid="$child" -f "$scratch/out" &
+copy_out=$!
+tail -s 0.2 -n +1 --pid="$child" -f "$scratch/err" >&2 &
+copy_err=$!
 trap 'kill "$child" 2>/dev/null' TERM INT HUP
 status=0
 wait "$child" || status=$?
 # A signal ends the first wait early; the program is then waited for.
 while kill -0 "$child" 2>/dev/null; do wait "$child" || status=$?; done
-rm -rf "$backup_root"
+wait "$copy_out" "$copy_err" 2>/dev/null || true
+rm -rf "$scratch"
 exit "$status"

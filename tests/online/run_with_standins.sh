@@ -82,7 +82,8 @@ if [ -n "$under_wine" ]; then
   flock 8
   export VELMORA_STANDIN_FOLDER="Z:${folder//\//\\}"
   "$root/scripts/wine-run.sh" "$@" || status=$?
-  WINEPREFIX="$("$root/scripts/wine-run.sh" --print-prefix)" wineserver -w || true
+  source "$root/scripts/lib.sh"
+  end_wine_programs "$("$root/scripts/wine-run.sh" --print-prefix)" 60
 else
   export VELMORA_STANDIN_FOLDER="$folder"
   "$@" || status=$?
