@@ -13,6 +13,7 @@
 #include "chart/TextMeasure_win.h"
 #include "chart/ValuePanel_win.h"
 #include "platform/Cp932_win.h"
+#include "platform/PaintBuffer_win.h"
 #include "stockdb/SettingsImage.h"
 
 #include "../../resources/ResourceIds.h"
@@ -158,22 +159,13 @@ void DrawFrameContents(HDC dc)
 
 void PaintFrame(const PAINTSTRUCT& paint, HDC dc)
 {
-    const int width = g_frame.clientWidth, height = g_frame.clientHeight;
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = memory && width > 0 && height > 0 ? CreateCompatibleBitmap(dc, width, height) : nullptr;
-    if (!bitmap) {
-        // Drawn straight onto the screen (with flicker) when no bitmap can be had.
-        if (memory) DeleteDC(memory);
-        DrawFrameContents(dc);
-        return;
-    }
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    DrawFrameContents(memory);
-    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+    const RECT client = {0, 0, g_frame.clientWidth, g_frame.clientHeight};
+    PaintBuffer buffer;
+    // Drawn straight onto the screen (with flicker) when no bitmap can be had.
+    HDC target = OpenPaintBuffer(dc, client, &buffer);
+    DrawFrameContents(target);
+    ClosePaintBuffer(&buffer);
     // The XOR cursor marks stand over the copied picture again.
-    if (g_frame.cursorMarksShown) DrawCursorMarks(dc, true, true);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    if (target != dc && g_frame.cursorMarksShown) DrawCursorMarks(dc, true, true);
     (void)paint;
 }

@@ -16,6 +16,7 @@
 #include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"
 #include "platform/Cp932_win.h"
+#include "platform/PaintBuffer_win.h"
 #include "stockdb/SettingsImage.h"
 #include "../../resources/ResourceIds.h"
 
@@ -141,14 +142,9 @@ void PaintBar(HWND bar)
     HDC dc = BeginPaint(bar, &paint);
     RECT area;
     GetClientRect(bar, &area);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max(1L, area.right), std::max(1L, area.bottom));
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    FillRect(memory, &area, GetSysColorBrush(COLOR_BTNFACE));
-    BitBlt(dc, 0, 0, area.right, area.bottom, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+    PaintBuffer buffer;
+    FillRect(OpenPaintBuffer(dc, area, &buffer), &area, GetSysColorBrush(COLOR_BTNFACE));
+    ClosePaintBuffer(&buffer);
     EndPaint(bar, &paint);
 }
 

@@ -3,6 +3,7 @@
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
 #include "platform/Cp932_win.h"
+#include "platform/PaintBuffer_win.h"
 #include "stockdb/SettingsImage.h"
 
 #include "../../resources/ResourceIds.h"
@@ -200,19 +201,9 @@ void PaintValueWindow(HWND window)
     HDC dc = BeginPaint(window, &paint);
     RECT client;
     GetClientRect(window, &client);
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = memory ? CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1))
-                            : nullptr;
-    if (bitmap) {
-        HGDIOBJ previous = SelectObject(memory, bitmap);
-        PaintRows(memory, client);
-        BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, previous);
-        DeleteObject(bitmap);
-    } else {
-        PaintRows(dc, client);
-    }
-    if (memory) DeleteDC(memory);
+    PaintBuffer buffer;
+    PaintRows(OpenPaintBuffer(dc, client, &buffer), client);
+    ClosePaintBuffer(&buffer);
     EndPaint(window, &paint);
 }
 

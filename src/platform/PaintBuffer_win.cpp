@@ -6,6 +6,7 @@ HDC OpenPaintBuffer(HDC target, const RECT& client, PaintBuffer* buffer)
 {
     *buffer = PaintBuffer{};
     buffer->target = target;
+    buffer->client = client;
     buffer->memory = CreateCompatibleDC(target);
     if (buffer->memory)
         buffer->bitmap = CreateCompatibleBitmap(target, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
@@ -17,13 +18,7 @@ HDC OpenPaintBuffer(HDC target, const RECT& client, PaintBuffer* buffer)
 void ClosePaintBuffer(PaintBuffer* buffer, const RECT* area)
 {
     if (buffer->bitmap) {
-        RECT whole = {};
-        if (!area) {
-            BITMAP size = {};
-            GetObject(buffer->bitmap, sizeof size, &size);
-            whole = {0, 0, size.bmWidth, size.bmHeight};
-            area = &whole;
-        }
+        if (!area) area = &buffer->client;
         BitBlt(buffer->target, area->left, area->top, area->right - area->left, area->bottom - area->top, buffer->memory,
                area->left, area->top, SRCCOPY);
         SelectObject(buffer->memory, buffer->oldBitmap);

@@ -10,6 +10,7 @@ struct PaintBuffer {
     HDC memory = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ oldBitmap = nullptr;
+    RECT client = {};
 };
 
 // The DC to draw the client area in.
