@@ -21,11 +21,14 @@ build_preset_logged() {
 
 # Waits up to <seconds> for the programs of a Wine prefix to end, then ends
 # what is left. Under load Wine now and then starts a prefix's desktop
-# process twice, and the second never ends by itself; nothing of a finished
-# run may wait for it.
+# process twice, and the second never ends by itself; inside a network
+# namespace with only the loopback the device services of a new prefix now
+# and then never end either (the wineserver saves the registry as it goes).
+# Nothing of a finished run may wait for them.
 #   end_wine_programs <prefix> <seconds>
 end_wine_programs() {
   if ! WINEPREFIX="$1" timeout "$2" wineserver -w 2>/dev/null; then
+    echo "the programs of the Wine prefix $1 did not end by themselves; ending them" >&2
     WINEPREFIX="$1" wineserver -k 2>/dev/null || true
     WINEPREFIX="$1" timeout 30 wineserver -w 2>/dev/null || true
   fi

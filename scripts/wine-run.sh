@@ -124,16 +124,12 @@ link_wine_fonts() {
   done
 }
 
-# Waits for the prefix's programs to end. Inside a network namespace with
-# only the loopback, Wine's device services of a new prefix now and then
-# never end by themselves; after a while they are ended (the wineserver saves
-# the registry as it goes), so that creating the prefix cannot hang a test.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+# Waits for the new prefix's programs to end, so that creating the prefix
+# cannot hang a test.
 settle_prefix() {
-  if ! timeout 90 wineserver -w; then
-    echo "wine-run: the prefix's services did not end by themselves; ending them" >&2
-    wineserver -k || true
-    timeout 30 wineserver -w || true
-  fi
+  end_wine_programs "$WINEPREFIX" 90
 }
 
 # Created once; the lock keeps parallel tests from building it together, and

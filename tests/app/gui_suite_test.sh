@@ -38,8 +38,8 @@ run_suite "$out" && exit 0
 # Real input under Wine on a loaded X server now and then arrives from the
 # pointer's place before its last warp. A suite that ran to its end with a
 # failed finding runs once more, on a fresh demo folder; both runs' findings
-# stay in the log and in the output folder, and the line below tells the
-# test command's summary that the first one failed. A suite that hung or
+# stay in the log and in the output folder, and the second run's folder tells
+# the test command's summary that the first one failed. A suite that hung or
 # died does not run again.
 [ "$(tail -n 1 "$out/result.txt" 2>/dev/null)" = FAIL ] || exit 1
 echo "GUI SUITE RERUN: $suite failed once; it runs once more in $out/second-run"

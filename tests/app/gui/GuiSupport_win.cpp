@@ -547,7 +547,9 @@ void SendChord(WORD modifier, WORD key)
     SendInput(4, input, sizeof(INPUT));
 }
 
-void MovePointerTo(POINT screen)
+namespace {
+
+void SendPointerMove(POINT screen)
 {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     INPUT input = {};
@@ -556,21 +558,38 @@ void MovePointerTo(POINT screen)
     input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &input, sizeof input);
+}
+
+bool PointerIsAt(POINT screen)
+{
+    POINT now;
+    GetCursorPos(&now);
+    return abs(now.x - screen.x) <= 1 && abs(now.y - screen.y) <= 1;
+}
+
+void SendLeftButton(bool down)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof input);
+}
+
+}  // namespace
+
+void MovePointerTo(POINT screen)
+{
+    SendPointerMove(screen);
     for (int wait = 0; wait < 100; ++wait) {
         RunProgramFor(10);
-        POINT now;
-        GetCursorPos(&now);
-        if (abs(now.x - screen.x) <= 1 && abs(now.y - screen.y) <= 1) break;
+        if (PointerIsAt(screen)) break;
     }
     RunProgramFor(60);
 }
 
 void LeftButton(bool down)
 {
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    SendInput(1, &input, sizeof input);
+    SendLeftButton(down);
     RunProgramFor(150);
 }
 
@@ -602,6 +621,19 @@ void HandKey(WORD key, DWORD settleMs)
     input[0].ki.wVk = input[1].ki.wVk = key;
     input[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, input, sizeof(INPUT));
+    Sleep(settleMs);
+}
+
+void HandPointer(POINT screen, DWORD settleMs)
+{
+    SendPointerMove(screen);
+    for (int wait = 0; wait < 100 && !PointerIsAt(screen); ++wait) Sleep(20);
+    Sleep(settleMs);
+}
+
+void HandButton(bool down, DWORD settleMs)
+{
+    SendLeftButton(down);
     Sleep(settleMs);
 }
 

@@ -141,6 +141,10 @@ void LeftButton(bool down);
 // Characters as the keyboard's Unicode packets; a CR is the Enter key.
 void HandType(const wchar_t* text, DWORD settleMs = 300);
 void HandKey(WORD key, DWORD settleMs = 300);
+// The pointer moved, waited for (at most two seconds) until it is there; the
+// left button pressed or released.
+void HandPointer(POINT screen, DWORD settleMs = 250);
+void HandButton(bool down, DWORD settleMs = 250);
 // The dialog (#32770) of the caption, looked for every 50 ms for tenths of
 // a second; with visibleOnly a hidden one does not count. Null when none came.
 HWND HandWaitForDialog(const wchar_t* title, int tenths = 60, bool visibleOnly = false);

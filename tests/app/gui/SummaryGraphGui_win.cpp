@@ -79,37 +79,6 @@ void Chord(WORD key)
     RunProgramFor(500);
 }
 
-// Input from a second thread while the window system's own move or size
-// loop runs on the program's thread: nothing here pumps.
-void HandPointer(POINT screen)
-{
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((screen.x * 65536LL + width / 2) / width);
-    input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof input);
-    // Until the pointer is there (at most two seconds), and a little more
-    // for the move's message.
-    for (int wait = 0; wait < 100; ++wait) {
-        POINT now;
-        GetCursorPos(&now);
-        if (abs(now.x - screen.x) <= 1 && abs(now.y - screen.y) <= 1) break;
-        Sleep(20);
-    }
-    Sleep(250);
-}
-
-void HandButton(bool down)
-{
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    SendInput(1, &input, sizeof input);
-    Sleep(250);
-}
-
 // A drag from one screen point to another by the hand, while the program
 // runs (at most 10 s).
 void HandDrag(POINT from, POINT to)
