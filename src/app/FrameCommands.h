@@ -53,7 +53,6 @@ struct MenuItemState {
 enum CommandFlags : uint32_t {
     kCommandWaits = 1u << 0,           // the wait cursor while it runs
     kCommandNotInTimeBack = 1u << 1,   // does nothing while time-back mode is on
-    kCommandPlaceholder = 1u << 2,     // its operation is not part of the program yet
     kCommandLong = 1u << 3,            // pumps messages: no second long command meanwhile
 };
 
@@ -66,7 +65,6 @@ struct CommandRow {
     void (*run)(int id);
     MenuItemState (*state)(int id);
     uint32_t flags;
-    const char* name;                  // what a placeholder names
 };
 
 // The row that handles id, or null. Rows may not overlap; the first wins.

@@ -4,7 +4,6 @@
 #include "app/ChartSlots.h"
 #include "app/DataCommandDialogs_win.h"
 #include "app/DataCommands.h"
-#include "app/FrameCommandsTexts.h"
 #include "app/FrameState.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
@@ -35,6 +34,7 @@
 #include "chart/ChartLayout.h"
 #include "chart/Memos.h"
 #include "chart/PaletteDialog_win.h"
+#include "chart/SharedGdi_win.h"
 #include "chart/TrendLineCommands.h"
 #include "chart/TrendLineCommandsTexts.h"
 #include "chart/TrendLineValueDialog_win.h"
@@ -77,7 +77,6 @@ void OpenWithShell(const char* address)
 }
 ShellOpener s_shellOpener = OpenWithShell;
 bool s_longCommandRunning = false;
-const CommandRow* s_runningRow = nullptr;
 
 // --- Small pieces ------------------------------------------------------------
 
@@ -114,33 +113,6 @@ void WithWaitCursor(Step step)
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     step();
     SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
-}
-
-HMENU MainMenu() { return g_frameWindows.frame ? GetMenu(g_frameWindows.frame) : nullptr; }
-
-// The text of a command's item in the main menu or a pop-up, for the
-// placeholder's message.
-void CommandText(int id, const char* fallback, char* out, int outBytes)
-{
-    wchar_t text[160] = {};
-    HMENU menus[] = {MainMenu(), g_frameWindows.chartPopup, g_frameWindows.groupPopup, g_frameWindows.stockPopup};
-    for (HMENU menu : menus)
-        if (menu && GetMenuStringW(menu, static_cast<UINT>(id), text, 160, MF_BYCOMMAND) > 0) break;
-    std::string name = text[0] ? Cp932FromWide(text) : std::string(fallback ? fallback : "");
-    if (const size_t tab = name.find('\t'); tab != std::string::npos) name.resize(tab);
-    snprintf(out, static_cast<size_t>(outBytes), "%s", name.c_str());
-}
-
-// An operation that is not part of the program yet: the user is told that
-// nothing was done.
-void Placeholder(int id)
-{
-    char name[160], text[320];
-    CommandText(id, s_runningRow ? s_runningRow->name : "", name, sizeof name);
-    snprintf(text, sizeof text, kTextCommandMissing, name);
-    ++g_commandLog.placeholders;
-    g_commandLog.lastPlaceholderId = id;
-    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconInformation);
 }
 
 void Nothing(int) {}
@@ -257,6 +229,16 @@ void MemoPreset(int id)
 }
 void MemoFont(int) { ChooseMemoFontCommand(); }
 void MemoFontReset(int) { ResetMemoFontCommand(); }
+// The chart font: every window that draws with the shared fonts takes the
+// new face at its sizes, and the charts are laid out and drawn again.
+void ChartFont(int)
+{
+    if (ChooseProgramFont()) ApplyFontSizes(-1, -1, -1, 1);
+}
+void ChartFontReset(int)
+{
+    if (ResetProgramFont()) ApplyFontSizes(-1, -1, -1, 1);
+}
 
 void AddChartCommand(int) { AddChart(); }
 void DeleteChartCommand(int) { DeleteSelectedChart(); }
@@ -483,161 +465,161 @@ MenuItemState LabelCheck(int id)
 MenuItemState LineWidthCheck(int id) { return LineCheck(Picked() && Picked()->penWidth == id - ID_LINE_WIDTH_1 + 1); }
 MenuItemState LinePicked(int) { return LineCheck(false); }
 
-constexpr uint32_t kW = kCommandWaits, kT = kCommandNotInTimeBack, kP = kCommandPlaceholder, kL = kCommandLong;
+constexpr uint32_t kW = kCommandWaits, kT = kCommandNotInTimeBack, kL = kCommandLong;
 
 // --- The table -------------------------------------------------------------------------
 
-// One row per command or run-time range: ids, handler, menu-state rule,
-// flags, and the name a placeholder gives when its item has no text.
+// One row per command or run-time range: ids, handler, menu-state rule and
+// flags.
 const CommandRow kCommandRows[] = {
     // File menu.
-    {ID_FILE_OPEN, ID_FILE_OPEN, OpenAnyFile, nullptr, 0, nullptr},
-    {ID_FILE_SETTINGS_DOWNLOAD, ID_FILE_SETTINGS_DOWNLOAD, DownloadSettingsPackagesCommand, nullptr, 0, nullptr},
-    {ID_FILE_DOWNLOAD_PRICES, ID_FILE_DOWNLOAD_PRICES, DownloadPrices, NotInTimeBack, kW | kT | kL, nullptr},
-    {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, DownloadStockInfo, NotInTimeBack, kW | kT | kL, nullptr},
-    {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, ReloadThreeMonths, NotInTimeBack, kW | kT | kL, nullptr},
-    {ID_FILE_RELOAD_ALL_PRICES, ID_FILE_RELOAD_ALL_PRICES, ReloadAllPrices, NotInTimeBack, kW | kT | kL, nullptr},
-    {ID_FILE_RELOAD_BROKER_HISTORY, ID_FILE_RELOAD_BROKER_HISTORY, ReloadBrokerHistory, NotInTimeBack, kT, nullptr},
-    {ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_REMOVE_BAD_RECORDS, RemoveBadRecords, NotInTimeBack, kW | kT | kL, nullptr},
-    {ID_FILE_DELETE_DATE, ID_FILE_DELETE_DATE, DeleteDate, NotInTimeBack, kT | kL, nullptr},
-    {ID_FILE_FIND_GAPS, ID_FILE_FIND_GAPS, FindGaps, nullptr, kL, nullptr},
-    {ID_FILE_CREATE_STOCKINF, ID_FILE_CREATE_STOCKINF, CreateStockMaster, NotInTimeBack, kT | kL, nullptr},
-    {ID_FILE_APPLY_STOCKINF, ID_FILE_APPLY_STOCKINF, ApplyStockInfoFile, nullptr, 0, nullptr},
-    {ID_FILE_EXPORT_SPLITS, ID_FILE_EXPORT_SPLITS, ExportSplits, nullptr, 0, nullptr},
-    {ID_FILE_IMPORT_SPLITS, ID_FILE_IMPORT_SPLITS, ImportSplits, nullptr, 0, nullptr},
-    {ID_FILE_EXPORT_MASTER, ID_FILE_EXPORT_MASTER, ExportMaster, nullptr, 0, nullptr},
-    {ID_FILE_IMPORT_MASTER, ID_FILE_IMPORT_MASTER, ImportMaster, nullptr, 0, nullptr},
-    {ID_FILE_BACKUP, ID_FILE_BACKUP, Backup, nullptr, kL, nullptr},
-    {ID_FILE_SHOW_BACKUPS, ID_FILE_SHOW_BACKUPS, ShowBackups, nullptr, 0, nullptr},
-    {ID_FILE_RESTORE, ID_FILE_RESTORE, Restore, NotInTimeBack, kT | kL, nullptr},
-    {ID_FILE_RSS_RECEIVE, ID_FILE_RSS_RECEIVE, RssReceive, nullptr, kT, nullptr},
-    {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, RssSettings, nullptr, kT, nullptr},
-    {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, AutoHistory, NotInTimeBack, kT, nullptr},
-    {ID_FILE_REALTIME, ID_FILE_REALTIME, RealtimeFeed, NotInTimeBack, kT, nullptr},
-    {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, RealtimeSettings, NotInTimeBack, kT, nullptr},
-    {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, AutoOrderSwitch, NotInTimeBack, kT, nullptr},
-    {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, AutoOrderStatus, NotInTimeBack, kT, nullptr},
-    {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, PageSetup, nullptr, 0, nullptr},
-    {ID_FILE_PRINT, ID_FILE_PRINT, Print, nullptr, 0, nullptr},
-    {ID_FILE_EXIT, ID_FILE_EXIT, ExitProgram, nullptr, 0, nullptr},
+    {ID_FILE_OPEN, ID_FILE_OPEN, OpenAnyFile, nullptr, 0},
+    {ID_FILE_SETTINGS_DOWNLOAD, ID_FILE_SETTINGS_DOWNLOAD, DownloadSettingsPackagesCommand, nullptr, 0},
+    {ID_FILE_DOWNLOAD_PRICES, ID_FILE_DOWNLOAD_PRICES, DownloadPrices, NotInTimeBack, kW | kT | kL},
+    {ID_FILE_DOWNLOAD_STOCK_INFO, ID_FILE_DOWNLOAD_STOCK_INFO, DownloadStockInfo, NotInTimeBack, kW | kT | kL},
+    {ID_FILE_RELOAD_3_MONTHS, ID_FILE_RELOAD_3_MONTHS, ReloadThreeMonths, NotInTimeBack, kW | kT | kL},
+    {ID_FILE_RELOAD_ALL_PRICES, ID_FILE_RELOAD_ALL_PRICES, ReloadAllPrices, NotInTimeBack, kW | kT | kL},
+    {ID_FILE_RELOAD_BROKER_HISTORY, ID_FILE_RELOAD_BROKER_HISTORY, ReloadBrokerHistory, NotInTimeBack, kT},
+    {ID_FILE_REMOVE_BAD_RECORDS, ID_FILE_REMOVE_BAD_RECORDS, RemoveBadRecords, NotInTimeBack, kW | kT | kL},
+    {ID_FILE_DELETE_DATE, ID_FILE_DELETE_DATE, DeleteDate, NotInTimeBack, kT | kL},
+    {ID_FILE_FIND_GAPS, ID_FILE_FIND_GAPS, FindGaps, nullptr, kL},
+    {ID_FILE_CREATE_STOCKINF, ID_FILE_CREATE_STOCKINF, CreateStockMaster, NotInTimeBack, kT | kL},
+    {ID_FILE_APPLY_STOCKINF, ID_FILE_APPLY_STOCKINF, ApplyStockInfoFile, nullptr, 0},
+    {ID_FILE_EXPORT_SPLITS, ID_FILE_EXPORT_SPLITS, ExportSplits, nullptr, 0},
+    {ID_FILE_IMPORT_SPLITS, ID_FILE_IMPORT_SPLITS, ImportSplits, nullptr, 0},
+    {ID_FILE_EXPORT_MASTER, ID_FILE_EXPORT_MASTER, ExportMaster, nullptr, 0},
+    {ID_FILE_IMPORT_MASTER, ID_FILE_IMPORT_MASTER, ImportMaster, nullptr, 0},
+    {ID_FILE_BACKUP, ID_FILE_BACKUP, Backup, nullptr, kL},
+    {ID_FILE_SHOW_BACKUPS, ID_FILE_SHOW_BACKUPS, ShowBackups, nullptr, 0},
+    {ID_FILE_RESTORE, ID_FILE_RESTORE, Restore, NotInTimeBack, kT | kL},
+    {ID_FILE_RSS_RECEIVE, ID_FILE_RSS_RECEIVE, RssReceive, nullptr, kT},
+    {ID_FILE_RSS_SETTINGS, ID_FILE_RSS_SETTINGS, RssSettings, nullptr, kT},
+    {ID_FILE_AUTO_HISTORY, ID_FILE_AUTO_HISTORY, AutoHistory, NotInTimeBack, kT},
+    {ID_FILE_REALTIME, ID_FILE_REALTIME, RealtimeFeed, NotInTimeBack, kT},
+    {ID_FILE_REALTIME_SETTINGS, ID_FILE_REALTIME_SETTINGS, RealtimeSettings, NotInTimeBack, kT},
+    {ID_FILE_AUTO_ORDER_SWITCH, ID_FILE_AUTO_ORDER_SWITCH, AutoOrderSwitch, NotInTimeBack, kT},
+    {ID_FILE_AUTO_ORDER_STATUS, ID_FILE_AUTO_ORDER_STATUS, AutoOrderStatus, NotInTimeBack, kT},
+    {ID_FILE_PAGE_SETUP, ID_FILE_PAGE_SETUP, PageSetup, nullptr, 0},
+    {ID_FILE_PRINT, ID_FILE_PRINT, Print, nullptr, 0},
+    {ID_FILE_EXIT, ID_FILE_EXIT, ExitProgram, nullptr, 0},
     // Edit menu.
-    {ID_EDIT_UNDO, ID_EDIT_UNDO, Undo, CanUndo, 0, nullptr},
-    {ID_EDIT_REDO, ID_EDIT_REDO, Nothing, nullptr, 0, nullptr},
-    {ID_EDIT_CUT, ID_EDIT_CUT, DeleteSelected, nullptr, 0, nullptr},
-    {ID_EDIT_COPY_PICTURE, ID_EDIT_COPY_PICTURE, CopyPicture, nullptr, 0, nullptr},
-    {ID_EDIT_PASTE, ID_EDIT_PASTE, Nothing, nullptr, 0, nullptr},
-    {ID_EDIT_DELETE, ID_EDIT_DELETE, DeleteSelected, nullptr, 0, nullptr},
-    {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, Nothing, nullptr, 0, nullptr},
-    {ID_EDIT_NEW_TREND_LINE, ID_EDIT_NEW_TREND_LINE, NewTrendLine, NewLineCheck, 0, nullptr},
-    {ID_EDIT_TIDY_TREND_LINES, ID_EDIT_TIDY_TREND_LINES, TidyTrendLines, nullptr, 0, nullptr},
-    {ID_EDIT_NEW_MEMO, ID_EDIT_NEW_MEMO, NewMemo, nullptr, 0, nullptr},
-    {ID_EDIT_EDIT_MEMO, ID_EDIT_EDIT_MEMO, EditMemoText, nullptr, 0, nullptr},
-    {ID_EDIT_ERASE_FORECAST, ID_EDIT_ERASE_FORECAST, EraseForecast, nullptr, 0, nullptr},
-    {ID_EDIT_CLEAR_MEMOS_AND_LINES, ID_EDIT_CLEAR_MEMOS_AND_LINES, ClearAll, nullptr, 0, nullptr},
+    {ID_EDIT_UNDO, ID_EDIT_UNDO, Undo, CanUndo, 0},
+    {ID_EDIT_REDO, ID_EDIT_REDO, Nothing, nullptr, 0},
+    {ID_EDIT_CUT, ID_EDIT_CUT, DeleteSelected, nullptr, 0},
+    {ID_EDIT_COPY_PICTURE, ID_EDIT_COPY_PICTURE, CopyPicture, nullptr, 0},
+    {ID_EDIT_PASTE, ID_EDIT_PASTE, Nothing, nullptr, 0},
+    {ID_EDIT_DELETE, ID_EDIT_DELETE, DeleteSelected, nullptr, 0},
+    {ID_EDIT_SELECT_ALL, ID_EDIT_SELECT_ALL, Nothing, nullptr, 0},
+    {ID_EDIT_NEW_TREND_LINE, ID_EDIT_NEW_TREND_LINE, NewTrendLine, NewLineCheck, 0},
+    {ID_EDIT_TIDY_TREND_LINES, ID_EDIT_TIDY_TREND_LINES, TidyTrendLines, nullptr, 0},
+    {ID_EDIT_NEW_MEMO, ID_EDIT_NEW_MEMO, NewMemo, nullptr, 0},
+    {ID_EDIT_EDIT_MEMO, ID_EDIT_EDIT_MEMO, EditMemoText, nullptr, 0},
+    {ID_EDIT_ERASE_FORECAST, ID_EDIT_ERASE_FORECAST, EraseForecast, nullptr, 0},
+    {ID_EDIT_CLEAR_MEMOS_AND_LINES, ID_EDIT_CLEAR_MEMOS_AND_LINES, ClearAll, nullptr, 0},
     // Screen pattern menu and pop-up.
-    {ID_PATTERN_FIRST, ID_PATTERN_LAST, SwitchPattern, PatternCheck, kW, nullptr},
-    {ID_PATTERN_SAVE, ID_PATTERN_SAVE, SavePatterns, nullptr, 0, nullptr},
-    {ID_PATTERN_LOAD, ID_PATTERN_LOAD, LoadPatterns, nullptr, 0, nullptr},
-    {ID_PATTERN_SIZE_1920, ID_PATTERN_SIZE_1280, SizeWindow, nullptr, 0, nullptr},
-    {ID_PATTERN_SIZE_ENTERED, ID_PATTERN_SIZE_ENTERED, EnteredWindowSize, nullptr, 0, nullptr},
-    {ID_PATTERN_RENAME, ID_PATTERN_RENAME, RenamePattern, nullptr, 0, "画面パターン名を変更する"},
-    {ID_PATTERN_COPY_FIRST, ID_PATTERN_COPY_LAST, CopyPattern, nullptr, 0, nullptr},
+    {ID_PATTERN_FIRST, ID_PATTERN_LAST, SwitchPattern, PatternCheck, kW},
+    {ID_PATTERN_SAVE, ID_PATTERN_SAVE, SavePatterns, nullptr, 0},
+    {ID_PATTERN_LOAD, ID_PATTERN_LOAD, LoadPatterns, nullptr, 0},
+    {ID_PATTERN_SIZE_1920, ID_PATTERN_SIZE_1280, SizeWindow, nullptr, 0},
+    {ID_PATTERN_SIZE_ENTERED, ID_PATTERN_SIZE_ENTERED, EnteredWindowSize, nullptr, 0},
+    {ID_PATTERN_RENAME, ID_PATTERN_RENAME, RenamePattern, nullptr, 0},
+    {ID_PATTERN_COPY_FIRST, ID_PATTERN_COPY_LAST, CopyPattern, nullptr, 0},
     // Chart menu and pop-up.
-    {ID_CHART_ADD, ID_CHART_ADD, AddChartCommand, CanAdd, 0, nullptr},
-    {ID_CHART_DELETE, ID_CHART_DELETE, DeleteChartCommand, CanDelete, 0, nullptr},
-    {ID_CHART_DAILY, ID_CHART_MONTHLY, ChartPeriod, PeriodCheck, 0, nullptr},
-    {ID_CHART_WIDTH_1, ID_CHART_WIDTH_1, BarWidth, WidthCheck, 0, nullptr},
-    {ID_CHART_WIDTH_2, ID_CHART_WIDTH_10, BarWidth, WidthCheck, 0, nullptr},
-    {ID_CHART_NARROWER, ID_CHART_NARROWER, Narrower, CanNarrow, 0, nullptr},
-    {ID_CHART_WIDER, ID_CHART_WIDER, Wider, CanWiden, 0, nullptr},
-    {ID_CHART_QUOTE_PAGE, ID_CHART_QUOTE_PAGE, ChartQuotePage, ChartSelected, 0, nullptr},
+    {ID_CHART_ADD, ID_CHART_ADD, AddChartCommand, CanAdd, 0},
+    {ID_CHART_DELETE, ID_CHART_DELETE, DeleteChartCommand, CanDelete, 0},
+    {ID_CHART_DAILY, ID_CHART_MONTHLY, ChartPeriod, PeriodCheck, 0},
+    {ID_CHART_WIDTH_1, ID_CHART_WIDTH_1, BarWidth, WidthCheck, 0},
+    {ID_CHART_WIDTH_2, ID_CHART_WIDTH_10, BarWidth, WidthCheck, 0},
+    {ID_CHART_NARROWER, ID_CHART_NARROWER, Narrower, CanNarrow, 0},
+    {ID_CHART_WIDER, ID_CHART_WIDER, Wider, CanWiden, 0},
+    {ID_CHART_QUOTE_PAGE, ID_CHART_QUOTE_PAGE, ChartQuotePage, ChartSelected, 0},
     // Indicator menu and pane-move pop-up.
-    {ID_PANE_TO_TOP, ID_PANE_TO_TOP, PaneToTop, CanMoveUp, 0, nullptr},
-    {ID_PANE_UP, ID_PANE_UP, PaneUp, CanMoveUp, 0, nullptr},
-    {ID_PANE_DOWN, ID_PANE_DOWN, PaneDown, CanMoveDown, 0, nullptr},
-    {ID_PANE_TO_BOTTOM, ID_PANE_TO_BOTTOM, PaneToBottom, CanMoveDown, 0, nullptr},
-    {ID_PANE_DELETE, ID_PANE_DELETE, DeletePaneCommand, CanDeleteThePane, 0, nullptr},
-    {ID_PANE_ADD_VOLUME, ID_PANE_ADD_OBV, AddPane, PaneKindCheck, 0, nullptr},
-    {ID_PANE_ADD_CANDLES, ID_PANE_ADD_CANDLES, AddPane, PaneKindCheck, 0, nullptr},
-    {ID_PANE_ADD_ICHIMOKU, ID_PANE_ADD_ICHIMOKU, AddPane, PaneKindCheck, 0, nullptr},
-    {ID_PANE_ADD_VOLUME_RATIO, ID_PANE_ADD_ADVANCE_DECLINE, AddPane, PaneKindCheck, 0, nullptr},
+    {ID_PANE_TO_TOP, ID_PANE_TO_TOP, PaneToTop, CanMoveUp, 0},
+    {ID_PANE_UP, ID_PANE_UP, PaneUp, CanMoveUp, 0},
+    {ID_PANE_DOWN, ID_PANE_DOWN, PaneDown, CanMoveDown, 0},
+    {ID_PANE_TO_BOTTOM, ID_PANE_TO_BOTTOM, PaneToBottom, CanMoveDown, 0},
+    {ID_PANE_DELETE, ID_PANE_DELETE, DeletePaneCommand, CanDeleteThePane, 0},
+    {ID_PANE_ADD_VOLUME, ID_PANE_ADD_OBV, AddPane, PaneKindCheck, 0},
+    {ID_PANE_ADD_CANDLES, ID_PANE_ADD_CANDLES, AddPane, PaneKindCheck, 0},
+    {ID_PANE_ADD_ICHIMOKU, ID_PANE_ADD_ICHIMOKU, AddPane, PaneKindCheck, 0},
+    {ID_PANE_ADD_VOLUME_RATIO, ID_PANE_ADD_ADVANCE_DECLINE, AddPane, PaneKindCheck, 0},
     // Options menu.
-    {ID_OPTIONS_PARAMETERS, ID_OPTIONS_PARAMETERS, IndicatorParameters, nullptr, 0, nullptr},
-    {ID_OPTIONS_PALETTE, ID_OPTIONS_PALETTE, Palette, nullptr, 0, nullptr},
-    {ID_OPTIONS_FONT_SIZES, ID_OPTIONS_FONT_SIZES, FontSizes, nullptr, 0, nullptr},
-    {ID_OPTIONS_CHART_FONT, ID_OPTIONS_CHART_FONT_RESET, Placeholder, nullptr, kP, nullptr},
-    {ID_OPTIONS_MEMO_FONT, ID_OPTIONS_MEMO_FONT, MemoFont, nullptr, 0, nullptr},
-    {ID_OPTIONS_MEMO_FONT_RESET, ID_OPTIONS_MEMO_FONT_RESET, MemoFontReset, nullptr, 0, nullptr},
-    {ID_OPTIONS_PANE_HEIGHTS, ID_OPTIONS_PANE_HEIGHTS, PaneHeights, nullptr, 0, nullptr},
-    {ID_OPTIONS_GROUP_SETTINGS, ID_OPTIONS_GROUP_SETTINGS, GroupSettings, nullptr, 0, nullptr},
-    {ID_OPTIONS_GROUP_MOVE_COPY, ID_OPTIONS_GROUP_MOVE_COPY, GroupMoveCopy, nullptr, 0, nullptr},
-    {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SIMULATOR, Backtest, NotInTimeBack, kT | kL, nullptr},
-    {ID_OPTIONS_SCENARIOS, ID_OPTIONS_SCENARIOS, EditScenarios, NotInTimeBack, kT | kL, nullptr},
-    {ID_OPTIONS_SIGNAL_FILE_EDITOR, ID_OPTIONS_SIGNAL_FILE_EDITOR, SignalFileEditor, nullptr, 0, nullptr},
-    {ID_OPTIONS_NOTICE_BEEP, ID_OPTIONS_NOTICE_BEEP, NoticeBeep, BeepCheck, 0, nullptr},
-    {ID_OPTIONS_RECALCULATE, ID_OPTIONS_RECALCULATE, Recalculate, nullptr, kW | kL, nullptr},
-    {ID_OPTIONS_SNAP_TO_PRICE, ID_OPTIONS_SNAP_TO_PRICE, SnapToPrice, SnapCheck, 0, nullptr},
-    {ID_OPTIONS_TIME_BACK, ID_OPTIONS_TIME_BACK, TimeBack, TimeBackCheck, kL, nullptr},
+    {ID_OPTIONS_PARAMETERS, ID_OPTIONS_PARAMETERS, IndicatorParameters, nullptr, 0},
+    {ID_OPTIONS_PALETTE, ID_OPTIONS_PALETTE, Palette, nullptr, 0},
+    {ID_OPTIONS_FONT_SIZES, ID_OPTIONS_FONT_SIZES, FontSizes, nullptr, 0},
+    {ID_OPTIONS_CHART_FONT, ID_OPTIONS_CHART_FONT, ChartFont, nullptr, 0},
+    {ID_OPTIONS_CHART_FONT_RESET, ID_OPTIONS_CHART_FONT_RESET, ChartFontReset, nullptr, 0},
+    {ID_OPTIONS_MEMO_FONT, ID_OPTIONS_MEMO_FONT, MemoFont, nullptr, 0},
+    {ID_OPTIONS_MEMO_FONT_RESET, ID_OPTIONS_MEMO_FONT_RESET, MemoFontReset, nullptr, 0},
+    {ID_OPTIONS_PANE_HEIGHTS, ID_OPTIONS_PANE_HEIGHTS, PaneHeights, nullptr, 0},
+    {ID_OPTIONS_GROUP_SETTINGS, ID_OPTIONS_GROUP_SETTINGS, GroupSettings, nullptr, 0},
+    {ID_OPTIONS_GROUP_MOVE_COPY, ID_OPTIONS_GROUP_MOVE_COPY, GroupMoveCopy, nullptr, 0},
+    {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SIMULATOR, Backtest, NotInTimeBack, kT | kL},
+    {ID_OPTIONS_SCENARIOS, ID_OPTIONS_SCENARIOS, EditScenarios, NotInTimeBack, kT | kL},
+    {ID_OPTIONS_SIGNAL_FILE_EDITOR, ID_OPTIONS_SIGNAL_FILE_EDITOR, SignalFileEditor, nullptr, 0},
+    {ID_OPTIONS_NOTICE_BEEP, ID_OPTIONS_NOTICE_BEEP, NoticeBeep, BeepCheck, 0},
+    {ID_OPTIONS_RECALCULATE, ID_OPTIONS_RECALCULATE, Recalculate, nullptr, kW | kL},
+    {ID_OPTIONS_SNAP_TO_PRICE, ID_OPTIONS_SNAP_TO_PRICE, SnapToPrice, SnapCheck, 0},
+    {ID_OPTIONS_TIME_BACK, ID_OPTIONS_TIME_BACK, TimeBack, TimeBackCheck, kL},
     // View menu (the value panel and window are the value window's).
-    {ID_VIEW_VALUE_WINDOW, ID_VIEW_VALUE_WINDOW, ValueWindowSwitch, ValueWindowCheck, 0, nullptr},
-    {ID_VIEW_VALUE_PANEL, ID_VIEW_VALUE_PANEL, ValuePanelSwitch, ValuePanelCheck, 0, nullptr},
-    {ID_VIEW_GROUP_LIST, ID_VIEW_GROUP_LIST, FlipDisplaySwitch, nullptr, 0, nullptr},
-    {ID_VIEW_GUIDE_LINES, ID_VIEW_GUIDE_LINES, FlipDisplaySwitch, nullptr, 0, nullptr},
-    {ID_VIEW_SPLIT_ADJUSTED, ID_VIEW_SPLIT_ADJUSTED, FlipDisplaySwitch, nullptr, 0, nullptr},
-    {ID_VIEW_WEEK_SEPARATORS, ID_VIEW_WEEK_SEPARATORS, FlipDisplaySwitch, nullptr, 0, nullptr},
-    {ID_VIEW_TICK_GRID, ID_VIEW_TICK_GRID, FlipDisplaySwitch, nullptr, 0, nullptr},
-    {ID_VIEW_FULL_LINE_RANGE, ID_VIEW_FULL_LINE_RANGE, FlipDisplaySwitch, nullptr, 0, nullptr},
-    {ID_VIEW_SHORT_NAMES, ID_VIEW_SHORT_NAMES, FlipDisplaySwitch, nullptr, 0, nullptr},
-    {ID_VIEW_AVERAGE_LINES, ID_VIEW_EXIT_PROFIT, FlipDisplaySwitch, nullptr, 0, nullptr},
-    {ID_VIEW_THICK_LINES, ID_VIEW_THICK_LINES, ThickLines, ThickCheck, 0, nullptr},
+    {ID_VIEW_VALUE_WINDOW, ID_VIEW_VALUE_WINDOW, ValueWindowSwitch, ValueWindowCheck, 0},
+    {ID_VIEW_VALUE_PANEL, ID_VIEW_VALUE_PANEL, ValuePanelSwitch, ValuePanelCheck, 0},
+    {ID_VIEW_GROUP_LIST, ID_VIEW_GROUP_LIST, FlipDisplaySwitch, nullptr, 0},
+    {ID_VIEW_GUIDE_LINES, ID_VIEW_GUIDE_LINES, FlipDisplaySwitch, nullptr, 0},
+    {ID_VIEW_SPLIT_ADJUSTED, ID_VIEW_SPLIT_ADJUSTED, FlipDisplaySwitch, nullptr, 0},
+    {ID_VIEW_WEEK_SEPARATORS, ID_VIEW_WEEK_SEPARATORS, FlipDisplaySwitch, nullptr, 0},
+    {ID_VIEW_TICK_GRID, ID_VIEW_TICK_GRID, FlipDisplaySwitch, nullptr, 0},
+    {ID_VIEW_FULL_LINE_RANGE, ID_VIEW_FULL_LINE_RANGE, FlipDisplaySwitch, nullptr, 0},
+    {ID_VIEW_SHORT_NAMES, ID_VIEW_SHORT_NAMES, FlipDisplaySwitch, nullptr, 0},
+    {ID_VIEW_AVERAGE_LINES, ID_VIEW_EXIT_PROFIT, FlipDisplaySwitch, nullptr, 0},
+    {ID_VIEW_THICK_LINES, ID_VIEW_THICK_LINES, ThickLines, ThickCheck, 0},
     // Stock sheets (the stock sheet's own).
-    {ID_SHEET_NEW, ID_SHEET_NEW, NewSheet, nullptr, 0, nullptr},
-    {ID_SHEET_OPEN, ID_SHEET_OPEN, OpenSheetFile, nullptr, 0, nullptr},
+    {ID_SHEET_NEW, ID_SHEET_NEW, NewSheet, nullptr, 0},
+    {ID_SHEET_OPEN, ID_SHEET_OPEN, OpenSheetFile, nullptr, 0},
     // Help menu.
-    {ID_HELP_MAKER_SITE, ID_HELP_MAKER_SITE, OpenHelpPage, nullptr, 0, nullptr},
-    {ID_HELP_SUPPORT_PAGE, ID_HELP_SUPPORT_PAGE, OpenHelpPage, nullptr, 0, nullptr},
-    {ID_HELP_UPDATE_PAGE, ID_HELP_UPDATE_PAGE, OpenHelpPage, nullptr, 0, nullptr},
-    {ID_HELP_NET_DIAGNOSIS, ID_HELP_NET_DIAGNOSIS, NetDiagnosis, nullptr, 0, nullptr},
-    {ID_HELP_ABOUT, ID_HELP_ABOUT, About, nullptr, 0, nullptr},
+    {ID_HELP_MAKER_SITE, ID_HELP_MAKER_SITE, OpenHelpPage, nullptr, 0},
+    {ID_HELP_SUPPORT_PAGE, ID_HELP_SUPPORT_PAGE, OpenHelpPage, nullptr, 0},
+    {ID_HELP_UPDATE_PAGE, ID_HELP_UPDATE_PAGE, OpenHelpPage, nullptr, 0},
+    {ID_HELP_NET_DIAGNOSIS, ID_HELP_NET_DIAGNOSIS, NetDiagnosis, nullptr, 0},
+    {ID_HELP_ABOUT, ID_HELP_ABOUT, About, nullptr, 0},
     // Group pop-up.
-    {ID_GROUP_QUOTE_PAGE, ID_GROUP_QUOTE_PAGE, GroupQuotePage, nullptr, 0, nullptr},
-    {ID_GROUP_SORT_ASCENDING, ID_GROUP_SORT_ASCENDING, GroupSortOrder, nullptr, kW, nullptr},
-    {ID_GROUP_SORT_DESCENDING, ID_GROUP_SORT_DESCENDING, GroupSortOrder, nullptr, kW, nullptr},
-    {ID_GROUP_REMOVE_STOCK, ID_GROUP_REMOVE_STOCK, GroupRemoveStock, nullptr, 0, nullptr},
-    {ID_GROUP_CLEAR, ID_GROUP_CLEAR, GroupClear, nullptr, 0, nullptr},
-    {ID_GROUP_COPY_CODES, ID_GROUP_COPY_CODES, GroupCopyCodes, nullptr, 0, nullptr},
-    {ID_GROUP_IMPORT, ID_GROUP_IMPORT, GroupImport, nullptr, 0, nullptr},
-    {ID_GROUP_RANK, ID_GROUP_RANK, Nothing, nullptr, 0, nullptr},
-    {ID_GROUP_REEXTRACT_ALL, ID_GROUP_REEXTRACT_ALL, GroupReextract, nullptr, kW, nullptr},
+    {ID_GROUP_QUOTE_PAGE, ID_GROUP_QUOTE_PAGE, GroupQuotePage, nullptr, 0},
+    {ID_GROUP_SORT_ASCENDING, ID_GROUP_SORT_ASCENDING, GroupSortOrder, nullptr, kW},
+    {ID_GROUP_SORT_DESCENDING, ID_GROUP_SORT_DESCENDING, GroupSortOrder, nullptr, kW},
+    {ID_GROUP_REMOVE_STOCK, ID_GROUP_REMOVE_STOCK, GroupRemoveStock, nullptr, 0},
+    {ID_GROUP_CLEAR, ID_GROUP_CLEAR, GroupClear, nullptr, 0},
+    {ID_GROUP_COPY_CODES, ID_GROUP_COPY_CODES, GroupCopyCodes, nullptr, 0},
+    {ID_GROUP_IMPORT, ID_GROUP_IMPORT, GroupImport, nullptr, 0},
+    {ID_GROUP_RANK, ID_GROUP_RANK, Nothing, nullptr, 0},
+    {ID_GROUP_REEXTRACT_ALL, ID_GROUP_REEXTRACT_ALL, GroupReextract, nullptr, kW},
     // Stock pop-up.
-    {ID_STOCK_ADD_TO_ITS_GROUP, ID_STOCK_ADD_TO_ITS_GROUP, AddToItsGroup, nullptr, kW, nullptr},
-    {ID_STOCK_FETCH_PAST_PRICES, ID_STOCK_FETCH_PAST_PRICES, FetchPastPricesOfStock, NotInTimeBack, kT, nullptr},
+    {ID_STOCK_ADD_TO_ITS_GROUP, ID_STOCK_ADD_TO_ITS_GROUP, AddToItsGroup, nullptr, kW},
+    {ID_STOCK_FETCH_PAST_PRICES, ID_STOCK_FETCH_PAST_PRICES, FetchPastPricesOfStock, NotInTimeBack, kT},
     // Trend-line pop-up.
-    {ID_LINE_LOCK, ID_LINE_LOCK, LineLock, LockCheck, 0, nullptr},
-    {ID_LINE_WATCH_DATE, ID_LINE_WATCH_LOWER, LineWatch, WatchCheck, 0, nullptr},
-    {ID_LINE_WATCH_NONE, ID_LINE_WATCH_NONE, LineWatch, WatchCheck, 0, nullptr},
-    {ID_LINE_NOTIFY, ID_LINE_NOTIFY, LineNotify, NotifyCheck, 0, nullptr},
-    {ID_LINE_LABEL_RIGHT, ID_LINE_LABEL_LEFT, LineLabel, LabelCheck, 0, nullptr},
-    {ID_LINE_LABEL_BOTH, ID_LINE_LABEL_NONE, LineLabel, LabelCheck, 0, nullptr},
-    {ID_LINE_WIDTH_1, ID_LINE_WIDTH_3, LineWidth, LineWidthCheck, 0, nullptr},
-    {ID_LINE_EDIT_VALUE, ID_LINE_EDIT_VALUE, LineValue, LinePicked, 0, nullptr},
+    {ID_LINE_LOCK, ID_LINE_LOCK, LineLock, LockCheck, 0},
+    {ID_LINE_WATCH_DATE, ID_LINE_WATCH_LOWER, LineWatch, WatchCheck, 0},
+    {ID_LINE_WATCH_NONE, ID_LINE_WATCH_NONE, LineWatch, WatchCheck, 0},
+    {ID_LINE_NOTIFY, ID_LINE_NOTIFY, LineNotify, NotifyCheck, 0},
+    {ID_LINE_LABEL_RIGHT, ID_LINE_LABEL_LEFT, LineLabel, LabelCheck, 0},
+    {ID_LINE_LABEL_BOTH, ID_LINE_LABEL_NONE, LineLabel, LabelCheck, 0},
+    {ID_LINE_WIDTH_1, ID_LINE_WIDTH_3, LineWidth, LineWidthCheck, 0},
+    {ID_LINE_EDIT_VALUE, ID_LINE_EDIT_VALUE, LineValue, LinePicked, 0},
     // The ladder items take their texts and states from BuildTessaroMenu.
-    {ID_LINE_LADDER_BUY, ID_LINE_LADDER_SHORT_STOP, LineLadder, nullptr, 0, nullptr},
-    {ID_LINE_LADDER_CLEAR, ID_LINE_LADDER_CLEAR, LineLadderClear, nullptr, 0, nullptr},
+    {ID_LINE_LADDER_BUY, ID_LINE_LADDER_SHORT_STOP, LineLadder, nullptr, 0},
+    {ID_LINE_LADDER_CLEAR, ID_LINE_LADDER_CLEAR, LineLadderClear, nullptr, 0},
     // Memo pop-up.
-    {ID_MEMO_ARROW, ID_MEMO_ARROW, MemoArrow, nullptr, 0, nullptr},
-    {ID_MEMO_DEFAULT_SIZE, ID_MEMO_DEFAULT_SIZE, MemoDefaultSize, nullptr, 0, nullptr},
-    {ID_MEMO_PRESET_FIRST, ID_MEMO_PRESET_3, MemoPreset, nullptr, 0, nullptr},
+    {ID_MEMO_ARROW, ID_MEMO_ARROW, MemoArrow, nullptr, 0},
+    {ID_MEMO_DEFAULT_SIZE, ID_MEMO_DEFAULT_SIZE, MemoDefaultSize, nullptr, 0},
+    {ID_MEMO_PRESET_FIRST, ID_MEMO_PRESET_3, MemoPreset, nullptr, 0},
     // Keys the main window leaves to others.
-    {ID_KEY_FIND, ID_KEY_FIND, Nothing, nullptr, 0, nullptr},
-    {ID_KEY_CTRL_E, ID_KEY_CTRL_E, Nothing, nullptr, 0, nullptr},
+    {ID_KEY_FIND, ID_KEY_FIND, Nothing, nullptr, 0},
+    {ID_KEY_CTRL_E, ID_KEY_CTRL_E, Nothing, nullptr, 0},
     // Run-time ranges: only the offsets their tables fill act.
-    {ID_RANGE_SORT_KEY, ID_RANGE_SORT_KEY + kSortKeyItems - 1, SortKeyItem, nullptr, kW, nullptr},
-    {ID_RANGE_GROUP_FROM_LIST, ID_RANGE_GROUP_FROM_LIST + kGroupFromListItems - 1, GroupItem, nullptr, kW, nullptr},
-    {ID_RANGE_GROUP_FROM_CHART, ID_RANGE_GROUP_FROM_CHART + kGroupFromChartItems - 1, GroupItem, nullptr, kW,
-     nullptr},
-    {ID_RANGE_PANE_OPTION, ID_RANGE_PANE_OPTION + kPaneOptionBits - 1, PaneOption, nullptr, 0, nullptr},
-    {ID_RANGE_LINE_SUBLINE, ID_RANGE_LINE_SUBLINE + kSubLineBits - 1, SubLine, nullptr, 0, nullptr},
+    {ID_RANGE_SORT_KEY, ID_RANGE_SORT_KEY + kSortKeyItems - 1, SortKeyItem, nullptr, kW},
+    {ID_RANGE_GROUP_FROM_LIST, ID_RANGE_GROUP_FROM_LIST + kGroupFromListItems - 1, GroupItem, nullptr, kW},
+    {ID_RANGE_GROUP_FROM_CHART, ID_RANGE_GROUP_FROM_CHART + kGroupFromChartItems - 1, GroupItem, nullptr, kW},
+    {ID_RANGE_PANE_OPTION, ID_RANGE_PANE_OPTION + kPaneOptionBits - 1, PaneOption, nullptr, 0},
+    {ID_RANGE_LINE_SUBLINE, ID_RANGE_LINE_SUBLINE + kSubLineBits - 1, SubLine, nullptr, 0},
 };
 constexpr int kCommandRowCount = static_cast<int>(std::size(kCommandRows));
 
@@ -669,14 +651,11 @@ void RunRow(const CommandRow& row, int id)
         return;
     }
     if (isLong) s_longCommandRunning = true;
-    const CommandRow* outer = s_runningRow;
-    s_runningRow = &row;
     if (row.flags & kCommandWaits) {
         WithWaitCursor([&row, id] { row.run(id); });
     } else {
         row.run(id);
     }
-    s_runningRow = outer;
     if (isLong) s_longCommandRunning = false;
 }
 

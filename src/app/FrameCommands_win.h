@@ -42,10 +42,8 @@ extern RuntimeMenuTables g_runtimeMenus;
 // the address and open nothing.
 using ShellOpener = void (*)(const char* address);
 void SetShellOpener(ShellOpener opener);
-// What a placeholder or a range row last did, for tests.
+// What a range row last did, for tests.
 struct CommandLog {
-    int placeholders;          // placeholder messages shown
-    int lastPlaceholderId;
     int lastRangeOffset;       // offset of the last run-time range item that ran
     int refusedWhileLong;      // long commands refused while one ran
 };

@@ -540,6 +540,7 @@ void ApplyFontSizes(int uiSize, int chartTextSize, int lineSpacing, int force)
         SendMessageW(w.groupCombos[slot], CB_SETITEMHEIGHT, 0, itemHeight);
         SendMessageW(w.stockLists[slot], LB_SETITEMHEIGHT, 0, itemHeight);
     }
+    FitTimeBackBarToFont();
     LayoutFrame();
     if (w.statusBar) SendMessageW(w.statusBar, WM_SIZE, 0, 0);
     LayoutStatusBarParts();

@@ -126,9 +126,17 @@ uint32_t AppendRuntimeItems(HMENU menu, int firstId, const RuntimeMenuItem* item
 
 // --- Main-menu states that no row's rule sets -----------------------------------
 
+// "書体を指定(&S)..." with the stored font's face, when it has one.
+void SetFontItemText(HMENU menu, int id, const uint8_t (&font)[kLogFontBytes])
+{
+    char text[160];
+    FormatFontItemText(reinterpret_cast<const char*>(font) + kLogFontFaceOffset, kLogFontFaceBytes, text, sizeof text);
+    SetText(menu, id, text);
+}
+
 bool TimeBack() { return IsTimeBackModeOn(); }
 MenuItemState NotInTimeBackItem() { return {!TimeBack(), false}; }
-bool MemoFaceSet() { return g_privateSettings.memoFont[kLogFontFaceOffset] != 0; }
+bool FaceSet(const uint8_t (&font)[kLogFontBytes]) { return font[kLogFontFaceOffset] != 0; }
 MenuItemState NewMemoState()
 {
     return {PaneOf(ShownChart(g_frame.selectedSlot), g_frame.selectedPane) >= 0, false};
@@ -169,9 +177,8 @@ const MainMenuRule kMainMenuRules[] = {
     {ID_OPTIONS_GROUP_MOVE_COPY, NotInTimeBackItem},
     {ID_OPTIONS_SIMULATOR, NotInTimeBackItem},
     {ID_OPTIONS_SCENARIOS, NotInTimeBackItem},
-    // No chart face is stored: the chart font follows the program's.
-    {ID_OPTIONS_CHART_FONT_RESET, [] { return MenuItemState{false, false}; }},
-    {ID_OPTIONS_MEMO_FONT_RESET, [] { return MenuItemState{MemoFaceSet(), false}; }},
+    {ID_OPTIONS_CHART_FONT_RESET, [] { return MenuItemState{FaceSet(g_privateSettings.programFont), false}; }},
+    {ID_OPTIONS_MEMO_FONT_RESET, [] { return MenuItemState{FaceSet(g_privateSettings.memoFont), false}; }},
     {ID_FILE_AUTO_ORDER_SWITCH, [] { return MenuItemState{!TimeBack(), g_privateSettings.autoOrderSwitch != 0}; }},
     {ID_FILE_AUTO_ORDER_STATUS, [] { return MenuItemState{!TimeBack() && g_privateSettings.autoOrderSwitch != 0, false}; }},
     {ID_OPTIONS_RECALCULATE,
@@ -223,12 +230,8 @@ void ApplyMainMenuStates(HMENU mainMenu)
     for (const MainMenuRule& rule : kMainMenuRules) SetState(mainMenu, rule.id, rule.state());
     SetState(g_frameWindows.chartPopup, ID_EDIT_NEW_MEMO, NewMemoState());
     SetText(mainMenu, ID_EDIT_UNDO, UndoItemText(static_cast<int32_t>(CurrentUndoKind())));
-    char text[160];
-    FormatFontItemText(reinterpret_cast<const char*>(g_privateSettings.memoFont) + kLogFontFaceOffset,
-                       kLogFontFaceBytes, text, sizeof text);
-    SetText(mainMenu, ID_OPTIONS_MEMO_FONT, text);
-    FormatFontItemText(nullptr, 0, text, sizeof text);
-    SetText(mainMenu, ID_OPTIONS_CHART_FONT, text);
+    SetFontItemText(mainMenu, ID_OPTIONS_MEMO_FONT, g_privateSettings.memoFont);
+    SetFontItemText(mainMenu, ID_OPTIONS_CHART_FONT, g_privateSettings.programFont);
 }
 
 void RebuildGroupMenus()

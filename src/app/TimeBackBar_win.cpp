@@ -120,20 +120,30 @@ void MoveBarToStoredPlace()
                  SWP_NOACTIVATE);
 }
 
-bool CreateBarChildren(HWND bar)
+// The bar and its children in the shared UI font, placed below a label one
+// font height high.
+void FitBarToFont()
 {
     const int font = FontHeight();
+    for (HWND window : {s_bar.bar, s_bar.label, s_bar.scroll, s_bar.button}) SetChildFont(window);
+    SetWindowPos(s_bar.label, nullptr, 0, 4, kBarWidth, font, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(s_bar.scroll, nullptr, 8, font + 8, kInnerWidth, kScrollHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(s_bar.button, nullptr, 8, font + 28, kInnerWidth, kButtonHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool CreateBarChildren(HWND bar)
+{
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    s_bar.label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 4, kBarWidth, font, bar,
+    s_bar.label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_CENTER, 0, 0, 0, 0, bar,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLabelId)), instance, nullptr);
-    s_bar.scroll = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_HORZ, 8, font + 8, kInnerWidth,
-                                   kScrollHeight, bar, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kScrollId)), instance,
-                                   nullptr);
+    s_bar.scroll = CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, bar,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kScrollId)), instance, nullptr);
     s_bar.button = CreateWindowExW(0, L"BUTTON", WideFromCp932(kTextTimeBackRecalculate).c_str(),
-                                   WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 8, font + 28, kInnerWidth, kButtonHeight, bar,
+                                   WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 0, 0, bar,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kButtonId)), instance, nullptr);
-    for (HWND child : {s_bar.label, s_bar.scroll, s_bar.button}) SetChildFont(child);
-    return s_bar.label && s_bar.scroll && s_bar.button;
+    if (!s_bar.label || !s_bar.scroll || !s_bar.button) return false;
+    FitBarToFont();
+    return true;
 }
 
 void PaintBar(HWND bar)
@@ -276,7 +286,6 @@ void CreateBarIfNeeded()
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBarId)), GetModuleHandleW(nullptr), nullptr);
     if (!bar) return;
     s_bar.bar = bar;
-    SetChildFont(bar);
     if (!CreateBarChildren(bar)) {
         DestroyWindow(bar);
         s_bar = BarWindows{};
@@ -314,6 +323,14 @@ void PlaceTimeBackBar(bool keepDock)
 }
 
 HWND TimeBackBarWindow() { return s_bar.bar; }
+
+void FitTimeBackBarToFont()
+{
+    if (!s_bar.bar) return;
+    FitBarToFont();
+    SetWindowPos(s_bar.bar, nullptr, 0, 0, kBarWidth, BarHeight(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (IsWindowVisible(s_bar.bar) && ClampTimeBackBar(false)) MoveBarToStoredPlace();
+}
 
 void ShowTimeBackBar()
 {

@@ -11,5 +11,8 @@ void CreateTimeBackBar();
 // The frame was resized: a bar that left the client area, or a docked one,
 // is moved back to its edge.
 void PlaceTimeBackBar(bool keepDock);
+// The shared fonts were made again: the bar and its children take them and
+// the bar's height follows the font's.
+void FitTimeBackBarToFont();
 // The bar (null before it is made and after it is closed).
 HWND TimeBackBarWindow();

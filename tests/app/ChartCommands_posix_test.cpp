@@ -309,16 +309,16 @@ void NoOp(int) {}
 TEST(CommandTableTest, LookupFindsTheRowOfAnIdOrOfItsRange)
 {
     const CommandRow rows[] = {
-        {10, 10, NoOp, nullptr, 0, nullptr},
-        {20, 29, NoOp, nullptr, 0, nullptr},
+        {10, 10, NoOp, nullptr, 0},
+        {20, 29, NoOp, nullptr, 0},
     };
     EXPECT_EQ(&rows[0], FindCommandRow(rows, 2, 10));
     EXPECT_EQ(&rows[1], FindCommandRow(rows, 2, 25));
     EXPECT_EQ(nullptr, FindCommandRow(rows, 2, 30));
     EXPECT_TRUE(IsCommandTableSound(rows, 2));
-    const CommandRow overlapping[] = {{10, 20, NoOp, nullptr, 0, nullptr}, {20, 20, NoOp, nullptr, 0, nullptr}};
+    const CommandRow overlapping[] = {{10, 20, NoOp, nullptr, 0}, {20, 20, NoOp, nullptr, 0}};
     EXPECT_FALSE(IsCommandTableSound(overlapping, 2));
-    const CommandRow noHandler[] = {{10, 10, nullptr, nullptr, 0, nullptr}};
+    const CommandRow noHandler[] = {{10, 10, nullptr, nullptr, 0}};
     EXPECT_FALSE(IsCommandTableSound(noHandler, 1));
 }
 

@@ -1,10 +1,9 @@
 // The main window's command table on a frame made in this process: every
 // item of the menus and every key of table 109 has its row; ids that are
 // not commands, and run-time ids beyond what their tables hold, are left to
-// the caller; placeholders say that nothing was done; the help items go
-// through the shell seam; time-back mode keeps its ignored commands out;
-// a posted pane deletion cannot leave a chart
-// without panes; a long command that pumps messages keeps a second one out.
+// the caller; the help items go through the shell seam; time-back mode
+// keeps its ignored commands out; a posted pane deletion cannot leave a
+// chart without panes; a long command that pumps messages keeps a second one out.
 #include "RecordedFrame_win.h"
 #include "app/ChartSlots.h"
 #include "app/FrameCommands_win.h"
@@ -13,7 +12,6 @@
 #include "app/Startup_win.h"
 #include "online/DataServiceCalls.h"
 #include "online/OnlineUpdate.h"
-#include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 
@@ -109,18 +107,6 @@ TEST_F(FrameCommandsWinTest, NonCommandsAndRunTimeIdsBeyondTheirTablesAreNotComm
         {4201, 0}, {5031, 1}, {5032, 0}, {5099, 0}, {5100, 0}, {6031, 1}, {6032, 0}, {6999, 0}, {7000, 0},
     };
     for (const RangeCase& c : cases) EXPECT_EQ(c.handled, Command(c.id)) << c.id;
-}
-
-TEST_F(FrameCommandsWinTest, PlaceholdersSayThatNothingWasDone)
-{
-    for (int id : {ID_OPTIONS_CHART_FONT, ID_OPTIONS_CHART_FONT_RESET}) {
-        ResetUiEventLog();
-        const int before = g_commandLog.placeholders;
-        EXPECT_EQ(1, Command(id)) << id;
-        EXPECT_EQ(before + 1, g_commandLog.placeholders) << id;
-        const std::wstring shown = WideFromCp932(g_uiEventLog.lastMessage);
-        EXPECT_NE(shown.find(L"まだ組み込まれていない"), std::wstring::npos) << id;
-    }
 }
 
 TEST_F(FrameCommandsWinTest, HelpItemsOpenTheirPagesThroughTheShellSeam)

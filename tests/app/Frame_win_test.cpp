@@ -1,12 +1,13 @@
 // The frame window made in this process: its children with their ids, its
 // menus and toolbar; a creation in which any one part fails is reported,
 // leaves no window behind and frees what was made; and new font sizes
-// rebuild the search box and the list heights.
+// rebuild the search box and the list heights and reach the time-back bar.
 #include "RecordedFrame_win.h"
 #include "app/ChartSlots.h"
 #include "app/FrameWindowTexts.h"
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"
+#include "app/TimeBackBar_win.h"
 #include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
@@ -128,6 +129,15 @@ TEST_F(FrameWinTest, NewFontSizesRebuildTheSearchBoxAndTheListHeights)
     GetWindowRect(g_frameWindows.searchBox, &rect);
     EXPECT_EQ(rect.right - rect.left, 16 * 100 / 6 / 2) << "the search box's side follows the size";
     EXPECT_EQ(SendMessageW(g_frameWindows.stockLists[1], LB_GETITEMHEIGHT, 0, 0), g_sharedGdi.uiMetrics.tmHeight);
+    // The time-back bar's children hold the new font, not the deleted one.
+    HWND bar = TimeBackBarWindow();
+    ASSERT_NE(bar, nullptr);
+    for (int child : {100, 300})   // the label and the button (a scroll bar keeps no font)
+        EXPECT_EQ(SendMessageW(GetDlgItem(bar, child), WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(g_sharedGdi.uiFont))
+            << child;
+    RECT label;
+    GetWindowRect(GetDlgItem(bar, 100), &label);
+    EXPECT_EQ(label.bottom - label.top, g_sharedGdi.uiMetrics.tmHeight) << "the label is one font height high";
     box = g_frameWindows.searchBox;
     ApplyFontSizes(-1, -1, -1, 1);
     EXPECT_NE(g_frameWindows.searchBox, box) << "forced: rebuilt all the same";

@@ -252,18 +252,39 @@ TEST_F(MenuStateWinTest, TheUndoItemNamesWhatComesBackAndIsPlainWhenEmpty)
     EXPECT_TRUE(Grayed(main_, ID_EDIT_UNDO));
 }
 
-TEST_F(MenuStateWinTest, TheMemoFontItemNamesAFaceBoundedByItsField)
+// Each font item names its own font's face (read up to the field's end
+// when unterminated), and its reset item is usable only with a face.
+TEST_F(MenuStateWinTest, EachFontItemNamesItsFaceBoundedByItsField)
 {
-    UpdateMenus();
-    EXPECT_EQ(kTextFontItem, Text(main_, ID_OPTIONS_MEMO_FONT));
-    // A face field filled to its end without a terminating zero.
-    memset(g_privateSettings.memoFont + 28, 'F', 32);
-    UpdateMenus();
+    struct FontItems {
+        const char* font;
+        uint8_t* record;
+        int choose;
+        int reset;
+    };
+    const FontItems fonts[] = {
+        {"memo", g_privateSettings.memoFont, ID_OPTIONS_MEMO_FONT, ID_OPTIONS_MEMO_FONT_RESET},
+        {"chart", g_privateSettings.programFont, ID_OPTIONS_CHART_FONT, ID_OPTIONS_CHART_FONT_RESET},
+    };
     char expected[128];
     snprintf(expected, sizeof expected, kTextFontFaceItem, std::string(32, 'F').c_str());
-    EXPECT_EQ(expected, Text(main_, ID_OPTIONS_MEMO_FONT));
-    EXPECT_FALSE(Grayed(main_, ID_OPTIONS_MEMO_FONT_RESET));
-    EXPECT_EQ(kTextFontItem, Text(main_, ID_OPTIONS_CHART_FONT));
+    for (const FontItems& font : fonts) {
+        SCOPED_TRACE(font.font);
+        memset(g_privateSettings.memoFont, 0, sizeof g_privateSettings.memoFont);
+        memset(g_privateSettings.programFont, 0, sizeof g_privateSettings.programFont);
+        UpdateMenus();
+        EXPECT_EQ(kTextFontItem, Text(main_, font.choose));
+        EXPECT_TRUE(Grayed(main_, font.reset));
+        memset(font.record + 28, 'F', 32);   // the face field filled without a terminating zero
+        UpdateMenus();
+        EXPECT_EQ(expected, Text(main_, font.choose));
+        EXPECT_FALSE(Grayed(main_, font.reset));
+        for (const FontItems& other : fonts) {
+            if (other.choose == font.choose) continue;
+            EXPECT_EQ(kTextFontItem, Text(main_, other.choose)) << "the other font keeps its plain item";
+            EXPECT_TRUE(Grayed(main_, other.reset));
+        }
+    }
 }
 
 TEST_F(MenuStateWinTest, PatternNamesAreBoundedByTheirField)

@@ -2,6 +2,8 @@
 // where the drawing is fixed: candle bodies, the shifted cloud, lines kept
 // inside their pane, the date-axis separators of weekly charts, the title,
 // traded-price marks, and nothing drawn outside the chart at the extremes.
+// Every case runs with the default chart font and with a chosen face, whose
+// letters the title must show.
 #include "LayoutTestSupport.h"
 
 #include "app/Startup_win.h"
@@ -16,9 +18,13 @@
 #include "chart/UiWords.h"
 #include "fixtures/PixelCanvas_win.h"
 #include "platform/Cp932_win.h"
+#include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,12 +37,19 @@ constexpr int kCanvasWidth = 900, kCanvasHeight = 600;
 constexpr ChartRect kChart = {20, 20, 880, 580};
 constexpr COLORREF kOutside = Rgb(1, 2, 3);   // the canvas around the chart
 
-class ChartDrawTest : public ChartTest {
+// The chart font's face: the default one, and a chosen one whose letters
+// differ from it.
+constexpr const char* kChartFaces[] = {"", "IPAMincho"};
+
+class ChartDrawTest : public ChartTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override
     {
         ChartTest::SetUp();
         savedSettings_ = g_settings;
+        LOGFONTA face = {};
+        snprintf(face.lfFaceName, sizeof face.lfFaceName, "%s", GetParam());
+        memcpy(g_privateSettings.programFont, &face, sizeof face);
         g_settings.programFontSize = 12;
         g_settings.thickChartLines = 0;
         g_settings.weekSeparators = 0;
@@ -59,6 +72,7 @@ protected:
     {
         FreePixelCanvas(&canvas_);
         DeleteSharedGdiObjects();
+        memset(g_privateSettings.programFont, 0, sizeof g_privateSettings.programFont);
         g_settings = savedSettings_;
         ChartTest::TearDown();
     }
@@ -79,9 +93,10 @@ protected:
     {
         const char* folder = getenv("VELMORA_CHART_PICTURES");
         if (!folder || !*folder) return;
-        const std::string path = std::string(folder) + "/" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                                 std::to_string(pictures_++) + ".bmp";
+        // A parameterised test's name ends in "/<parameter>".
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        const std::string path = std::string(folder) + "/" + name + "-" + std::to_string(pictures_++) + ".bmp";
         WriteCanvasBmp(canvas_, path.c_str());
     }
 
@@ -164,7 +179,7 @@ protected:
     int pictures_ = 0;
 };
 
-TEST_F(ChartDrawTest, RisingBodiesAreHollowFallingOnesFilledAndADojiIsOnePixelHigh)
+TEST_P(ChartDrawTest, RisingBodiesAreHollowFallingOnesFilledAndADojiIsOnePixelHigh)
 {
     FillBars(30, 1000, 1100);
     SetBar(27, 1010, 1090, 1000, 1070);   // rising
@@ -203,7 +218,7 @@ TEST_F(ChartDrawTest, RisingBodiesAreHollowFallingOnesFilledAndADojiIsOnePixelHi
     }
 }
 
-TEST_F(ChartDrawTest, TheCloudIsDrawnTwentyFiveBarsToTheRightOfItsBars)
+TEST_P(ChartDrawTest, TheCloudIsDrawnTwentyFiveBarsToTheRightOfItsBars)
 {
     FillBars(60, 1000, 1100);
     FillReal(kRealIchimokuSpan1, 60, 1080);
@@ -228,7 +243,7 @@ TEST_F(ChartDrawTest, TheCloudIsDrawnTwentyFiveBarsToTheRightOfItsBars)
     EXPECT_GT(Count(ChartRect{X(25) + ahead, middle, X(30) + ahead, middle + 1}, up), 0);
 }
 
-TEST_F(ChartDrawTest, LinesNeverLeaveTheirPane)
+TEST_P(ChartDrawTest, LinesNeverLeaveTheirPane)
 {
     FillBars(120, 1000, 1100);
     slot_.paneCount = 3;
@@ -272,7 +287,7 @@ TEST_F(ChartDrawTest, LinesNeverLeaveTheirPane)
     }
 }
 
-TEST_F(ChartDrawTest, WeeklyChartsMarkMonthChangesLightlyAndYearsThroughTheDateAxis)
+TEST_P(ChartDrawTest, WeeklyChartsMarkMonthChangesLightlyAndYearsThroughTheDateAxis)
 {
     slot_.period = kPeriodWeekly;
     FillBars(70, 1050, 1051, kPeriodWeekly);
@@ -325,13 +340,16 @@ TEST_F(ChartDrawTest, WeeklyChartsMarkMonthChangesLightlyAndYearsThroughTheDateA
     EXPECT_LT(Count(row, axis), RectWidth(row) / 2);
 }
 
-TEST_F(ChartDrawTest, TheTitleShowsTheStockPeriodMarketUnitAndDate)
+TEST_P(ChartDrawTest, TheTitleShowsTheStockPeriodMarketUnitAndDate)
 {
     FillBars(30, 1000, 1100);
     g_stockTable->records[0].info.market = 1;
     char title[kChartTitleBytes];
     FormatChartTitle(slot_, 0, false, ctx_->newestLoadedDate, g_uiWords, title);
     ASSERT_STREQ(title, kTitleFinished);   // the words come from the program's string table
+    LOGFONTW chartFont = {};
+    GetObjectW(g_sharedGdi.uiFont, sizeof chartFont, &chartFont);
+    ASSERT_EQ(Cp932FromWide(chartFont.lfFaceName), GetParam()) << "the chart font has the stored face";
     Draw();
     const ChartRect& titleRect = ctx_->layout.titleRect;
     // Inside the title's frame, left of the margin mark that lies on it.
@@ -339,23 +357,32 @@ TEST_F(ChartDrawTest, TheTitleShowsTheStockPeriodMarketUnitAndDate)
                               titleRect.bottom - 1};
     const std::vector<uint32_t> drawn = Snapshot();
 
-    // The same text drawn by hand in the chart font, 8 pixels in and
-    // vertically centred on the button face, gives the same pixels.
-    FillButtonFace(canvas_.dc, ToRect(titleRect));
-    HGDIOBJ font = SelectObject(canvas_.dc, g_sharedGdi.uiFont);
-    SetBkMode(canvas_.dc, TRANSPARENT);
-    SetTextColor(canvas_.dc, GetSysColor(COLOR_BTNTEXT));
-    const std::wstring expected = WideFromCp932(kTitleFinished);
-    RECT area = ToRect(titleRect);
-    area.left += 8;
-    DrawTextW(canvas_.dc, expected.c_str(), static_cast<int>(expected.size()), &area, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(canvas_.dc, font);
-    GdiFlush();
-    EXPECT_EQ(CountChanged(drawn, inside), 0) << "the title differs from the expected text";
+    // The same text drawn by hand in a font, 8 pixels in and vertically
+    // centred on the button face: the pixels that differ from the chart's.
+    auto differingPixels = [&](HFONT font) {
+        FillButtonFace(canvas_.dc, ToRect(titleRect));
+        HGDIOBJ previous = SelectObject(canvas_.dc, font);
+        SetBkMode(canvas_.dc, TRANSPARENT);
+        SetTextColor(canvas_.dc, GetSysColor(COLOR_BTNTEXT));
+        const std::wstring expected = WideFromCp932(kTitleFinished);
+        RECT area = ToRect(titleRect);
+        area.left += 8;
+        DrawTextW(canvas_.dc, expected.c_str(), static_cast<int>(expected.size()), &area,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        SelectObject(canvas_.dc, previous);
+        GdiFlush();
+        return CountChanged(drawn, inside);
+    };
+    EXPECT_EQ(differingPixels(g_sharedGdi.uiFont), 0) << "the title differs from the text in the chart font";
     EXPECT_GT(Count(inside, GetSysColor(COLOR_BTNTEXT)), 100);
+    if (GetParam()[0]) {
+        HFONT defaultFace = CreateUiFont(LOGFONTA{}, ProgramFontSize(), kDefaultPitchFont);
+        EXPECT_GT(differingPixels(defaultFace), 100) << "the chosen face reached the title";
+        DeleteObject(defaultFace);
+    }
 }
 
-TEST_F(ChartDrawTest, TradeMarksLabelTheSidesTheirLineAsksFor)
+TEST_P(ChartDrawTest, TradeMarksLabelTheSidesTheirLineAsksFor)
 {
     FillBars(30, 1000, 1100);
     ASSERT_EQ(Layout(kChart), 0);
@@ -394,7 +421,7 @@ TEST_F(ChartDrawTest, TradeMarksLabelTheSidesTheirLineAsksFor)
 // Japanese draws with real glyphs, not empty boxes, in the charts' default
 // face and in every face the program's resources and settings ask for by
 // name (the Wine prefix maps those to installed Japanese fonts).
-TEST_F(ChartDrawTest, JapaneseHasGlyphsInEveryFaceTheProgramAsksFor)
+TEST_P(ChartDrawTest, JapaneseHasGlyphsInEveryFaceTheProgramAsksFor)
 {
     const wchar_t text[] = L"日足週足月足確定予想株単位年東証";
     const int length = static_cast<int>(wcslen(text));
@@ -414,7 +441,7 @@ TEST_F(ChartDrawTest, JapaneseHasGlyphsInEveryFaceTheProgramAsksFor)
 }
 
 // Extremes: nothing is drawn outside the chart, and every pane kind copes.
-TEST_F(ChartDrawTest, ExtremesDrawNothingOutsideTheChart)
+TEST_P(ChartDrawTest, ExtremesDrawNothingOutsideTheChart)
 {
     struct Case {
         const char* id;
@@ -452,5 +479,10 @@ TEST_F(ChartDrawTest, ExtremesDrawNothingOutsideTheChart)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ChartFonts, ChartDrawTest, ::testing::ValuesIn(kChartFaces),
+                         [](const ::testing::TestParamInfo<const char*>& face) {
+                             return std::string(face.param[0] ? face.param : "DefaultFace");
+                         });
 
 }  // namespace
