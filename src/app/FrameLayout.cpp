@@ -102,6 +102,13 @@ void ChartButtonRects(const ChartLayout& layout, ChartRect (&caps)[kLinkCapCount
     *fixButton = layout.titleLeftRect;
 }
 
+ChartRect PaneMenuButton(const PaneGeometry& pane)
+{
+    if (!pane.caption[0]) return ChartRect{};
+    const ChartRect& box = pane.captionRect;
+    return ChartRect{box.left - 3, box.top - 1, box.right + 3, box.bottom + 1};
+}
+
 ChartRect UnionRect(const ChartRect& a, const ChartRect& b)
 {
     if (IsEmptyRect(a)) return b;

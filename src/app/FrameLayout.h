@@ -2,8 +2,9 @@
 // toolbar, the status bar, the group-list area and the detail list; the
 // charts of the screen pattern stacked in it by the weight of their panes;
 // each chart's part of the group-list area and of the detail list; the
-// link caps and the fixed button inside a laid-out chart; the search box
-// over a chart; the toolbar buttons' states and the status bar's parts.
+// link caps, the fixed button and the panes' menu buttons inside a
+// laid-out chart; the search box over a chart; the toolbar buttons' states
+// and the status bar's parts.
 #pragma once
 
 #include "app/FrameState.h"
@@ -53,6 +54,9 @@ ChartRect DetailColumnRect(const ChartRect& detailListSplitter, int32_t detailLi
 // The link caps and the fixed button that a laid-out chart leaves free in
 // its four corners and beside its title.
 void ChartButtonRects(const ChartLayout& layout, ChartRect (&caps)[kLinkCapCount], ChartRect* fixButton);
+// A pane's menu button: its caption box widened by 3 pixels to each side
+// and 1 above and below, as it is drawn; empty for a pane without caption.
+ChartRect PaneMenuButton(const PaneGeometry& pane);
 // The union of two rectangles (an empty one does not count).
 ChartRect UnionRect(const ChartRect& a, const ChartRect& b);
 // A chart whose controls are those of the chart above: it follows a stock link.

@@ -5,12 +5,14 @@
 #include "app/ChartSlots.h"
 #include "app/FrameCommands_win.h"
 #include "app/FrameDisplay.h"
+#include "app/FrameLayout.h"
 #include "app/FrameLoopHooks.h"
 #include "app/FrameValues.h"
 #include "app/FrameView.h"
 #include "app/Frame_win.h"
 #include "app/ForecastDrag.h"
 #include "app/MemoCommands_win.h"
+#include "app/MenuState_win.h"
 #include "app/MouseDrag.h"
 #include "app/MouseDragTexts.h"
 #include "app/SmallDialogs_win.h"
@@ -644,7 +646,7 @@ void OnFrameMouseMove(int x, int y)
         if (!view || !IsPointInRect(g_frame.slots[slot].chartRect, x, y)) continue;
         for (int pane = 0; pane < LayoutPaneCount(CurrentSlot(slot)); ++pane) {
             const PaneGeometry& geometry = view->layout.panes[pane];
-            if (IsPointInRect(geometry.captionRect, x, y)) break;
+            if (IsPointInRect(PaneMenuButton(geometry), x, y)) break;
             const ChartRect& plot = geometry.plotRect;
             if (x >= plot.left && x <= plot.right && y >= plot.top && y <= plot.bottom) {
                 HoverPane(slot, pane, x, y);
@@ -760,6 +762,25 @@ bool EditLineAtPoint(int x, int y)
 }
 
 bool ShowMemoContextMenu(int x, int y) { return Frame() && TrackMemoPopupAt(Frame(), x, y); }
+
+bool TrackPressPopup(int x, int y)
+{
+    const int slot = g_frame.selectedSlot, pane = g_frame.selectedPane;
+    const ChartView* view = UsableView(slot);
+    if (!Frame() || !view) return false;
+    HMENU popup = nullptr;
+    if (IsPaneOf(slot, pane)) {
+        if (IsPointInRect(PaneMenuButton(view->layout.panes[pane]), x, y)) popup = g_frameWindows.movePopup;
+    } else if (pane < 0 && IsPointInRect(view->layout.titleRect, x, y) && !IsPointInRect(MarginHandleOf(slot), x, y)) {
+        UpdateStockPopup();
+        popup = g_frameWindows.stockPopup;
+    }
+    if (!popup) return false;
+    POINT screen = {x, y};
+    ClientToScreen(Frame(), &screen);
+    TrackPopupMenu(popup, TPM_LEFTALIGN, screen.x, screen.y, 0, Frame(), nullptr);
+    return true;
+}
 
 // --- Drag steps and the end ----------------------------------------------------------------
 

@@ -41,6 +41,11 @@ void DrawCursorMarks(HDC dc, bool drawBarBox, bool drawLine);
 bool EditLineAtPoint(int x, int y);
 // The memo pop-up for a memo under the point; false when there is none.
 bool ShowMemoContextMenu(int x, int y);
+// After a left press (the menus updated): the pane pop-up on the selected
+// pane's menu button, or the stock pop-up (prepared for the chart) on the
+// selected chart's title when no pane is selected and the point is not on
+// the chart's margin handle. False when the point holds neither.
+bool TrackPressPopup(int x, int y);
 
 // The chart pointers: the normal one and the one with Ctrl (may be null);
 // the arrow while the no-convert key is held.

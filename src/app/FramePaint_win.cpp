@@ -116,8 +116,7 @@ void DrawPaneTitle(HDC dc, int slot, int pane, bool highlighted)
     if (!geometry.caption[0]) return;
     const int saved = SaveDC(dc);
     SelectObject(dc, g_sharedGdi.uiFixedFont);
-    RECT box = ToRect(geometry.captionRect);
-    InflateRect(&box, 3, 1);
+    RECT box = ToRect(PaneMenuButton(geometry));
     const std::wstring caption = WideFromCp932(geometry.caption);
     const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
     if (highlighted) {

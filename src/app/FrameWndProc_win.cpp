@@ -186,7 +186,8 @@ void OnMouseWheel(HWND window, WPARAM wParam)
 
 // A press: the link and fixed buttons, the splitters and margin handles,
 // else the charts' hit test (selection, lines, memos, the start of a drag);
-// a press on a forecast-candle spot starts its drag at once.
+// then a pane's menu button or the chart's title opens its pop-up, and
+// otherwise a press on a forecast-candle spot starts its drag at once.
 void OnLButtonDown(WPARAM keys, LPARAM point)
 {
     HideSearchBox();
@@ -194,6 +195,7 @@ void OnLButtonDown(WPARAM keys, LPARAM point)
     if (!PressLinkButton(x, y) && !PressFixButton(x, y) && !PressSplitterOrMargin(x, y))
         OnFrameLButtonDown(x, y, keys, false);
     UpdateMenus();
+    if (TrackPressPopup(x, y)) return;
     if (g_frame.dragMode == 0 && IsForecastCandleSpot(nullptr)) ContinueDrag(x, y, keys | MK_LBUTTON);
 }
 

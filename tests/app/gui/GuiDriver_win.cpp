@@ -538,6 +538,7 @@ int RunQuoteSearch(int argc, char** argv);
 int RunSheetPaintBench(int argc, char** argv);
 int RunValueWindow(int argc, char** argv);
 int RunMenus(int argc, char** argv);
+int RunPopups(int argc, char** argv);
 int RunMenuBench(int argc, char** argv);
 int RunDialogs(int argc, char** argv);
 int RunResultSheet(int argc, char** argv);
@@ -582,6 +583,7 @@ int main(int argc, char** argv)
         {"sheetpaint", RunSheetPaintBench},
         {"valuewindow", RunValueWindow},
         {"menus", RunMenus},
+        {"popups", RunPopups},
         {"menubench", RunMenuBench},
         {"dialogs", RunDialogs},
         {"resultsheet", RunResultSheet},

@@ -404,6 +404,26 @@ void RunIdlePassesFor(DWORD milliseconds)
     }
 }
 
+bool RunProgramUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const Clock::time_point start = Clock::now();
+    while (!done()) {
+        if (SecondsSince(start) * 1000 >= timeoutMs) return false;
+        RunProgramFor(10);
+    }
+    return true;
+}
+
+bool HandWaitUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const Clock::time_point start = Clock::now();
+    while (!done()) {
+        if (SecondsSince(start) * 1000 >= timeoutMs) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
 void PressKey(WORD key)
 {
     INPUT input[2] = {};

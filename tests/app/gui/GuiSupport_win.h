@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -105,6 +106,11 @@ void RunProgramFor(DWORD milliseconds);
 // Idle passes of the program's loop with its messages, the test clock's
 // ticks moved on as the time passes.
 void RunIdlePassesFor(DWORD milliseconds);
+// Bounded waits for a condition, looked at every 10 ms: the program's pump
+// runs meanwhile (in the program's thread), or nothing is pumped (in the
+// hand's thread). True when the condition held in time.
+bool RunProgramUntil(const std::function<bool()>& done, DWORD timeoutMs);
+bool HandWaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
 void PressKey(WORD key);
 void TypeText(const char* text);
 void ClickAt(POINT screen, bool right = false);
