@@ -14,6 +14,7 @@
 #include "../../resources/ResourceIds.h"
 
 #include "support/DataFolder.h"
+#include "support/DialogAnswers_win.h"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +36,9 @@ struct FontDialogAnswer {
 };
 FontDialogAnswer s_answer;
 
-BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM found)
-{
-    wchar_t name[16] = L"";
-    GetClassNameW(window, name, 16);
-    if (wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-}
-
 void CALLBACK AnswerFontDialog(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    HWND dialog = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindVisibleDialog, reinterpret_cast<LPARAM>(&dialog));
+    HWND dialog = VisibleThreadDialog();
     if (!dialog) return;
     KillTimer(nullptr, timer);
     s_answer.seen = true;
@@ -55,17 +46,7 @@ void CALLBACK AnswerFontDialog(HWND, UINT, UINT_PTR timer, DWORD)
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         return;
     }
-    HWND faces = GetDlgItem(dialog, cmb1);
-    const int count = static_cast<int>(SendMessageW(faces, CB_GETCOUNT, 0, 0));
-    for (int index = 0; index < count && s_answer.face.empty(); ++index) {
-        wchar_t face[LF_FACESIZE] = L"";
-        SendMessageW(faces, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(face));
-        if (wcsstr(face, L"Mincho") || wcsstr(face, L"明朝")) {
-            s_answer.face = face;
-            SendMessageW(faces, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(faces));
-        }
-    }
+    s_answer.face = PickFontFace(dialog, {L"Mincho", L"明朝"});
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
 }
 

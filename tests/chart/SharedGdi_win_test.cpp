@@ -9,6 +9,7 @@
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 #include "support/DataFolder.h"
+#include "support/DialogAnswers_win.h"
 
 #include <gtest/gtest.h>
 
@@ -328,25 +329,9 @@ struct FontDialogProbe {
 };
 FontDialogProbe s_fontProbe;
 
-BOOL CALLBACK FindThreadDialog(HWND window, LPARAM found)
-{
-    wchar_t name[16] = L"";
-    GetClassNameW(window, name, 16);
-    if (wcscmp(name, L"#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-}
-
-HWND ThreadDialog()
-{
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindThreadDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 void CALLBACK AnswerFontDialog(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    HWND dialog = ThreadDialog();
+    HWND dialog = VisibleThreadDialog();
     if (!dialog) return;
     KillTimer(nullptr, timer);
     FontDialogProbe& probe = s_fontProbe;

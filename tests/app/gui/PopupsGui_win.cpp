@@ -7,7 +7,7 @@
 //   a pane's menu button opens the pane pop-up, which moves the pane down
 //   and switches an option of the candle pane. Then the chart font is
 //   chosen through the real font dialog and the charts take it. Each item
-//   is pointed at and clicked in the open menu by a second thread, the
+//   is chosen in the open menu with its keys by a second thread, the
 //   "hand". Screenshots: each pop-up open, the charts in the chosen face.
 #include "GuiSupport_win.h"
 
@@ -30,6 +30,7 @@
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 #include "../../../resources/ResourceIds.h"
+#include "../../support/DialogAnswers_win.h"
 
 #include <windows.h>
 
@@ -50,12 +51,12 @@ constexpr int kOtherGroup = kFirstNumberedGroup + 2;
 // What the hand does in an open pop-up and what it saw there.
 struct MenuVisit {
     std::string shot;          // the open pop-up's picture
-    int item;                  // the command to click
+    int item;                  // the command to choose
     bool inSubmenu;            // the item lies in the pop-up's submenu
     std::vector<int> watched;  // items whose states are read
     // Seen:
     bool opened = false;
-    bool clicked = false;
+    bool chosen = false;
     std::vector<UINT> states;
     bool done = false;
 };
@@ -95,20 +96,48 @@ int SubmenuPosition(HMENU menu)
     return -1;
 }
 
-// The pointer onto the item; true once the open menu shows it highlighted.
-bool PointAt(HMENU menu, int position)
+// A key of the menu's own keyboard interface. (The arrows are extended
+// keys; without the flag they read as the keypad's.)
+void MenuKey(WORD key)
 {
-    RECT rect = {};
-    if (position < 0 || !GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &rect)) return false;
-    HandPointer(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}, 0);
-    return HandWaitUntil([&] { return (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_HILITE) != 0; },
-                         kStepMs);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = key;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    if (key == VK_DOWN || key == VK_RIGHT) {
+        input[0].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+        input[1].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    }
+    SendInput(2, input, sizeof(INPUT));
+}
+
+int HighlightedPosition(HMENU menu)
+{
+    for (int position = 0; position < GetMenuItemCount(menu); ++position)
+        if (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_HILITE) return position;
+    return -1;
+}
+
+// Down-arrow steps, each waited for until the highlight moved, until the
+// item at the position is highlighted; true when it is.
+bool SelectByKeys(HMENU menu, int position)
+{
+    if (position < 0) return false;
+    for (int step = 0; step <= GetMenuItemCount(menu); ++step) {
+        const int before = HighlightedPosition(menu);
+        if (before == position) return true;
+        MenuKey(VK_DOWN);
+        if (!HandWaitUntil([&] { return HighlightedPosition(menu) != before; }, kStepMs)) return false;
+    }
+    return false;
 }
 
 // In the hand's thread while the program's thread runs the pop-up: the
-// states read and the picture taken, the pressing button released, the
-// item (in the submenu when asked) pointed at and clicked, and the menu
-// gone. Whatever fails, the button ends released and no menu stays open.
+// pressing button released, the states read and the picture taken, the
+// item (in the submenu when asked) chosen with the menu's keys, and the
+// menu gone. The pointer stays where it pressed: a pointer move of this
+// thread could reach the program after its next press. Whatever fails, the
+// button ends released and no menu stays open.
 void Hand(MenuVisit* visit)
 {
     HWND window = nullptr;
@@ -121,15 +150,17 @@ void Hand(MenuVisit* visit)
         ShootPaintedMenu(window, visit->shot);
         HMENU target = menu;
         HWND sub = nullptr;
-        if (visit->inSubmenu && PointAt(menu, SubmenuPosition(menu)) &&
-            HandWaitUntil([&] { return (sub = VisibleMenuWindow(window)) != nullptr; }, kStepMs)) {
-            target = MenuOf(sub);
-            ShootPaintedMenu(sub, visit->shot.substr(0, visit->shot.size() - 4) + "-submenu.bmp");
+        if (visit->inSubmenu && SelectByKeys(menu, SubmenuPosition(menu))) {
+            MenuKey(VK_RIGHT);
+            if (HandWaitUntil([&] { return (sub = VisibleMenuWindow(window)) != nullptr; }, kStepMs)) {
+                target = MenuOf(sub);
+                HandWaitUntil([&] { return HighlightedPosition(target) >= 0; }, kStepMs);
+                ShootPaintedMenu(sub, visit->shot.substr(0, visit->shot.size() - 4) + "-submenu.bmp");
+            }
         }
-        if (PointAt(target, PositionOf(target, visit->item))) {
-            HandButton(true, 0);
-            HandButton(false, 0);
-            visit->clicked = HandWaitUntil([&] { return !IsWindowVisible(window); }, kStepMs);
+        if ((!visit->inSubmenu || sub) && SelectByKeys(target, PositionOf(target, visit->item))) {
+            MenuKey(VK_RETURN);
+            visit->chosen = HandWaitUntil([&] { return !IsWindowVisible(window); }, kStepMs);
         }
         for (int escape = 0; escape < 2 && IsWindowVisible(window); ++escape) HandKey(VK_ESCAPE, 0);
     }
@@ -149,8 +180,8 @@ bool PressAndPick(HWND frame, POINT client, MenuVisit* visit, const std::functio
     char line[200];
     snprintf(line, sizeof line, "%s: the pop-up opened", what);
     Check(visit->opened, line);
-    snprintf(line, sizeof line, "%s: the item was clicked and its command ran", what);
-    Check(visit->clicked && followed, line);
+    snprintf(line, sizeof line, "%s: the item was chosen and its command ran", what);
+    Check(visit->chosen && followed, line);
     return followed;
 }
 
@@ -167,12 +198,14 @@ int GroupItemOf(int group)
 std::string s_openedAddress;
 void RecordAddress(const char* address) { s_openedAddress = address; }
 
-// A point inside the chart's title, clear of its margin handle.
-POINT TitlePoint()
+// A point inside the chart's title, clear of its margin handle; the n-th
+// press lies 30 pixels right of the one before, so that two presses never
+// make a double-click.
+POINT TitlePoint(int n)
 {
     const ChartLayout& layout = SlotView(0)->layout;
     const ChartRect& title = layout.titleRect;
-    const POINT point = {title.left + 40, (title.top + title.bottom) / 2};
+    const POINT point = {title.left + 40 + 30 * n, (title.top + title.bottom) / 2};
     Check(IsPointInRect(title, point.x, point.y) &&
               !IsPointInRect(RightMarginHandle(layout, CurrentSlot(0).rightMargin), point.x, point.y),
           "the title point lies in the title, off the margin handle");
@@ -193,19 +226,19 @@ void CheckStockPopup(HWND frame, const std::string& out, PackedStockCode code)
     Check(otherItem > 0 && chartItem > 0, "both manual groups are in the stock pop-up's submenu");
     if (otherItem < 0 || chartItem < 0) return;
     MenuVisit add{out + "\\01-stock-popup.bmp", ID_STOCK_ADD_TO_ITS_GROUP, false, {ID_STOCK_ADD_TO_ITS_GROUP, chartItem}};
-    PressAndPick(frame, TitlePoint(), &add, [&] { return Member(kChartGroup, code); }, "title press, register in its group");
+    PressAndPick(frame, TitlePoint(0), &add, [&] { return Member(kChartGroup, code); }, "title press, register in its group");
     Check(!Grey(add, 0) && !Ticked(add, 1), "before: the register item usable, the chart's group unchecked");
     Check(g_frame.selectedSlot == 0 && g_frame.selectedPane == -1, "the title press selected the chart, no pane");
 
     MenuVisit other{out + "\\02-stock-popup-groups.bmp", otherItem, true, {ID_STOCK_ADD_TO_ITS_GROUP, chartItem, otherItem}};
-    PressAndPick(frame, TitlePoint(), &other, [&] { return Member(kOtherGroup, code); }, "title press, register in another group");
+    PressAndPick(frame, TitlePoint(1), &other, [&] { return Member(kOtherGroup, code); }, "title press, register in another group");
     Check(Grey(other, 0) && Ticked(other, 1) && !Ticked(other, 2),
           "after the first: the register item greyed, the chart's group checked, the other not");
 
     SetShellOpener(RecordAddress);
     s_openedAddress.clear();
     MenuVisit quote{out + "\\03-stock-popup-again.bmp", ID_CHART_QUOTE_PAGE, false, {otherItem}};
-    PressAndPick(frame, TitlePoint(), &quote, [] { return !s_openedAddress.empty(); }, "title press, quote page");
+    PressAndPick(frame, TitlePoint(2), &quote, [] { return !s_openedAddress.empty(); }, "title press, quote page");
     SetShellOpener(nullptr);
     Check(Ticked(quote, 0), "after the second: the other group checked");
     Check(s_openedAddress.find(CodeText(code)) != std::string::npos, "the quote page of the chart's stock was asked for");
@@ -246,17 +279,10 @@ void PickMinchoFace(FontVisit* visit)
             return dialog && IsWindowVisible(dialog) && GetDlgItem(dialog, cmb1);
         },
         kStepMs);
-    HWND faces = dialog ? GetDlgItem(dialog, cmb1) : nullptr;
-    const int count = faces ? static_cast<int>(SendMessageW(faces, CB_GETCOUNT, 0, 0)) : 0;
-    for (int index = 0; index < count && visit->face.empty(); ++index) {
-        wchar_t face[LF_FACESIZE] = L"";
-        SendMessageW(faces, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(face));
-        if (!wcsstr(face, L"Mincho") && !wcsstr(face, L"明朝")) continue;
-        visit->face = face;
-        SendMessageW(faces, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(faces));
+    if (dialog) {
+        visit->face = PickFontFace(dialog, {L"Mincho", L"明朝"});
+        PostMessageW(dialog, WM_COMMAND, visit->face.empty() ? IDCANCEL : IDOK, 0);
     }
-    if (dialog) PostMessageW(dialog, WM_COMMAND, visit->face.empty() ? IDCANCEL : IDOK, 0);
     visit->done = true;
 }
 
