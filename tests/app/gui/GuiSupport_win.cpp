@@ -404,25 +404,23 @@ void RunIdlePassesFor(DWORD milliseconds)
     }
 }
 
-bool RunProgramUntil(const std::function<bool()>& done, DWORD timeoutMs)
+namespace {
+
+bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs, bool pump)
 {
     const Clock::time_point start = Clock::now();
     while (!done()) {
         if (SecondsSince(start) * 1000 >= timeoutMs) return false;
-        RunProgramFor(10);
+        if (pump) RunProgramFor(10);
+        else Sleep(10);
     }
     return true;
 }
 
-bool HandWaitUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const Clock::time_point start = Clock::now();
-    while (!done()) {
-        if (SecondsSince(start) * 1000 >= timeoutMs) return false;
-        Sleep(10);
-    }
-    return true;
-}
+}  // namespace
+
+bool RunProgramUntil(const std::function<bool()>& done, DWORD timeoutMs) { return PollUntil(done, timeoutMs, true); }
+bool HandWaitUntil(const std::function<bool()>& done, DWORD timeoutMs) { return PollUntil(done, timeoutMs, false); }
 
 void PressKey(WORD key)
 {

@@ -167,11 +167,14 @@ void Hand(MenuVisit* visit)
     visit->done = true;
 }
 
-// A real press at the client point with the hand working the pop-up; true
-// when the command's effect followed.
+// A real press at the client point (a button's or the title's middle) with
+// the hand working the pop-up; true when the command's effect followed.
 bool PressAndPick(HWND frame, POINT client, MenuVisit* visit, const std::function<bool()>& effect, const char* what)
 {
     std::thread hand(Hand, visit);
+    // Wine now and then presses where the pointer was before its last warp:
+    // that place lies on the same button too, 3 pixels off the point.
+    MovePointerTo(ClientPoint(frame, client.x + 3, client.y + 2));
     MovePointerTo(ClientPoint(frame, client.x, client.y));
     LeftButton(true);
     const bool followed = RunProgramUntil([&] { return visit->done && effect(); }, 3 * kStepMs);
