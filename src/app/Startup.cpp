@@ -13,6 +13,7 @@
 #include "online/BrokerFiles.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdate.h"
+#include "online/RefusedRows.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "simulator/Scenarios.h"
@@ -165,6 +166,7 @@ bool RunFirstStart()
         for (int call = 0; call < kMaxFirstStartDownloads; ++call)
             if (DownloadAndReadPrices() <= 0) break;
     }
+    TellRefusedRows();
 
     ScreenPattern& pattern = g_settings.screenPatterns[g_settings.currentPattern];
     pattern.slots[0].scrollPos = -1;

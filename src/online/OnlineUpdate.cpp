@@ -10,6 +10,7 @@
 #include "online/OnlineUpdateTexts.h"
 #include "online/PriceDownload.h"
 #include "online/RealtimeFeed.h"
+#include "online/RefusedRows.h"
 #include "online/RssLink.h"
 #include "online/ServiceReplies.h"
 #include "online/TodayPrices.h"
@@ -314,6 +315,7 @@ namespace {
 
 void ShowStockInfoResult(bool splitNew, bool masterNew)
 {
+    TellRefusedRows();
     if (g_onlineRunHooks.recalculateAllAndReextract) g_onlineRunHooks.recalculateAllAndReextract();
     char texts[3][kUpdateDoneTextBytes];
     FormatUpdateDoneText(g_settings.lastPriceDate, false, texts[0]);
@@ -339,6 +341,7 @@ void UpdateStockInfo(bool show)
 {
     bool splitNew = false, masterNew = false;
     WithHistoryFetchPaused([&] { UpdateStockInfoFiles(&splitNew, &masterNew, true); });
+    // Without its own result the caller's run tells the refused rows.
     if (show) ShowStockInfoResult(splitNew, masterNew);
 }
 
@@ -404,14 +407,17 @@ void RunOnlineUpdate()
     if (broker && g_brokerLinkState.linkFailed) {
         g_onlineUpdateRunning = 0;
         CloseProgressWindow();
+        TellRefusedRows();
         return;
     }
     if (broker) {
         count = UpdatePricesFromBroker();
     } else if (!DownloadPricesOfDataService(&count)) {
         g_onlineUpdateRunning = 0;
+        TellRefusedRows();
         return;
     }
+    TellRefusedRows();
     ShowRunResult(count, masterNew, splitNew);
 }
 

@@ -10,6 +10,7 @@
 #include "stockdb/InfoTextImportTexts.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PriceImport.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
@@ -29,6 +30,7 @@ constexpr int kMasterRowFields = 9;          // code, market, kind, reading, nam
 constexpr int kFieldCopyBytes = 256;         // longer fields are cut; no kept field is that long
 constexpr double kMaxSplitRatio = 10000.0;   // shares after the split per old share, exclusive
 constexpr char kCreatingKind[] = "vmvs";     // the only kind of row that makes a master record
+constexpr int64_t kSplitAnnouncementDays = 366;
 
 struct Span {
     const char* text;
@@ -161,6 +163,13 @@ void KeepProcessedCopy(const char* copyPath, const char* text, int64_t length)
     WriteWholeFile(copyPath, text, length);
 }
 
+void SkipByteOrderMark(char** text, int64_t* length)
+{
+    const int64_t mark = ByteOrderMarkLength(*text, *length);
+    *text += mark;
+    *length -= mark;
+}
+
 // A new split list or master makes every stored indicator value stale.
 void RaiseRecalculationMarks()
 {
@@ -170,7 +179,9 @@ void RaiseRecalculationMarks()
 
 // ------------------------------------------------------------- split list
 
-bool ReadSplitLine(Span line, SplitRecord* out)
+// A split row of a stock and a day that cannot be a split (its ratio, an
+// ex-date beyond latest) is refused and counted.
+bool ReadSplitLine(Span line, PackedDate latest, SplitRecord* out)
 {
     if (line.length < 1 || !IsDigitChar(static_cast<unsigned char>(line.text[0]))) return false;
     Span fields[kSplitLineFields];
@@ -178,17 +189,52 @@ bool ReadSplitLine(Span line, SplitRecord* out)
     const PackedDate date = DateOfNumberField(fields[0]);
     const PackedStockCode code = CodeOfField(fields[1]);
     const double ratio = RatioOfField(fields[2]);
-    if (!date || !IsStockCodeInRange(code) || !(ratio > 0.0 && ratio < kMaxSplitRatio)) return false;
+    if (!date || !IsStockCodeInRange(code)) return false;
+    const PriceRowFault fault = !(ratio > 0.0 && ratio < kMaxSplitRatio) ? PriceRowFault::SplitRatio
+                                : date > latest                         ? PriceRowFault::FutureDate
+                                                                        : PriceRowFault::None;
+    if (fault != PriceRowFault::None) {
+        NoteRefusedRow(fault, date, kSplitListText);
+        return false;
+    }
     *out = SplitRecord{date, code, static_cast<int32_t>(std::trunc((ratio - 1.0) * 100.0))};
     return true;
 }
 
+// The list's own date: the first line's eight digits (0 when it has none).
+PackedDate SplitListDate(const char* text, int64_t length)
+{
+    LineWalk walk = {text, length, 0};
+    Span line, fields[1];
+    if (!NextLine(&walk, &line)) return 0;
+    SplitFields(line, fields, 1);
+    return DateOfNumberField(fields[0]);
+}
+
+// Splits are announced ahead of their ex-dates, but not by years: rows
+// further ahead of the list's date than this cannot be splits.
+PackedDate LatestSplitDate(PackedDate listDate)
+{
+    return DateOfDayNumber(DayNumberOfDate(LatestPossibleDate(listDate)) + kSplitAnnouncementDays);
+}
+
 void ReadSplitList(const char* text, int64_t length, SplitTable* table)
 {
+    const PackedDate latest = LatestSplitDate(SplitListDate(text, length));
     LineWalk walk = {text, length, 0};
     Span line;
     while (table->count < kMaxSplitRecords && NextLine(&walk, &line))
-        if (ReadSplitLine(line, &table->records[table->count])) ++table->count;
+        if (ReadSplitLine(line, latest, &table->records[table->count])) ++table->count;
+}
+
+// A list dated after today cannot be: none of it replaces the table.
+bool IsSplitListFromTheFuture(const char* text, int64_t length)
+{
+    const PackedDate listDate = SplitListDate(text, length);
+    if (listDate <= GetTodayPacked()) return false;
+    NoteRefusedRows(PriceRowFault::FutureDate, static_cast<int32_t>(CountLines(text, length)), listDate,
+                    kSplitListText);
+    return true;
 }
 
 int64_t SplitTableBytes(const SplitTable* table)
@@ -307,10 +353,12 @@ int32_t FileEqualsBuffer(const char* path, const void* buffer, int64_t length)
 uint32_t ProcessSplitListText(char* text, int64_t length, bool force)
 {
     if (!text || length <= 0) return 0;
+    SkipByteOrderMark(&text, &length);
     LfToCr(text, length);
     if (CountLines(text, length) < kMinInfoTextLines) return 0;
     MakeDataRootCurrent();
     if (IsProcessedAlready(kProcessedSplitList, text, length, force)) return 0;
+    if (IsSplitListFromTheFuture(text, length)) return 0;
 
     SplitTable* fresh = static_cast<SplitTable*>(calloc(1, sizeof(SplitTable)));
     if (!fresh) return 0;
@@ -335,6 +383,7 @@ uint32_t ProcessSplitListText(char* text, int64_t length, bool force)
 uint32_t ProcessStockMasterText(char* text, int64_t length, bool force)
 {
     if (!text || length <= 0) return 0;
+    SkipByteOrderMark(&text, &length);
     LfToCr(text, length);
     if (CountLines(text, length) < kMinInfoTextLines) return 0;
     MakeDataRootCurrent();

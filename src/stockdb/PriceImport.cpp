@@ -12,6 +12,7 @@
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceImportTexts.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockDbHooks.h"
 #include "stockdb/StockTable.h"
@@ -188,7 +189,7 @@ struct PriceLine {
     DailyBar bar;
 };
 
-enum class LineVerdict { Taken, Refused, UnknownStock };
+enum class LineVerdict { Taken, Refused, Impossible, UnknownStock };
 
 // Splits a line (without its CR) at ',' and TAB; returns the number of
 // fields, of which the first kPriceListFields are stored.
@@ -205,7 +206,7 @@ int SplitPriceLine(const char* line, int64_t length, FieldSpan fields[kPriceList
     }
 }
 
-LineVerdict ReadPriceLine(const char* line, int64_t length, PriceLine* out)
+LineVerdict ReadPriceLine(const char* line, int64_t length, PackedDate latest, PriceLine* out, PriceRowFault* fault)
 {
     FieldSpan fields[kPriceListFields];
     if (SplitPriceLine(line, length, fields) < kPriceListFields) return LineVerdict::Refused;
@@ -220,6 +221,8 @@ LineVerdict ReadPriceLine(const char* line, int64_t length, PriceLine* out)
                    (out->market == kMarketIndex ? IndexVolumeFromField(fields[7], &bar.volume)
                                                 : IntegerFromField(fields[7], &bar.volume));
     if (!numbers) return LineVerdict::Refused;
+    *fault = CheckDailyBar(bar, latest);
+    if (*fault != PriceRowFault::None) return LineVerdict::Impossible;
     return FindStockIndex(out->code) < 0 ? LineVerdict::UnknownStock : LineVerdict::Taken;
 }
 
@@ -246,6 +249,27 @@ void TakePriceLine(const PriceLine& line, MonthSlots* slots)
         info.listedMarkets |= GetMarketFlag(line.market);
     }
     PutIntoSlot(&slots->slots[index], line, info.market);
+}
+
+// Lines end in CR, LF or CR LF: servers send all three.
+int64_t LineLengthAt(const char* line, int64_t rest)
+{
+    int64_t length = 0;
+    while (length < rest && line[length] != '\r' && line[length] != '\n') ++length;
+    return length;
+}
+
+int64_t PastLineEnd(const char* text, int64_t len, int64_t end)
+{
+    if (end < len && text[end] == '\r') ++end;
+    if (end < len && text[end] == '\n') ++end;
+    return end;
+}
+
+void CountImpossibleRow(PriceRowFault fault, PackedDate date, PriceListCounts* found)
+{
+    if (found->impossibleRows++ == 0) found->firstImpossibleDate = date;
+    ++found->byFault[static_cast<int>(fault)];
 }
 
 int StocksInTable() { return g_stockTable ? std::clamp(g_stockTable->count, 0, kMaxStocks) : 0; }
@@ -407,6 +431,19 @@ void MergeSlotIntoStock(int index, const MonthSlot& slot, int count, PriceSeries
     if (changed) SaveDailySeries(code, work);
 }
 
+// The last guard of every path that merges bars: whatever its parser let
+// through that cannot be a price is counted for the run's report.
+bool RefusedAsImpossible(const DailyBar& bar, PackedStockCode code)
+{
+    const PriceRowFault fault = CheckDailyBar(bar, LatestPossibleDate(0));
+    if (fault == PriceRowFault::None) return false;
+    char source[16] = "DAY\\";
+    StockCodeToBuffer(code, source + 4);
+    source[8] = 0;
+    NoteRefusedRow(fault, bar.date, source);
+    return true;
+}
+
 // --------------------------------------------------------------- files
 
 const char* FileNameOf(const char* path)
@@ -456,6 +493,14 @@ void ReportParseFindings(const char* path, const PriceListCounts& counts)
     else if (counts.priceLines == 0) ReportPriceFile(kTextNoPriceLines, path);
 }
 
+// Every pass of a run parses a file again: only the reporting one counts.
+void NoteImpossibleRows(const char* path, const PriceListCounts& counts)
+{
+    for (int kind = 1; kind < kPriceRowFaultKinds; ++kind)
+        NoteRefusedRows(static_cast<PriceRowFault>(kind), counts.byFault[kind], counts.firstImpossibleDate,
+                        FileNameOf(path));
+}
+
 // -------------------------------------------------------------- archives
 
 bool EndsWithZip(const char* name)
@@ -502,7 +547,8 @@ PackedStockCode ParseStockCodeField(const char* buffer, int64_t len, int64_t* po
     return StockCodeFromField(NextFieldSpan(buffer, len, pos));
 }
 
-int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, PriceListCounts* counts)
+int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, PriceListCounts* counts,
+                           PackedDate sourceDate)
 {
     PriceListCounts found = {};
     if (counts) *counts = found;
@@ -510,21 +556,25 @@ int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, Pri
     SetProgressStepCount(static_cast<int>(std::min<int64_t>(len, INT32_MAX)));
     int stocks = StocksInTable();
     for (int i = 0; i < stocks; ++i) slots->slots[i].count = 0;
-    int64_t pos = 0, nextProgress = kParseProgressStride;
-    while (text && pos >= 0 && pos < len && !IsProgressCancelled()) {
+    const PackedDate latest = LatestPossibleDate(sourceDate);
+    // Servers save their lists with a byte-order mark, which would hide
+    // the first row (the reference index, by which the price date moves).
+    int64_t pos = ByteOrderMarkLength(text, len), nextProgress = kParseProgressStride;
+    while (text && pos < len && !IsProgressCancelled()) {
         const char* lineStart = text + pos;
-        const char* cr = static_cast<const char*>(memchr(lineStart, '\r', static_cast<size_t>(len - pos)));
-        int64_t lineLength = cr ? cr - lineStart : len - pos;
+        const int64_t lineLength = LineLengthAt(lineStart, len - pos);
         if (IsDigitChar(static_cast<unsigned char>(*lineStart))) {
             ++found.priceLines;
             PriceLine line = {};
-            switch (ReadPriceLine(lineStart, lineLength, &line)) {
+            PriceRowFault fault = PriceRowFault::None;
+            switch (ReadPriceLine(lineStart, lineLength, latest, &line, &fault)) {
             case LineVerdict::Taken: TakePriceLine(line, slots); break;
             case LineVerdict::Refused: ++found.refusedLines; break;
+            case LineVerdict::Impossible: CountImpossibleRow(fault, line.bar.date, &found); break;
             case LineVerdict::UnknownStock: ++found.unknownStocks; break;
             }
         }
-        NextCsvLine(text, len, &pos);
+        pos = PastLineEnd(text, len, pos + lineLength);
         if (pos >= nextProgress) {
             SetProgressStep(static_cast<int>(std::min<int64_t>(pos, INT32_MAX)));
             nextProgress = pos + kParseProgressStride;
@@ -541,6 +591,7 @@ bool DailyHistoryUnreadable(PackedStockCode code, const PriceSeries* loaded) { r
 bool MergePriceRecord(DailyBar* bar, PriceSeries* series, int live, int replaceWithoutVolume)
 {
     if (!bar || !series || series->count < 0 || series->count > kMaxDailyBars) return false;
+    if (RefusedAsImpossible(*bar, series->code)) return false;
     if (series->code == kCode8303 && bar->date < kFirst8303Date) return false;
     int n = series->count;
     if (n == 0) {
@@ -599,12 +650,15 @@ int32_t ReadPriceFile(const char* path, bool report, bool* imported)
         return 0;
     }
     PriceListCounts counts = {};
-    ParsePriceListText(text, size, slots, &counts);
+    ParsePriceListText(text, size, slots, &counts, ArchiveDateOfName(FileNameOf(path)));
     bool cancelled = IsProgressCancelled();
     if (!cancelled) {
         MergeMonthSlots(slots);
         g_settings.pricesRead = 1;
-        if (report) ReportParseFindings(path, counts);
+        if (report) {
+            ReportParseFindings(path, counts);
+            NoteImpossibleRows(path, counts);
+        }
         if (imported) *imported = true;
     }
     free(slots);

@@ -8,6 +8,7 @@
 
 #include "stockdb/Codes.h"
 #include "stockdb/Limits.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/PriceSeries.h"
 
 #include <cstddef>
@@ -56,13 +57,19 @@ struct PriceListCounts {
     int32_t refusedLines;    // of those, lines with a missing, over-long or malformed field
     int32_t unknownStocks;   // of those, lines of codes the stock table does not hold
     int32_t slotBars;        // bars held in the slots afterwards
+    int32_t impossibleRows;  // of the well-formed lines, rows that cannot be prices (CheckDailyBar)
+    int32_t byFault[kPriceRowFaultKinds];
+    PackedDate firstImpossibleDate;
 };
 
 // Fills the slots of every stock in the table from a price-list text (lines
-// ending in CR or CR LF, eight fields: date, code, market, open, high, low,
-// close, volume). Drives the progress window and stops when it is
-// cancelled. counts may be null. Returns 0.
-int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, PriceListCounts* counts = nullptr);
+// ending in CR, LF or CR LF, a UTF-8 byte-order mark before the first
+// skipped; eight fields: date, code, market, open, high, low, close,
+// volume). A row that cannot be a price, or is dated after sourceDate (0:
+// none) or today, is refused and counted. Drives the progress window and
+// stops when it is cancelled. counts may be null. Returns 0.
+int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, PriceListCounts* counts = nullptr,
+                           PackedDate sourceDate = 0);
 
 // True when a series loaded empty although the stock's file holds bars:
 // its history could not be read, and storing a merged series would replace
@@ -72,7 +79,9 @@ bool DailyHistoryUnreadable(PackedStockCode code, const PriceSeries* loaded);
 // Merges one bar into a daily series. live is 1 only for real-time and
 // spreadsheet-link quotes; the archive import passes 0, 0. The caller's bar
 // may be changed (prices of a quote in thousands multiplied back, or the
-// stored bar handed back). Returns true when the series changed.
+// stored bar handed back). A bar that cannot be a price (CheckDailyBar, up
+// to today) is refused and counted in the run's tally, whatever path
+// brought it. Returns true when the series changed.
 bool MergePriceRecord(DailyBar* bar, PriceSeries* series, int live, int replaceWithoutVolume);
 
 // Merges every non-empty slot into its stock's series (only the cached
@@ -83,7 +92,9 @@ void MergeMonthSlots(const MonthSlots* slots);
 
 // Reads one price file (an archive, or a plain text when it is none),
 // parses it and, unless cancelled, merges it and sets the prices-read flag.
-// A damaged archive or a text with refused lines is reported in a message.
+// A damaged archive or a text with malformed lines is reported in a
+// message; rows that cannot be prices (dated after the archive's own date
+// among them) go to the run's tally of refused rows, told once at its end.
 // Returns 1 while the run may go on, 0 when it was cancelled or the slots
 // could not be made.
 int32_t ReadPriceZipFile(const char* path);

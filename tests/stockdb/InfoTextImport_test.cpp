@@ -4,6 +4,7 @@
 #include "platform/Ui.h"
 #include "stockdb/CsvText.h"
 #include "stockdb/InfoTextImport.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
@@ -122,7 +123,16 @@ const SplitCase kSplitCases[] = {
     {"code of five characters", "20240401,72030,2", false, 0},
     {"code below 0000", "20240401,#abc,2", false, 0},
     {"line not starting with a digit", " 20240401,7203,2", false, 0},
+    {"ex-date more than a year after the list", "20271213,7203,2", false, 0},
+    {"ex-date within a year of the list", "20271212,7203,2", true, 100},
 };
+
+// The ex-date of a sound line: its first eight digits.
+PackedDate DateOfNumber(const char* line)
+{
+    const int number = atoi(std::string(line, 8).c_str());
+    return PackDate(number / 10000, number / 100 % 100, number % 100);
+}
 
 TEST_F(InfoTextTest, SplitLinesAreTakenOnlyWhenEveryFieldIsSound)
 {
@@ -135,7 +145,7 @@ TEST_F(InfoTextTest, SplitLinesAreTakenOnlyWhenEveryFieldIsSound)
         ASSERT_NE(g_splitTable, nullptr);
         ASSERT_EQ(g_splitTable->count, c.taken ? 2 : 1);
         if (!c.taken) continue;
-        EXPECT_EQ(g_splitTable->records[0].exDate, PackDate(2024, 4, 1));
+        EXPECT_EQ(g_splitTable->records[0].exDate, DateOfNumber(c.line));
         EXPECT_EQ(g_splitTable->records[0].code, kToyota);
         EXPECT_EQ(g_splitTable->records[0].ratio, c.ratio);
     }
@@ -185,6 +195,49 @@ TEST_F(InfoTextTest, SplitListWithoutAnUsableLineChangesNothing)
     EXPECT_EQ(Split(InfoText({"20240401,7203,0", "20240231,7203,2"})), 0u);
     ExpectNothingChanged("BASEDATA\\ken.dat", kProcessedSplitList);
     EXPECT_EQ(g_splitTable->count, 1);
+}
+
+TEST_F(InfoTextTest, SplitListDatedInTheFutureChangesNothingAndIsCounted)
+{
+    g_splitTable->count = 1;
+    g_splitTable->records[0] = {PackDate(2020, 1, 1), kToyota, 100};
+    TakeRefusedRows();
+    std::string text = InfoText({"20991231,7203,2", "20240401,9984,2"});
+    text.replace(0, 8, "20991231");
+    EXPECT_EQ(Split(text, true), 0u);
+    ExpectNothingChanged("BASEDATA\\ken.dat", kProcessedSplitList);
+    EXPECT_EQ(g_splitTable->count, 1);
+    const RefusedRowTally tally = TakeRefusedRows();
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::FutureDate)], tally.count);
+    EXPECT_GE(tally.count, 3);
+    EXPECT_EQ(tally.firstDate, PackDate(2099, 12, 31));
+}
+
+TEST_F(InfoTextTest, FutureSplitRowsAreRefusedAndCountedWhileTheRestIsTaken)
+{
+    TakeRefusedRows();
+    ASSERT_EQ(Split(InfoText({"20991231,7203,2", "20240401,9984,2", "20240401,1301,0"}), true), 1u);
+    ASSERT_EQ(g_splitTable->count, 1);
+    EXPECT_EQ(g_splitTable->records[0].code, TextToStockCode("9984"));
+    const RefusedRowTally tally = TakeRefusedRows();
+    EXPECT_EQ(tally.count, 2);
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::FutureDate)], 1);
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::SplitRatio)], 1);
+}
+
+TEST_F(InfoTextTest, AByteOrderMarkKeepsTheListReadable)
+{
+    for (const char* eol : {"\r\n", "\n"}) {
+        SCOPED_TRACE(eol[0] == '\r' ? "CR LF" : "LF");
+        Remove(kProcessedSplitList);
+        ASSERT_EQ(Split("\xEF\xBB\xBF" + InfoText({"20240401,7203,2"}, eol), true), 1u);
+        ASSERT_EQ(g_splitTable->count, 1);
+        std::vector<uint8_t> copy = ReadBytes(kProcessedSplitList);
+        EXPECT_EQ(copy.size() > 3 && copy[0] == '2', true);
+        Remove(kProcessedStockMaster);
+        ASSERT_EQ(Master("\xEF\xBB\xBF" + InfoText(FiveRows(), eol), true), 1u);
+        EXPECT_NE(MasterRecord("1301"), nullptr);
+    }
 }
 
 TEST_F(InfoTextTest, FailedWriteOfKenDatIsReportedAndTheTextStaysUnprocessed)

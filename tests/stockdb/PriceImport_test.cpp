@@ -231,7 +231,7 @@ TEST_F(PriceImportTest, LineOfMarketT1FillsTheSlotAndGivesTheStockItsMainMarket)
 TEST_F(PriceImportTest, ASlotKeepsTheFirst31DaysOfAStock)
 {
     std::string text;
-    for (int d = 0; d < 32; ++d) text += PriceLine(Bar(DateAfter(Jan(1), d), 100 + d, 110, 90, 100, 5), "1301", "tp");
+    for (int d = 0; d < 32; ++d) text += PriceLine(Bar(DateAfter(Jan(1), d), 100 + d, 140, 90, 100, 5), "1301", "tp");
     PriceListCounts counts = Parse(text);
     std::vector<DailyBar> bars = SlotBars("1301");
     ASSERT_EQ(bars.size(), 31u);
@@ -266,18 +266,97 @@ TEST_F(PriceImportTest, HeadersLineEndsAndSeparatorsOfTheLayout)
     EXPECT_EQ(counts.refusedLines, 0);
 }
 
+TEST_F(PriceImportTest, AByteOrderMarkAndLineFeedsAloneLoseNoRow)
+{
+    const std::string rows[] = {PriceLine(Bar(Jan(5), 2500, 2520, 2490, 2510, 7), "1001", "i", "7000"),
+                                PriceLine(Bar(Jan(5), 300, 310, 290, 305, 1000), "1301", "tp"),
+                                PriceLine(Bar(Jan(6), 301, 311, 291, 306, 1001), "1301", "tp")};
+    const struct {
+        const char* name;
+        const char* start;
+        const char* end;
+    } forms[] = {{"CR LF", "", "\r\n"}, {"LF", "", "\n"}, {"BOM and CR LF", "\xEF\xBB\xBF", "\r\n"},
+                 {"BOM and LF", "\xEF\xBB\xBF", "\n"}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        std::string text = form.start;
+        for (const std::string& row : rows) text += row.substr(0, row.size() - 2) + form.end;
+        PriceListCounts counts = Parse(text);
+        EXPECT_EQ(counts.priceLines, 3);
+        EXPECT_EQ(counts.refusedLines, 0);
+        EXPECT_EQ(SlotBars("1001").size(), 1u);
+        EXPECT_EQ(SlotBars("1301").size(), 2u);
+    }
+}
+
+TEST_F(PriceImportTest, RowsThatCannotBePricesAreRefusedAndCountedByReason)
+{
+    const struct {
+        const char* row;
+        PriceRowFault fault;
+    } cases[] = {
+        {"20260105,1301,tp,300,310,290,305,-1", PriceRowFault::NegativeVolume},
+        {"20260105,1301,tp,300,2147483647,290,305,10", PriceRowFault::PriceOutOfRange},
+        {"20260105,1301,tp,300,310,290,305,2147483647", PriceRowFault::PriceOutOfRange},
+        {"20260105,1301,tp,-300,310,290,305,10", PriceRowFault::PriceOutOfRange},
+        {"20260105,1301,tp,300,280,290,285,10", PriceRowFault::HighLowOrder},   // high below low
+        {"20260105,1301,tp,320,310,290,305,10", PriceRowFault::HighLowOrder},   // open above high
+        {"20260105,1301,tp,300,310,290,315,10", PriceRowFault::HighLowOrder},   // close above high
+        {"20260105,1301,tp,300,310,302,305,10", PriceRowFault::HighLowOrder},   // low above open
+        {"20260105,1301,tp,300,310,290,285,10", PriceRowFault::HighLowOrder},   // low above close
+        {"20260201,1301,tp,300,310,290,305,10", PriceRowFault::FutureDate},     // after the archive's month
+        {"20991231,1301,tp,300,310,290,305,10", PriceRowFault::FutureDate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        const std::string text = std::string(c.row) + "\r\n" + PriceLine(Bar(Jan(6), 300, 310, 290, 305, 9), "1301", "tp");
+        PriceListCounts counts = {};
+        ParsePriceListText(text.data(), static_cast<int64_t>(text.size()), slots_.get(), &counts, PackDate(2026, 1, 31));
+        EXPECT_EQ(counts.impossibleRows, 1);
+        EXPECT_EQ(counts.byFault[static_cast<int>(c.fault)], 1);
+        EXPECT_EQ(counts.refusedLines, 0);
+        EXPECT_TRUE(SameBarList(SlotBars("1301"), {Bar(Jan(6), 300, 310, 290, 305, 9)}));
+    }
+    // Prices of 0 stand for none: a day without trades is no contradiction.
+    EXPECT_EQ(Parse("20260105,1301,tp,0,0,0,305,0\r\n").impossibleRows, 0);
+}
+
+TEST_F(PriceImportTest, ArchiveRowsAfterTheArchivesDateAreToldOnceAndNeverStored)
+{
+    WriteHistory();
+    const Bytes before = ReadBytes(DayPath(Code("1301")));
+    WriteZipFile(FullPath("TMPDOWN/202601.php.zip"),
+                 {{"n2601.txt", PriceLine(Bar(Jan(5), 2520, 2540, 2500, 2530, 9000), "1001", "i") +
+                                    PriceLine(Bar(PackDate(2099, 12, 31), 2530, 2550, 2510, 2540, 9000), "1001", "i") +
+                                    PriceLine(Bar(PackDate(2026, 2, 2), 3200, 3250, 3150, 3210, 500), "1301", "tp") +
+                                    PriceLine(Bar(Jan(5), 3200, 3150, 3250, 3210, 500), "1301", "tp")}});
+    TakeRefusedRows();
+    EXPECT_EQ(ReadDownloadedPriceZips(), 1);
+    EXPECT_EQ(g_settings.lastPriceDate, Jan(5));
+    EXPECT_EQ(ReadBytes(DayPath(Code("1301"))), before);
+    const RefusedRowTally tally = TakeRefusedRows();
+    EXPECT_EQ(tally.count, 3);
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::FutureDate)], 2);
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::HighLowOrder)], 1);
+    EXPECT_STREQ(tally.firstSource, "202601.php.zip");
+    EXPECT_EQ(g_uiEventLog.messages, 0);   // the run tells them at its end, once
+}
+
 TEST_F(PriceImportTest, IndexAliasesAndIndexVolumesInThousands)
 {
     std::string text = PriceLine(Bar(Jan(5), 2500, 2520, 2490, 2510, 0), "0101", "i", "1234567890.75") +
                        PriceLine(Bar(Jan(5), 1800, 1810, 1790, 1805, 0), "I010", "i", "999.9") +
-                       PriceLine(Bar(Jan(5), 900, 910, 890, 905, 0), "0201", "i", "-5500") +
+                       PriceLine(Bar(Jan(5), 900, 910, 890, 905, 0), "0201", "i", "5500.9") +
+                       PriceLine(Bar(Jan(5), 900, 910, 890, 905, 0), "0201", "i", "-5500") +   // no volume is negative
                        PriceLine(Bar(Jan(5), 100, 110, 90, 105, 0), "I1", "i", "1000");   // "1050": not in the table
     PriceListCounts counts = Parse(text);
     EXPECT_TRUE(SameBarList(SlotBars("1001"), {Bar(Jan(5), 2500, 2520, 2490, 2510, 1234567)}));
     EXPECT_TRUE(SameBarList(SlotBars("1003"), {Bar(Jan(5), 1800, 1810, 1790, 1805, 0)}));
-    EXPECT_TRUE(SameBarList(SlotBars("1002"), {Bar(Jan(5), 900, 910, 890, 905, -5)}));
+    EXPECT_TRUE(SameBarList(SlotBars("1002"), {Bar(Jan(5), 900, 910, 890, 905, 5)}));
     EXPECT_EQ(counts.unknownStocks, 1);
     EXPECT_EQ(counts.refusedLines, 0);
+    EXPECT_EQ(counts.impossibleRows, 1);
+    EXPECT_EQ(counts.byFault[static_cast<int>(PriceRowFault::NegativeVolume)], 1);
     // The parse leaves LastPriceDate alone: only a merge moves it.
     EXPECT_EQ(g_settings.lastPriceDate, 0u);
 }
@@ -300,7 +379,6 @@ TEST_F(PriceImportTest, LinesBreakingAFieldRuleAreRefusedOneByOne)
         "20260105,1301,tp,300,310,290,305,99999999999",    // a volume beyond 32 bits
         "20260105,1301,tp,300,310,290,2147483648,1000",    // a price beyond 32 bits
         "20260105,1301,tp,300,310,290,305",                // seven fields
-        "20260105,1301,tp,300,310,290,305,1000\n20260106,1301,tp,1,1,1,1,1",   // LF is no line end
         "20260105,1001,i,300,310,290,305,12e9",            // an exponent in an index volume
         "20260105,1301,tp,300,310,290,305,00000000000000000000000000000000001",   // over-long
     };
@@ -336,8 +414,8 @@ TEST(MergePriceRecordTest, EveryRuleOfTheMerge)
         {"a later bar is appended", {d5}, d7, 0, 0, {d5, d7}, d7, true},
         {"an appended bar without close takes the last close", {d5}, Bar(Jan(6), 0, 0, 0, 0, 0), 0, 0,
          {d5, Bar(Jan(6), 300, 300, 300, 300, 0)}, Bar(Jan(6), 0, 0, 0, 0, 0), true},
-        {"an appended bar with a price below one takes its close", {d5}, Bar(Jan(6), 0, 320, -1, 315, 9), 0, 0,
-         {d5, Bar(Jan(6), 315, 315, 315, 315, 9)}, Bar(Jan(6), 0, 320, -1, 315, 9), true},
+        {"an appended bar with a price below one takes its close", {d5}, Bar(Jan(6), 0, 320, 0, 315, 9), 0, 0,
+         {d5, Bar(Jan(6), 315, 315, 315, 315, 9)}, Bar(Jan(6), 0, 320, 0, 315, 9), true},
         {"the same day with volume replaces", {d5, d7}, Bar(Jan(7), 400, 410, 390, 405, 1), 0, 0,
          {d5, Bar(Jan(7), 400, 410, 390, 405, 1)}, Bar(Jan(7), 400, 410, 390, 405, 1), true},
         {"the same day without volume is ignored", {d5, d7}, Bar(Jan(7), 400, 410, 390, 405, 0), 0, 0, {d5, d7},
@@ -363,9 +441,20 @@ TEST(MergePriceRecordTest, EveryRuleOfTheMerge)
         {"a live quote of the same day replaces whatever its volume", {big, Bar(Jan(6), 94000, 95000, 94000, 95000, 500)},
          Bar(Jan(6), 749, 751, 748, 750, 100), 1, 0, {big, Bar(Jan(6), 749000, 751000, 748000, 750000, 100)},
          Bar(Jan(6), 749000, 751000, 748000, 750000, 100), true},
-        {"a live quote in thousands saturates instead of overflowing", {big}, Bar(Jan(6), 3000000, 2147483647, 1, 750, 1), 1, 0,
+        {"a live quote in thousands saturates instead of overflowing", {big}, Bar(Jan(6), 3000000, 3000000, 1, 750, 1), 1, 0,
          {big, Bar(Jan(6), 2147483647, 2147483647, 1000, 750000, 1)}, Bar(Jan(6), 2147483647, 2147483647, 1000, 750000, 1), true},
+        {"a negative price is no price", {d5}, Bar(Jan(6), 0, 320, -1, 315, 9), 0, 0, {d5},
+         Bar(Jan(6), 0, 320, -1, 315, 9), false},
+        {"an overflowed price is no price", {d5}, Bar(Jan(6), 300, 2147483647, 290, 305, 9), 1, 0, {d5},
+         Bar(Jan(6), 300, 2147483647, 290, 305, 9), false},
+        {"a high below the low is no bar", {d5}, Bar(Jan(6), 300, 290, 310, 305, 9), 0, 0, {d5},
+         Bar(Jan(6), 300, 290, 310, 305, 9), false},
+        {"a negative volume is no bar", {d5}, Bar(Jan(6), 300, 310, 290, 305, -1), 1, 1, {d5},
+         Bar(Jan(6), 300, 310, 290, 305, -1), false},
+        {"a bar of a day after today is no bar", {d5}, Bar(PackDate(2099, 12, 31), 300, 310, 290, 305, 9), 0, 0, {d5},
+         Bar(PackDate(2099, 12, 31), 300, 310, 290, 305, 9), false},
     };
+    TakeRefusedRows();
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
         SeriesBuffer series = SeriesOf(Code("1301"), c.before);
@@ -374,6 +463,9 @@ TEST(MergePriceRecordTest, EveryRuleOfTheMerge)
         EXPECT_TRUE(SameBarList(BarsOf(*series), c.after));
         EXPECT_TRUE(SameBar(bar, c.barAfter));
     }
+    const RefusedRowTally tally = TakeRefusedRows();
+    EXPECT_EQ(tally.count, 5);
+    EXPECT_STREQ(tally.firstSource, "DAY\\1301");
 }
 
 TEST(MergePriceRecordTest, Stock8303TakesNoBarBeforeItsFirstDay)
@@ -480,7 +572,7 @@ TEST_F(PriceImportTest, MergedSlotsUpdateTheFilesAndTheRecords)
     std::vector<DailyBar> expected = History("1301");
     expected.push_back(Bar(Jan(5), 3200, 3250, 3150, 3210, 500));
     expected.push_back(Bar(Jan(6), 3210, 3260, 3160, 3220, 600));
-    EXPECT_EQ(ReadBytes("DAY/1301"), DayFileImage(Code("1301"), expected));
+    EXPECT_EQ(ReadBytes(DayPath(Code("1301"))), DayFileImage(Code("1301"), expected));
     const StockRecord& stock = RecordOf("1301");
     EXPECT_EQ(stock.dailyBarCount, 7);
     EXPECT_EQ(stock.lastBarDate, Jan(6));
@@ -525,12 +617,12 @@ TEST_F(PriceImportTest, WhileTheCacheHoldsStocksOnlyTheyAreMerged)
     SetMemoryLoad(10);
     SeriesBuffer scratch = NewSeriesBuffer();
     LoadDailySeries(Code("1301"), scratch.get());   // the only cached series
-    Bytes toyota = ReadBytes("DAY/7203"), stock = ReadBytes("DAY/1301");
+    Bytes toyota = ReadBytes("DAY/7203"), stock = ReadBytes(DayPath(Code("1301")));
 
     Parse(PriceLine(Bar(Jan(5), 3200, 3250, 3150, 3210, 500), "1301", "tp") + PriceLine(Bar(Jan(5), 2800, 2850, 2790, 2830, 9), "7203", "t1"));
     MergeMonthSlots(slots_.get());
     EXPECT_EQ(ReadBytes("DAY/7203"), toyota);
-    EXPECT_EQ(ReadBytes("DAY/1301"), stock);   // merged into the cache, written later
+    EXPECT_EQ(ReadBytes(DayPath(Code("1301"))), stock);   // merged into the cache, written later
     EXPECT_EQ(CountDirtyDailySeries(), 1);
     FlushDailyCache();
     EXPECT_EQ(DayBars("1301").back().date, Jan(5));
@@ -540,7 +632,7 @@ TEST_F(PriceImportTest, WhileTheCacheHoldsStocksOnlyTheyAreMerged)
 TEST_F(PriceImportTest, AStockWhoseFileCannotBeReadKeepsItsFile)
 {
     WriteHistory();
-    const Bytes history = ReadBytes("DAY/1301");
+    const Bytes history = ReadBytes(DayPath(Code("1301")));
     const int32_t barCount = RecordOf("1301").dailyBarCount;
     Parse(PriceLine(Bar(Jan(5), 3200, 3250, 3150, 3210, 500), "1301", "tp") +
           PriceLine(Bar(Jan(5), 700, 710, 690, 705, 50), "9984", "t1"));
@@ -552,7 +644,7 @@ TEST_F(PriceImportTest, AStockWhoseFileCannotBeReadKeepsItsFile)
     FlushDailyCache();
 
     EXPECT_GE(unreadable.matchingCalls.load(), 1);
-    EXPECT_EQ(ReadBytes("DAY/1301"), history);
+    EXPECT_EQ(ReadBytes(DayPath(Code("1301"))), history);
     EXPECT_EQ(RecordOf("1301").dailyBarCount, barCount);
     // A stock without a file still gets its first days.
     EXPECT_EQ(ReadBytes("DAY/9984"), DayFileImage(Code("9984"), {Bar(Jan(5), 700, 710, 690, 705, 50)}));
@@ -908,7 +1000,7 @@ TEST_F(PriceImportTest, AGoodArchiveBesideBadOnesIsImportedAndOnlyTheBadOnesRepo
     WriteBytes("TMPDOWN/a-broken.zip", Bytes{'P', 'K', 3, 4, 1, 2, 3});
     WriteZipFile(FullPath("TMPDOWN/b-good.ZIP"),
                  {{"n2601.txt", PriceLine(Bar(Jan(5), 3200, 3250, 3150, 3210, 500), "1301", "tp") +
-                                    "20260105,7203,t1,1,2,3,4,5,\r\n" +            // a ninth field: taken
+                                    "20260105,7203,t1,1,4,1,3,5,\r\n" +            // a ninth field: taken
                                     "20260106,7203,t1,1,2,3\r\n"}});               // six fields: refused
     WriteBytes("TMPDOWN/c-empty.zip", Bytes{});
     EXPECT_EQ(ReadDownloadedPriceZips(), 1);
