@@ -1,5 +1,6 @@
 #include "online/RssLink.h"
 
+#include "online/CommLog.h"
 #include "online/RssLinkTexts.h"
 #include "online/RssOrders.h"
 #include "platform/Ui.h"
@@ -119,10 +120,46 @@ void OpenRssMailslot()
     UpdateRssStatus();
 }
 
+namespace {
+
+void LogRssLine(const char* extra) { WriteCommLog(kTextRssLogLabel, kRssInboundMailslot, 0, nullptr, 0, 0, extra); }
+
+void LogRefusedTotal()
+{
+    if (g_rssLink.refusedQuotes == 0 && g_rssLink.oversizedMessages == 0) return;
+    char extra[160];
+    snprintf(extra, sizeof extra, kTextRssRefusedTotal, g_rssLink.refusedQuotes, g_rssLink.oversizedMessages);
+    LogRssLine(extra);
+    g_rssLink.refusedQuotes = g_rssLink.oversizedMessages = 0;
+}
+
+// A message too large for any row is read whole all the same: left in
+// the mailslot it would block every later one.
+void DropOversizedMessage(uint32_t size)
+{
+    if (g_rssLink.oversizedMessages++ > 0) return;
+    char extra[96];
+    snprintf(extra, sizeof extra, kTextRssOversizedExtra, size);
+    LogRssLine(extra);
+}
+
+void HandleInboundMessage(const char* message, uint32_t done)
+{
+    char line[kLoggedMessageBytes + 128];
+    const int32_t result = ParseRssMessage(message, done);
+    if (result == 0) return;
+    snprintf(line, sizeof line, "Invalid RSS data received. Code = %d / Length = %u / Data = %.512s\n", result, done,
+             message);
+    DebugText(line);
+}
+
+}  // namespace
+
 void CloseRssMailslot()
 {
     RssTransport& transport = Transport();
     if (g_rssLink.open && transport.closeInbound) transport.closeInbound(transport.context);
+    if (g_rssLink.open) LogRefusedTotal();
     g_rssLink.open = false;
     UpdateRssStatus();
     FillAutoOrderList();
@@ -161,6 +198,19 @@ bool SendToRss(const char* text)
     return written;
 }
 
+
+void NoteRefusedRssQuote(const char* line, const char* reason)
+{
+    if (g_rssLink.refusedQuotes++ == 0) {
+        char extra[kLoggedMessageBytes + 96];
+        snprintf(extra, sizeof extra, kTextRssRefusedExtra, reason, line);
+        LogRssLine(extra);
+    }
+    char status[96];
+    snprintf(status, sizeof status, kTextRssRefusedQuotes, g_rssLink.refusedQuotes);
+    SetStatusPart(2, status);
+}
+
 void PollRssMailslot()
 {
     if (!g_rssLink.open) return;
@@ -174,23 +224,23 @@ void PollRssMailslot()
         DebugText(line);
         return;
     }
-    if (messages > 0 && size <= kRssMaxMessageBytes) {
+    if (messages > 0 && size <= kRssDrainLimitBytes) {
+        // The buffer is one byte larger than the message: an empty message
+        // is then read (and taken off the queue) like any other, where a
+        // read of 0 bytes fails under Wine and leaves it first in line.
         char* message = static_cast<char*>(calloc(1, size + 1));
         uint32_t done = 0;
         if (!message) {
             DebugText("Memory allocation failed");
-        } else if (!transport.readInbound(message, size, &done, &error, transport.context)) {
+        } else if (!transport.readInbound(message, size + 1, &done, &error, transport.context)) {
             snprintf(line, sizeof line, "ReadFile failed with error %u", error);
             DebugText(line);
+        } else if (size > kRssMaxMessageBytes) {
+            DropOversizedMessage(size);
         } else {
             if (done > size) done = size;
             message[done] = '\0';
-            const int32_t result = ParseRssMessage(message, done);
-            if (result != 0) {
-                snprintf(line, sizeof line, "Invalid RSS data received. Code = %d / Length = %u / Data = %.512s\n", result,
-                         done, message);
-                DebugText(line);
-            }
+            HandleInboundMessage(message, done);
         }
         free(message);
     }

@@ -47,6 +47,11 @@ struct RssLinkState {
     PackedStockCode today[kMaxStocks];   // stocks quoted today
     int32_t todayCount;
     PackedDate latestDate;
+    // Rows refused by the price check and messages too large for a row,
+    // since the link was opened: each kind logged at its first and in a
+    // total when the link closes.
+    int32_t refusedQuotes;
+    int32_t oversizedMessages;
     // What the status bar shows, written only on change (-1: never written).
     int32_t shownOpen;
     int32_t shownNotConnected;
@@ -122,8 +127,16 @@ bool MakeRssTicker(int32_t stockIndex, char* out, size_t size);
 size_t BuildRssRowCommand(int32_t stockIndex, int32_t row, int32_t flag, int32_t kind, char* out, size_t size);
 
 // One inbound message of length bytes (followed by a NUL the caller adds):
-// 0 handled or ignored, else the number of the check that failed.
+// 0 handled or ignored, else the number of the check that failed. A price
+// row that cannot be a price (its bar, its time of day) is refused with
+// kRssRefusedQuote and counted.
 int32_t ParseRssMessage(const char* message, uint32_t length);
+constexpr int32_t kRssRefusedQuote = 40;
+// A message larger than this cannot be drained from the mailslot; below
+// it a message of any size is read whole, so that it leaves the queue.
+constexpr uint32_t kRssDrainLimitBytes = 1u << 22;
+// Counts and logs a refused quote (the received line, the reason).
+void NoteRefusedRssQuote(const char* line, const char* reason);
 
 // A bar of today (or the last trading day) merged into the stock; 1 when
 // the merge left the stock as it was, else 0. text is the received line.

@@ -2,6 +2,7 @@
 // order lists. A message is untrusted: every read stays inside its length.
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/StockTable.h"
 
 #include <algorithm>
@@ -118,7 +119,7 @@ int32_t ReadPriceRow(FieldReader* reader, PackedStockCode* code, DailyBar* bar, 
     if (!HasMore(*reader)) return 21;
     const Field volume = NextField(reader);
     if (volume.length == 0) return 22;
-    bar->volume = std::max(NumberOf(volume), 0);
+    bar->volume = NumberOf(volume);   // a negative one is refused with the row, not made 0
     if (!HasMore(*reader)) return 23;
     const Field date = NextField(reader);
     if (date.length != 10) return 24;
@@ -137,6 +138,13 @@ int32_t ReadPriceRow(FieldReader* reader, PackedStockCode* code, DailyBar* bar, 
     *time = LeadingNumber(clock.text, 2) << 16 | LeadingNumber(clock.text + 3, 2) << 8 | LeadingNumber(clock.text + 6, 2);
     *hasBar = true;
     return 0;
+}
+
+// The check every path applies to its rows, and the time of day.
+PriceRowFault CheckQuote(const DailyBar& bar, int32_t time)
+{
+    const PriceRowFault fault = CheckDailyBar(bar, LatestPossibleDate(0));
+    return fault != PriceRowFault::None ? fault : CheckTimeOfDay(time >> 16, time >> 8 & 0xff, time & 0xff);
 }
 
 }  // namespace
@@ -163,6 +171,11 @@ int32_t ParseRssMessage(const char* message, uint32_t length)
     if (result != 0 || !hasBar) return result;
     char line[kQuoteLineBytes];
     QuoteLine(message, length, line, sizeof line);
+    const PriceRowFault fault = CheckQuote(bar, time);
+    if (fault != PriceRowFault::None) {
+        NoteRefusedRssQuote(line, PriceRowFaultName(fault));
+        return kRssRefusedQuote;
+    }
     ApplyRealtimeBar(code, bar, bar.date, time, line);
     return 0;
 }

@@ -394,6 +394,13 @@ void AppendRssOrderList(const char* message, uint32_t length)
     if (!PlatformFolderExists(folder)) PlatformCreateFolder(folder);
     std::string line(message, textLength);
     line += '\n';
+    // An order's list is a few lines; a workbook that repeats itself must
+    // not fill the disk.
+    int64_t size = 0;
+    if (QueryFileSize(path, &size) == 0 && size + static_cast<int64_t>(line.size()) > kOrderListFileLimitBytes) {
+        fputs("The order list file is full; the line is dropped.\n", stderr);
+        return;
+    }
     if (PlatformAppendFile(path, line.data(), static_cast<uint32_t>(line.size())) != 0) {
         fputs("Failed to open file\n", stderr);
         return;

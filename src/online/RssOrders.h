@@ -14,6 +14,7 @@ constexpr char kOrderIdListFolder[] = "RssOrderIDList";
 constexpr char kOrderListFolder[] = "RssOrderList";
 constexpr size_t kOrderListMessageBytes = 1024;     // of a message, what is tokenised
 constexpr size_t kOrderFileNameBytes = 64;          // longest name an order list may give
+constexpr int64_t kOrderListFileLimitBytes = 262144;  // an order list file grows no further
 
 constexpr uint8_t kOrderNone = 0, kOrderWaiting = 1, kOrderSent = 2, kOrderUnsent = 3, kOrderError = 4,
                   kOrderLocked = 5;

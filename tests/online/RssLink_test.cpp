@@ -13,6 +13,7 @@
 #include "demodata/DemoMarket.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
+#include "online/CommLogTestTexts.h"
 #include "online/RssTestTexts.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
@@ -75,6 +76,8 @@ protected:
         g_rssLinkHooks.applyRealtimeQuote = RecordMerge;
         g_rssLinkHooks.setStatusText = RecordStatus;
         SetRssTransport(peer_.Transport());
+        // The communication log of the link's refusals stays in the test's folder.
+        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = root_.c_str();
         ResetRssDayState();
         ResetRssOrderIds();
         g_platformTestHooks.clockOverride = true;
@@ -95,6 +98,7 @@ protected:
         g_privateSettings.autoOrderSwitch = 0;
         if (IsRssLinkOpen()) CloseRssMailslot();
         g_platformTestHooks.clockOverride = false;
+        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = nullptr;
         SetRssTransport(RssTransport{});
         g_rssLinkHooks = RssLinkHooks{};
         FreeTrendLineTables();
@@ -146,6 +150,19 @@ protected:
                 rows.push_back(row);
         }
         return rows;
+    }
+
+    // The lines of the communication log so far.
+    std::vector<std::string> CommLogLines() const
+    {
+        std::vector<uint8_t> bytes = ReadBytes(std::string("Velmora22/") + kExpectLogFile);
+        std::vector<std::string> lines;
+        std::string line;
+        for (uint8_t byte : bytes) {
+            if (byte == '\n') lines.push_back(line), line.clear();
+            else if (byte != '\r') line += static_cast<char>(byte);
+        }
+        return lines;
     }
 
     RssMemoryPeer peer_;
@@ -426,7 +443,14 @@ TEST_F(RssLinkTest, PriceRowsAreCheckedInOrder)
         {"low 0", with(5, "0.9"), 20, false},
         {"nothing after the low", cut(6), 21, false},
         {"no volume", with(6, ""), 22, false},
-        {"a negative volume is 0", with(6, "-5"), 0, true},
+        {"a negative volume", with(6, "-5"), kRssRefusedQuote, false},
+        {"a volume that overflowed", with(6, "99999999999999999999999999999999999999999"), kRssRefusedQuote, false},
+        {"a price that overflowed", with(2, "2147483648"), kRssRefusedQuote, false},
+        {"a high below the low", with(4, "970"), kRssRefusedQuote, false},
+        {"an open above the high", with(3, "1020"), kRssRefusedQuote, false},
+        {"a day after today", with(7, "2099/12/31"), kRssRefusedQuote, false},
+        {"a time that is none", with(8, "99:99:99"), kRssRefusedQuote, false},
+        {"a minute of 60", with(8, "09:60:00"), kRssRefusedQuote, false},
         {"nothing after the volume", cut(7), 23, false},
         {"a date of 9 characters", with(7, "2026/12/1"), 24, false},
         {"year 2003", with(7, "2003/12/01"), 25, false},
@@ -456,6 +480,36 @@ TEST_F(RssLinkTest, PriceRowsAreCheckedInOrder)
     EXPECT_EQ(s_merges[0].date, kToday);
     EXPECT_EQ(s_merges[0].time, 9 << 16 | 15 << 8 | 30);
     EXPECT_EQ(s_status[2], "r-" + code + "-1000.9-990-1010-980-500-2026/12/01-09:15:30");
+}
+
+TEST_F(RssLinkTest, RefusedQuotesAreCountedInTheStatusAndLoggedAtTheirFirstAndAtTheClose)
+{
+    Connect();
+    const std::string code = StockCodeToText(Stock(0));
+    const std::string bad = RssMemoryPeer::Fields({"r", code, "1000", "990", "1010", "980", "-1", "2026/12/01", "09:15:30"});
+    const size_t lines = CommLogLines().size();
+    EXPECT_EQ(Parse(bad), kRssRefusedQuote);
+    EXPECT_EQ(Parse(bad), kRssRefusedQuote);
+    EXPECT_EQ(s_status[2], kExpectRssRefused2);
+    EXPECT_TRUE(s_merges.empty());
+    EXPECT_EQ(CommLogLines().size(), lines + 1);
+    CloseRssMailslot();
+    const std::vector<std::string> log = CommLogLines();
+    ASSERT_EQ(log.size(), lines + 2);
+    EXPECT_NE(log.back().find(kExpectRssRefusedTotal2), std::string::npos) << log.back();
+}
+
+TEST_F(RssLinkTest, EmptyAndOversizedMessagesLeaveTheQueueAndTheNextQuoteArrives)
+{
+    Connect();
+    const std::string code = StockCodeToText(Stock(0));
+    const std::string row = RssMemoryPeer::Fields({"r", code, "1000", "990", "1010", "980", "500", "2026/12/01", "09:15:30"});
+    peer_.inbound = {"", std::string(kRssMaxMessageBytes + 1, 'x'), row};
+    for (int pass = 0; pass < 3; ++pass) PollRssMailslot();
+    EXPECT_TRUE(peer_.inbound.empty());
+    ASSERT_EQ(s_merges.size(), 1u);
+    EXPECT_EQ(s_merges[0].bar.close, 1000);
+    EXPECT_EQ(g_rssLink.oversizedMessages, 1);
 }
 
 TEST_F(RssLinkTest, TodaysListStartsOverWithALaterDate)
@@ -718,6 +772,15 @@ TEST_F(RssOrderTest, OrderListsGoOnlyToPlainNamesInsideTheirFolders)
     EXPECT_FALSE(Exists("RssOrderListX"));
     EXPECT_FALSE(IsPlainOrderFileName("", 0));
     EXPECT_TRUE(IsPlainOrderFileName("20261201-0001", 13));
+}
+
+TEST_F(RssOrderTest, AnOrderListFileStopsGrowingAtItsLimit)
+{
+    const std::string message = "\"RssOrderList\",\"777\"," + std::string(kRssMaxMessageBytes - 32, 'x');
+    const int64_t lineBytes = static_cast<int64_t>(message.size()) + 1;
+    const int64_t lines = kOrderListFileLimitBytes / lineBytes;
+    for (int64_t i = 0; i < lines + 5; ++i) ASSERT_EQ(Parse(message), 0);
+    EXPECT_EQ(static_cast<int64_t>(ReadBytes("RssOrderList/777.csv").size()), lines * lineBytes);
 }
 
 TEST_F(RssOrderTest, ReadingAnOrdersFilesJoinsThemAndARungResetDeletesOnlyThem)

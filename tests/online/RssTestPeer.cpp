@@ -31,8 +31,13 @@ bool ReadInbound(char* buffer, uint32_t size, uint32_t* done, uint32_t* error, v
     RssMemoryPeer* peer = Peer(context);
     if (peer->inbound.empty()) return *error = 121, false;
     const std::string message = peer->inbound.front();
+    // As the system's mailslot does: a buffer too small for the message
+    // fails and leaves it first in line, and so (under Wine) does a read
+    // of 0 bytes, even of an empty message.
+    if (size < message.size()) return *error = 122, false;
+    if (size == 0) return *error = 87, false;
     peer->inbound.pop_front();
-    *done = static_cast<uint32_t>(std::min<size_t>(size, message.size()));
+    *done = static_cast<uint32_t>(message.size());
     memcpy(buffer, message.data(), *done);
     return true;
 }
