@@ -1,5 +1,6 @@
 #include "online/BrokerClient.h"
 
+#include "online/BrokerClientTexts.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerStop.h"
 #include "online/CommLog.h"
@@ -21,6 +22,10 @@ constexpr int kFirstSectorApiCode = 321;
 constexpr int kFirstSectorAlias = 251;
 constexpr size_t kReplyFieldBytes = 16;
 constexpr size_t kReasonBytes = 96;
+constexpr uint32_t kHttpStatusOk = 200;
+constexpr uint32_t kConnectionAborted = 12030;
+
+bool IsJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The p_no and call-count lock is made once, race-free, by the first
 // request of any thread (not only while real-time polling runs): two
@@ -71,6 +76,54 @@ bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 
 }  // namespace
 
 LazyLock& BrokerCounterLock() { return s_counterLock; }
+
+bool IsClosedJsonText(const char* text, size_t length)
+{
+    if (!text) return false;
+    size_t at = 0;
+    while (at < length && IsJsonBlank(text[at])) ++at;
+    if (at >= length || (text[at] != '{' && text[at] != '[')) return false;
+    // Depth only counts: no recursion, so any nesting is safe to walk.
+    uint64_t depth = 0;
+    bool inString = false;
+    for (; at < length; ++at) {
+        const char c = text[at];
+        if (inString) {
+            if (c == '\\') ++at;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '{' || c == '[') ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0) break;
+    }
+    if (at >= length) return false;
+    for (++at; at < length; ++at)
+        if (!IsJsonBlank(text[at])) return false;
+    return true;
+}
+
+BrokerReplyVerdict JudgeBrokerReply(uint32_t status, int64_t announcedLength, const char* body, size_t length)
+{
+    if (status != kHttpStatusOk) return BrokerReplyVerdict::BadStatus;
+    if (announcedLength >= 0 && static_cast<uint64_t>(announcedLength) != length) return BrokerReplyVerdict::ShortOfLength;
+    return IsClosedJsonText(body, length) ? BrokerReplyVerdict::Whole : BrokerReplyVerdict::NotClosedJson;
+}
+
+uint32_t BrokerReplyError(BrokerReplyVerdict verdict)
+{
+    return verdict == BrokerReplyVerdict::ShortOfLength ? kConnectionAborted : kNetErrorUnexpectedReply;
+}
+
+void DescribeBrokerReply(BrokerReplyVerdict verdict, uint32_t status, int64_t announcedLength, size_t length,
+                         char* out, size_t size)
+{
+    const char* what = verdict == BrokerReplyVerdict::BadStatus       ? kTextBrokerReplyStatus
+                       : verdict == BrokerReplyVerdict::ShortOfLength ? kTextBrokerReplyCut
+                                                                      : kTextBrokerReplyNotJson;
+    snprintf(out, size, kTextBrokerReplyCounts, what, static_cast<unsigned>(status), static_cast<long long>(length),
+             static_cast<long long>(announcedLength));
+}
 
 uint32_t NextRequestNumber()
 {

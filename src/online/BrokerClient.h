@@ -88,6 +88,22 @@ bool SplitBrokerUrl(const char* url, BrokerUrlParts* parts);
 // freed with free(), or null. While the broker is stopped nothing is sent
 // or counted, and the last error is 0.
 char* SendBrokerRequest(const char* url, const char* body);
+// What a reply must be to be used: status 200, as long as its announced
+// length (announcedLength < 0: none announced), and one JSON object or
+// array that closes at its end (strings and escapes followed, any depth).
+// A reply cut on the way, or one that is no JSON at all (an HTML page),
+// is a failed request and nothing of it is stored.
+enum class BrokerReplyVerdict { Whole, BadStatus, ShortOfLength, NotClosedJson };
+BrokerReplyVerdict JudgeBrokerReply(uint32_t status, int64_t announcedLength, const char* body, size_t length);
+bool IsClosedJsonText(const char* text, size_t length);
+// The error a judged reply gives as the last error (logged and told):
+// the program's "unexpected reply" for all but a cut one, which is an
+// aborted connection.
+uint32_t BrokerReplyError(BrokerReplyVerdict verdict);
+// The log's note of a reply not used: the verdict and the byte counts.
+void DescribeBrokerReply(BrokerReplyVerdict verdict, uint32_t status, int64_t announcedLength, size_t length,
+                         char* out, size_t size);
+
 // The WinINet error of the last failed request, else 0.
 uint32_t GetLastInternetError();
 // The step both bodies share before any traffic: false when stopped (last

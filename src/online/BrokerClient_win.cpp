@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -42,7 +43,7 @@ HINTERNET SharedInternetHandle(const BrokerUrlParts& parts)
 
 // The reply to its end in a buffer that doubles from 16 KB; null when it
 // cannot grow (the reply is dropped).
-char* ReadReply(HINTERNET request)
+char* ReadReply(HINTERNET request, size_t* replyLength)
 {
     size_t size = kBrokerFirstReadBytes, length = 0;
     char* buffer = static_cast<char*>(malloc(size));
@@ -62,7 +63,44 @@ char* ReadReply(HINTERNET request)
         length += got;
     }
     buffer[length] = 0;
+    *replyLength = length;
     return buffer;
+}
+
+uint32_t ReplyStatus(HINTERNET request)
+{
+    DWORD status = 0, size = sizeof status;
+    return HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ? status : 0;
+}
+
+// The Content-Length the server announced, -1 when it announced none.
+int64_t AnnouncedLength(HINTERNET request)
+{
+    wchar_t text[32];
+    DWORD size = sizeof text;
+    if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return -1;
+    return static_cast<int64_t>(wcstoull(text, nullptr, 10));
+}
+
+// Only a reply that arrived whole is handed on; any other is logged with
+// its byte counts and dropped, so that nothing of it is ever stored.
+char* WholeReplyOrNone(HINTERNET request, char* reply, size_t length, const BrokerUrlParts& parts)
+{
+    if (!reply) return nullptr;
+    const uint32_t status = ReplyStatus(request);
+    const int64_t announced = AnnouncedLength(request);
+    const BrokerReplyVerdict verdict = JudgeBrokerReply(status, announced, reply, length);
+    if (verdict == BrokerReplyVerdict::Whole) return reply;
+    free(reply);
+    char note[192];
+    DescribeBrokerReply(verdict, status, announced, length, note, sizeof note);
+    const uint32_t error = BrokerReplyError(verdict);
+    // The query holds the request's keys: the log keeps the path alone.
+    char path[sizeof parts.path];
+    snprintf(path, sizeof path, "%.*s", static_cast<int>(strcspn(parts.path, "?")), parts.path);
+    WriteCommLog(kLogTag, parts.host, parts.port, path, error, 0, note);
+    SetLastInternetError(error);
+    return nullptr;
 }
 
 }  // namespace
@@ -94,8 +132,9 @@ char* SendBrokerRequest(const char* url, const char* body)
         const BOOL sent = body ? HttpSendRequestW(request, kFormHeader, static_cast<DWORD>(-1), const_cast<char*>(body),
                                                   bodyLength)
                                : HttpSendRequestW(request, nullptr, 0, nullptr, 0);
+        size_t length = 0;
         if (!sent) failedCall = "HttpSendRequest";
-        else reply = ReadReply(request);
+        else reply = WholeReplyOrNone(request, ReadReply(request, &length), length, parts);
     }
     if (failedCall) SetLastInternetError(LogLastNetError(kLogTag, parts.host, parts.port, failedCall, 0));
     if (request) InternetCloseHandle(request);

@@ -35,6 +35,8 @@ constexpr int kAuthUrlBytes = kBrokerUrlBytes + 8;
 constexpr int32_t kPhoneCodes[] = {10031, 10087, 10088};
 constexpr int32_t kPhoneWithin3Minutes = 10089;
 constexpr char kJsonFormat[] = "5";
+constexpr char kBrokerLogLabel[] = "TS";
+constexpr char kProbeRequestName[] = "CLMMfdsGetMarketPrice";
 
 // Readers copy, the login replaces: both under this lock, so a worker
 // never sends with half of an old and half of a new session.
@@ -145,7 +147,8 @@ const char* LoginErrorMessage(int32_t result)
     switch (result) {
     case kBrokerDocumentsUnread: return kTextDocumentsUnread;
     case kBrokerClockSkew: return kTextClockSkew;
-    case kBrokerJsonError: return kTextReplyUnreadable;
+    case kBrokerJsonError:
+    case kBrokerNoPrices: return kTextReplyUnreadable;
     case kBrokerNetworkError: return kTextNoConnection;
     case kBrokerLoginFailed: return kTextAuthFailed;
     default: return kTextLoginFailed;
@@ -184,6 +187,20 @@ bool AnswerLoginFailure(int32_t result)
         ReportStop();
         return false;
     }
+    char text[kBrokerMessageBytes];
+    FormatBrokerLoginError(result, text, sizeof text);
+    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconStop);
+    return false;
+}
+
+// A probe that got no usable reply keeps the stored session (a new login
+// may not be possible where the old one still works): logged and told,
+// and the link stays off for this run only.
+bool AnswerFailedProbe(int32_t result)
+{
+    char extra[64];
+    snprintf(extra, sizeof extra, kTextProbeFailedExtra, static_cast<long>(result));
+    WriteCommLog(kBrokerLogLabel, nullptr, 0, kProbeRequestName, GetLastInternetError(), 0, extra);
     char text[kBrokerMessageBytes];
     FormatBrokerLoginError(result, text, sizeof text);
     ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconStop);
@@ -392,8 +409,11 @@ int32_t ProbeBrokerSession()
     const PackedStockCode apiCode = PackCode('1', '0', '1', 0);
     const int32_t result = FetchMarketPrices(&apiCode, 1, &entry, 1);
     HideBrokerLoginBanner();
-    if (result == kBrokerOk) return kBrokerOk;
-    return result == kBrokerStopped ? kBrokerStopped : kBrokerLoginFailed;
+    if (result == kBrokerOk || result == kBrokerStopped) return result;
+    // A reply of the broker's own that refuses the request ends the
+    // session; a reply that did not arrive whole, or no reply, says nothing
+    // about it and is a failed request.
+    return result == kBrokerPriceError ? kBrokerLoginFailed : result;
 }
 
 bool EnsureBrokerLogin()
@@ -414,6 +434,7 @@ bool EnsureBrokerLogin()
             ReportStop();
             return false;
         }
+        if (probe != kBrokerLoginFailed) return AnswerFailedProbe(probe);
         BrokerLogout();
         g_privateSettings.brokerFetchAllowed = 0;
     }

@@ -5,6 +5,7 @@
 #include "online/BrokerLogin.h"
 #include "platform/Platform.h"
 #include "stockdb/Limits.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/WholeFile.h"
 
 #include <cstdio>
@@ -188,6 +189,9 @@ void BrokerHistoryFileName(PackedStockCode code, char* out, size_t size)
 int32_t ReadMarketPriceReply(const char* reply, BrokerQuoteEntry* entries, int count, PackedDate today)
 {
     if (!reply || !entries || count < 1) return kBrokerInvalidParameter;
+    // Only a reply that says so refuses: one without any p_errno is no
+    // answer of the broker's at all (a page of a proxy, a fragment).
+    if (!strstr(reply, "\"p_errno\":\"")) return kBrokerJsonError;
     if (!strstr(reply, "\"p_errno\":\"0\"")) return kBrokerPriceError;
     const char* array = DataArray(reply, "\"aCLMMfdsMarketPrice\":");
     if (!array) return kBrokerJsonError;
@@ -232,6 +236,7 @@ int32_t ReadPriceHistoryReply(const char* reply, PackedStockCode code, PriceSeri
     if (errorNumber[strlen("\"p_errno\":\"")] != '0') return kBrokerSessionExpired;
     const char* array = DataArray(reply, "\"aCLMMfdsMarketPriceHistory\":");
     if (!array) return kBrokerJsonError;
+    const PackedDate latest = LatestPossibleDate(0);
     int skip = CountOccurrences(array, "\"sDate\"") - kBrokerHistoryEntries;
     int kept = 0;
     for (const char* at = strchr(array, '{'); at && kept < kMaxDailyBars; ) {
@@ -246,6 +251,7 @@ int32_t ReadPriceHistoryReply(const char* reply, PackedStockCode code, PriceSeri
                             static_cast<int>(date % 100));
         ReadBar(object, &bar);
         if (bar.open == 0 && bar.high == 0 && bar.low == 0 && bar.close == 0) continue;
+        if (RefuseImpossibleBar(bar, latest, code)) continue;
         // The series stays strictly ascending.
         if (kept > 0 && bar.date <= series->bars[kept - 1].date) continue;
         series->bars[kept++] = bar;

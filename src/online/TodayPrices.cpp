@@ -11,6 +11,7 @@
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceImport.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 
@@ -84,10 +85,12 @@ bool StoreQuote(const BrokerQuoteEntry& entry, const TodayPriceDay& wanted, Pric
     const PackedStockCode code = FromBrokerCode(entry.code);
     const int index = FindStockIndex(code);
     if (index < 0) return false;
+    DailyBar bar = {wanted.day, entry.open, entry.high, entry.low, entry.current, entry.volume};
+    // Refused before the record takes the bar as its last one.
+    if (RefuseImpossibleBar(bar, LatestPossibleDate(0), code)) return false;
     LoadDailySeries(code, series);
     if (DailyHistoryUnreadable(code, series)) return false;
     series->code = code;
-    DailyBar bar = {wanted.day, entry.open, entry.high, entry.low, entry.current, entry.volume};
     // Neither a live quote nor a replacement that keeps the old volume: the
     // broker's bar of the day is whole.
     MergePriceRecord(&bar, series, 0, 0);
@@ -168,6 +171,15 @@ void WalkTable(Walk* walk)
     SendBatch(walk);
 }
 
+// Each failed request is in the log already (the client writes it); the
+// user learns of them once, with their count.
+void TellFailedBatches(int32_t failed)
+{
+    char text[512];
+    snprintf(text, sizeof text, kTextTodayBatchesFailed, static_cast<int>(failed));
+    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconExclamation);
+}
+
 }  // namespace
 
 void ResetTodayPriceHooks() { g_todayPriceHooks = {FetchMarketPrices, OpenBrokerSession}; }
@@ -222,4 +234,5 @@ void FetchTodayPricesForAll(int32_t* count)
     FreeBuffers(&walk.buffers);
     CloseProgressWindow();
     if (g_lastTodayPriceRun.stopped) HandleBrokerStop();
+    else if (g_lastTodayPriceRun.failed > 0) TellFailedBatches(g_lastTodayPriceRun.failed);
 }

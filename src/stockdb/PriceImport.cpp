@@ -431,19 +431,6 @@ void MergeSlotIntoStock(int index, const MonthSlot& slot, int count, PriceSeries
     if (changed) SaveDailySeries(code, work);
 }
 
-// The last guard of every path that merges bars: whatever its parser let
-// through that cannot be a price is counted for the run's report.
-bool RefusedAsImpossible(const DailyBar& bar, PackedStockCode code)
-{
-    const PriceRowFault fault = CheckDailyBar(bar, LatestPossibleDate(0));
-    if (fault == PriceRowFault::None) return false;
-    char source[16] = "DAY\\";
-    StockCodeToBuffer(code, source + 4);
-    source[8] = 0;
-    NoteRefusedRow(fault, bar.date, source);
-    return true;
-}
-
 // --------------------------------------------------------------- files
 
 const char* FileNameOf(const char* path)
@@ -591,7 +578,9 @@ bool DailyHistoryUnreadable(PackedStockCode code, const PriceSeries* loaded) { r
 bool MergePriceRecord(DailyBar* bar, PriceSeries* series, int live, int replaceWithoutVolume)
 {
     if (!bar || !series || series->count < 0 || series->count > kMaxDailyBars) return false;
-    if (RefusedAsImpossible(*bar, series->code)) return false;
+    // The last guard of every path that merges bars: whatever its parser
+    // let through that cannot be a price is counted for the run's report.
+    if (RefuseImpossibleBar(*bar, LatestPossibleDate(0), series->code)) return false;
     if (series->code == kCode8303 && bar->date < kFirst8303Date) return false;
     int n = series->count;
     if (n == 0) {

@@ -92,6 +92,17 @@ void NoteRefusedRow(PriceRowFault fault, PackedDate date, const char* source)
     NoteRefusedRows(fault, 1, date, source);
 }
 
+bool RefuseImpossibleBar(const DailyBar& bar, PackedDate latestDate, PackedStockCode code)
+{
+    const PriceRowFault fault = CheckDailyBar(bar, latestDate);
+    if (fault == PriceRowFault::None) return false;
+    char source[16] = "DAY\\";
+    StockCodeToBuffer(code, source + 4);
+    source[8] = 0;
+    NoteRefusedRow(fault, bar.date, source);
+    return true;
+}
+
 RefusedRowTally TakeRefusedRows()
 {
     std::lock_guard<std::mutex> hold(s_tallyLock);

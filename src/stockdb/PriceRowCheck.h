@@ -44,6 +44,10 @@ PackedDate LatestPossibleDate(PackedDate sourceDate);
 // "yyyymm..." the month's last day; 0 for any other name.
 PackedDate ArchiveDateOfName(const char* name);
 
+// CheckDailyBar, and a bar that fails it noted (NoteRefusedRow, the source
+// "DAY\<code>"): true when the bar is refused.
+bool RefuseImpossibleBar(const DailyBar& bar, PackedDate latestDate, PackedStockCode code);
+
 // The refused rows of the run so far, whatever thread refused them.
 struct RefusedRowTally {
     int32_t count;

@@ -343,3 +343,42 @@ TEST_F(BrokerTest, AFailedSaveKeepsTheOldFileAndDeleteRemovesIt)
 }
 
 }  // namespace
+
+TEST(BrokerReplyJudge, OnlyAWholeClosedJsonReplyOfStatus200IsUsed)
+{
+    const std::string object = "{\"p_errno\":\"0\",\"a\":[{\"s\":\"x}]\\\"\"}]}";
+    const struct {
+        const char* name;
+        uint32_t status;
+        int64_t announced;
+        std::string body;
+        BrokerReplyVerdict verdict;
+    } cases[] = {
+        {"whole, announced", 200, static_cast<int64_t>(object.size()), object, BrokerReplyVerdict::Whole},
+        {"whole, nothing announced, blanks around", 200, -1, " \r\n" + object + "\r\n", BrokerReplyVerdict::Whole},
+        {"an array", 200, -1, "[1,[2],{}]", BrokerReplyVerdict::Whole},
+        {"status 500", 500, -1, object, BrokerReplyVerdict::BadStatus},
+        {"no status", 0, -1, object, BrokerReplyVerdict::BadStatus},
+        {"shorter than announced", 200, static_cast<int64_t>(object.size()) + 1, object,
+         BrokerReplyVerdict::ShortOfLength},
+        {"longer than announced", 200, 3, object, BrokerReplyVerdict::ShortOfLength},
+        {"cut in its last object", 200, -1, object.substr(0, object.size() - 3), BrokerReplyVerdict::NotClosedJson},
+        {"cut inside a string", 200, -1, object.substr(0, 28), BrokerReplyVerdict::NotClosedJson},
+        {"an HTML page", 200, -1, "<html>{}</html>", BrokerReplyVerdict::NotClosedJson},
+        {"text after the end", 200, -1, object + "x", BrokerReplyVerdict::NotClosedJson},
+        {"two objects", 200, -1, object + object, BrokerReplyVerdict::NotClosedJson},
+        {"empty", 200, 0, "", BrokerReplyVerdict::NotClosedJson},
+        {"deep nesting never closed", 200, -1, std::string(1 << 20, '['), BrokerReplyVerdict::NotClosedJson},
+        {"deep nesting closed", 200, -1, std::string(1 << 20, '[') + std::string(1 << 20, ']'), BrokerReplyVerdict::Whole},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JudgeBrokerReply(c.status, c.announced, c.body.data(), c.body.size()), c.verdict);
+    }
+    EXPECT_EQ(BrokerReplyError(BrokerReplyVerdict::ShortOfLength), 12030u);
+    EXPECT_EQ(BrokerReplyError(BrokerReplyVerdict::NotClosedJson), kNetErrorUnexpectedReply);
+    char note[192];
+    DescribeBrokerReply(BrokerReplyVerdict::ShortOfLength, 200, 2000, 1000, note, sizeof note);
+    EXPECT_NE(strstr(note, "1000"), nullptr);
+    EXPECT_NE(strstr(note, "2000"), nullptr);
+}

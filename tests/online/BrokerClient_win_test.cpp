@@ -98,9 +98,41 @@ TEST_F(BrokerWire, RepliesOfAnySizeArriveWhole)
     std::string big = "{\"t\":\"" + std::string(100000, 'x') + "\"}";
     standIns_.SetReplies({{"broker", "/e_api_v4r10/request/*", 200, big}});
     EXPECT_EQ(Fetch(std::string(g_brokerSession.requestUrl) + "?big", nullptr), big);
-    standIns_.SetReplies({{"broker", "/e_api_v4r10/request/*", 404, "404 Not Found"}});
-    EXPECT_EQ(Fetch(std::string(g_brokerSession.requestUrl) + "?missing", nullptr), "404 Not Found")
-        << "the status is not examined";
+}
+
+TEST_F(BrokerWire, OnlyAWholeReplyIsHandedOnAndEveryOtherIsLoggedWithItsCounts)
+{
+    const std::string object = "{\"p_errno\":\"0\",\"aCLMMfdsMarketPrice\":[{\"sIssueCode\":\"7203\",\"pDPP\":\"70059\"}]}";
+    const struct {
+        const char* name;
+        StandInReply reply;
+        uint32_t error;
+    } cases[] = {
+        {"a status other than 200", {"broker", "/e_api_v4r10/request/*", 404, "404 Not Found"}, kNetErrorUnexpectedReply},
+        {"a 500 with a JSON body", {"broker", "/e_api_v4r10/request/*", 500, object}, kNetErrorUnexpectedReply},
+        {"a length larger than the body", {"broker", "/e_api_v4r10/request/*", 200, object, "-", "cut"}, 12030},
+        {"cut mid-body without a length", {"broker", "/e_api_v4r10/request/*", 200, object, "-", "half"},
+         kNetErrorUnexpectedReply},
+        {"an HTML page", {"broker", "/e_api_v4r10/request/*", 200, "<html><body>busy</body></html>"},
+         kNetErrorUnexpectedReply},
+        {"deep nesting never closed", {"broker", "/e_api_v4r10/request/*", 200, std::string(100000, '[')},
+         kNetErrorUnexpectedReply},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIns_.SetReplies({c.reply});
+        const size_t before = LogText().size();
+        EXPECT_EQ(Fetch(std::string(g_brokerSession.requestUrl) + "?p", nullptr), "(none)");
+        EXPECT_EQ(GetLastInternetError(), c.error);
+        const std::string added = LogText().substr(before);
+        EXPECT_NE(added.find("/e_api_v4r10/request/"), std::string::npos) << added;
+        EXPECT_EQ(added.find("?p"), std::string::npos) << "the query stays out of the log";
+        EXPECT_EQ(MissingReplyResult(), kBrokerNetworkError);
+    }
+    // Deep nesting that does close is whole, however deep.
+    const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+    standIns_.SetReplies({{"broker", "/e_api_v4r10/request/*", 200, deep}});
+    EXPECT_EQ(Fetch(std::string(g_brokerSession.requestUrl) + "?deep", nullptr), deep);
 }
 
 TEST_F(BrokerWire, FailuresAreLoggedWithTheCallsName)

@@ -3,6 +3,7 @@
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerLogin.h"
+#include "online/CommLogTestTexts.h"
 #include "online/BrokerLoginTexts.h"
 #include "online/BrokerStop.h"
 #include "platform/Ui.h"
@@ -241,6 +242,24 @@ TEST_F(BrokerLoginTest, WithoutCredentialsTheLoginFailsWithoutTrafficAndSaysSo)
     EXPECT_EQ(g_brokerLinkState.linkFailed, 1);
     EXPECT_NE(strstr(g_uiEventLog.lastMessage, kTextAuthFailed), nullptr);
     EXPECT_EQ(g_brokerSession.open, 0);
+}
+
+TEST_F(BrokerLoginTest, AProbeWithoutAUsableReplyKeepsTheStoredSessionLogsAndSaysSo)
+{
+    // The native build's client gets no reply, as a reset or a cut reply gives none.
+    ASSERT_TRUE(LoadStoredSession("http://127.0.0.1:9/e_api_v4r10/", 10));
+    g_privateSettings.brokerFetchAllowed = 1;
+    const int32_t callsBefore = g_privateSettings.apiCallsToday;
+    EXPECT_FALSE(EnsureBrokerLogin());
+    EXPECT_EQ(g_privateSettings.apiCallsToday, callsBefore + 1) << "the probe alone: no logout, no new login";
+    EXPECT_EQ(g_privateSettings.brokerFetchAllowed, 1);
+    EXPECT_EQ(g_brokerLinkState.linkFailed, 1);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_NE(strstr(g_uiEventLog.lastMessage, kTextNoConnection), nullptr);
+    EXPECT_EQ(strstr(g_uiEventLog.lastMessage, kTextAuthFailed), nullptr);
+    const std::vector<uint8_t> log = ReadBytes(std::string("Velmora22/") + kExpectLogFile);
+    EXPECT_NE(std::string(log.begin(), log.end()).find("CLMMfdsGetMarketPrice"), std::string::npos);
+    ForgetLocalFolder();
 }
 
 TEST_F(BrokerLoginTest, StoppedClientReportsTheStopAndLogsNothingIn)

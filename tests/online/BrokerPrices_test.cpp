@@ -72,7 +72,7 @@ TEST(BrokerMarketPriceReply, Results)
     };
     const Case cases[] = {
         {"error number", QuoteReply({QuoteObject("7203", "1")}, "2"), kBrokerPriceError},
-        {"no error number", "{\"aCLMMfdsMarketPrice\":[" + QuoteObject("7203", "1") + "]}", kBrokerPriceError},
+        {"no error number: no reply of the broker", "{\"aCLMMfdsMarketPrice\":[" + QuoteObject("7203", "1") + "]}", kBrokerJsonError},
         {"no array", "{\"p_errno\":\"0\",\"aCLMMfdsMarketPrice\":\"\"}", kBrokerJsonError},
         {"no array key", "{\"p_errno\":\"0\"}", kBrokerJsonError},
         {"only unrequested codes", QuoteReply({QuoteObject("9999", "1")}), kBrokerNoPrices},

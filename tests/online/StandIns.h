@@ -13,7 +13,7 @@ struct StandInReply {
     int status = 200;
     std::string body;             // bytes
     std::string auth = "-";       // "user:password" demands Basic authentication
-    std::string action = "reply"; // reply, drop, cut, badstatus
+    std::string action = "reply"; // reply, drop, cut, half, badstatus
     int delayMs = 0;
     std::string headers = "-";    // "Name: value|Name: value"
     std::string method = "GET";

@@ -9,6 +9,7 @@
 #include "online/TodayPricesTexts.h"
 #include "platform/ProgressWindow.h"
 #include "stockdb/DailyPriceFixture.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 
@@ -32,6 +33,7 @@ struct FakeBroker {
     std::vector<std::vector<PackedStockCode>> requests;
     std::vector<int32_t> results;
     std::vector<PackedStockCode> noTrade;
+    std::vector<PackedStockCode> impossible;   // their quote's high lies below its low
     int logins = 0;
     std::function<void(int request)> afterRequest;
 };
@@ -55,6 +57,8 @@ int32_t FakeFetch(const PackedStockCode* codes, int count, BrokerQuoteEntry* ent
         entries[i].low = 980;
         entries[i].current = traded ? 1000 + i : 0;
         entries[i].volume = 7000;
+        for (PackedStockCode code : s_broker->impossible)
+            if (code == codes[i]) entries[i].high = 1;
     }
     if (s_broker->afterRequest) s_broker->afterRequest(request);
     return result;
@@ -209,6 +213,21 @@ TEST_F(TodayPricesTest, AFailedBatchIsRetriedOnceAfterALoginAndSkippedWhenItFail
     EXPECT_EQ(count, 120 - 1 - 2 + 15) << "the second batch failed twice; 1002 and 1003 are not in the table";
     EXPECT_EQ(g_lastTodayPriceRun.failed, 1);
     EXPECT_EQ(Load(std::to_string(2000 + 117 + 10).c_str())->count, 3) << "a stock of the skipped batch";
+    EXPECT_EQ(g_uiEventLog.messages, 1) << "the failed request is told once";
+}
+
+TEST_F(TodayPricesTest, AQuoteThatCannotBeAPriceChangesNoFileAndIsCounted)
+{
+    MakeTable(10);
+    broker_.impossible = {Code("2003"), Code("2007")};
+    const std::vector<uint8_t> before = ReadBytes("DAY/2003");
+    TakeRefusedRows();
+    EXPECT_EQ(Run(), 12 - 2);
+    EXPECT_EQ(ReadBytes("DAY/2003"), before);
+    EXPECT_EQ(Load("2007")->count, 3);
+    const RefusedRowTally tally = TakeRefusedRows();
+    EXPECT_EQ(tally.count, 2);
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::HighLowOrder)], 2);
 }
 
 TEST_F(TodayPricesTest, AStopEndsTheWalkAndKeepsThePriceDate)

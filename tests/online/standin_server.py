@@ -21,6 +21,9 @@ separated, the first matching row answers:
             drop     resets the connection without a reply
             cut      announces twice the body's length, sends the body and
                      closes the connection
+            half     announces no length, sends the first half of the body
+                     and closes the connection (a reply cut mid-body that
+                     only its own text can tell)
             badstatus  a status line whose code is text
   body_file "-" (empty) or a file name in the folder
   headers   "-" or "Name: value|Name: value"
@@ -161,6 +164,18 @@ def make_handler(service, folder):
                 self.close_connection = True
                 self.answer(int(row["status"]), headers, body, length=2 * len(body) + 1)
                 self.connection.shutdown(2)
+                return
+            if action == "half":
+                self.close_connection = True
+                self.log_request(int(row["status"]))
+                self.send_response_only(int(row["status"]))
+                for name, value in headers:
+                    self.send_header(name, value)
+                self.send_header("Connection", "close")
+                self.end_headers()
+                self.wfile.write(body[:len(body) // 2])
+                self.wfile.flush()
+                self.connection.shutdown(socket.SHUT_RDWR)
                 return
             if action == "badstatus":
                 self.wfile.write(b"HTTP/1.1 abc Unknown\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
