@@ -34,6 +34,9 @@ constexpr size_t kErrorTextBytes = 320;
 bool ShouldStopTrying(bool succeeded, uint32_t error, int tryNumber)
 {
     if (succeeded || error == kErrorNameNotResolved || error == kErrorCannotConnect) return true;
+    // The server answered with a status other than 200: asking again
+    // gets the same answer.
+    if (error >= kLowestStatus && error <= kHighestStatus) return true;
     if (error == kErrorTimeout && tryNumber >= 2) return true;
     return tryNumber >= kDownloadTries;
 }

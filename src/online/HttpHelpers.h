@@ -60,8 +60,9 @@ uint32_t HttpGetDataService2Login(const char* path, char* reply, uint32_t capaci
 
 constexpr int kDownloadTries = 5;
 // After try tryNumber (1 = the first): stop on success, on 12007 (no name)
-// or 12029 (no connection), on a time-out (12002) from the second try on,
-// and after the fifth try.
+// or 12029 (no connection), on an HTTP status (a page of an error is
+// refused, never kept), on a time-out (12002) from the second try on, and
+// after the fifth try.
 bool ShouldStopTrying(bool succeeded, uint32_t error, int tryNumber);
 // How much one read may ask for: the free room less one for the
 // terminating zero, at most perRead (0 = no such limit).

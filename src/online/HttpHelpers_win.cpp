@@ -227,15 +227,21 @@ void TryDownloadUrl(const char* url)
         return;
     }
     HINTERNET file = InternetOpenUrlW(session, WideFromCp932(url).c_str(), nullptr, 0, INTERNET_FLAG_RELOAD, 0);
-    uint32_t status = 0;
-    if (file && QueryStatus(file, &status) == StatusQuery::NotANumber) {
+    uint32_t status = kStatusOk;
+    const StatusQuery query = file ? QueryStatus(file, &status) : StatusQuery::QueryFailed;
+    if (query == StatusQuery::NotANumber) {
         // A connection that ended before any status line (Wine reports
         // status 0 for it) is no reply, whatever the status is otherwise.
         InternetCloseHandle(file);
         file = nullptr;
         SetLastError(kErrorInvalidServerResponse);
     }
-    if (!file) {
+    if (file && query == StatusQuery::Number && status != kStatusOk) {
+        // A page of an error (404, 500) is no file: nothing of it may be
+        // saved under the name of the file that was asked for.
+        buffer.lastError = status;
+        WriteCommLog(kLabelDownloadUrl, url, 0, nullptr, status, 0, kTextExtraHttpStatus);
+    } else if (!file) {
         buffer.lastError = LogLastNetError(kLabelDownloadUrl, url, 0, "InternetOpenUrl", kDefaultError);
     } else if (ReadBodyInto(file, buffer.raw, kDownloadBufferBytes, &buffer.length)) {
         buffer.ok = 1;
@@ -479,9 +485,15 @@ uint32_t HttpGetDataService2Login(const char* path, char* reply, uint32_t capaci
     uint32_t error = 0;
     Request request;
     if (outLength) *outLength = 0;
+    uint32_t status = 0;
     if (SendRequest(kPellido2Profile, nullptr, path, nullptr, nullptr, &request, kDataServiceDefaultError, &error)) {
         DWORD got = 0;
-        if (!InternetReadFile(request.request, reply, capacity - 1, &got) || got == 0) {
+        const StatusQuery query = QueryStatus(request.request, &status);
+        if (query != StatusQuery::Number || status != kStatusOk) {
+            // An error page is no login, whatever it holds (a TAB, say).
+            error = query == StatusQuery::Number ? status : kNetErrorUnexpectedReply;
+            LogStatus(request, error, kTextExtraHttpStatus);
+        } else if (!InternetReadFile(request.request, reply, capacity - 1, &got) || got == 0) {
             error = LogFailedCall(request, kTextCallReadLogin, kDataServiceDefaultError);
         } else {
             reply[got] = 0;

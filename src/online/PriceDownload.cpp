@@ -11,6 +11,7 @@
 #include "platform/Ui.h"
 #include "stockdb/InfoTextImport.h"
 #include "stockdb/MarketCalendar.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/WholeFile.h"
 #include "stockdb/ZipArchive.h"
@@ -271,9 +272,16 @@ int32_t FetchDataService2FileList(const char* hash, const char* host, uint32_t* 
         *error = code;
         if (code != 0) return Service2ResultOfCode(code);
     }
+    const char* text = reinterpret_cast<const char*>(reply);
+    // No reader of the list reads UTF-16: such a list is no list.
+    if (LooksLikeUtf16(text, length)) {
+        *error = kNetErrorUnexpectedReply;
+        return kService2BadReply;
+    }
+    const int64_t mark = ByteOrderMarkLength(text, length);
     MakeDataRootCurrent();
     if (!PlatformFolderExists(kService2Folder)) PlatformCreateFolder(kService2Folder);
-    const int32_t written = WriteWholeFile(kService2ListFile, reply, length);
+    const int32_t written = WriteWholeFile(kService2ListFile, text + mark, length - mark);
     if (written != 0) {
         // A list that could not be kept is no list: the next steps would
         // read the old one.
@@ -292,6 +300,12 @@ void LeaveService2Message(const char* text) { snprintf(g_serviceMessageText, siz
 bool IsTransportError(int32_t result)
 {
     return result == kService2NoReply || IsWinInetError(static_cast<uint32_t>(result));
+}
+
+void LeaveService2Failure(int32_t result)
+{
+    if (IsTransportError(result)) ShowDataService2Error(result);
+    else LeaveService2Message(Service2MessageOfResult(result));
 }
 
 }  // namespace
@@ -330,12 +344,16 @@ int32_t LoginDataService2(DataServiceLoginBlock* block, uint32_t* error)
     if (result == kService2Ok) {
         s_lastLoginTick = now ? now : 1;
         g_serviceMessageText[0] = 0;
-        FetchDataService2FileList(block->loginHash, block->host, &listError);
-        return kService2Ok;
+        // A good login whose list is refused or unreadable fetches
+        // nothing: that must be told, not passed over.
+        const int32_t relisted = FetchDataService2FileList(block->loginHash, block->host, &listError);
+        if (relisted == kService2Ok) return kService2Ok;
+        *error = listError;
+        LeaveService2Failure(relisted == kService2NoReply && listError ? static_cast<int32_t>(listError) : relisted);
+        return relisted;
     }
     *error = loginError;
-    if (IsTransportError(result)) ShowDataService2Error(result);
-    else LeaveService2Message(Service2MessageOfResult(result));
+    LeaveService2Failure(result);
     return result;
 }
 

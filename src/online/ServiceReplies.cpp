@@ -3,6 +3,7 @@
 #include "online/CommLog.h"
 #include "online/ServiceRepliesTexts.h"
 #include "stockdb/MarketCalendar.h"
+#include "stockdb/PriceRowCheck.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -252,7 +253,7 @@ bool ConvertService2SplitList(const char* csv, size_t length, PackedDate today, 
     constexpr size_t kShortField = 15, kRatioField = 31;
     TextOut text = {out, room, 0, false};
     AppendDateLine(&text, today);
-    TextCursor cursor = {csv, csv ? length : 0, 0};
+    TextCursor cursor = {csv, csv ? length : 0, static_cast<size_t>(ByteOrderMarkLength(csv, csv ? length : 0))};
     while (!AtEnd(cursor)) {
         const char* line;
         size_t lineLength;
@@ -407,7 +408,8 @@ bool BuildStockMasterText(const char* info, size_t infoLength, MarketLookup look
 {
     TextOut text = {out, room, 0, false};
     AppendDateLine(&text, today);
-    TextCursor cursor = {info, info ? infoLength : 0, 0};
+    // Its first row is a stock's: a byte-order mark before it would hide it.
+    TextCursor cursor = {info, info ? infoLength : 0, static_cast<size_t>(ByteOrderMarkLength(info, info ? infoLength : 0))};
     while (!AtEnd(cursor) && !text.overflow) {
         const char* line;
         size_t lineLength;

@@ -36,6 +36,9 @@ TEST(DownloadTries, StopRule)
         {false, 12030, 5, true},
         {false, 0, 4, false},
         {false, 12152, 5, true},
+        {false, 404, 1, true},     // the server answered: a page of an error stays one
+        {false, 500, 1, true},
+        {false, 1, 1, false},      // an unexpected reply is tried again
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShouldStopTrying(c.succeeded, c.error, c.tryNumber), c.stops)

@@ -342,6 +342,36 @@ TEST_F(HttpHelpers, DataService2AsksWithTheHashAndKeepsItsSpacing)
     EXPECT_EQ(requests[0].authorization, "");
 }
 
+TEST_F(HttpHelpers, ALoginPageOfAnErrorIsNoLoginWhateverItHolds)
+{
+    const std::string hash(32, 'a');
+    standIns_.SetReplies({{"pellido2", "/?userid=*", 500, hash + "\tdata.example.jp"}});
+    char reply[256] = "";
+    uint32_t length = 0;
+    EXPECT_EQ(HttpGetDataService2Login("/?userid=u&passwd=p", reply, sizeof reply, &length), 500u);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(Count(LogText(), "/?userid=u&passwd=p"), 1u) << LogText();
+    standIns_.SetReplies({{"pellido2", "/?userid=*", 200, hash + "\tdata.example.jp"}});
+    EXPECT_EQ(HttpGetDataService2Login("/?userid=u&passwd=p", reply, sizeof reply, &length), 0u);
+    EXPECT_EQ(std::string(reply, length), hash + "\tdata.example.jp");
+}
+
+TEST_F(HttpHelpers, DownloadUrlKeepsNothingOfAnErrorPageAndAsksOnce)
+{
+    for (int status : {404, 500}) {
+        SCOPED_TRACE(status);
+        const std::string path = "/support/onlineupdate/VM22" + std::to_string(status) + ".zip";
+        standIns_.SetReplies({{"lantry", path, status, "<html>Not Found</html>"}});
+        const std::string url = StandIns::BaseUrl("lantry") + path;
+        EXPECT_EQ(DownloadUrlToBuffer(url.c_str(), false), 0u);
+        EXPECT_EQ(g_downloadBuffer.lastError, static_cast<uint32_t>(status));
+        EXPECT_EQ(g_downloadBuffer.length, 0u);
+        EXPECT_EQ(standIns_.Requests().size(), 1u);
+        EXPECT_EQ(Count(LogText(), "] download_url  " + url + "  "), 1u) << LogText();
+        EXPECT_EQ(DownloadUrlAsShiftJis(url.c_str(), nullptr, false, false), nullptr);
+    }
+}
+
 // Without its override a service's reserved default name never resolves:
 // the request fails at once instead of reaching out.
 TEST_F(HttpHelpers, AForgottenOverrideFailsInsideTheNamespace)

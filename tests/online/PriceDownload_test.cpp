@@ -6,6 +6,7 @@
 
 #include "online/HttpHelpers.h"
 #include "online/PriceDownloadTexts.h"
+#include "online/ServiceReplies.h"
 #include "online/ServiceRepliesTexts.h"
 #include "platform/Ui.h"
 #include "stockdb/MarketCalendar.h"
@@ -234,9 +235,10 @@ TEST_F(Download, SecondLoginWithinThirtySeconds)
     loginReply_ = std::string(kTestHash) + "\t127.0.0.1";
     uint32_t error = 0;
     // The list fails with the first hash: a login follows, then the list
-    // again, which fails as well.
+    // again, which fails as well, and that is told.
     Serve("service2", "&datamd=20", "@ErrorCode:60001");
-    ASSERT_EQ(LoginDataService2(&block, &error), 0);
+    ASSERT_EQ(LoginDataService2(&block, &error), 4);
+    EXPECT_STREQ(g_serviceMessageText, kTextService2Code60001);
     EXPECT_EQ(loginPaths_.size(), 1u);
 
     // Ten seconds later: the stored hash is whole, so no login is made.
@@ -251,9 +253,10 @@ TEST_F(Download, SecondLoginWithinThirtySeconds)
     EXPECT_STREQ(g_serviceMessageText, kTextService2ThirtySeconds);
     EXPECT_EQ(loginPaths_.size(), 1u);
 
-    // Thirty seconds after the login it is tried again.
+    // Thirty seconds after the login it is tried again (and the list is
+    // still refused).
     g_platformTestHooks.tickCount += 20000;
-    EXPECT_EQ(LoginDataService2(&block, &error), 0);
+    EXPECT_EQ(LoginDataService2(&block, &error), 4);
     EXPECT_EQ(loginPaths_.size(), 2u);
 }
 
@@ -287,6 +290,42 @@ TEST_F(Download, LoginResultsAndTheirMessages)
         else EXPECT_NE(std::string(g_serviceMessageText).find("51066"), std::string::npos);
         EXPECT_STREQ(block.loginHash, "old") << "a failed login keeps the old hash";
     }
+}
+
+TEST_F(Download, AListThatFailsAfterAGoodLoginIsTold)
+{
+    const struct {
+        const char* name;
+        std::string list;
+        int32_t result;
+        const char* message;
+    } rows[] = {
+        {"an error code", "@ErrorCode:60003", Service2ResultOfCode(60003), Service2MessageOfResult(Service2ResultOfCode(60003))},
+        {"UTF-16 with its mark", std::string("\xFF\xFE" "d\0m\0o\0", 8), -1, kTextService2Unknown},
+        {"UTF-16 without a mark", std::string("d\0m\0o\0" "2\0", 8), -1, kTextService2Unknown},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ForgetDataService2Login();
+        Remove("pd2/pd2_last_datamd.txt");
+        DataServiceLoginBlock block = {};
+        strcpy(block.userId, "id");
+        strcpy(block.password, "pw");
+        loginReply_ = std::string(kTestHash) + "\t127.0.0.1";
+        Serve("service2", "&datamd=20", row.list);
+        uint32_t error = 0;
+        EXPECT_EQ(LoginDataService2(&block, &error), row.result);
+        EXPECT_STREQ(g_serviceMessageText, row.message);
+        EXPECT_FALSE(Exists("pd2/pd2_last_datamd.txt"));
+    }
+}
+
+TEST_F(Download, AListWithAByteOrderMarkIsKeptWithoutIt)
+{
+    uint32_t error = 0;
+    Serve("service2", "&datamd=20", "\xEF\xBB\xBF\tinf20261130g,1\r\nday20261130g\n");
+    EXPECT_EQ(FetchDataService2FileList(kTestHash, "127.0.0.1", &error), 0);
+    EXPECT_EQ(FileText("pd2/pd2_last_datamd.txt"), "\tinf20261130g,1\r\nday20261130g\n");
 }
 
 TEST_F(Download, EmptyAccountIsRefusedWithoutARequest)
@@ -331,6 +370,20 @@ TEST_F(Download, SplitListAndStockMasterComeOutByteForByte)
     DownloadDataService2StockMaster(&masterNew);
     EXPECT_TRUE(splitNew);
     EXPECT_TRUE(masterNew);
+    EXPECT_EQ(FileText("NEWDATA2026/newken.txt"), "20261204,0\r\n20260401,1301,1:2\r\n20260501,7203,1:5\r\n");
+    EXPECT_EQ(FileText("NEWDATA2026/pinfo.txt"), "20261204,0\r\n1301,tp,vmvs,Kyokuyo,KYOKUYOU,KYOKUY,1,2,3\r\n");
+}
+
+TEST_F(Download, SplitListAndStockMasterWithAByteOrderMarkAndLineFeedsLoseNoRow)
+{
+    SelectService2();
+    WriteList("\tinf20261130g,1\ninf20261201g,2\nday20261130g\nday20261201g\ndevstksplitg\n");
+    Serve("service2", "&dlname=devstksplitg", ZipOf("split.csv", "\xEF\xBB\xBF" "1301,20260401,x,1:2\n7203,20260501,y,1:5\n"));
+    Serve("service2", "&dlname=inf20261201g", ZipOf("inf.csv", "\xEF\xBB\xBF" "1301,Kyokuyo,KYOKUYOU,1,2,3\n9999,None,NONE,1,1,1\n"));
+    Serve("service2", "&dlname=day20261201g", ZipOf("day.csv", "20261201,1301,tp,1,2,3,4,5\n"));
+    bool splitNew = false, masterNew = false;
+    DownloadDataService2SplitList(&splitNew);
+    DownloadDataService2StockMaster(&masterNew);
     EXPECT_EQ(FileText("NEWDATA2026/newken.txt"), "20261204,0\r\n20260401,1301,1:2\r\n20260501,7203,1:5\r\n");
     EXPECT_EQ(FileText("NEWDATA2026/pinfo.txt"), "20261204,0\r\n1301,tp,vmvs,Kyokuyo,KYOKUYOU,KYOKUY,1,2,3\r\n");
 }
