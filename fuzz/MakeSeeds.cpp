@@ -334,6 +334,11 @@ void WritePriceListSeeds()
                    "20260105,1301,tp,1,2,3\r\n20260230,1301,tp,1,2,3,4,5\r\n20260105,I149,i,1,2,3,4,5.5\r\n"
                    "20260105,1301,tp,0,0,0,0,0\r\n20031231,8303,t,9,9,9,9,9\r\n20260105,9984,q,-5,99999999999,7,8,9\r\n"));
     WriteSeed("price_list", "lf_only", Text("20260105,1301,tp,100,110,90,105,10\n20260106,1301,tp,101,111,91,106,11\n"));
+    WriteSeed("price_list", "byte_order_mark", Text("\xEF\xBB\xBF" "20260105,1001,i,2500,2520,2490,2510,7000\r\n"));
+    WriteSeed("price_list", "impossible_rows",
+              Text("20260105,1301,tp,300,310,290,305,-1\r\n20260105,1301,tp,300,2147483647,290,305,1\r\n"
+                   "20260105,1301,tp,300,280,290,285,1\r\n20991231,1301,tp,300,310,290,305,1\r\n"
+                   "20260105,1301,tp,0,0,0,305,0\r\n"));
 }
 
 // --------------------------------------------------------------- zip_archive
@@ -969,6 +974,8 @@ void WriteInfoTextSeeds()
     WriteSeed("split_list_text", "tabs_lf_only", Text("20240401\t7203\t3\n20240231\t7203\t2\n"));
     WriteSeed("split_list_text", "bad_ratios", Text("20240401,7203,0\r20240401,7203,-2\r20240401,7203,10000\r20240401,7203,nan\r"));
     WriteSeed("split_list_text", "missing_fields", Text("20240401,7203\r20240401,\r2024"));
+    WriteSeed("split_list_text", "future_rows", Text("\xEF\xBB\xBF" "20261211,0\n20991231,7203,2\n20240401,9984,2\n"));
+    WriteSeed("split_list_text", "future_list", Text("20991231,0\r\n20240401,7203,2\r\n"));
     const char* rows = "20261211,0\r\n"
                        "1301,tp,vmvs,kyokuyo,Kyokuyo,KYOKUYO,50,x,100\r\n"
                        "1332,tp,vmvs,nissui,Nissui,NISSUI,50,x,100\r\n"
@@ -1051,6 +1058,10 @@ void WriteBrokerSeeds()
     WriteSeed("broker_flat_reply", "maintenance", Text("{\"p_errno\":\"9\",\"p_err\":\"service hours\"}"));
     WriteSeed("broker_flat_reply", "result_code", Text("{\"p_errno\":\"0\",\"sResultCode\":\"990004\",\"sResultText\":\"m\"}"));
     WriteSeed("broker_flat_reply", "number_value", Text("{\"p_errno\":0}"));
+    WriteSeed("broker_reply_whole", "object", Text("{\"p_errno\":\"0\",\"a\":[{\"s\":\"x}]\\\"\"}]}\r\n"));
+    WriteSeed("broker_reply_whole", "cut", Text("{\"p_errno\":\"0\",\"aCLMMfdsMarketPrice\":[{\"sIssueCode\":\"7203\",\"pDPP\":\"70"));
+    WriteSeed("broker_reply_whole", "html", Text("<html><body>{}</body></html>"));
+    WriteSeed("broker_reply_whole", "nested", Text("[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]] "));
     WriteSeed("broker_market_price", "two_codes",
               Text("{\"p_errno\":\"0\",\"aCLMMfdsMarketPrice\":[{\"sIssueCode\":\"101\",\"pDPP\":\"2500.5\",\"pDV\":"
                    "\"1234567.0\",\"tDPP:T\":\"15:00\"},{\"sIssueCode\":\"7203\",\"pDPP\":\"1234.5\",\"pDOP\":\"1200\","
@@ -1137,6 +1148,7 @@ void WriteRssSeeds()
         {"price_row", form(2, {"1000", "990", "1010", "980", "500", "2026/12/01", "09:15:30"})},
         {"price_no_open", form(2, {"1000", "", "1010"})},
         {"price_bad_date", form(2, {"1", "1", "1", "1", "-1", "2026/13/01", "0"})},
+        {"price_impossible", form(2, {"1000", "990", "970", "980", "-1", "2099/12/31", "99:99:99"})},
         {"reply_placed", form(3, {"4242"})},
         {"reply_text", form(3, {"4242,\x94\xad\x92\x8d\x83\x8d\x83\x62\x83\x4e\x92\x86"})},
         {"order_list", form(4, {"777\",\"a\",\"b\""})},
@@ -1172,6 +1184,7 @@ void WriteOnlineReplySeeds()
     WriteSeed("service2_file_list", "bad_digits", Text("inf2026120xg\nday2026120g\n"));
     WriteSeed("service2_split_list", "rows", Text("1301,20260401,x,1:2\r\n7203,20260501,,1:5\r\n"));
     WriteSeed("service2_split_list", "long_code", Text("1234567890123456,20260401,x,1:3\n"));
+    WriteSeed("service2_split_list", "byte_order_mark", Text("\xEF\xBB\xBF" "1301,20260401,x,1:2\n"));
     WriteSeed("service2_stock_master", "info_and_day",
               Text("\x80" "1301,Kyokuyo,KYOKUYOU,1,2,3\r\n7203,Toyota,TOYOTA,4,5,6\r\n"
                    "20261130,1301,n,1,1,1,1,1\r\n20261130,1301,tp,1,1,1,1,1\r\n20261130,7203,ts,1,1,1,1,1\r\n"));

@@ -13,6 +13,7 @@
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceImport.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/SettingsImage.h"
 
 #include <cstdint>
@@ -67,13 +68,19 @@ void PrepareTable()
 void CheckSlots(const PriceListCounts& counts)
 {
     FUZZ_CHECK(counts.priceLines >= 0 && counts.refusedLines >= 0 && counts.unknownStocks >= 0);
-    FUZZ_CHECK(counts.refusedLines + counts.unknownStocks <= counts.priceLines);
+    FUZZ_CHECK(counts.impossibleRows >= 0);
+    FUZZ_CHECK(counts.refusedLines + counts.unknownStocks + counts.impossibleRows <= counts.priceLines);
+    int byFault = 0;
+    for (int kind = 1; kind < kPriceRowFaultKinds; ++kind) byFault += counts.byFault[kind];
+    FUZZ_CHECK(byFault == counts.impossibleRows);
     int bars = 0;
     for (int i = 0; i < kStocks; ++i) {
         const MonthSlot& slot = s_slots->slots[i];
         FUZZ_CHECK(slot.count >= 0 && slot.count <= kMonthSlotDays);
         for (int k = 0; k < slot.count; ++k) {
             FUZZ_CHECK(IsCalendarDate(slot.bars[k].date));
+            // No row that cannot be a price reaches a slot.
+            FUZZ_CHECK(CheckDailyBar(slot.bars[k], GetTodayPacked()) == PriceRowFault::None);
             for (int j = 0; j < k; ++j) FUZZ_CHECK(slot.bars[j].date != slot.bars[k].date);
         }
         bars += slot.count;
@@ -170,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckDayFiles();
     MergeAsLiveQuotes();
     WalkFields(text, len);
+    TakeRefusedRows();
     ReturnToFuzzStartFolder();
     return 0;
 }

@@ -8,12 +8,14 @@
 //   4: an order list line, "\"RssOrderList\",\"" then the bytes.
 // The message lies in a block of exactly its length plus the NUL the link
 // adds, so a read past it is caught. A merged quote must carry a whole
-// date and prices of at least 1 yen; the flow-control count stays within
+// date and prices of at least 1 yen and pass the price check (else it is
+// refused with its own result); the flow-control count stays within
 // 0..250; order lists never write outside their two folders.
 #include "FuzzSupport.h"
 
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
+#include "stockdb/PriceRowCheck.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +32,7 @@ bool CheckQuote(PackedStockCode code, const DailyBar& bar, PackedDate date, int3
 {
     FUZZ_CHECK(code == kFuzzStock);
     FUZZ_CHECK(bar.close >= 1 && bar.open >= 1 && bar.high >= 1 && bar.low >= 1 && bar.volume >= 0);
+    FUZZ_CHECK(CheckDailyBar(bar, GetTodayPacked()) == PriceRowFault::None);
     FUZZ_CHECK(DateYear(date) >= 2004 && DateMonth(date) >= 1 && DateMonth(date) <= 12);
     FUZZ_CHECK(DateDay(date) >= 1 && DateDay(date) <= 31);
     return false;
@@ -78,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     block[message.size()] = '\0';
     const int32_t result = ParseRssMessage(block, static_cast<uint32_t>(message.size()));
     free(block);
-    FUZZ_CHECK(result >= 0 && result <= 31);
+    FUZZ_CHECK((result >= 0 && result <= 31) || result == kRssRefusedQuote);
     FUZZ_CHECK(g_rssLink.outstanding >= 0 && g_rssLink.outstanding <= 250);
     FUZZ_CHECK(g_rssLink.todayCount >= 0 && g_rssLink.todayCount <= kRssTodayListLimit);
     CheckDataFolder(folder);

@@ -8,6 +8,7 @@
 
 #include "stockdb/InfoTextImport.h"
 #include "stockdb/MarketCalendar.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 
@@ -23,6 +24,9 @@ void CheckRecord(const SplitRecord& record)
     FUZZ_CHECK(year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month));
     FUZZ_CHECK(IsStockCodeInRange(record.code));
     FUZZ_CHECK(record.ratio >= -100 && record.ratio < 999900);
+    // Never a split years ahead: a list's own date is never after today,
+    // and its rows are at most a year after it.
+    FUZZ_CHECK(DayNumberOfDate(record.exDate) <= DayNumberOfDate(GetTodayPacked()) + 366);
 }
 
 }  // namespace
@@ -48,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(ProcessSplitListText(again.data(), static_cast<int64_t>(again.size()), false) == 0);
     }
     PlatformDeleteFile(kProcessedSplitList);
+    TakeRefusedRows();
     ReturnToFuzzStartFolder();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "online/SettingsPackages.h"
 
+#include "online/ServiceReplies.h"
 #include "online/SettingsPackagesTexts.h"
 
 #include <cstdio>
@@ -142,7 +143,11 @@ bool BuildPackagePaths(const char* name, char* requestPath, char* localPath)
 {
     const size_t length = strnlen(name, kSettingsChosenNameBytes);
     if (!IsPlainPackageName(name, length)) return false;
-    snprintf(requestPath, kSettingsPackagePathBytes, "%s%s", kSettingsPackagePath, name);
+    // The names are Shift-JIS: on the wire every byte outside plain ASCII
+    // letters and digits goes as "%XX", never raw.
+    char encoded[kSettingsPackagePathBytes];
+    if (!PercentEncodeQueryValue(name, encoded, sizeof encoded)) return false;
+    snprintf(requestPath, kSettingsPackagePathBytes, "%s%s", kSettingsPackagePath, encoded);
     snprintf(localPath, kSettingsPackagePathBytes, "%s\\%s", kSettingsDownloadFolder, name);
     return true;
 }

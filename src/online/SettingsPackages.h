@@ -59,8 +59,8 @@ void PackageTitle(const char* name, char* out, size_t size);
 // Rebuilds shownNames from names and passwordText; the shown count.
 int32_t FilterSettingsPackages(SettingsPackageList* list);
 
-// "/support/download/dl_service/<name>" and "TMPDOWN\<name>"; false when
-// the name is not plain or a path does not fit.
+// "/support/download/dl_service/<name>" (the name percent-encoded) and
+// "TMPDOWN\<name>"; false when the name is not plain or a path does not fit.
 constexpr size_t kSettingsPackagePathBytes = 512;
 bool BuildPackagePaths(const char* name, char* requestPath, char* localPath);
 // The local path without its extension (the part before a last "." that
