@@ -132,9 +132,13 @@ char* SendBrokerRequest(const char* url, const char* body)
         const BOOL sent = body ? HttpSendRequestW(request, kFormHeader, static_cast<DWORD>(-1), const_cast<char*>(body),
                                                   bodyLength)
                                : HttpSendRequestW(request, nullptr, 0, nullptr, 0);
-        size_t length = 0;
-        if (!sent) failedCall = "HttpSendRequest";
-        else reply = WholeReplyOrNone(request, ReadReply(request, &length), length, parts);
+        if (!sent) {
+            failedCall = "HttpSendRequest";
+        } else {
+            size_t length = 0;
+            char* read = ReadReply(request, &length);
+            reply = WholeReplyOrNone(request, read, length, parts);
+        }
     }
     if (failedCall) SetLastInternetError(LogLastNetError(kLogTag, parts.host, parts.port, failedCall, 0));
     if (request) InternetCloseHandle(request);

@@ -3,11 +3,12 @@
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerLogin.h"
-#include "online/CommLogTestTexts.h"
 #include "online/BrokerLoginTexts.h"
+#include "online/CommLogTestTexts.h"
 #include "online/BrokerStop.h"
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"
+#include "stockdb/WholeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -257,8 +258,11 @@ TEST_F(BrokerLoginTest, AProbeWithoutAUsableReplyKeepsTheStoredSessionLogsAndSay
     EXPECT_EQ(g_uiEventLog.messages, 1);
     EXPECT_NE(strstr(g_uiEventLog.lastMessage, kTextNoConnection), nullptr);
     EXPECT_EQ(strstr(g_uiEventLog.lastMessage, kTextAuthFailed), nullptr);
-    const std::vector<uint8_t> log = ReadBytes(std::string("Velmora22/") + kExpectLogFile);
-    EXPECT_NE(std::string(log.begin(), log.end()).find("CLMMfdsGetMarketPrice"), std::string::npos);
+    int64_t size = 0;
+    char* block = LoadWholeFile((root_ + "\\Velmora22\\" + kExpectLogFile).c_str(), &size, true);
+    const std::string log = block ? std::string(block, static_cast<size_t>(size)) : "";
+    FreeWholeFile(block);
+    EXPECT_NE(log.find("CLMMfdsGetMarketPrice"), std::string::npos) << log;
     ForgetLocalFolder();
 }
 

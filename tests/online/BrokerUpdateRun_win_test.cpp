@@ -161,14 +161,14 @@ protected:
     PackedStockCode Delisted() const { return issues_.back(); }
     PackedStockCode Added() const { return added_; }
 
-    void ServeEverything(const std::string& prices)
+    void ServeEverything(const std::string& prices, const std::string& pricesAction = "reply")
     {
         standIns_.SetReplies({
             {"lantry", "/support/onlineupdate/newvers.txt", 200, "21\t0\t0\tx\t21\t0\t1\ty\t2026\t1\t5\nnotes\n-\n"},
             {"lantry", "/support/pinfo/newken.txt", 200, "20261204,0\r\n", kLantryAccount},
             {"broker", "/e_api_v4r10/master/*CLMStkGetIssueSizyouMstKabu*", 200, MarketMaster()},
             {"broker", "/e_api_v4r10/master/*CLMStkGetIssueMstKabu*", 200, IssueMaster()},
-            {"broker", "/e_api_v4r10/price/*", 200, prices},
+            {"broker", "/e_api_v4r10/price/*", 200, prices, "-", pricesAction},
             {"broker", "/e_api_v4r10/request/*CLMAuthLogoutRequest*", 200,
              "{\"p_no\":\"3\",\"sResultCode\":\"0\",\"p_errno\":\"0\"}"},
         });
@@ -265,6 +265,46 @@ TEST_F(BrokerUpdateRun, AFailedProbeLogsOutOnceAndWithoutCredentialsChangesNothi
     EXPECT_EQ(FileBytes(demo_ + "/stock.dat"), stockTable);
     EXPECT_EQ(FileBytes(DayPath(kReferenceIndexCode)), reference);
     EXPECT_EQ(FileBytes(demo_ + "/" + kBrokerAccessFile), accessFile_);
+}
+
+// Only a reply that refuses the session ends it: a probe whose reply is
+// malformed, cut or missing keeps the stored session and its fetch, says
+// that the request failed (not that the credentials are wrong) and logs it.
+TEST_F(BrokerUpdateRun, AMalformedOrCutProbeReplyKeepsTheSessionAndSaysTheRequestFailed)
+{
+    const std::string whole = "{\"p_errno\":\"0\",\"aCLMMfdsMarketPrice\":[{\"sIssueCode\":\"101\",\"pDPP\":\"70059\"}]}";
+    const struct {
+        const char* name;
+        std::string body;
+        const char* action;
+    } cases[] = {
+        {"an HTML page", "<html><body>busy</body></html>", "reply"},
+        {"deep nesting", std::string(200000, '['), "reply"},
+        {"cut mid-body", whole, "half"},
+        {"a length larger than the body", whole, "cut"},
+        {"a reset", "", "drop"},
+    };
+    const std::string stockTable = FileBytes(demo_ + "/stock.dat");
+    const std::string reference = FileBytes(DayPath(kReferenceIndexCode));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_privateSettings.brokerFetchAllowed = 1;
+        ResetUiEventLog();
+        ServeEverything(c.body, c.action);
+        const size_t logBefore = FileText(LogPath()).size();
+
+        RunOnlineUpdate();
+
+        EXPECT_EQ(CountTargets("CLMAuthLogoutRequest"), 0);
+        EXPECT_EQ(CountTargets("auth/"), 0);
+        EXPECT_EQ(g_privateSettings.brokerFetchAllowed, 1);
+        EXPECT_EQ(g_uiEventLog.messages, 2) << "the failed request's box, then the build's";
+        const std::string added = FileText(LogPath()).substr(logBefore);
+        EXPECT_NE(added.find("CLMMfdsGetMarketPrice"), std::string::npos) << added;
+        EXPECT_EQ(g_updateDialogRecord.doneShown, 0);
+        EXPECT_EQ(FileBytes(demo_ + "/stock.dat"), stockTable);
+        EXPECT_EQ(FileBytes(DayPath(kReferenceIndexCode)), reference);
+    }
 }
 
 }  // namespace

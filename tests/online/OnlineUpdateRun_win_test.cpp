@@ -15,6 +15,7 @@
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdate.h"
 #include "online/PriceDownload.h"
+#include "online/RefusedRowsTestTexts.h"
 #include "platform/Ui.h"
 #include "stockdb/ProgramVersion.h"
 #include "stockdb/MarketCalendar.h"
@@ -252,6 +253,44 @@ TEST_F(OnlineUpdateRun, ClassicServiceBringsTheMissingDays)
     EXPECT_EQ(pellido, (std::vector<std::string>{"/data/2026/202611.php", "/data/2026/20261201.php",
                                                  "/data/2026/20261202.php", "/data/2026/20261203.php",
                                                  "/data/2026/20261204.php"}));
+}
+
+TEST_F(OnlineUpdateRun, ImpossibleAndFutureRowsAreToldOnceAndNothingOfThemIsStored)
+{
+    std::vector<StandInReply> replies = LantryReplies();
+    const std::string account = std::string(kUser) + ":" + kPassword;
+    // The month as some servers save it: a byte-order mark, LF alone.
+    std::string month = "\xEF\xBB\xBF";
+    for (char c : PriceList(MonthDays()))
+        if (c != '\r') month += c;
+    std::string stock;
+    for (int i = 0; i < g_stockTable->count && stock.empty(); ++i) {
+        const PackedStockCode code = g_stockTable->records[i].info.code;
+        if (IsStockCodeInRange(code) && code > PackCode('1', '0', '0', '4')) stock = StockCodeToText(code);
+    }
+    month += "20991231," + stock + ",tp,1000,1010,990,1005,10\n";   // after the archive's month and today
+    month += "20261125," + stock + ",tp,1000,1010,990,1005,-1\n";   // a negative volume
+    month += "20261125," + stock + ",tp,1000,990,1010,1005,10\n";   // high below low
+    replies.push_back({"pellido", "/data/2026/202611.php", 200, Zip("n2611.txt", month), account});
+    for (PackedDate day : ThisMonthDays()) {
+        char path[64], member[32];
+        snprintf(path, sizeof path, "/data/2026/202612%02d.php", DateDay(day));
+        snprintf(member, sizeof member, "d2612%02d.txt", DateDay(day));
+        replies.push_back({"pellido", path, 200, Zip(member, PriceList({day})), account});
+    }
+    standIns_.SetReplies(replies);
+    ResetUiEventLog();
+
+    RunOnlineUpdate();
+
+    EXPECT_EQ(g_settings.lastPriceDate, kToday);
+    ExpectDayFilesGrown();
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_NE(strstr(g_uiEventLog.lastMessage, kExpectRefusedThreeRows), nullptr) << g_uiEventLog.lastMessage;
+    const std::string log = FileText(LogPath());
+    EXPECT_NE(log.find(kExpectRefusedRowsLog), std::string::npos) << log;
+    EXPECT_NE(log.find("202611.php.zip"), std::string::npos) << log;
+    ASSERT_EQ(g_updateDialogRecord.doneShown, 1);
 }
 
 TEST_F(OnlineUpdateRun, SecondServiceLogsInListsAndAsksByName)

@@ -11,15 +11,16 @@
 #include "chart/PriceScale.h"
 #include "chart/TrendLines.h"
 #include "demodata/DemoMarket.h"
+#include "online/CommLogTestTexts.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
-#include "online/CommLogTestTexts.h"
 #include "online/RssTestTexts.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/WholeFile.h"
 #include "support/DataFolder.h"
 
 #include <gtest/gtest.h>
@@ -155,10 +156,13 @@ protected:
     // The lines of the communication log so far.
     std::vector<std::string> CommLogLines() const
     {
-        std::vector<uint8_t> bytes = ReadBytes(std::string("Velmora22/") + kExpectLogFile);
+        int64_t size = 0;
+        char* block = LoadWholeFile((root_ + "\\Velmora22\\" + kExpectLogFile).c_str(), &size, true);
+        const std::string bytes = block ? std::string(block, static_cast<size_t>(size)) : "";
+        FreeWholeFile(block);
         std::vector<std::string> lines;
         std::string line;
-        for (uint8_t byte : bytes) {
+        for (char byte : bytes) {
             if (byte == '\n') lines.push_back(line), line.clear();
             else if (byte != '\r') line += static_cast<char>(byte);
         }

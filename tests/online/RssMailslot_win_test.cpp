@@ -62,10 +62,13 @@ protected:
         g_platformTestHooks.tickCount = 50000;
         g_uiRecordOnly = true;
         ResetUiEventLog();
+        // The link's log lines stay in the test's folder.
+        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = root_.c_str();
     }
     void TearDown() override
     {
         if (IsRssLinkOpen()) CloseRssMailslot();
+        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = nullptr;
         g_platformTestHooks.clockOverride = false;
         g_rssLinkHooks = RssLinkHooks{};
         DataFolderTest::TearDown();
@@ -133,6 +136,24 @@ TEST_F(RssMailslotTest, ThePeerGetsCheckedCommandsAndItsPriceRowReachesTheDayFil
         10000, Pass));
     EXPECT_EQ(peer.WrongCommands(), 0);
     peer.Stop();
+}
+
+TEST_F(RssMailslotTest, AnEmptyOrOversizedMessageLeavesTheQueueAndTheNextQuoteArrives)
+{
+    OpenRssMailslot();
+    ASSERT_TRUE(IsRssLinkOpen());
+    g_uiEventLog.nextAnswer = kAnswerCancel;   // the workbook prompt of the passes
+    ASSERT_TRUE(RssMailslotPeer::SendToProgram(""));
+    // The system may refuse a message above the slot's maximum; one that
+    // gets through must not block the queue either.
+    const bool oversizedSent = RssMailslotPeer::SendToProgram(std::string(kRssMaxMessageBytes + 100, 'x'));
+    const PackedStockCode stock = g_stockTable->records[5].info.code;
+    const std::string row = std::string("r") + '\0' + StockCodeToText(stock) + '\0' + "2345" + '\0' + "2300" + '\0' +
+                            "2350" + '\0' + "2290" + '\0' + "777" + '\0' + "2026/12/01" + '\0' + "10:00:00";
+    ASSERT_TRUE(RssMailslotPeer::SendToProgram(row));
+    for (int pass = 0; pass < 20 && g_rssLink.todayCount == 0; ++pass) Pass();
+    EXPECT_EQ(g_rssLink.todayCount, 1);
+    EXPECT_EQ(g_rssLink.oversizedMessages, oversizedSent ? 1 : 0);
 }
 
 TEST_F(RssMailslotTest, WithoutAPeerTheWorkbookPromptSaysMissingOrNotOpened)

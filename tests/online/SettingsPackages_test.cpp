@@ -149,10 +149,6 @@ TEST(SettingsPackageList, APackageBecomesARequestPathALocalFileAndAFolder)
     ASSERT_TRUE(BuildPackagePaths("x.pw.1.zip", request, local));
     EXPECT_STREQ(request, "/support/download/dl_service/x.pw.1.zip");
     EXPECT_STREQ(local, "TMPDOWN\\x.pw.1.zip");
-    // A Shift-JIS name ("設定" and a blank) goes on the wire percent-encoded.
-    ASSERT_TRUE(BuildPackagePaths("\x90\xdd\x92\xe8 a.pw.2.zip", request, local));
-    EXPECT_STREQ(request, "/support/download/dl_service/%90%DD%92%E8%20a.pw.2.zip");
-    EXPECT_STREQ(local, "TMPDOWN\\\x90\xdd\x92\xe8 a.pw.2.zip");
     EXPECT_FALSE(BuildPackagePaths("..\\x.zip", request, local));
     EXPECT_FALSE(BuildPackagePaths("", request, local));
     char folder[256];
@@ -160,6 +156,11 @@ TEST(SettingsPackageList, APackageBecomesARequestPathALocalFileAndAFolder)
     EXPECT_STREQ(folder, "TMPDOWN\\x.pw.1");
     PackageFolderOfPath("TMP.DOWN\\noext", folder, sizeof folder);
     EXPECT_STREQ(folder, "TMP.DOWN\\noext");
+    // A Shift-JIS name (two double-byte characters and a blank) goes on the
+    // wire percent-encoded.
+    ASSERT_TRUE(BuildPackagePaths("\x90\xdd\x92\xe8 a.pw.2.zip", request, local));
+    EXPECT_STREQ(request, "/support/download/dl_service/%90%DD%92%E8%20a.pw.2.zip");
+    EXPECT_STREQ(local, "TMPDOWN\\\x90\xdd\x92\xe8 a.pw.2.zip");
 }
 
 // ------------------------------------------------------------ unpacking

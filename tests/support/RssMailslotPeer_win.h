@@ -80,8 +80,8 @@ public:
     // Answers each command with "WAIT" and this count (-1: no answers).
     void AnswerWaitWith(int count) { waitCount_ = count; }
 
-private:
-    bool SendToProgram(const std::string& message)
+    // One message into the program's mailslot, empty ones included.
+    static bool SendToProgram(const std::string& message)
     {
         HANDLE program = CreateFileW(L"\\\\.\\mailslot\\RSS_TO_ZO2002", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -93,6 +93,7 @@ private:
         return ok;
     }
 
+private:
     void Run()
     {
         std::vector<char> buffer(65536);
