@@ -33,7 +33,10 @@ bool PeekInbound(uint32_t* nextSize, uint32_t* messages, uint32_t* error, void*)
         return false;
     }
     *nextSize = size;
-    *messages = size == MAILSLOT_NO_MESSAGE ? 0 : count;
+    // Wine counts an empty message as none while its size (0) says it is
+    // there: a size at all means a message waits, or it would block the
+    // queue for good.
+    *messages = size == MAILSLOT_NO_MESSAGE ? 0 : (count > 0 ? count : 1);
     return true;
 }
 

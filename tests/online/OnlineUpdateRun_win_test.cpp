@@ -187,6 +187,22 @@ protected:
         EXPECT_GT(checked, 5);
     }
 
+    // The maker's server and the classic data service: the month's text
+    // given, the days of this month as PriceList makes them.
+    void ServeClassicService(const std::string& month)
+    {
+        std::vector<StandInReply> replies = LantryReplies();
+        const std::string account = std::string(kUser) + ":" + kPassword;
+        replies.push_back({"pellido", "/data/2026/202611.php", 200, Zip("n2611.txt", month), account});
+        for (PackedDate day : ThisMonthDays()) {
+            char path[64], member[32];
+            snprintf(path, sizeof path, "/data/2026/202612%02d.php", DateDay(day));
+            snprintf(member, sizeof member, "d2612%02d.txt", DateDay(day));
+            replies.push_back({"pellido", path, 200, Zip(member, PriceList({day})), account});
+        }
+        standIns_.SetReplies(replies);
+    }
+
     std::vector<std::string> Targets(const char* service) const
     {
         std::vector<std::string> targets;
@@ -203,16 +219,8 @@ protected:
 
 TEST_F(OnlineUpdateRun, ClassicServiceBringsTheMissingDays)
 {
-    std::vector<StandInReply> replies = LantryReplies();
+    ServeClassicService(PriceList(MonthDays()));
     const std::string account = std::string(kUser) + ":" + kPassword;
-    replies.push_back({"pellido", "/data/2026/202611.php", 200, Zip("n2611.txt", PriceList(MonthDays())), account});
-    for (PackedDate day : ThisMonthDays()) {
-        char path[64], member[32];
-        snprintf(path, sizeof path, "/data/2026/202612%02d.php", DateDay(day));
-        snprintf(member, sizeof member, "d2612%02d.txt", DateDay(day));
-        replies.push_back({"pellido", path, 200, Zip(member, PriceList({day})), account});
-    }
-    standIns_.SetReplies(replies);
 
     RunOnlineUpdate();
 
@@ -257,8 +265,6 @@ TEST_F(OnlineUpdateRun, ClassicServiceBringsTheMissingDays)
 
 TEST_F(OnlineUpdateRun, ImpossibleAndFutureRowsAreToldOnceAndNothingOfThemIsStored)
 {
-    std::vector<StandInReply> replies = LantryReplies();
-    const std::string account = std::string(kUser) + ":" + kPassword;
     // The month as some servers save it: a byte-order mark, LF alone.
     std::string month = "\xEF\xBB\xBF";
     for (char c : PriceList(MonthDays()))
@@ -271,14 +277,7 @@ TEST_F(OnlineUpdateRun, ImpossibleAndFutureRowsAreToldOnceAndNothingOfThemIsStor
     month += "20991231," + stock + ",tp,1000,1010,990,1005,10\n";   // after the archive's month and today
     month += "20261125," + stock + ",tp,1000,1010,990,1005,-1\n";   // a negative volume
     month += "20261125," + stock + ",tp,1000,990,1010,1005,10\n";   // high below low
-    replies.push_back({"pellido", "/data/2026/202611.php", 200, Zip("n2611.txt", month), account});
-    for (PackedDate day : ThisMonthDays()) {
-        char path[64], member[32];
-        snprintf(path, sizeof path, "/data/2026/202612%02d.php", DateDay(day));
-        snprintf(member, sizeof member, "d2612%02d.txt", DateDay(day));
-        replies.push_back({"pellido", path, 200, Zip(member, PriceList({day})), account});
-    }
-    standIns_.SetReplies(replies);
+    ServeClassicService(month);
     ResetUiEventLog();
 
     RunOnlineUpdate();

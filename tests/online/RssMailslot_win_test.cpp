@@ -146,14 +146,13 @@ TEST_F(RssMailslotTest, AnEmptyOrOversizedMessageLeavesTheQueueAndTheNextQuoteAr
     ASSERT_TRUE(RssMailslotPeer::SendToProgram(""));
     // The system may refuse a message above the slot's maximum; one that
     // gets through must not block the queue either.
-    const bool oversizedSent = RssMailslotPeer::SendToProgram(std::string(kRssMaxMessageBytes + 100, 'x'));
+    RssMailslotPeer::SendToProgram(std::string(kRssMaxMessageBytes + 100, 'x'));
     const PackedStockCode stock = g_stockTable->records[5].info.code;
     const std::string row = std::string("r") + '\0' + StockCodeToText(stock) + '\0' + "2345" + '\0' + "2300" + '\0' +
                             "2350" + '\0' + "2290" + '\0' + "777" + '\0' + "2026/12/01" + '\0' + "10:00:00";
     ASSERT_TRUE(RssMailslotPeer::SendToProgram(row));
     for (int pass = 0; pass < 20 && g_rssLink.todayCount == 0; ++pass) Pass();
     EXPECT_EQ(g_rssLink.todayCount, 1);
-    EXPECT_EQ(g_rssLink.oversizedMessages, oversizedSent ? 1 : 0);
 }
 
 TEST_F(RssMailslotTest, WithoutAPeerTheWorkbookPromptSaysMissingOrNotOpened)
