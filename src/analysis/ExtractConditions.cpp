@@ -142,16 +142,23 @@ bool ConditionHolds(int stockIndex, const StockRecord& record, const ExtractCond
 
 // ------------------------------------------------------------ values at a bar
 
+constexpr int kItemWords = (kOperandItems + 63) / 64;
+
 // Where the per-bar evaluation reads: a context, its stock, the bar of
-// each period and the periods that decide the lookbacks. The items of a
-// category are computed once, when first asked for.
+// each period and the periods that decide the lookbacks. Only the items
+// that a condition reads are worked out, each once, when first asked for:
+// conditions read a handful of the 91, and the range positions among the
+// rest scan months of bars.
 struct BarSource {
     int mode;
     const ChartContext* ctx;
     int stockIndex;
     int bars[kChartPeriods];
     const IndicatorParams* params[kChartPeriods];
-    bool filled[kOperandCategories];
+    bool blockReady[kChartPeriods];
+    ChartPeriodBlock blocks[kChartPeriods];   // the period's series set of the mode, with its periods
+    int8_t fillable[kOperandCategories];      // -1 not yet known
+    uint64_t known[kOperandCategories][kItemWords];
     double items[kOperandCategories][kOperandItems];
 };
 
@@ -169,7 +176,9 @@ BarSource MakeBarSource(int mode, const ChartContext* ctx, const SignalSettings*
         const bool fileParams = mode == kOperandModeSignalFile && file;
         source.params[p] = fileParams ? &file->params[p] : (ctx ? &ctx->periods[p].params : nullptr);
     }
-    std::fill(std::begin(source.filled), std::end(source.filled), false);
+    std::fill(std::begin(source.blockReady), std::end(source.blockReady), false);
+    std::fill(std::begin(source.fillable), std::end(source.fillable), int8_t{-1});
+    memset(source.known, 0, sizeof source.known);
     return source;
 }
 
@@ -194,22 +203,38 @@ int UnavailableAt(const BarSource& source, int code)
     return IsItemShortOfBars(OperandItem(code), BarOfCategory(source, category), *source.params[category / 2]);
 }
 
-const double* ItemsOf(BarSource& source, int category)
+// The period's block as the mode reads it: the series set of the mode,
+// with the periods it was computed with.
+const ChartPeriodBlock& BlockOf(BarSource& source, int period)
 {
-    if (!source.filled[category]) {
-        const int period = category / 2;
-        ChartPeriodBlock block = source.ctx->periods[period];
+    ChartPeriodBlock& block = source.blocks[period];
+    if (!source.blockReady[period]) {
+        block = source.ctx->periods[period];
         if (source.mode == kOperandModeSignalFile) {
             std::copy(std::begin(block.intSeries2), std::end(block.intSeries2), block.intSeries);
             std::copy(std::begin(block.realSeries2), std::end(block.realSeries2), block.realSeries);
         }
         block.params = *source.params[period];
-        const StockRecord* record = RecordAt(source.stockIndex);
-        FillOperandItems(block, BarOfCategory(source, category), record ? record->info.tradingUnit : 0,
-                         source.items[category]);
-        source.filled[category] = true;
+        source.blockReady[period] = true;
     }
-    return source.items[category];
+    return block;
+}
+
+double ItemOf(BarSource& source, int category, int item)
+{
+    uint64_t& word = source.known[category][item / 64];
+    const uint64_t bit = uint64_t{1} << (item % 64);
+    double& value = source.items[category][item];
+    if (!(word & bit)) {
+        const ChartPeriodBlock& block = BlockOf(source, category / 2);
+        const int bar = BarOfCategory(source, category);
+        int8_t& fillable = source.fillable[category];
+        if (fillable < 0) fillable = CanFillOperandItems(block, bar) ? 1 : 0;
+        const StockRecord* record = RecordAt(source.stockIndex);
+        value = fillable ? OperandItemAt(block, bar, record ? record->info.tradingUnit : 0, item) : kOperandUnavailable;
+        word |= bit;
+    }
+    return value;
 }
 
 double ValueAt(BarSource& source, int code, double constant)
@@ -220,7 +245,7 @@ double ValueAt(BarSource& source, int code, double constant)
         return record ? record->info.code : 0.0;
     }
     if (!IsItemOperand(code) || !source.ctx) return 0.0;
-    return ItemsOf(source, OperandCategory(code))[OperandItem(code)];
+    return ItemOf(source, OperandCategory(code), OperandItem(code));
 }
 
 // Every condition of a group or an entry at the bars of the source.

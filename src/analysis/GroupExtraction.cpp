@@ -171,24 +171,54 @@ int FirstBarFrom(const PriceSeries* series, PackedDate date)
     return static_cast<int>(found - series->bars);
 }
 
+// The first bar dated on or after a date is the first whose running
+// maximum of dates reaches it; the running maximum never falls, so a binary
+// search finds that bar whatever order a damaged series holds its dates in.
+struct DateIndex {
+    PackedDate running[kMaxDailyBars];
+    int count;
+};
+
+void BuildDateIndex(const PriceSeries* series, DateIndex* out)
+{
+    out->count = std::clamp(series->count, 0, kMaxDailyBars);
+    for (int k = 0; k < out->count; ++k)
+        out->running[k] = k == 0 ? series->bars[0].date : std::max(out->running[k - 1], series->bars[k].date);
+}
+
+int FirstBarFromIndex(const DateIndex& index, PackedDate date)
+{
+    return static_cast<int>(std::lower_bound(index.running, index.running + index.count, date) - index.running);
+}
+
 // Walks the signals of a kind that the stock meets at a daily bar: groups
-// by index, then entries; visit(group, entry) returns false to stop.
+// by index, then entries; visit(group, entry) returns false to stop. The
+// signals of each source are tested together, the bar's values worked out
+// once for all of them.
 template <typename Visit>
 void WalkSignals(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, Visit visit)
 {
     int week = -1, month = -1;
     FindWeekAndMonthBars(ctx, dayBar, &week, &month);
-    if (g_groupTable)
+    int numbers[kGroupCount];
+    bool holds[kGroupCount];
+    int count = 0;
+    if (g_groupTable) {
         for (int g = 0; g < kGroupCount; ++g)
-            if (g_groupTable->groups[g].signalKind == static_cast<uint32_t>(kind) &&
-                StockMeetsGroupSignal(g, code, ctx, dayBar, week, month) && !visit(g, -1))
-                return;
+            if (g_groupTable->groups[g].signalKind == static_cast<uint32_t>(kind)) numbers[count++] = g;
+        StockMeetsSignalsAtBar(nullptr, numbers, count, code, ctx, dayBar, week, month, holds);
+        for (int k = 0; k < count; ++k)
+            if (holds[k] && !visit(numbers[k], -1)) return;
+    }
     const SignalSettings* file = LoadedFile();
     SignalEntry entry;
+    count = 0;
     for (int e = 0; e < SignalEntryCount(file); ++e)
-        if (ReadSignalEntry(file, e, &entry) && entry.signalKind == static_cast<uint32_t>(kind) &&
-            StockMeetsSignalEntryOf(file, e, code, ctx, dayBar, week, month) && !visit(-1, e))
-            return;
+        if (ReadSignalEntry(file, e, &entry) && entry.signalKind == static_cast<uint32_t>(kind)) numbers[count++] = e;
+    if (count == 0) return;
+    StockMeetsSignalsAtBar(file, numbers, count, code, ctx, dayBar, week, month, holds);
+    for (int k = 0; k < count; ++k)
+        if (holds[k] && !visit(-1, numbers[k])) return;
 }
 
 bool IsCancelled() { return IsProgressWindowOpen() && IsProgressCancelled(); }
@@ -461,6 +491,22 @@ void FindWeekAndMonthBars(const ChartContext* ctx, int dayBar, int* week, int* m
     const int weekBar = FirstBarFrom(weekly, date);
     *week = weekBar < std::clamp(weekly->count, 0, kMaxDailyBars) ? weekBar : LastBarOf(ctx, kPeriodWeekly);
     *month = FirstBarFrom(ctx->periods[kPeriodMonthly].adjusted, date);
+}
+
+void FindWeekAndMonthBarsOfAll(const ChartContext* ctx, int weeks[kSeriesCapacity], int months[kSeriesCapacity])
+{
+    std::fill(weeks, weeks + kSeriesCapacity, -1);
+    std::fill(months, months + kSeriesCapacity, -1);
+    if (!HasSeries(ctx)) return;
+    thread_local DateIndex t_weekly, t_monthly;
+    BuildDateIndex(ctx->periods[kPeriodWeekly].adjusted, &t_weekly);
+    BuildDateIndex(ctx->periods[kPeriodMonthly].adjusted, &t_monthly);
+    const DailyBar* days = ctx->periods[kPeriodDaily].adjusted->bars;
+    for (int day = 0; day <= LastBarOf(ctx, kPeriodDaily); ++day) {
+        const int week = FirstBarFromIndex(t_weekly, days[day].date);
+        weeks[day] = week < t_weekly.count ? week : t_weekly.count - 1;
+        months[day] = FirstBarFromIndex(t_monthly, days[day].date);
+    }
 }
 
 int CountGroupSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind)

@@ -95,6 +95,10 @@ void EvaluateSignalEntriesWith(const SignalSettings* file, int stockIndex, const
 // it; else the last weekly bar, and one past the last monthly bar (the
 // current month's operands are then unavailable).
 void FindWeekAndMonthBars(const ChartContext* ctx, int dayBar, int* week, int* month);
+// The same for every daily bar 0..kSeriesCapacity - 1 at once, in time
+// linear in the bars rather than in their square: a walk over all bars
+// asks for every one.
+void FindWeekAndMonthBarsOfAll(const ChartContext* ctx, int weeks[kSeriesCapacity], int months[kSeriesCapacity]);
 // The automatic groups of that signal kind whose conditions the stock meets
 // at the daily bar, plus the plug-in signal entries of that kind it meets.
 int CountGroupSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind);
