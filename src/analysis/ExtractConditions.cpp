@@ -148,37 +148,53 @@ constexpr int kItemWords = (kOperandItems + 63) / 64;
 // each period and the periods that decide the lookbacks. Only the items
 // that a condition reads are worked out, each once, when first asked for:
 // conditions read a handful of the 91, and the range positions among the
-// rest scan months of bars.
+// rest scan months of bars. What does not depend on the bars (the stock's
+// unit, each period's series set) is kept when the bars change.
 struct BarSource {
     int mode;
     const ChartContext* ctx;
     int stockIndex;
-    int bars[kChartPeriods];
+    int tradingUnit;
     const IndicatorParams* params[kChartPeriods];
     bool blockReady[kChartPeriods];
     ChartPeriodBlock blocks[kChartPeriods];   // the period's series set of the mode, with its periods
+    int8_t seriesComplete[kChartPeriods];     // -1 not yet known
+    int bars[kChartPeriods];
     int8_t fillable[kOperandCategories];      // -1 not yet known
     uint64_t known[kOperandCategories][kItemWords];
     double items[kOperandCategories][kOperandItems];
 };
 
+void SetSourceBars(BarSource* source, int dayBar, int weekBar, int monthBar)
+{
+    source->bars[kPeriodDaily] = dayBar;
+    source->bars[kPeriodWeekly] = weekBar;
+    source->bars[kPeriodMonthly] = monthBar;
+    std::fill(std::begin(source->fillable), std::end(source->fillable), int8_t{-1});
+    memset(source->known, 0, sizeof source->known);
+}
+
+void InitBarSource(BarSource* source, int mode, const ChartContext* ctx, const SignalSettings* file, int stockIndex)
+{
+    source->mode = mode;
+    source->ctx = ctx;
+    source->stockIndex = stockIndex;
+    const StockRecord* record = RecordAt(stockIndex);
+    source->tradingUnit = record ? record->info.tradingUnit : 0;
+    for (int p = 0; p < kChartPeriods; ++p) {
+        const bool fileParams = mode == kOperandModeSignalFile && file;
+        source->params[p] = fileParams ? &file->params[p] : (ctx ? &ctx->periods[p].params : nullptr);
+    }
+    std::fill(std::begin(source->blockReady), std::end(source->blockReady), false);
+    std::fill(std::begin(source->seriesComplete), std::end(source->seriesComplete), int8_t{-1});
+}
+
 BarSource MakeBarSource(int mode, const ChartContext* ctx, const SignalSettings* file, int stockIndex, int dayBar,
                         int weekBar, int monthBar)
 {
     BarSource source;
-    source.mode = mode;
-    source.ctx = ctx;
-    source.stockIndex = stockIndex;
-    source.bars[kPeriodDaily] = dayBar;
-    source.bars[kPeriodWeekly] = weekBar;
-    source.bars[kPeriodMonthly] = monthBar;
-    for (int p = 0; p < kChartPeriods; ++p) {
-        const bool fileParams = mode == kOperandModeSignalFile && file;
-        source.params[p] = fileParams ? &file->params[p] : (ctx ? &ctx->periods[p].params : nullptr);
-    }
-    std::fill(std::begin(source.blockReady), std::end(source.blockReady), false);
-    std::fill(std::begin(source.fillable), std::end(source.fillable), int8_t{-1});
-    memset(source.known, 0, sizeof source.known);
+    InitBarSource(&source, mode, ctx, file, stockIndex);
+    SetSourceBars(&source, dayBar, weekBar, monthBar);
     return source;
 }
 
@@ -226,12 +242,14 @@ double ItemOf(BarSource& source, int category, int item)
     const uint64_t bit = uint64_t{1} << (item % 64);
     double& value = source.items[category][item];
     if (!(word & bit)) {
-        const ChartPeriodBlock& block = BlockOf(source, category / 2);
+        const int period = category / 2;
+        const ChartPeriodBlock& block = BlockOf(source, period);
         const int bar = BarOfCategory(source, category);
+        int8_t& complete = source.seriesComplete[period];
+        if (complete < 0) complete = HasOperandSeries(block) ? 1 : 0;
         int8_t& fillable = source.fillable[category];
-        if (fillable < 0) fillable = CanFillOperandItems(block, bar) ? 1 : 0;
-        const StockRecord* record = RecordAt(source.stockIndex);
-        value = fillable ? OperandItemAt(block, bar, record ? record->info.tradingUnit : 0, item) : kOperandUnavailable;
+        if (fillable < 0) fillable = complete && IsBarInSeries(source, category) ? 1 : 0;
+        value = fillable ? OperandItemAt(block, bar, source.tradingUnit, item) : kOperandUnavailable;
         word |= bit;
     }
     return value;
@@ -460,20 +478,50 @@ bool StockMeetsGroupSignal(int g, PackedStockCode code, const ChartContext* ctx,
     return GroupSignalHoldsAt(g_groupTable->groups[g], *record, source);
 }
 
-void StockMeetsSignalsAtBar(const SignalSettings* file, const int* numbers, int count, PackedStockCode code,
-                            const ChartContext* ctx, int dayBar, int weekBar, int monthBar, bool* holds)
+struct SignalBarTests {
+    const SignalSettings* file;
+    const StockRecord* record;
+    BarSource source;
+};
+
+SignalBarTests* BeginSignalBarTests(int slot, const SignalSettings* file, PackedStockCode code,
+                                    const ChartContext* ctx)
 {
+    thread_local SignalBarTests t_tests[kSignalBarTestSlots];
+    if (slot < 0 || slot >= kSignalBarTestSlots) return nullptr;
+    SignalBarTests& tests = t_tests[slot];
     const int index = FindStockIndex(code);
-    const StockRecord* record = RecordAt(index);
-    const int mode = file ? kOperandModeSignalFile : kOperandModeContext;
-    BarSource source = MakeBarSource(mode, ctx, file, index, dayBar, weekBar, monthBar);
+    tests.file = file;
+    tests.record = RecordAt(index);
+    InitBarSource(&tests.source, file ? kOperandModeSignalFile : kOperandModeContext, ctx, file, index);
+    return &tests;
+}
+
+void TestSignalsAtBar(SignalBarTests* tests, const int* numbers, int count, int dayBar, int weekBar, int monthBar,
+                      bool* holds)
+{
+    SetSourceBars(&tests->source, dayBar, weekBar, monthBar);
+    const SignalSettings* file = tests->file;
     for (int k = 0; k < count; ++k) {
         const int n = numbers[k];
         holds[k] = false;
-        if (!record) continue;
-        if (file && n >= 0 && n < SignalEntryCount(file)) holds[k] = EntryHoldsAt(file->entries[n], *record, source);
-        else if (!file && g_groupTable && IsGroupIndex(n)) holds[k] = GroupSignalHoldsAt(g_groupTable->groups[n], *record, source);
+        if (!tests->record) continue;
+        if (file && n >= 0 && n < SignalEntryCount(file))
+            holds[k] = EntryHoldsAt(file->entries[n], *tests->record, tests->source);
+        else if (!file && g_groupTable && IsGroupIndex(n))
+            holds[k] = GroupSignalHoldsAt(g_groupTable->groups[n], *tests->record, tests->source);
     }
+}
+
+void StockMeetsSignalsAtBar(const SignalSettings* file, const int* numbers, int count, PackedStockCode code,
+                            const ChartContext* ctx, int dayBar, int weekBar, int monthBar, bool* holds)
+{
+    SignalBarTests tests;
+    tests.file = file;
+    const int index = FindStockIndex(code);
+    tests.record = RecordAt(index);
+    InitBarSource(&tests.source, file ? kOperandModeSignalFile : kOperandModeContext, ctx, file, index);
+    TestSignalsAtBar(&tests, numbers, count, dayBar, weekBar, monthBar, holds);
 }
 
 uint32_t SignalKindsMetAtBar(uint32_t wantedKinds, PackedStockCode code, const ChartContext* ctx, int dayBar,

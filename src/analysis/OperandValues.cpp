@@ -353,6 +353,8 @@ bool CanFillOperandItems(const ChartPeriodBlock& block, int bar)
     return HasFirstSet(block) && IsBarOf(block.adjusted, bar);
 }
 
+bool HasOperandSeries(const ChartPeriodBlock& block) { return HasFirstSet(block); }
+
 double OperandItemAt(const ChartPeriodBlock& block, int bar, int tradingUnit, int item)
 {
     return FiniteItemValue(BarReader{block, bar}, tradingUnit, item);

@@ -107,6 +107,8 @@ void FillOperandItems(const ChartPeriodBlock& block, int bar, int tradingUnit, d
 // Whether the block has its first series set and bar lies in its adjusted
 // series: otherwise every item of the bar is kOperandUnavailable.
 bool CanFillOperandItems(const ChartPeriodBlock& block, int bar);
+// The first half of it, which a walk over many bars asks once.
+bool HasOperandSeries(const ChartPeriodBlock& block);
 // One item of FillOperandItems alone, the same number without working out
 // the others (a condition reads a handful of the 91). CanFillOperandItems
 // must hold.

@@ -57,6 +57,7 @@ struct SignalSource {
     const ChartContext* ctx;
     int needed[kSignalSlots];
     int neededCount;
+    SignalBarTests* tests;
 };
 
 bool IsSignalNumber(const SignalSource& source, int group)
@@ -94,8 +95,7 @@ void NeedScenarioSignals(SignalSource* source, const Scenario& s)
 void TestNeededSignals(const SignalSource& source, int bar)
 {
     bool holds[kSignalSlots];
-    StockMeetsSignalsAtBar(source.file, source.needed, source.neededCount, source.code, source.ctx, bar,
-                           t_weekBars[bar], t_monthBars[bar], holds);
+    TestSignalsAtBar(source.tests, source.needed, source.neededCount, bar, t_weekBars[bar], t_monthBars[bar], holds);
     const int word = bar / kBitsPerWord;
     const uint64_t bit = uint64_t{1} << (bar % kBitsPerWord);
     for (int k = 0; k < source.neededCount; ++k) {
@@ -271,8 +271,8 @@ void ComputeScenarioMarkersWith(PackedStockCode code, ChartContext* ctx, const S
     const int index = FindStockIndex(code);
     if (index < 0 || g_stockTable->records[index].info.market == kUnmarkedMarket || bars == 0) return;
     StartSignalAnswers(ctx);
-    SignalSource pluginSource = {tables.file, code, ctx, {}, 0};
-    SignalSource ownSource = {nullptr, code, ctx, {}, 0};
+    SignalSource pluginSource = {tables.file, code, ctx, {}, 0, BeginSignalBarTests(0, tables.file, code, ctx)};
+    SignalSource ownSource = {nullptr, code, ctx, {}, 0, BeginSignalBarTests(1, nullptr, code, ctx)};
     for (int s = 0; s < kScenarioMarkSlots; ++s) {
         if (pluginUsable[s]) NeedScenarioSignals(&pluginSource, plugin[s]);
         if (ownUsable[s]) NeedScenarioSignals(&ownSource, own[s]);
@@ -294,7 +294,7 @@ void ReplayScenarioOnStock(PackedStockCode code, const ChartContext* ctx, bool o
     const SignalSettings* file = own ? nullptr : GetLoadedSignalSettings();
     if (!ctx || (!own && !file)) return;
     StartSignalAnswers(ctx);
-    SignalSource source = {file, code, ctx, {}, 0};
+    SignalSource source = {file, code, ctx, {}, 0, BeginSignalBarTests(0, file, code, ctx)};
     NeedScenarioSignals(&source, scenario);
     Replay(source, scenario, codes, dates);
 }
