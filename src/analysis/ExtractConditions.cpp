@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 static_assert(kSignalEntriesOffset + kMaxSignalEntries * sizeof(SignalEntry) == 6192);
 
@@ -65,17 +66,32 @@ bool LineSatisfies(const TrendLineRecord& line, int comparison)
     }
 }
 
+// The monitor lines by stock, while the thread tests many stocks in a row:
+// the indices of the table's lines ordered by code (then by index).
+thread_local bool t_linesIndexed = false;
+thread_local std::vector<int32_t> t_linesByStock;
+
+bool LineHolds(const TrendLineRecord& line, PackedStockCode code, int32_t kind, int comparison)
+{
+    if (line.code != code || !line.inRange || (kind != 0 && line.alertKind != kind)) return false;
+    return LineSatisfies(line, comparison);
+}
+
 bool MonitorConditionHolds(const ExtractCondition& condition, PackedStockCode code)
 {
     const TrendLineTable* lines = s_monitorLines;
     if (!lines) return false;
     const int32_t kind = AlertKindOf(condition.left);
-    const int count = std::clamp(lines->count, 0, kMaxTrendLines);
-    for (int i = 0; i < count; ++i) {
-        const TrendLineRecord& line = lines->records[i];
-        if (line.code != code || !line.inRange || (kind != 0 && line.alertKind != kind)) continue;
-        if (LineSatisfies(line, condition.comparison)) return true;
+    if (t_linesIndexed) {
+        const auto first = std::lower_bound(t_linesByStock.begin(), t_linesByStock.end(), code,
+                                            [lines](int32_t i, PackedStockCode c) { return lines->records[i].code < c; });
+        for (auto at = first; at != t_linesByStock.end() && lines->records[*at].code == code; ++at)
+            if (LineHolds(lines->records[*at], code, kind, condition.comparison)) return true;
+        return false;
     }
+    const int count = std::clamp(lines->count, 0, kMaxTrendLines);
+    for (int i = 0; i < count; ++i)
+        if (LineHolds(lines->records[i], code, kind, condition.comparison)) return true;
     return false;
 }
 
@@ -337,6 +353,23 @@ bool IsKnownRightOperand(int code)
 bool IsKnownSortKey(uint16_t key) { return key == kSortByCode || IsItemOperand(key); }
 
 void SetMonitorLineTable(const TrendLineTable* table) { s_monitorLines = table; }
+
+void BeginMonitorLinesByStock()
+{
+    t_linesByStock.clear();
+    const TrendLineTable* lines = s_monitorLines;
+    const int count = lines ? std::clamp(lines->count, 0, kMaxTrendLines) : 0;
+    for (int32_t i = 0; i < count; ++i) t_linesByStock.push_back(i);
+    std::stable_sort(t_linesByStock.begin(), t_linesByStock.end(),
+                     [lines](int32_t a, int32_t b) { return lines->records[a].code < lines->records[b].code; });
+    t_linesIndexed = true;
+}
+
+void EndMonitorLinesByStock()
+{
+    t_linesIndexed = false;
+    t_linesByStock.clear();
+}
 const TrendLineTable* GetMonitorLineTable() { return s_monitorLines; }
 
 // ------------------------------------------------------------ values

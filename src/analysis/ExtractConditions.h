@@ -102,6 +102,12 @@ bool IsKnownSortKey(uint16_t key);
 // start) counts as a table without lines.
 void SetMonitorLineTable(const TrendLineTable* table);
 const TrendLineTable* GetMonitorLineTable();
+// While many stocks are tested in a row on the calling thread, their
+// monitor conditions look up the stock's own lines instead of walking the
+// table: the lines are indexed by stock at the start, and must neither
+// move nor change their stock until the end (their flags may change).
+void BeginMonitorLinesByStock();
+void EndMonitorLinesByStock();
 
 // ------------------------------------------------------------ values
 

@@ -345,7 +345,6 @@ bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested)
 {
     StockGroup& group = g_groupTable->groups[g];
     const int count = GroupMemberCount(group);
-    if (static_cast<size_t>(count) + tested.size() > static_cast<size_t>(kMaxGroupMembers)) return false;
     std::vector<ValuedMember> members;
     if (!SortedMembersOf(group, &members)) return false;
     std::vector<int> place(tested.size(), -1);   // a tested stock's place in the list, -1 for none
@@ -362,6 +361,10 @@ bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested)
         if (at >= 0) return false;
         at = i;
     }
+    // A member is taken out before it is placed again; only the others can
+    // make the list grow.
+    const size_t newcomers = tested.size() - (members.size() - kept.size());
+    if (static_cast<size_t>(count) + newcomers > static_cast<size_t>(kMaxGroupMembers)) return false;
     std::vector<ValuedMember> placed;
     placed.reserve(tested.size());
     ListTail tail(group, members, static_cast<size_t>(count) + tested.size());
@@ -610,10 +613,12 @@ void UpdateStocksInGroups(const PackedStockCode* codes, int count)
                              [](const TestedStock& a, const TestedStock& b) { return a.code == b.code; }),
                  tested.end());
     if (tested.empty()) return;
+    BeginMonitorLinesByStock();
     ForEachGroupOfUpdate([&](int g) {
         if (MergeStocksIntoGroup(g, tested)) return;
         for (const TestedStock& stock : tested) UpdateStockInGroup(g, stock);
     });
+    EndMonitorLinesByStock();
 }
 
 void PurgeUnknownStocksAndReextract()

@@ -1,10 +1,12 @@
 // Many stocks updated in the groups at once leave the same member lists and
 // bits, byte for byte, as updating them one by one in code order: over
 // random tables of manual and automatic groups that read each other's
-// membership and signals, sorted up or down by values with many ties or by
+// membership, signals and watch lines, sorted up or down by values with many ties or by
 // code, lists in their order, out of it, holding a stock twice, nearly
 // full, and tested codes given twice, out of order or unknown.
 #include "GroupTestSupport.h"
+
+#include "analysis/TrendLineTable.h"
 
 #include <algorithm>
 #include <memory>
@@ -30,6 +32,14 @@ protected:
         }
         for (int g = 0; g < kGroupCount; ++g) MakeGroup(g);
         for (int g = 0; g < kGroupCount; ++g) SyncMembershipBits(g);
+        for (int i = 0; i < 600; ++i) {
+            TrendLineRecord& line = lines_->records[lines_->count++];
+            line.code = RandomStock();
+            line.inRange = static_cast<int32_t>(random_() % 4 != 0);
+            line.hit = static_cast<int32_t>(random_() % 2);
+            line.alertKind = static_cast<int32_t>(random_() % 4);
+        }
+        SetMonitorLineTable(lines_.get());
     }
 
     PackedStockCode RandomStock() { return g_stockTable->records[random_() % kStocks].info.code; }
@@ -37,7 +47,9 @@ protected:
 
     ExtractCondition RandomCondition()
     {
-        switch (random_() % 6) {
+        switch (random_() % 7) {
+        case 2: return Condition(kOperandAnyMonitorLine - static_cast<int>(random_() % 4),
+                                 kCompareLineExists + static_cast<int>(random_() % 3));
         case 0: return Condition(kOperandFirstGroup + static_cast<int>(random_() % kGroupCount),
                                  random_() % 2 ? kCompareMember : kCompareNotMember);
         case 1: return Condition(kOperandAnySignal, kCompareEqual);
@@ -84,6 +96,7 @@ protected:
     }
 
     std::mt19937 random_;
+    std::unique_ptr<TrendLineTable> lines_ = std::make_unique<TrendLineTable>();
 };
 
 std::vector<uint8_t> Bytes(const void* data, size_t size)
