@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -226,13 +227,34 @@ private:
     std::string path_;
 };
 
+// Seconds of one check of every line, the groups updated or left out.
+double SecondsOfAlertCheck(bool withGroups)
+{
+    GroupTable* groups = g_groupTable;
+    if (!withGroups) g_groupTable = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    CheckAllTrendLineAlerts();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_groupTable = groups;
+    return seconds;
+}
+
+// "ratio_to_without_groups": the check with the groups' update beside the
+// lines alone, in the same run.
 void BM_CheckAllTrendLineAlerts(benchmark::State& state)
 {
     AlertMarket::Get();
-    for (auto _ : state) CheckAllTrendLineAlerts();
+    double with = 0.0, without = 0.0;
+    for (auto _ : state) {
+        without += SecondsOfAlertCheck(false);
+        const double once = SecondsOfAlertCheck(true);
+        with += once;
+        state.SetIterationTime(once);
+    }
     state.SetItemsProcessed(state.iterations() * kMaxTrendLines);
+    state.counters["ratio_to_without_groups"] = with / without;
 }
-BENCHMARK(BM_CheckAllTrendLineAlerts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckAllTrendLineAlerts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The lines alone: the groups' update after each stock left out.
 void BM_CheckAllTrendLineAlertsWithoutGroups(benchmark::State& state)

@@ -9,7 +9,8 @@
 //              the table and the further ones are dropped)
 //   holding:   all 124 groups with three conditions that hold at the bar
 //              (conditions evaluated and the table filled)
-// Times are microseconds per call.
+// Times are microseconds per call; BM_ValueRowsRatio gives each case as a
+// ratio to the plain one measured in the same run.
 #include "support/BenchSeries.h"
 
 #include "analysis/ExtractConditions.h"
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -132,6 +134,46 @@ BENCHMARK(BM_FillValueRows)
                     static_cast<int>(Groups::Holding)},
                    {1, 0}})
     ->ArgNames({"groups", "window"})
+    ->Unit(benchmark::kMicrosecond);
+
+// Seconds of calls calls for the window with the groups set so.
+double SecondsOfCalls(Workspace& workspace, Groups groups, int calls)
+{
+    workspace.SetGroups(groups);
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < calls; ++k) {
+        FillValueRows(workspace.sources, 0, 0, kBenchBar, true, &workspace.rows);
+        benchmark::DoNotOptimize(workspace.rows.count);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The groups' cost in one run: the window's call with the groups set so
+// beside the call without signal groups ("ratio_to_plain").
+void BM_ValueRowsRatio(benchmark::State& state)
+{
+    static Workspace workspace;
+    const Groups groups = static_cast<Groups>(state.range(0));
+    constexpr int kCalls = 200;
+    double with = 0.0, plain = 0.0;
+    for (auto _ : state) {
+        plain += SecondsOfCalls(workspace, Groups::None, kCalls);
+        const double once = SecondsOfCalls(workspace, groups, kCalls);
+        with += once;
+        state.SetIterationTime(once / kCalls);
+    }
+    state.counters["ratio_to_plain"] = with / plain;
+    const char* const kLabels[] = {"plain", "124 groups with conditions", "124 groups matching",
+                                   "124 groups with conditions that hold"};
+    state.SetLabel(kLabels[state.range(0)]);
+}
+BENCHMARK(BM_ValueRowsRatio)
+    ->ArgName("groups")
+    ->Arg(static_cast<int>(Groups::Conditions))
+    ->Arg(static_cast<int>(Groups::Matching))
+    ->Arg(static_cast<int>(Groups::Holding))
+    ->Iterations(5)
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Settings packages: merging a 10,000-line trend-line package into a table
-// of 10,000 lines (every line a duplicate, so each check walks the whole
-// table) beside a plain copy of the table; and unpacking a 50 MB package
-// to files beside reading its entries alone. Report the ratios.
+// of 10,000 lines (every line a duplicate, each found through the merge's
+// index) beside a plain copy of the table; and unpacking a 50 MB package
+// to files beside reading its entries alone. Report the ratios
+// (BM_MergeRatio gives the merge's in one run).
 #include "online/SettingsApply.h"
 #include "online/ZipExtract.h"
 #include "platform/Platform.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <unistd.h>
 #include <cstring>
@@ -68,6 +70,35 @@ void BM_CopyTable(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CopyTable)->Unit(benchmark::kMillisecond);
+
+// Both in one run: the merge of 10,000 duplicates (its copy included, as
+// above) beside the copy alone ("ratio_to_copy").
+void BM_MergeRatio(benchmark::State& state)
+{
+    const TableBlock package = FullTable();
+    const TableBlock user = FullTable();
+    TableBlock live(static_cast<TrendLineTable*>(malloc(sizeof(TrendLineTable))));
+    constexpr int kRounds = 20;
+    double merge = 0.0, copy = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < kRounds; ++k) {
+            memcpy(live.get(), user.get(), sizeof(TrendLineTable));
+            benchmark::DoNotOptimize(live->count);
+        }
+        copy += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        for (int k = 0; k < kRounds; ++k) {
+            memcpy(live.get(), user.get(), sizeof(TrendLineTable));
+            benchmark::DoNotOptimize(MergeTrendLineTables(live.get(), *package));
+        }
+        const double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        merge += once;
+        state.SetIterationTime(once / kRounds);
+    }
+    state.counters["ratio_to_copy"] = merge / copy;
+}
+BENCHMARK(BM_MergeRatio)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A 50 MB package: ten entries of 5 MB of text-like bytes, deflated.
 class PackageFolder {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 static_assert(kSignalEntriesOffset + kMaxSignalEntries * sizeof(SignalEntry) == 6192);
 
@@ -65,17 +66,32 @@ bool LineSatisfies(const TrendLineRecord& line, int comparison)
     }
 }
 
+// The monitor lines by stock, while the thread tests many stocks in a row:
+// the indices of the table's lines ordered by code (then by index).
+thread_local bool t_linesIndexed = false;
+thread_local std::vector<int32_t> t_linesByStock;
+
+bool LineHolds(const TrendLineRecord& line, PackedStockCode code, int32_t kind, int comparison)
+{
+    if (line.code != code || !line.inRange || (kind != 0 && line.alertKind != kind)) return false;
+    return LineSatisfies(line, comparison);
+}
+
 bool MonitorConditionHolds(const ExtractCondition& condition, PackedStockCode code)
 {
     const TrendLineTable* lines = s_monitorLines;
     if (!lines) return false;
     const int32_t kind = AlertKindOf(condition.left);
-    const int count = std::clamp(lines->count, 0, kMaxTrendLines);
-    for (int i = 0; i < count; ++i) {
-        const TrendLineRecord& line = lines->records[i];
-        if (line.code != code || !line.inRange || (kind != 0 && line.alertKind != kind)) continue;
-        if (LineSatisfies(line, condition.comparison)) return true;
+    if (t_linesIndexed) {
+        const auto first = std::lower_bound(t_linesByStock.begin(), t_linesByStock.end(), code,
+                                            [lines](int32_t i, PackedStockCode c) { return lines->records[i].code < c; });
+        for (auto at = first; at != t_linesByStock.end() && lines->records[*at].code == code; ++at)
+            if (LineHolds(lines->records[*at], code, kind, condition.comparison)) return true;
+        return false;
     }
+    const int count = std::clamp(lines->count, 0, kMaxTrendLines);
+    for (int i = 0; i < count; ++i)
+        if (LineHolds(lines->records[i], code, kind, condition.comparison)) return true;
     return false;
 }
 
@@ -142,34 +158,59 @@ bool ConditionHolds(int stockIndex, const StockRecord& record, const ExtractCond
 
 // ------------------------------------------------------------ values at a bar
 
+constexpr int kItemWords = (kOperandItems + 63) / 64;
+
 // Where the per-bar evaluation reads: a context, its stock, the bar of
-// each period and the periods that decide the lookbacks. The items of a
-// category are computed once, when first asked for.
+// each period and the periods that decide the lookbacks. Only the items
+// that a condition reads are worked out, each once, when first asked for:
+// conditions read a handful of the 91, and the range positions among the
+// rest scan months of bars. What does not depend on the bars (the stock's
+// unit, each period's series set) is kept when the bars change.
 struct BarSource {
     int mode;
     const ChartContext* ctx;
     int stockIndex;
-    int bars[kChartPeriods];
+    int tradingUnit;
     const IndicatorParams* params[kChartPeriods];
-    bool filled[kOperandCategories];
+    bool blockReady[kChartPeriods];
+    ChartPeriodBlock blocks[kChartPeriods];   // the period's series set of the mode, with its periods
+    int8_t seriesComplete[kChartPeriods];     // -1 not yet known
+    int bars[kChartPeriods];
+    int8_t fillable[kOperandCategories];      // -1 not yet known
+    uint64_t known[kOperandCategories][kItemWords];
     double items[kOperandCategories][kOperandItems];
 };
+
+void SetSourceBars(BarSource* source, int dayBar, int weekBar, int monthBar)
+{
+    source->bars[kPeriodDaily] = dayBar;
+    source->bars[kPeriodWeekly] = weekBar;
+    source->bars[kPeriodMonthly] = monthBar;
+    std::fill(std::begin(source->fillable), std::end(source->fillable), int8_t{-1});
+    memset(source->known, 0, sizeof source->known);
+}
+
+void InitBarSource(BarSource* source, int mode, const ChartContext* ctx, const SignalSettings* file, int stockIndex)
+{
+    source->mode = mode;
+    source->ctx = ctx;
+    source->stockIndex = stockIndex;
+    const StockRecord* record = RecordAt(stockIndex);
+    source->tradingUnit = record ? record->info.tradingUnit : 0;
+    for (int p = 0; p < kChartPeriods; ++p) {
+        const bool fileParams = mode == kOperandModeSignalFile && file;
+        source->params[p] = fileParams ? &file->params[p] : (ctx ? &ctx->periods[p].params : nullptr);
+    }
+    std::fill(std::begin(source->blockReady), std::end(source->blockReady), false);
+    std::fill(std::begin(source->seriesComplete), std::end(source->seriesComplete), int8_t{-1});
+}
 
 BarSource MakeBarSource(int mode, const ChartContext* ctx, const SignalSettings* file, int stockIndex, int dayBar,
                         int weekBar, int monthBar)
 {
     BarSource source;
-    source.mode = mode;
-    source.ctx = ctx;
-    source.stockIndex = stockIndex;
-    source.bars[kPeriodDaily] = dayBar;
-    source.bars[kPeriodWeekly] = weekBar;
-    source.bars[kPeriodMonthly] = monthBar;
-    for (int p = 0; p < kChartPeriods; ++p) {
-        const bool fileParams = mode == kOperandModeSignalFile && file;
-        source.params[p] = fileParams ? &file->params[p] : (ctx ? &ctx->periods[p].params : nullptr);
-    }
-    std::fill(std::begin(source.filled), std::end(source.filled), false);
+    InitBarSource(&source, mode, ctx, file, stockIndex);
+    SetSourceBars(&source, dayBar, weekBar, monthBar);
     return source;
 }
 
@@ -194,22 +235,40 @@ int UnavailableAt(const BarSource& source, int code)
     return IsItemShortOfBars(OperandItem(code), BarOfCategory(source, category), *source.params[category / 2]);
 }
 
-const double* ItemsOf(BarSource& source, int category)
+// The period's block as the mode reads it: the series set of the mode,
+// with the periods it was computed with.
+const ChartPeriodBlock& BlockOf(BarSource& source, int period)
 {
-    if (!source.filled[category]) {
-        const int period = category / 2;
-        ChartPeriodBlock block = source.ctx->periods[period];
+    ChartPeriodBlock& block = source.blocks[period];
+    if (!source.blockReady[period]) {
+        block = source.ctx->periods[period];
         if (source.mode == kOperandModeSignalFile) {
             std::copy(std::begin(block.intSeries2), std::end(block.intSeries2), block.intSeries);
             std::copy(std::begin(block.realSeries2), std::end(block.realSeries2), block.realSeries);
         }
         block.params = *source.params[period];
-        const StockRecord* record = RecordAt(source.stockIndex);
-        FillOperandItems(block, BarOfCategory(source, category), record ? record->info.tradingUnit : 0,
-                         source.items[category]);
-        source.filled[category] = true;
+        source.blockReady[period] = true;
     }
-    return source.items[category];
+    return block;
+}
+
+double ItemOf(BarSource& source, int category, int item)
+{
+    uint64_t& word = source.known[category][item / 64];
+    const uint64_t bit = uint64_t{1} << (item % 64);
+    double& value = source.items[category][item];
+    if (!(word & bit)) {
+        const int period = category / 2;
+        const ChartPeriodBlock& block = BlockOf(source, period);
+        const int bar = BarOfCategory(source, category);
+        int8_t& complete = source.seriesComplete[period];
+        if (complete < 0) complete = HasOperandSeries(block) ? 1 : 0;
+        int8_t& fillable = source.fillable[category];
+        if (fillable < 0) fillable = complete && IsBarInSeries(source, category) ? 1 : 0;
+        value = fillable ? OperandItemAt(block, bar, source.tradingUnit, item) : kOperandUnavailable;
+        word |= bit;
+    }
+    return value;
 }
 
 double ValueAt(BarSource& source, int code, double constant)
@@ -220,7 +279,7 @@ double ValueAt(BarSource& source, int code, double constant)
         return record ? record->info.code : 0.0;
     }
     if (!IsItemOperand(code) || !source.ctx) return 0.0;
-    return ItemsOf(source, OperandCategory(code))[OperandItem(code)];
+    return ItemOf(source, OperandCategory(code), OperandItem(code));
 }
 
 // Every condition of a group or an entry at the bars of the source.
@@ -294,6 +353,23 @@ bool IsKnownRightOperand(int code)
 bool IsKnownSortKey(uint16_t key) { return key == kSortByCode || IsItemOperand(key); }
 
 void SetMonitorLineTable(const TrendLineTable* table) { s_monitorLines = table; }
+
+void BeginMonitorLinesByStock()
+{
+    t_linesByStock.clear();
+    const TrendLineTable* lines = s_monitorLines;
+    const int count = lines ? std::clamp(lines->count, 0, kMaxTrendLines) : 0;
+    for (int32_t i = 0; i < count; ++i) t_linesByStock.push_back(i);
+    std::stable_sort(t_linesByStock.begin(), t_linesByStock.end(),
+                     [lines](int32_t a, int32_t b) { return lines->records[a].code < lines->records[b].code; });
+    t_linesIndexed = true;
+}
+
+void EndMonitorLinesByStock()
+{
+    t_linesIndexed = false;
+    t_linesByStock.clear();
+}
 const TrendLineTable* GetMonitorLineTable() { return s_monitorLines; }
 
 // ------------------------------------------------------------ values
@@ -435,20 +511,50 @@ bool StockMeetsGroupSignal(int g, PackedStockCode code, const ChartContext* ctx,
     return GroupSignalHoldsAt(g_groupTable->groups[g], *record, source);
 }
 
-void StockMeetsSignalsAtBar(const SignalSettings* file, const int* numbers, int count, PackedStockCode code,
-                            const ChartContext* ctx, int dayBar, int weekBar, int monthBar, bool* holds)
+struct SignalBarTests {
+    const SignalSettings* file;
+    const StockRecord* record;
+    BarSource source;
+};
+
+SignalBarTests* BeginSignalBarTests(int slot, const SignalSettings* file, PackedStockCode code,
+                                    const ChartContext* ctx)
 {
+    thread_local SignalBarTests t_tests[kSignalBarTestSlots];
+    if (slot < 0 || slot >= kSignalBarTestSlots) return nullptr;
+    SignalBarTests& tests = t_tests[slot];
     const int index = FindStockIndex(code);
-    const StockRecord* record = RecordAt(index);
-    const int mode = file ? kOperandModeSignalFile : kOperandModeContext;
-    BarSource source = MakeBarSource(mode, ctx, file, index, dayBar, weekBar, monthBar);
+    tests.file = file;
+    tests.record = RecordAt(index);
+    InitBarSource(&tests.source, file ? kOperandModeSignalFile : kOperandModeContext, ctx, file, index);
+    return &tests;
+}
+
+void TestSignalsAtBar(SignalBarTests* tests, const int* numbers, int count, int dayBar, int weekBar, int monthBar,
+                      bool* holds)
+{
+    SetSourceBars(&tests->source, dayBar, weekBar, monthBar);
+    const SignalSettings* file = tests->file;
     for (int k = 0; k < count; ++k) {
         const int n = numbers[k];
         holds[k] = false;
-        if (!record) continue;
-        if (file && n >= 0 && n < SignalEntryCount(file)) holds[k] = EntryHoldsAt(file->entries[n], *record, source);
-        else if (!file && g_groupTable && IsGroupIndex(n)) holds[k] = GroupSignalHoldsAt(g_groupTable->groups[n], *record, source);
+        if (!tests->record) continue;
+        if (file && n >= 0 && n < SignalEntryCount(file))
+            holds[k] = EntryHoldsAt(file->entries[n], *tests->record, tests->source);
+        else if (!file && g_groupTable && IsGroupIndex(n))
+            holds[k] = GroupSignalHoldsAt(g_groupTable->groups[n], *tests->record, tests->source);
     }
+}
+
+void StockMeetsSignalsAtBar(const SignalSettings* file, const int* numbers, int count, PackedStockCode code,
+                            const ChartContext* ctx, int dayBar, int weekBar, int monthBar, bool* holds)
+{
+    SignalBarTests tests;
+    tests.file = file;
+    const int index = FindStockIndex(code);
+    tests.record = RecordAt(index);
+    InitBarSource(&tests.source, file ? kOperandModeSignalFile : kOperandModeContext, ctx, file, index);
+    TestSignalsAtBar(&tests, numbers, count, dayBar, weekBar, monthBar, holds);
 }
 
 uint32_t SignalKindsMetAtBar(uint32_t wantedKinds, PackedStockCode code, const ChartContext* ctx, int dayBar,

@@ -102,6 +102,12 @@ bool IsKnownSortKey(uint16_t key);
 // start) counts as a table without lines.
 void SetMonitorLineTable(const TrendLineTable* table);
 const TrendLineTable* GetMonitorLineTable();
+// While many stocks are tested in a row on the calling thread, their
+// monitor conditions look up the stock's own lines instead of walking the
+// table: the lines are indexed by stock at the start, and must neither
+// move nor change their stock until the end (their flags may change).
+void BeginMonitorLinesByStock();
+void EndMonitorLinesByStock();
 
 // ------------------------------------------------------------ values
 
@@ -169,6 +175,18 @@ bool StockMeetsGroupSignal(int g, PackedStockCode code, const ChartContext* ctx,
 // the bars' values are worked out once for all of them.
 void StockMeetsSignalsAtBar(const SignalSettings* file, const int* numbers, int count, PackedStockCode code,
                             const ChartContext* ctx, int dayBar, int weekBar, int monthBar, bool* holds);
+// The same at many bars of one stock's context, as a walk over its bars
+// asks: the stock and the context's series sets are looked up once, at the
+// start, and the context must not change until the last test. The state
+// lives on the calling thread, one per slot (a walk testing two sources
+// at once takes one slot for each); starting a slot again ends its
+// previous walk. Null for a slot out of range.
+constexpr int kSignalBarTestSlots = 2;
+struct SignalBarTests;
+SignalBarTests* BeginSignalBarTests(int slot, const SignalSettings* file, PackedStockCode code,
+                                    const ChartContext* ctx);
+void TestSignalsAtBar(SignalBarTests* tests, const int* numbers, int count, int dayBar, int weekBar, int monthBar,
+                      bool* holds);
 // The signal kinds among wantedKinds (bit k for kind k) of which the stock
 // meets at least one automatic group of the live table (as above) or one
 // entry of the loaded signal file at the given bars; the bars' values are

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -171,27 +172,232 @@ int FirstBarFrom(const PriceSeries* series, PackedDate date)
     return static_cast<int>(found - series->bars);
 }
 
+// The first bar dated on or after a date is the first whose running
+// maximum of dates reaches it; the running maximum never falls, so a binary
+// search finds that bar whatever order a damaged series holds its dates in.
+struct DateIndex {
+    PackedDate running[kMaxDailyBars];
+    int count;
+};
+
+void BuildDateIndex(const PriceSeries* series, DateIndex* out)
+{
+    out->count = std::clamp(series->count, 0, kMaxDailyBars);
+    for (int k = 0; k < out->count; ++k)
+        out->running[k] = k == 0 ? series->bars[0].date : std::max(out->running[k - 1], series->bars[k].date);
+}
+
+int FirstBarFromIndex(const DateIndex& index, PackedDate date)
+{
+    return static_cast<int>(std::lower_bound(index.running, index.running + index.count, date) - index.running);
+}
+
 // Walks the signals of a kind that the stock meets at a daily bar: groups
-// by index, then entries; visit(group, entry) returns false to stop.
+// by index, then entries; visit(group, entry) returns false to stop. The
+// signals of each source are tested together, the bar's values worked out
+// once for all of them.
 template <typename Visit>
 void WalkSignals(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, Visit visit)
 {
     int week = -1, month = -1;
     FindWeekAndMonthBars(ctx, dayBar, &week, &month);
-    if (g_groupTable)
+    int numbers[kGroupCount];
+    bool holds[kGroupCount];
+    int count = 0;
+    if (g_groupTable) {
         for (int g = 0; g < kGroupCount; ++g)
-            if (g_groupTable->groups[g].signalKind == static_cast<uint32_t>(kind) &&
-                StockMeetsGroupSignal(g, code, ctx, dayBar, week, month) && !visit(g, -1))
-                return;
+            if (g_groupTable->groups[g].signalKind == static_cast<uint32_t>(kind)) numbers[count++] = g;
+        StockMeetsSignalsAtBar(nullptr, numbers, count, code, ctx, dayBar, week, month, holds);
+        for (int k = 0; k < count; ++k)
+            if (holds[k] && !visit(numbers[k], -1)) return;
+    }
     const SignalSettings* file = LoadedFile();
     SignalEntry entry;
+    count = 0;
     for (int e = 0; e < SignalEntryCount(file); ++e)
-        if (ReadSignalEntry(file, e, &entry) && entry.signalKind == static_cast<uint32_t>(kind) &&
-            StockMeetsSignalEntryOf(file, e, code, ctx, dayBar, week, month) && !visit(-1, e))
-            return;
+        if (ReadSignalEntry(file, e, &entry) && entry.signalKind == static_cast<uint32_t>(kind)) numbers[count++] = e;
+    if (count == 0) return;
+    StockMeetsSignalsAtBar(file, numbers, count, code, ctx, dayBar, week, month, holds);
+    for (int k = 0; k < count; ++k)
+        if (holds[k] && !visit(-1, numbers[k])) return;
 }
 
 bool IsCancelled() { return IsProgressWindowOpen() && IsProgressCancelled(); }
+
+// ------------------------------------------------------------ updating stocks
+
+struct TestedStock {
+    PackedStockCode code;
+    int index;
+};
+
+// The groups in the order an update visits them: the manual ones, then the
+// automatic ones, signal groups first (the signal operands of the others
+// read their bits, the group operands the manual groups).
+template <typename Visit>
+void ForEachGroupOfUpdate(Visit visit)
+{
+    for (int g = 0; g < kGroupCount; ++g)
+        if (!g_groupTable->groups[g].automatic) visit(g);
+    ForEachGroupSignalsFirst([&](int g) {
+        if (g_groupTable->groups[g].automatic) visit(g);
+        return true;
+    });
+}
+
+// Whether the stock belongs to group g after its update: a manual group
+// keeps its members, an automatic one tests them. Reads nothing of the
+// group but the stock's own membership, so the order of the stocks does
+// not matter.
+bool BelongsAfterUpdate(int g, const TestedStock& stock, bool wasMember)
+{
+    if (!g_groupTable->groups[g].automatic) return wasMember;
+    return StockMeetsGroupConditions(g_groupTable, g, stock.index);
+}
+
+// One stock in one group: re-placed where it belongs, otherwise out.
+void UpdateStockInGroup(int g, const TestedStock& stock)
+{
+    const bool wasMember = IndexOfStockInGroup(g_groupTable, g, stock.code) >= 0;
+    if (BelongsAfterUpdate(g, stock, wasMember)) {
+        PlaceStockInGroup(stock.code, g);
+        return;
+    }
+    RemoveStockFromGroup(stock.code, g);
+    ClearMembershipBit(stock.index, g);
+}
+
+struct ValuedMember {
+    PackedStockCode code;
+    double value;
+};
+
+// The members of a sorted group with their sort values; false when the
+// list is out of its order (values changed since its sort), for that
+// order decides where one stock after another is placed.
+bool SortedMembersOf(const StockGroup& group, std::vector<ValuedMember>* out)
+{
+    const bool descending = IsDescending(group);
+    const int count = GroupMemberCount(group);
+    out->resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        (*out)[i] = {group.members[i], SortValue(group, group.members[i])};
+        if (i == 0) continue;
+        const double before = (*out)[i - 1].value, value = (*out)[i].value;
+        if (descending ? before < value : before > value) return false;
+    }
+    return true;
+}
+
+// Whether a comes before b in the group's order (not for equal values).
+bool ComesBefore(const StockGroup& group, const ValuedMember& a, const ValuedMember& b)
+{
+    return IsDescending(group) ? a.value > b.value : a.value < b.value;
+}
+
+// The places past the count keep what the last removal left there: placing
+// stocks one by one moves the list's last member into the place it frees.
+// This follows the last member through the pass (the members in their
+// order, each tested one gone once its turn came; the placed stocks, which
+// go after their equals), so the file's bytes come out the same.
+struct ListTail {
+    const StockGroup& group;
+    const std::vector<ValuedMember>& members;
+    std::vector<char> gone;
+    int last;                        // the last member not yet gone, or -1
+    const ValuedMember* lastPlaced;  // the placed stock that stands last
+    std::vector<PackedStockCode> left;
+    std::vector<char> written;
+
+    ListTail(const StockGroup& g, const std::vector<ValuedMember>& m, size_t room)
+        : group(g), members(m), gone(m.size(), 0), last(static_cast<int>(m.size()) - 1), lastPlaced(nullptr),
+          left(room, 0), written(room, 0)
+    {
+    }
+
+    PackedStockCode LastCode()
+    {
+        while (last >= 0 && gone[static_cast<size_t>(last)]) --last;
+        if (last < 0) return lastPlaced ? lastPlaced->code : 0;
+        const ValuedMember& member = members[static_cast<size_t>(last)];
+        return lastPlaced && !ComesBefore(group, *lastPlaced, member) ? lastPlaced->code : member.code;
+    }
+    // Member at position leaves a list of count members.
+    void Remove(int position, int count)
+    {
+        left[static_cast<size_t>(count - 1)] = LastCode();
+        written[static_cast<size_t>(count - 1)] = 1;
+        gone[static_cast<size_t>(position)] = 1;
+    }
+    void Place(const ValuedMember& placed)
+    {
+        if (!lastPlaced || !ComesBefore(group, placed, *lastPlaced)) lastPlaced = &placed;
+    }
+};
+
+// The tested stocks of a sorted group updated in one pass, with the list
+// that placing them one by one in code order gives: every member keeps its
+// place among the others, and a placed stock comes after the members of
+// equal value and after the placed ones of lower code. False (nothing
+// changed) when that cannot be promised: the list is out of order, holds a
+// tested stock twice, or might fill up on the way.
+bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested)
+{
+    StockGroup& group = g_groupTable->groups[g];
+    const int count = GroupMemberCount(group);
+    std::vector<ValuedMember> members;
+    if (!SortedMembersOf(group, &members)) return false;
+    std::vector<int> place(tested.size(), -1);   // a tested stock's place in the list, -1 for none
+    std::vector<ValuedMember> kept;
+    for (int i = 0; i < count; ++i) {
+        const ValuedMember& member = members[static_cast<size_t>(i)];
+        const auto found = std::lower_bound(tested.begin(), tested.end(), member.code,
+                                            [](const TestedStock& a, PackedStockCode code) { return a.code < code; });
+        if (found == tested.end() || found->code != member.code) {
+            kept.push_back(member);
+            continue;
+        }
+        int& at = place[static_cast<size_t>(found - tested.begin())];
+        if (at >= 0) return false;
+        at = i;
+    }
+    // A member is taken out before it is placed again; only the others can
+    // make the list grow.
+    const size_t newcomers = tested.size() - (members.size() - kept.size());
+    if (static_cast<size_t>(count) + newcomers > static_cast<size_t>(kMaxGroupMembers)) return false;
+    std::vector<ValuedMember> placed;
+    placed.reserve(tested.size());
+    ListTail tail(group, members, static_cast<size_t>(count) + tested.size());
+    int counted = count;
+    bool touched = false;
+    for (size_t k = 0; k < tested.size(); ++k) {
+        const bool belongs = BelongsAfterUpdate(g, tested[k], place[k] >= 0);
+        SetBit(tested[k].index, g, belongs);
+        if (place[k] >= 0) tail.Remove(place[k], counted--);
+        if (belongs) {
+            placed.push_back({tested[k].code, SortValue(group, tested[k].code)});
+            tail.Place(placed.back());
+            ++counted;
+        }
+        touched = touched || belongs || place[k] >= 0;
+    }
+    if (!touched) return true;
+    std::stable_sort(placed.begin(), placed.end(),
+                     [&group](const ValuedMember& a, const ValuedMember& b) { return ComesBefore(group, a, b); });
+    std::vector<ValuedMember> merged(kept.size() + placed.size());
+    // Ties go to the kept members: a placed stock lands after its equals.
+    std::merge(kept.begin(), kept.end(), placed.begin(), placed.end(), merged.begin(),
+               [&group](const ValuedMember& a, const ValuedMember& b) { return ComesBefore(group, a, b); });
+    const bool same = merged.size() == members.size() &&
+                      std::equal(merged.begin(), merged.end(), members.begin(),
+                                 [](const ValuedMember& a, const ValuedMember& b) { return a.code == b.code; });
+    for (size_t i = 0; i < merged.size(); ++i) group.members[i] = merged[i].code;
+    for (size_t i = merged.size(); i < tail.left.size(); ++i)
+        if (tail.written[i]) group.members[i] = tail.left[i];
+    group.memberCount = static_cast<int32_t>(merged.size());
+    if (!same) TellChanged(g);
+    return true;
+}
 
 }  // namespace
 
@@ -389,21 +595,30 @@ void UpdateStockInGroups(PackedStockCode code)
 {
     const int index = FindStockIndex(code);
     if (!g_groupTable || index < 0) return;
-    for (int g = 0; g < kGroupCount; ++g) {
-        if (g_groupTable->groups[g].automatic) continue;
-        if (IndexOfStockInGroup(g_groupTable, g, code) >= 0) PlaceStockInGroup(code, g);
-        else ClearMembershipBit(index, g);
+    const TestedStock stock = {code, index};
+    ForEachGroupOfUpdate([&](int g) { UpdateStockInGroup(g, stock); });
+}
+
+void UpdateStocksInGroups(const PackedStockCode* codes, int count)
+{
+    if (!g_groupTable) return;
+    std::vector<TestedStock> tested;
+    for (int k = 0; k < count; ++k) {
+        const int index = FindStockIndex(codes[k]);
+        if (index >= 0) tested.push_back({codes[k], index});
     }
-    ForEachGroupSignalsFirst([&](int g) {
-        if (!g_groupTable->groups[g].automatic) return true;
-        if (StockMeetsGroupConditions(g_groupTable, g, index)) {
-            PlaceStockInGroup(code, g);
-        } else {
-            RemoveStockFromGroup(code, g);
-            ClearMembershipBit(index, g);
-        }
-        return true;
+    std::sort(tested.begin(), tested.end(),
+              [](const TestedStock& a, const TestedStock& b) { return a.code < b.code; });
+    tested.erase(std::unique(tested.begin(), tested.end(),
+                             [](const TestedStock& a, const TestedStock& b) { return a.code == b.code; }),
+                 tested.end());
+    if (tested.empty()) return;
+    BeginMonitorLinesByStock();
+    ForEachGroupOfUpdate([&](int g) {
+        if (MergeStocksIntoGroup(g, tested)) return;
+        for (const TestedStock& stock : tested) UpdateStockInGroup(g, stock);
     });
+    EndMonitorLinesByStock();
 }
 
 void PurgeUnknownStocksAndReextract()
@@ -461,6 +676,22 @@ void FindWeekAndMonthBars(const ChartContext* ctx, int dayBar, int* week, int* m
     const int weekBar = FirstBarFrom(weekly, date);
     *week = weekBar < std::clamp(weekly->count, 0, kMaxDailyBars) ? weekBar : LastBarOf(ctx, kPeriodWeekly);
     *month = FirstBarFrom(ctx->periods[kPeriodMonthly].adjusted, date);
+}
+
+void FindWeekAndMonthBarsOfAll(const ChartContext* ctx, int weeks[kSeriesCapacity], int months[kSeriesCapacity])
+{
+    std::fill(weeks, weeks + kSeriesCapacity, -1);
+    std::fill(months, months + kSeriesCapacity, -1);
+    if (!HasSeries(ctx)) return;
+    thread_local DateIndex t_weekly, t_monthly;
+    BuildDateIndex(ctx->periods[kPeriodWeekly].adjusted, &t_weekly);
+    BuildDateIndex(ctx->periods[kPeriodMonthly].adjusted, &t_monthly);
+    const DailyBar* days = ctx->periods[kPeriodDaily].adjusted->bars;
+    for (int day = 0; day <= LastBarOf(ctx, kPeriodDaily); ++day) {
+        const int week = FirstBarFromIndex(t_weekly, days[day].date);
+        weeks[day] = week < t_weekly.count ? week : t_weekly.count - 1;
+        months[day] = FirstBarFromIndex(t_monthly, days[day].date);
+    }
 }
 
 int CountGroupSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind)

@@ -81,6 +81,11 @@ void SetGroupMembersInOrder(int g, const PackedStockCode* codes, int count);
 // manual groups that hold it and tests it against every automatic group
 // (signal groups first).
 void UpdateStockInGroups(PackedStockCode code);
+// The same for many stocks at once (each stock not in the table skipped,
+// each code taken once), with the groups and bits that updating them one
+// by one in code order leaves; each group's list is worked out in one pass
+// where its order allows, and the lists are told once per changed group.
+void UpdateStocksInGroups(const PackedStockCode* codes, int count);
 
 // ------------------------------------------------------------ signals
 
@@ -95,6 +100,10 @@ void EvaluateSignalEntriesWith(const SignalSettings* file, int stockIndex, const
 // it; else the last weekly bar, and one past the last monthly bar (the
 // current month's operands are then unavailable).
 void FindWeekAndMonthBars(const ChartContext* ctx, int dayBar, int* week, int* month);
+// The same for every daily bar 0..kSeriesCapacity - 1 at once, in time
+// linear in the bars rather than in their square: a walk over all bars
+// asks for every one.
+void FindWeekAndMonthBarsOfAll(const ChartContext* ctx, int weeks[kSeriesCapacity], int months[kSeriesCapacity]);
 // The automatic groups of that signal kind whose conditions the stock meets
 // at the daily bar, plus the plug-in signal entries of that kind it meets.
 int CountGroupSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind);

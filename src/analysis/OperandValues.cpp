@@ -127,25 +127,7 @@ double Swing(const DailyBar& bar)
     return std::fabs(static_cast<double>(bar.high) - bar.low) / middle;
 }
 
-void FillPriceItems(const BarReader& r, int tradingUnit, double* out)
-{
-    const DailyBar& now = r.Now();
-    out[kItemClose] = now.close;
-    // The product of two 32-bit numbers is exact in 64 bits; a unit price
-    // beyond two thousand million yen must not wrap to a negative.
-    out[kItemUnitPrice] = static_cast<double>(int64_t{tradingUnit} * now.close);
-    out[kItemCloseChange] = r.bar < 1 ? 0.0 : PercentChange(now.close, r.Bar(r.bar - 1).close);
-    out[kItemVolume] = now.volume;
-    out[kItemTradingValue] = TradingValue(now);
-    out[kItemTradingValueAverage5] = MeanOverLastBars(r.bar, 5, [&](int k) { return TradingValue(r.Bar(k)); });
-    out[kItemTradingValueAverage10] = MeanOverLastBars(r.bar, 10, [&](int k) { return TradingValue(r.Bar(k)); });
-    out[kItemDailySwingAverage] = 100.0 * MeanOverLastBars(r.bar, 20, [&](int k) { return Swing(r.Bar(k)); });
-    out[kItemOpen] = now.open;
-    out[kItemHigh] = now.high;
-    out[kItemLow] = now.low;
-}
-
-// Runs of items copied from consecutive series slots at the bar.
+// Runs of items read from consecutive series slots at the bar.
 struct SeriesItems {
     int firstItem;
     int firstSlot;
@@ -179,44 +161,91 @@ constexpr SeriesItems kRealItems[] = {
     {kItemParabolicSar, kRealParabolicSar, 1, false},
 };
 
-void FillSeriesItems(const BarReader& r, double* out)
+template <size_t N>
+const SeriesItems* RunOf(const SeriesItems (&runs)[N], int item)
 {
-    for (const SeriesItems& run : kIntItems)
-        for (int k = 0; k < run.count; ++k)
-            out[run.firstItem + k] = run.hundredths ? r.Int(run.firstSlot + k) / 100.0 : r.Int(run.firstSlot + k);
-    for (const SeriesItems& run : kRealItems)
-        for (int k = 0; k < run.count; ++k) out[run.firstItem + k] = r.Real(run.firstSlot + k);
+    for (const SeriesItems& run : runs)
+        if (item >= run.firstItem && item < run.firstItem + run.count) return &run;
+    return nullptr;
 }
 
-// The cloud computed shift bars before the bar: its upper and lower edge.
-void FillCloud(const BarReader& r, int shift, double* top, double* bottom)
+// The item read from its series slot; false when no series holds it.
+bool SeriesItem(const BarReader& r, int item, double* value)
 {
-    if (r.bar < shift) return;   // both stay 0
+    if (const SeriesItems* run = RunOf(kIntItems, item)) {
+        const int slot = run->firstSlot + item - run->firstItem;
+        *value = run->hundredths ? r.Int(slot) / 100.0 : r.Int(slot);
+        return true;
+    }
+    if (const SeriesItems* run = RunOf(kRealItems, item)) {
+        *value = r.Real(run->firstSlot + item - run->firstItem);
+        return true;
+    }
+    return false;
+}
+
+// An edge of the cloud computed shift bars before the bar; 0 before that.
+double CloudEdge(const BarReader& r, int shift, bool top)
+{
+    if (r.bar < shift) return 0.0;
     const double span1 = r.Real(kRealIchimokuSpan1, r.bar - shift);
     const double span2 = r.Real(kRealIchimokuSpan2, r.bar - shift);
-    *top = std::max(span2, span1);
-    *bottom = std::min(span2, span1);
+    return top ? std::max(span2, span1) : std::min(span2, span1);
 }
 
-void FillIchimokuShifted(const BarReader& r, double* out)
+// The close and Ichimoku lines of 25 bars before; 0 before that.
+double ShiftedItem(const BarReader& r, int item)
 {
-    FillCloud(r, kCloudShift, &out[kItemCloudTop], &out[kItemCloudBottom]);
-    FillCloud(r, kLongCloudShift, &out[kItemCloudTop52BarsAgo], &out[kItemCloudBottom52BarsAgo]);
-    if (r.bar < kCloudShift) return;
+    if (r.bar < kCloudShift) return 0.0;
     const int then = r.bar - kCloudShift;
-    out[kItemClose25BarsAgo] = r.Bar(then).close;
-    out[kItemIchimokuBase25BarsAgo] = r.Real(kRealIchimokuBase, then);
-    out[kItemIchimokuConversion25BarsAgo] = r.Real(kRealIchimokuConversion, then);
+    if (item == kItemClose25BarsAgo) return r.Bar(then).close;
+    return r.Real(item == kItemIchimokuBase25BarsAgo ? kRealIchimokuBase : kRealIchimokuConversion, then);
 }
 
-void FillDerivedItems(const BarReader& r, double* out)
+double Volatility(const BarReader& r)
 {
-    const double centre = out[kItemBollinger];
-    out[kItemVolatility] = centre > 0.0 ? (out[kItemBollinger + 1] - centre) * 100.0 / centre : 0.0;
-    if (r.bar < 1) return;   // the average changes stay 0
-    for (int k = 0; k < kPriceAverages; ++k)
-        out[kItemPriceAverageChange + k] =
-            PercentChange(r.Real(kRealPriceAverage + k), r.Real(kRealPriceAverage + k, r.bar - 1));
+    const double centre = r.Real(kRealBollingerCentre);
+    return centre > 0.0 ? (r.Real(kRealBollingerCentre + 1) - centre) * 100.0 / centre : 0.0;
+}
+
+// Price average k against the previous bar's; 0 at the first bar.
+double AverageChange(const BarReader& r, int k)
+{
+    if (r.bar < 1) return 0.0;
+    return PercentChange(r.Real(kRealPriceAverage + k), r.Real(kRealPriceAverage + k, r.bar - 1));
+}
+
+// Items worked out from the bars themselves and the shifted lines; 0 for
+// the unused ones.
+double BarItem(const BarReader& r, int tradingUnit, int item)
+{
+    const DailyBar& now = r.Now();
+    switch (item) {
+    case kItemClose: return now.close;
+    // The product of two 32-bit numbers is exact in 64 bits; a unit price
+    // beyond two thousand million yen must not wrap to a negative.
+    case kItemUnitPrice: return static_cast<double>(int64_t{tradingUnit} * now.close);
+    case kItemCloseChange: return r.bar < 1 ? 0.0 : PercentChange(now.close, r.Bar(r.bar - 1).close);
+    case kItemVolume: return now.volume;
+    case kItemTradingValue: return TradingValue(now);
+    case kItemTradingValueAverage5:
+        return MeanOverLastBars(r.bar, 5, [&](int k) { return TradingValue(r.Bar(k)); });
+    case kItemTradingValueAverage10:
+        return MeanOverLastBars(r.bar, 10, [&](int k) { return TradingValue(r.Bar(k)); });
+    case kItemDailySwingAverage: return 100.0 * MeanOverLastBars(r.bar, 20, [&](int k) { return Swing(r.Bar(k)); });
+    case kItemOpen: return now.open;
+    case kItemHigh: return now.high;
+    case kItemLow: return now.low;
+    case kItemVolatility: return Volatility(r);
+    case kItemCloudTop: return CloudEdge(r, kCloudShift, true);
+    case kItemCloudBottom: return CloudEdge(r, kCloudShift, false);
+    case kItemCloudTop52BarsAgo: return CloudEdge(r, kLongCloudShift, true);
+    case kItemCloudBottom52BarsAgo: return CloudEdge(r, kLongCloudShift, false);
+    case kItemClose25BarsAgo:
+    case kItemIchimokuBase25BarsAgo:
+    case kItemIchimokuConversion25BarsAgo: return ShiftedItem(r, item);
+    default: return 0.0;
+    }
 }
 
 struct MonthsItem {
@@ -234,17 +263,49 @@ constexpr MonthsItem kDeviationRangeItems[] = {
     {kItemDeviationRange + 3, 12}, {kItemDeviationRange + 4, 36},
 };
 
-void FillRangeItems(const BarReader& r, double* out)
+template <size_t N>
+const MonthsItem* MonthsItemOf(const MonthsItem (&items)[N], int item)
+{
+    for (const MonthsItem& entry : items)
+        if (entry.item == item) return &entry;
+    return nullptr;
+}
+
+// A range position; false when the item is none.
+bool RangeItem(const BarReader& r, int item, double* value)
 {
     const PriceSeries* prices = r.block.adjusted;
-    for (const MonthsItem& range : kPriceRangeItems)
-        out[range.item] = PositionInRangeOfPrices(prices, r.bar, range.months, 0);
-    for (int k = 0; k < kPriceRangeSpans; ++k)
-        out[kItemRangeBars + k] =
-            PositionInRangeOfPrices(prices, r.bar, 0, r.block.params.entries[kParamPriceRange + k]);
-    const IntSeries* deviation = r.block.intSeries[kIntDeviation];
-    for (const MonthsItem& range : kDeviationRangeItems)
-        out[range.item] = PositionInRangeOfSeries(prices, deviation, r.bar, range.months, 0);
+    if (const MonthsItem* range = MonthsItemOf(kPriceRangeItems, item)) {
+        *value = PositionInRangeOfPrices(prices, r.bar, range->months, 0);
+        return true;
+    }
+    if (item >= kItemRangeBars && item < kItemRangeBars + kPriceRangeSpans) {
+        const int bars = r.block.params.entries[kParamPriceRange + item - kItemRangeBars];
+        *value = PositionInRangeOfPrices(prices, r.bar, 0, bars);
+        return true;
+    }
+    if (const MonthsItem* range = MonthsItemOf(kDeviationRangeItems, item)) {
+        *value = PositionInRangeOfSeries(prices, r.block.intSeries[kIntDeviation], r.bar, range->months, 0);
+        return true;
+    }
+    return false;
+}
+
+double ItemValue(const BarReader& r, int tradingUnit, int item)
+{
+    double value = 0.0;
+    if (SeriesItem(r, item, &value) || RangeItem(r, item, &value)) return value;
+    if (item >= kItemPriceAverageChange && item < kItemPriceAverageChange + kPriceAverages)
+        return AverageChange(r, item - kItemPriceAverageChange);
+    return BarItem(r, tradingUnit, item);
+}
+
+// Whatever a series held (one never computed, a damaged file), no NaN or
+// infinity reaches the comparisons and sorts.
+double FiniteItemValue(const BarReader& r, int tradingUnit, int item)
+{
+    const double value = ItemValue(r, tradingUnit, item);
+    return std::isfinite(value) ? value : kOperandUnavailable;
 }
 
 bool HasFirstSet(const ChartPeriodBlock& block)
@@ -287,23 +348,26 @@ double PositionInRangeOfSeries(const PriceSeries* series, const IntSeries* value
     return PositionInRange(series, bar, months, bars, v[bar], value, value);
 }
 
+bool CanFillOperandItems(const ChartPeriodBlock& block, int bar)
+{
+    return HasFirstSet(block) && IsBarOf(block.adjusted, bar);
+}
+
+bool HasOperandSeries(const ChartPeriodBlock& block) { return HasFirstSet(block); }
+
+double OperandItemAt(const ChartPeriodBlock& block, int bar, int tradingUnit, int item)
+{
+    return FiniteItemValue(BarReader{block, bar}, tradingUnit, item);
+}
+
 void FillOperandItems(const ChartPeriodBlock& block, int bar, int tradingUnit, double out[kOperandItems])
 {
-    if (!HasFirstSet(block) || !IsBarOf(block.adjusted, bar)) {
+    if (!CanFillOperandItems(block, bar)) {
         FillAll(out, kOperandUnavailable);
         return;
     }
-    FillAll(out, 0.0);
     const BarReader reader = {block, bar};
-    FillPriceItems(reader, tradingUnit, out);
-    FillSeriesItems(reader, out);
-    FillIchimokuShifted(reader, out);
-    FillDerivedItems(reader, out);
-    FillRangeItems(reader, out);
-    // Whatever a series held (one never computed, a damaged file), no NaN
-    // or infinity reaches the comparisons and sorts.
-    for (int item = 0; item < kOperandItems; ++item)
-        if (!std::isfinite(out[item])) out[item] = kOperandUnavailable;
+    for (int item = 0; item < kOperandItems; ++item) out[item] = FiniteItemValue(reader, tradingUnit, item);
 }
 
 void ComputeOperandValuesAt(int index, int slot, int32_t bar, const ChartContext* ctx, int period)

@@ -104,6 +104,15 @@ double PositionInRangeOfSeries(const PriceSeries* series, const IntSeries* value
 // series set). tradingUnit is the stock's. A bar outside the adjusted
 // series gives kOperandUnavailable in every item.
 void FillOperandItems(const ChartPeriodBlock& block, int bar, int tradingUnit, double out[kOperandItems]);
+// Whether the block has its first series set and bar lies in its adjusted
+// series: otherwise every item of the bar is kOperandUnavailable.
+bool CanFillOperandItems(const ChartPeriodBlock& block, int bar);
+// The first half of it, which a walk over many bars asks once.
+bool HasOperandSeries(const ChartPeriodBlock& block);
+// One item of FillOperandItems alone, the same number without working out
+// the others (a condition reads a handful of the 91). CanFillOperandItems
+// must hold.
+double OperandItemAt(const ChartPeriodBlock& block, int bar, int tradingUnit, int item);
 
 // Fills operand slot slot of the stock from period period of ctx at bar:
 // nothing when the code is not in the stock table; all zero when bar < 0.

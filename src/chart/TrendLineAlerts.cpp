@@ -185,15 +185,6 @@ bool TestLine(int32_t lineIndex, bool notify, bool mayOrder)
     return true;
 }
 
-// The groups see a stock's lines as the pass left them: one update per
-// stock, not one per line (the update re-extracts every group).
-void UpdateGroupsOfStocks(std::vector<PackedStockCode>* codes)
-{
-    std::sort(codes->begin(), codes->end());
-    codes->erase(std::unique(codes->begin(), codes->end()), codes->end());
-    for (PackedStockCode code : *codes) UpdateStockInGroups(code);
-}
-
 }  // namespace
 
 double InterpolateWatchValue(PackedDate startDate, int32_t startValue, PackedDate endDate, int32_t endValue,
@@ -221,7 +212,9 @@ void CheckAllTrendLineAlerts()
     std::vector<PackedStockCode> tested;
     for (int32_t i = 0; i < std::clamp(table->count, 0, kMaxTrendLines); ++i)
         if (table->records[i].alertKind != kAlertNone && TestLine(i, true, false)) tested.push_back(table->records[i].code);
-    UpdateGroupsOfStocks(&tested);
+    // The groups see the lines as the pass left them, every group worked
+    // out once for all tested stocks rather than once per stock.
+    UpdateStocksInGroups(tested.data(), static_cast<int>(tested.size()));
     if (g_trendLineHooks.showWaitCursor) g_trendLineHooks.showWaitCursor(false);
 }
 

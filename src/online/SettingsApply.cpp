@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,61 @@ void Call(void (*hook)())
 {
     if (hook) hook();
 }
+
+// The records a merge already holds, found by a hash of the fields its
+// duplicate test compares: a package of thousands of records would
+// otherwise walk the whole table for each of its records. Open addressing
+// over record indices; the table is at least twice the records it indexes.
+template <typename Record>
+class RecordIndex {
+public:
+    using Hash = uint64_t (*)(const Record&);
+    using Same = bool (*)(const Record&, const Record&);
+
+    RecordIndex(const Record* records, int32_t capacity, Hash hash, Same same)
+        : records_(records), hash_(hash), same_(same)
+    {
+        size_t size = 16;
+        while (size < 2 * static_cast<size_t>(capacity > 0 ? capacity : 1)) size *= 2;
+        slots_.assign(size, -1);
+    }
+    bool Holds(const Record& record) const
+    {
+        for (size_t at = Start(record);; at = (at + 1) & (slots_.size() - 1)) {
+            if (slots_[at] < 0) return false;
+            if (same_(records_[slots_[at]], record)) return true;
+        }
+    }
+    void Add(int32_t k)
+    {
+        size_t at = Start(records_[k]);
+        while (slots_[at] >= 0) at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = k;
+    }
+
+private:
+    size_t Start(const Record& record) const { return static_cast<size_t>(hash_(record)) & (slots_.size() - 1); }
+
+    const Record* records_;
+    Hash hash_;
+    Same same_;
+    std::vector<int32_t> slots_;
+};
+
+// FNV-1a over the compared fields, one value after another.
+struct FieldHash {
+    uint64_t value = 14695981039346656037ull;
+    FieldHash& Add(const void* bytes, size_t size)
+    {
+        for (size_t k = 0; k < size; ++k) value = (value ^ static_cast<const uint8_t*>(bytes)[k]) * 1099511628211ull;
+        return *this;
+    }
+    template <typename Field>
+    FieldHash& Add(const Field& field)
+    {
+        return Add(&field, sizeof field);
+    }
+};
 
 int Box(const char* text, uint32_t style) { return ShowMessageText(nullptr, text, kProgramTitle, style); }
 void Inform(const char* text) { Box(text, kMsgOk | kMsgIconInformation); }
@@ -99,11 +155,12 @@ bool SameTrendLine(const TrendLineRecord& a, const TrendLineRecord& b)
            a.value2 == b.value2 && a.paneKind == b.paneKind && a.period == b.period;
 }
 
-bool HoldsTrendLine(const TrendLineTable& table, const TrendLineRecord& line)
+uint64_t HashTrendLine(const TrendLineRecord& line)
 {
-    for (int32_t k = 0; k < table.count; ++k)
-        if (SameTrendLine(table.records[k], line)) return true;
-    return false;
+    return FieldHash{}
+        .Add(line.code).Add(line.date1).Add(line.value1).Add(line.date2).Add(line.value2).Add(line.paneKind)
+        .Add(line.period)
+        .value;
 }
 
 int32_t DropSuppliedTrendLines(TrendLineTable* table)
@@ -171,11 +228,13 @@ bool SameMemo(const MemoRecord& a, const MemoRecord& b)
            strncmp(a.text, b.text, kMemoTextBytes) == 0;
 }
 
-bool HoldsMemo(const MemoRecord* records, int32_t count, const MemoRecord& memo)
+// The text as far as the comparison reads it: up to its end or its room.
+uint64_t HashMemo(const MemoRecord& memo)
 {
-    for (int32_t k = 0; k < count; ++k)
-        if (SameMemo(records[k], memo)) return true;
-    return false;
+    return FieldHash{}
+        .Add(memo.code).Add(memo.paneKind).Add(memo.period).Add(memo.anchorDate)
+        .Add(memo.text, strnlen(memo.text, kMemoTextBytes))
+        .value;
 }
 
 void ReportMemoMerge(const PackageMergeCount& count)
@@ -249,9 +308,11 @@ PackageMergeCount MergeTrendLineTables(TrendLineTable* live, const TrendLineTabl
 {
     PackageMergeCount count = {};
     count.removed = DropSuppliedTrendLines(live);
+    RecordIndex<TrendLineRecord> held(live->records, kMaxTrendLines, HashTrendLine, SameTrendLine);
+    for (int32_t k = 0; k < live->count; ++k) held.Add(k);
     for (int32_t k = 0; k < downloaded.count && k < kMaxTrendLines; ++k) {
         TrendLineRecord line = downloaded.records[k];
-        if (HoldsTrendLine(*live, line)) {
+        if (held.Holds(line)) {
             ++count.duplicates;
             continue;
         }
@@ -261,7 +322,8 @@ PackageMergeCount MergeTrendLineTables(TrendLineTable* live, const TrendLineTabl
         }
         DisarmTrendLine(&line);
         line.fromDefault = 1;
-        live->records[live->count++] = line;
+        live->records[live->count] = line;
+        held.Add(live->count++);
         ++count.added;
     }
     live->selectedCount = CountSelectedTrendLines(*live);
@@ -312,16 +374,19 @@ MemoTable* MergeMemoTables(const MemoTable& live, const MemoTable& downloaded, P
     for (int32_t k = 0; k < live.count; ++k)
         if (liveRecords[k].fromDefault != 1) records[held++] = liveRecords[k];
     count->removed = live.count - held;
+    RecordIndex<MemoRecord> index(records, kept + downloaded.count, HashMemo, SameMemo);
+    for (int32_t k = 0; k < held; ++k) index.Add(k);
     const MemoRecord* incoming = MemoRecords(&downloaded);
     for (int32_t k = 0; k < downloaded.count; ++k) {
-        if (HoldsMemo(records, held, incoming[k])) {
+        if (index.Holds(incoming[k])) {
             ++count->duplicates;
             continue;
         }
-        MemoRecord& memo = records[held++];
+        MemoRecord& memo = records[held];
         memo = incoming[k];
         memo.fromDefault = 1;
         memo.selected = 0;
+        index.Add(held++);
         ++count->added;
     }
     merged->count = held;

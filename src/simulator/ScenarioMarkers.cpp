@@ -35,9 +35,15 @@ struct SignalBits {
 thread_local SignalBits t_signalBits[kSignalSlots];
 thread_local uint32_t t_stamp = 0;
 
+// The weekly and monthly bar of every daily bar of the computation's
+// context, found once rather than by a search at every bar.
+thread_local int t_weekBars[kSeriesCapacity];
+thread_local int t_monthBars[kSeriesCapacity];
+
 // Forgets every answer of the thread's previous computation.
-void StartSignalAnswers()
+void StartSignalAnswers(const ChartContext* ctx)
 {
+    FindWeekAndMonthBarsOfAll(ctx, t_weekBars, t_monthBars);
     if (++t_stamp != 0) return;
     for (SignalBits& bits : t_signalBits) bits.stamp = 0;
     t_stamp = 1;
@@ -51,6 +57,7 @@ struct SignalSource {
     const ChartContext* ctx;
     int needed[kSignalSlots];
     int neededCount;
+    SignalBarTests* tests;
 };
 
 bool IsSignalNumber(const SignalSource& source, int group)
@@ -87,11 +94,8 @@ void NeedScenarioSignals(SignalSource* source, const Scenario& s)
 // Every needed signal at a bar, with the bar's values worked out once.
 void TestNeededSignals(const SignalSource& source, int bar)
 {
-    int week = -1, month = -1;
-    FindWeekAndMonthBars(source.ctx, bar, &week, &month);
     bool holds[kSignalSlots];
-    StockMeetsSignalsAtBar(source.file, source.needed, source.neededCount, source.code, source.ctx, bar, week, month,
-                           holds);
+    TestSignalsAtBar(source.tests, source.needed, source.neededCount, bar, t_weekBars[bar], t_monthBars[bar], holds);
     const int word = bar / kBitsPerWord;
     const uint64_t bit = uint64_t{1} << (bar % kBitsPerWord);
     for (int k = 0; k < source.neededCount; ++k) {
@@ -266,9 +270,9 @@ void ComputeScenarioMarkersWith(PackedStockCode code, ChartContext* ctx, const S
     }
     const int index = FindStockIndex(code);
     if (index < 0 || g_stockTable->records[index].info.market == kUnmarkedMarket || bars == 0) return;
-    StartSignalAnswers();
-    SignalSource pluginSource = {tables.file, code, ctx, {}, 0};
-    SignalSource ownSource = {nullptr, code, ctx, {}, 0};
+    StartSignalAnswers(ctx);
+    SignalSource pluginSource = {tables.file, code, ctx, {}, 0, BeginSignalBarTests(0, tables.file, code, ctx)};
+    SignalSource ownSource = {nullptr, code, ctx, {}, 0, BeginSignalBarTests(1, nullptr, code, ctx)};
     for (int s = 0; s < kScenarioMarkSlots; ++s) {
         if (pluginUsable[s]) NeedScenarioSignals(&pluginSource, plugin[s]);
         if (ownUsable[s]) NeedScenarioSignals(&ownSource, own[s]);
@@ -289,8 +293,8 @@ void ReplayScenarioOnStock(PackedStockCode code, const ChartContext* ctx, bool o
 {
     const SignalSettings* file = own ? nullptr : GetLoadedSignalSettings();
     if (!ctx || (!own && !file)) return;
-    StartSignalAnswers();
-    SignalSource source = {file, code, ctx, {}, 0};
+    StartSignalAnswers(ctx);
+    SignalSource source = {file, code, ctx, {}, 0, BeginSignalBarTests(0, file, code, ctx)};
     NeedScenarioSignals(&source, scenario);
     Replay(source, scenario, codes, dates);
 }
