@@ -5,6 +5,7 @@
 #include "PriceDownloadFixture.h"
 
 #include "online/HttpHelpers.h"
+#include "online/OnlineLinks.h"
 #include "online/PriceDownloadTexts.h"
 #include "online/ServiceRepliesTexts.h"
 #include "platform/Ui.h"
@@ -364,6 +365,14 @@ TEST_F(Download, DamagedArchiveWritesNothing)
     DownloadDataService2SplitList(&splitNew);
     EXPECT_FALSE(splitNew);
     EXPECT_FALSE(Exists("NEWDATA2026/newken.txt"));
+}
+
+// A message a data service left before the start is never shown later.
+TEST_F(Download, StartUpEmptiesTheServiceMessage)
+{
+    snprintf(g_serviceMessageText, sizeof g_serviceMessageText, "%s", "left over");
+    ClearServicePassText();
+    EXPECT_STREQ(g_serviceMessageText, "");
 }
 
 TEST_F(Download, ClassicAccountCheck)
