@@ -386,8 +386,3 @@ void ComputeOperandValues(PackedStockCode code, int slot, int32_t bar, const Cha
     if (index >= 0) ComputeOperandValuesAt(index, slot, bar, ctx, period);
 }
 
-void MarkOperandSlotUnavailable(int index, int slot)
-{
-    StockRecord* record = RecordAt(index);
-    if (record && IsSlot(slot)) FillAll(record->operandValues[slot], kOperandUnavailable);
-}

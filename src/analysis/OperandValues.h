@@ -121,6 +121,3 @@ void ComputeOperandValues(PackedStockCode code, int slot, int32_t bar, const Cha
 // The same for the record at a stock-table index (the refresh workers,
 // which own their index).
 void ComputeOperandValuesAt(int index, int slot, int32_t bar, const ChartContext* ctx, int period);
-// Every item of the slot becomes kOperandUnavailable (a stock whose series
-// can no longer be computed must not keep old values in the rankings).
-void MarkOperandSlotUnavailable(int index, int slot);

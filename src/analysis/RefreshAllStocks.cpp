@@ -190,22 +190,6 @@ bool ComputeStock(int index, ChartContext* ctx, const PeriodsWanted& wanted)
     return true;
 }
 
-// A series of fewer than two bars has no indicators: its stored values
-// must not stay in the rankings as if they were current.
-void MarkStockUncomputable(int index, const ChartContext* ctx, const PeriodsWanted& wanted)
-{
-    StockRecord& record = g_stockTable->records[index];
-    StoreBarCounts(record, ctx, wanted);
-    for (int p = 0; p < kChartPeriods; ++p) {
-        if (!wanted.period[p]) continue;
-        MarkOperandSlotUnavailable(index, 2 * p);
-        MarkOperandSlotUnavailable(index, 2 * p + 1);
-    }
-    if (IsIndicatorRestrictionOn()) return;
-    record.signalEntryBits = 0;
-    ClearScenarioMarkCodes(record);
-}
-
 // ------------------------------------------------------------ the run
 
 // Everything the workers of one run share.
@@ -258,10 +242,10 @@ bool RefreshStockAt(int index, ChartContext* ctx, RefreshRun& run)
     if (!IsStockCodeInRange(code) || !LoadForRefresh(index, code, ctx, run)) return false;
     const PeriodsWanted wanted = CurrentPeriodsWanted();
     PrepareSeries(ctx, wanted);
-    if (BarsOf(ctx, kPeriodDaily) < 2) {
-        MarkStockUncomputable(index, ctx, wanted);
-        return true;
-    }
+    // Fewer than two bars (a cut file, a time-back date before the stock's
+    // listing) say nothing new: the record keeps what its last whole series
+    // gave, so a file that reads short for a while costs the screens nothing.
+    if (BarsOf(ctx, kPeriodDaily) < 2) return false;
     return ComputeStock(index, ctx, wanted);
 }
 

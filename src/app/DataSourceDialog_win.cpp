@@ -24,9 +24,11 @@ namespace {
 constexpr int kSources = 3;
 constexpr int kBrokerSource = 2;
 constexpr int kService2Source = 1;
+constexpr int kClassicSource = 0;
 
 struct DataSourceState {
     int32_t source;
+    ClassicServiceAccount classic;
     DataServiceLoginBlock service2;
     BrokerLoginBlock broker;
     BrokerSession session;     // put back on Cancel
@@ -102,15 +104,24 @@ void ClearBroker(HWND dialog, DataSourceState* state)
     CommitBrokerLogin(*state);
 }
 
+// The classic service's answer to the typed mail address and password.
+bool VerifyClassicAccount(HWND dialog, const DataSourceState& state)
+{
+    const ClassicAccountCheck check = CheckClassicServiceAccount(state.classic);
+    if (!check.passed) ShowMessageText(dialog, check.message, check.caption, kMsgOk | kMsgIconExclamation);
+    return check.passed;
+}
+
 // The account check of the chosen source: the broker's credentials when the
-// broker or its real-time feed is chosen, the second service's login when
-// that service is.
+// broker or its real-time feed is chosen, the classic service's account or
+// the second service's login when that service is.
 bool VerifyChosenAccount(HWND dialog, DataSourceState* state)
 {
     if ((state->broker.realtime || state->source == kBrokerSource) && !RefreshBrokerCredentials()) {
         ShowBrokerCredentialsNotImported(dialog);
         return false;
     }
+    if (state->source == kClassicSource) return VerifyClassicAccount(dialog, *state);
     if (state->source != kService2Source) return true;
     uint32_t error = 0;
     const int32_t result = LoginDataService2(&state->service2, &error);
@@ -124,6 +135,8 @@ bool VerifyChosenAccount(HWND dialog, DataSourceState* state)
 
 void OnOk(HWND dialog, DataSourceState* state)
 {
+    ReadEditText(dialog, IDC_CLASSIC_USER, state->classic.userId, sizeof state->classic.userId);
+    ReadEditText(dialog, IDC_CLASSIC_PASSWORD, state->classic.password, sizeof state->classic.password);
     ReadEditText(dialog, IDC_SERVICE2_ID, state->service2.userId, sizeof state->service2.userId);
     ReadEditText(dialog, IDC_SERVICE2_PASSWORD, state->service2.password, sizeof state->service2.password);
     ReadEditText(dialog, IDC_BROKER_ID, state->broker.userId, sizeof state->broker.userId);
@@ -140,9 +153,15 @@ void FillDataSourceDialog(HWND dialog, const DataSourceState& state)
 {
     CheckRadioButton(dialog, IDC_SOURCE_FIRST, IDC_SOURCE_FIRST + kSources - 1, IDC_SOURCE_FIRST + state.source);
     CheckDlgButton(dialog, IDC_SOURCE_REALTIME, state.broker.realtime ? BST_CHECKED : BST_UNCHECKED);
+    SendDlgItemMessageW(dialog, IDC_CLASSIC_USER, EM_LIMITTEXT, kClassicAccountChars, 0);
+    SendDlgItemMessageW(dialog, IDC_CLASSIC_PASSWORD, EM_LIMITTEXT, kClassicAccountChars, 0);
     SendDlgItemMessageW(dialog, IDC_SERVICE2_ID, EM_LIMITTEXT, kDataService2IdChars, 0);
     SendDlgItemMessageW(dialog, IDC_SERVICE2_PASSWORD, EM_LIMITTEXT, kDataService2PasswordChars, 0);
-    char text[sizeof state.broker.password];
+    char text[sizeof state.classic.userId];
+    CutTextToField(state.classic.userId, text, sizeof state.classic.userId);
+    ShowText(dialog, IDC_CLASSIC_USER, text);
+    CutTextToField(state.classic.password, text, sizeof state.classic.password);
+    ShowText(dialog, IDC_CLASSIC_PASSWORD, text);
     CutTextToField(state.service2.userId, text, sizeof state.service2.userId);
     ShowText(dialog, IDC_SERVICE2_ID, text);
     CutTextToField(state.service2.password, text, sizeof state.service2.password);
@@ -210,6 +229,7 @@ int RunDataSourceDialog()
     if (g_uiRecordOnly) return 1;
     DataSourceState state = {};
     state.source = g_privateSettings.dataSource >= 0 && g_privateSettings.dataSource < kSources ? g_privateSettings.dataSource : 0;
+    state.classic = g_privateSettings.classicService;
     state.service2 = g_privateSettings.dataService2;
     memcpy(&state.broker, g_privateSettings.brokerLogin, sizeof state.broker);
     state.session = g_brokerSession;
@@ -221,6 +241,7 @@ int RunDataSourceDialog()
         g_brokerSession = state.session;
         return 0;
     }
+    g_privateSettings.classicService = state.classic;
     g_privateSettings.dataService2 = state.service2;
     memcpy(g_privateSettings.brokerLogin, &state.broker, sizeof g_privateSettings.brokerLogin);
     g_privateSettings.dataSource = state.source;

@@ -1,10 +1,15 @@
 #include "app/FrameLoopHooks.h"
 
 #include "app/FrameState.h"
+#include "app/RealtimeQuotes.h"
 
-// The main window is the plain frame until its lists and menus are built:
-// there is no group menu to fill. The pointer tracking is FrameMouse_win.cpp's,
-// the list-update queue app/RealtimeQuotes'.
-void ResetPendingSelections() {}
+// The pointer tracking is FrameMouse_win.cpp's, the list-update queue
+// app/RealtimeQuotes'. The lists were filled whole just before the loop
+// starts: nothing queued until then is left to redo.
+void ResetPendingSelections()
+{
+    g_listUpdateQueue.count = 0;
+    g_listUpdateQueue.overflow = 0;
+}
 // The chart drags and the stock sheets' drags share the frame's drag mode.
 bool IsMouseDragActive() { return g_frame.dragMode != 0; }

@@ -5,7 +5,8 @@
 // Idle task: re-runs a drag when a modifier key changed, clears hover and
 // cross-hair when the pointer has left.
 void TrackMouseIdle();
-// Once before the message loop: no pending list selection.
+// Once before the message loop, after the lists were filled: no queued
+// list update and no overflow.
 void ResetPendingSelections();
 // Refills the group menus of the main window and the stock sheets
 // (MenuState_win.cpp).

@@ -49,8 +49,9 @@ struct DragMemory {
     int32_t dragLine;                   // -1 none
     TrendLineRecord lineAtPress;
     int32_t lineBar1, lineBar2;
-    MovedLines moved;                   // the other lines that move with it
+    MovedLines moved;                   // the other selected lines that move with it
     bool altGroupMove;
+    MovedLines rungs;                   // with Alt, the other rungs of its side
     int32_t dragMemo;                   // -1 none
     int32_t memoPart;
     MemoRecord memoAtPress;
@@ -65,6 +66,10 @@ struct DragMemory {
 DragMemory s_drag = {};
 
 HCURSOR s_normalCursor = nullptr, s_ctrlCursor = nullptr, s_setCursor = nullptr;
+// Alt held a ladder's rungs together for a press: its release must not open
+// the menu bar. Cleared when the menu key is swallowed, or at idle once Alt
+// is up without it.
+bool s_altHeldForDrag = false;
 
 HWND Frame() { return g_frameWindows.frame; }
 
@@ -277,27 +282,32 @@ bool PressMemo(int slot, int pane, int x, int y, WPARAM keys, bool rightButton)
     return true;
 }
 
+void TrackLine(int slot, int32_t index, MovedLines* list)
+{
+    const ChartSlot& chart = CurrentSlot(slot);
+    const ChartView& view = *SlotView(slot);
+    const TrendLineRecord& other = g_trendLines->records[index];
+    AddMovedLine(list, MovedLine{index, DateToBarIndex(chart, view, other.date1), DateToBarIndex(chart, view, other.date2),
+                                 other.value1, other.value2});
+}
+
 // The other selected lines of the chart's stock and period, and with Alt
-// the other rungs of the pressed rung's side, with their press positions.
+// the other rungs of the pressed rung's side (of any period: the ladder is
+// one for the stock), with their press positions.
 void TrackMovedLines(int slot, int32_t line)
 {
     s_drag.moved.count = 0;
+    s_drag.rungs.count = 0;
     const ChartSlot& chart = CurrentSlot(slot);
-    const ChartView& view = *SlotView(slot);
-    const auto track = [&](int32_t index) {
-        if (index == line || !LiveLine(index)) return;
-        const TrendLineRecord& other = g_trendLines->records[index];
-        if (other.code != chart.code || other.period != chart.period) return;
-        AddMovedLine(&s_drag.moved, MovedLine{index, DateToBarIndex(chart, view, other.date1),
-                                              DateToBarIndex(chart, view, other.date2), other.value1, other.value2});
-    };
-    for (int32_t i = 0; i < g_trendLines->count; ++i)
-        if (g_trendLines->records[i].selected) track(i);
-    if (s_drag.altGroupMove) {
-        int32_t rungs[kMaxMovedLines];
-        const int32_t found = CollectSameSideRungs(*g_trendLines, line, rungs, kMaxMovedLines);
-        for (int32_t i = 0; i < found; ++i) track(rungs[i]);
+    for (int32_t i = 0; i < g_trendLines->count; ++i) {
+        const TrendLineRecord& other = g_trendLines->records[i];
+        if (i != line && other.selected && other.code == chart.code && other.period == chart.period)
+            TrackLine(slot, i, &s_drag.moved);
     }
+    if (!s_drag.altGroupMove) return;
+    int32_t rungs[kMaxMovedLines];
+    const int32_t found = CollectSameSideRungs(*g_trendLines, line, rungs, kMaxMovedLines);
+    for (int32_t i = 0; i < found; ++i) TrackLine(slot, rungs[i], &s_drag.rungs);
 }
 
 // Ctrl on a body: the line copied (lock, ladder and default mark cleared)
@@ -335,7 +345,8 @@ void PressTrendLine(int slot, int pane, int x, int y, WPARAM keys, bool rightBut
     }
     SelectTrendLine(line, (keys & MK_SHIFT) != 0);
     g_selectedTrendLine = line;
-    s_drag.altGroupMove = (GetAsyncKeyState(VK_MENU) & 0x8000) && IsLadderRung(g_trendLines->records[line]);
+    s_drag.altGroupMove = (GetAsyncKeyState(VK_MENU) & 0x8000) && IsNumberedRung(g_trendLines->records[line]);
+    if (s_drag.altGroupMove) s_altHeldForDrag = true;
     if (rightButton) {
         EraseCursorMarksForDrag();
         return;
@@ -491,6 +502,24 @@ void MoveLineEnd(const MoveStep& step, bool firstEnd)
     (firstEnd ? line.value1 : line.value2) = value;
 }
 
+// Alt on a rung's end: the same side's end of every other rung of its side
+// moves by the same bars. Values stay, so each rung stays level and keeps
+// its place and number in the ladder.
+void MoveRungEnds(const MoveStep& step, bool firstEnd)
+{
+    const int32_t pressedBar = firstEnd ? s_drag.lineBar1 : s_drag.lineBar2;
+    const int32_t otherBar = firstEnd ? s_drag.lineBar2 : s_drag.lineBar1;
+    for (int32_t i = 0; i < s_drag.rungs.count; ++i) {
+        const MovedLine& rung = s_drag.rungs.lines[i];
+        if (!LiveLine(rung.index)) continue;
+        TrendLineRecord& line = g_trendLines->records[rung.index];
+        const bool first = MovesFirstEnd(rung, firstEnd, pressedBar, otherBar);
+        const PackedDate date =
+            GetFrameChartBarDate(s_drag.dragSlot, MovedBar(first ? rung.bar1 : rung.bar2, step.barDistance, step.barCount));
+        (first ? line.date1 : line.date2) = date;
+    }
+}
+
 void MoveMemo(const MoveStep& step, int x, int y)
 {
     if (!LiveMemo(s_drag.dragMemo)) return;
@@ -516,7 +545,7 @@ void MoveLinesOrMemo(int x, int y, WPARAM keys)
     const ChartSlot& chart = CurrentSlot(slot);
     const ChartView& view = *SlotView(slot);
     const bool endDrag = mode == kDragFirstEnd || mode == kDragSecondEnd;
-    const bool forced = (endDrag && IsLadderRung(s_drag.lineAtPress)) || s_drag.moved.count > 0;
+    const bool forced = (endDrag && IsLadderRung(s_drag.lineAtPress)) || s_drag.moved.count > 0 || s_drag.rungs.count > 0;
     int32_t fromX = s_drag.pressX, fromY = s_drag.pressY;
     if (endDrag && LiveLine(s_drag.dragLine)) {
         const TrendLineRecord& line = g_trendLines->records[s_drag.dragLine];
@@ -534,14 +563,18 @@ void MoveLinesOrMemo(int x, int y, WPARAM keys)
     step.barCount = DisplayedBarCount(chart, view);
     if (step.barDistance == 0 && step.valueDistance == 0 && step.lock == AxisLock::Free && mode != kDragLockedLine)
         return;
-    if (mode == kDragFirstEnd || mode == kDragSecondEnd) MoveLineEnd(step, mode == kDragFirstEnd);
+    if (endDrag) {
+        MoveLineEnd(step, mode == kDragFirstEnd);
+        MoveRungEnds(step, mode == kDragFirstEnd);
+    }
     if (mode == kDragWholeLine) {
         const TrendLineRecord& press = s_drag.lineAtPress;
         MoveOneLine(step, s_drag.dragLine, s_drag.lineBar1, s_drag.lineBar2, press.value1, press.value2);
-        for (int32_t i = 0; i < s_drag.moved.count; ++i) {
-            const MovedLine& other = s_drag.moved.lines[i];
-            MoveOneLine(step, other.index, other.bar1, other.bar2, other.value1, other.value2);
-        }
+        for (const MovedLines* list : {&s_drag.moved, &s_drag.rungs})
+            for (int32_t i = 0; i < list->count; ++i) {
+                const MovedLine& other = list->lines[i];
+                MoveOneLine(step, other.index, other.bar1, other.bar2, other.value1, other.value2);
+            }
     }
     if (mode == kDragMemo) MoveMemo(step, x, y);
     RedrawAllCharts();
@@ -613,6 +646,8 @@ void EndLineMove(int32_t mode)
     CheckAndKeep(s_drag.dragLine);
     if (mode == kDragWholeLine)
         for (int32_t i = 0; i < s_drag.moved.count; ++i) CheckAndKeep(s_drag.moved.lines[i].index);
+    if (mode != kDragLockedLine)
+        for (int32_t i = 0; i < s_drag.rungs.count; ++i) CheckAndKeep(s_drag.rungs.lines[i].index);
     RedrawAllCharts();
     SaveTrendLines();
 }
@@ -710,6 +745,7 @@ void OnFrameLButtonDown(int x, int y, WPARAM keys, bool rightButton)
     s_drag.dragMemo = -1;
     s_drag.altGroupMove = false;
     s_drag.moved.count = 0;
+    s_drag.rungs.count = 0;
     s_drag.lastShift = (keys & MK_SHIFT) != 0;
     if (!rightButton) s_drag.pressedInFrame = true;
     SetDragMode(kDragNone);
@@ -860,8 +896,16 @@ void RefreshCrosshair()
     OnFrameMouseMove(x, y);
 }
 
+bool TakeAltHeldForDrag()
+{
+    const bool held = s_altHeldForDrag;
+    s_altHeldForDrag = false;
+    return held;
+}
+
 void TrackMouseIdle()
 {
+    if (s_altHeldForDrag && !KeyDown(VK_MENU)) s_altHeldForDrag = false;
     HWND frame = Frame();
     if (!frame || !s_drag.painted || !IsWindowVisible(frame) || IsIconic(frame) || GetForegroundWindow() != frame)
         return;
@@ -968,5 +1012,5 @@ bool ApplyFrameCursor()
 MouseDragView CurrentMouseDrag()
 {
     return MouseDragView{g_frame.dragMode, s_drag.dragLine, s_drag.dragMemo, s_drag.memoPart, s_drag.moved.count,
-                         s_drag.altGroupMove, IsNewTrendLineMode()};
+                         s_drag.altGroupMove, s_drag.rungs.count, IsNewTrendLineMode()};
 }

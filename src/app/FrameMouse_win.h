@@ -25,6 +25,9 @@ void ContinueDrag(int x, int y, WPARAM keys);
 // on (the capture was lost, the pointer left the pane, the button came up
 // outside): a new line is then discarded, the rest ends as released.
 void EndDrag(bool cancelled);
+// True once after an Alt press gathered a ladder's rungs: the menu key that
+// the Alt's release sends is then no request for the menu bar.
+bool TakeAltHeldForDrag();
 // WM_MOUSEMOVE of the frame: the pane-bound modes keep the point in the
 // pane, the hover follows, the drag steps with the button down; a drag
 // whose button is no longer down ends.
@@ -64,8 +67,9 @@ struct MouseDragView {
     int32_t dragLine;
     int32_t dragMemo;
     int32_t memoPart;
-    int32_t movedLines;      // tracked lines besides the pressed one
+    int32_t movedLines;      // tracked selected lines besides the pressed one
     bool altGroupMove;
+    int32_t movedRungs;      // with Alt, the other rungs of the pressed rung's side
     bool newLineMode;
 };
 MouseDragView CurrentMouseDrag();

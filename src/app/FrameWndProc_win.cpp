@@ -320,6 +320,7 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         result = OnCommand(window, wParam, lParam);
         break;
     case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == 0 && TakeAltHeldForDrag()) return 0;
         if (!OnFrameCommand(window, LOWORD(wParam))) return DefWindowProcW(window, message, wParam, lParam);
         break;
     case WM_KEYDOWN:

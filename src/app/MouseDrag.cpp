@@ -2,6 +2,7 @@
 
 #include "app/ChartSlots.h"
 #include "chart/PriceScale.h"
+#include "chart/TessaroLadder.h"
 #include "chart/TimeBack.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/Limits.h"
@@ -258,20 +259,32 @@ bool AddMovedLine(MovedLines* list, const MovedLine& line)
 
 bool IsLadderRung(const TrendLineRecord& line) { return line.buyRung != 0 || line.shortRung != 0; }
 
+bool IsNumberedRung(const TrendLineRecord& line)
+{
+    return IsLadderLine(line) && (line.buyRung > 0 || line.shortRung > 0);
+}
+
 int32_t CollectSameSideRungs(const TrendLineTable& table, int32_t line, int32_t* out, int32_t room)
 {
     const int32_t count = std::clamp(table.count, 0, kMaxTrendLines);
-    if (line < 0 || line >= count || room <= 0) return 0;
+    if (line < 0 || line >= count || room <= 0 || !IsNumberedRung(table.records[line])) return 0;
     const TrendLineRecord& pressed = table.records[line];
-    const bool buySide = pressed.buyRung != 0;
-    if (!buySide && pressed.shortRung == 0) return 0;
+    // The ladder as its labels count it: live level price lines, ten rungs
+    // a side at most, so the group is exactly the rungs the chart numbers.
+    TessaroLadder ladder;
+    ComputeTessaroLadder(table, pressed.code, &ladder);
+    const LadderSide& side = pressed.buyRung > 0 ? ladder.buy : ladder.sell;
     int32_t written = 0;
-    for (int32_t i = 0; i < count && written < room; ++i) {
-        const TrendLineRecord& other = table.records[i];
-        if (i == line || other.code != pressed.code) continue;
-        if (buySide ? other.buyRung != 0 : other.shortRung != 0) out[written++] = i;
-    }
+    for (int32_t i = 0; i < side.count && written < room; ++i)
+        if (side.lines[i] != line) out[written++] = side.lines[i];
     return written;
+}
+
+bool MovesFirstEnd(const MovedLine& rung, bool pressedFirstEnd, int32_t pressedBar, int32_t otherBar)
+{
+    if (pressedBar == otherBar || rung.bar1 == rung.bar2) return pressedFirstEnd;
+    const bool laterSide = pressedBar > otherBar;
+    return laterSide == (rung.bar1 > rung.bar2);
 }
 
 // --- Splitters and the right margin -------------------------------------------------

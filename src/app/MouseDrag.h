@@ -123,10 +123,11 @@ void MoveLineValues(const ValueRule& rule, int64_t value1, int64_t value2, bool 
 // 64-bit range), before the rule is applied.
 int64_t ShiftedValue(int32_t value, int64_t distance, bool logScale, double logFactor);
 
-// The lines that move with the pressed one: the other selected lines and,
-// with Alt on a ladder rung, the other rungs of its side. At most 20 are
-// tracked with their press positions; further selected lines stay where
-// they are (never moved without a press position to move from).
+// The lines that move with the pressed one: the other selected lines, and
+// with Alt on a ladder rung the other rungs of its side (a list of their
+// own: an end drag moves them, not the selection). At most 20 are tracked
+// with their press positions; further selected lines stay where they are
+// (never moved without a press position to move from).
 constexpr int kMaxMovedLines = 20;
 struct MovedLine {
     int32_t index;
@@ -139,13 +140,22 @@ struct MovedLines {
 };
 // Appends a line; false when the list is full or holds it already.
 bool AddMovedLine(MovedLines* list, const MovedLine& line);
-// A rung of a ladder, its exit or its stop line, on either side.
+// A line with a ladder role on either side: a rung, the exit or the stop.
 bool IsLadderRung(const TrendLineRecord& line);
-// The other live lines of the same stock that are rungs of the pressed
-// line's side (buy or short), in table order, at most room of them; the
-// number written. 0 for a line that is no rung or an index outside the
-// table.
+// A numbered buy or short rung of a ladder (a level price line): what an
+// Alt press moves together with the rest of its side.
+bool IsNumberedRung(const TrendLineRecord& line);
+// The other numbered rungs of the pressed rung's side (its buy side when it
+// holds both) of the same stock, as the ladder gathers them, at most room
+// of them; the number written. Exit and stop lines, the other side and
+// other stocks are left out; 0 for a line that is no numbered rung or an
+// index outside the table.
 int32_t CollectSameSideRungs(const TrendLineTable& table, int32_t line, int32_t* out, int32_t room);
+// Which end of a collected rung follows an Alt drag of the pressed rung's
+// end (pressedBar, the other end at otherBar): the end on the same side,
+// the later one when the pressed end is the later; by the pressed end's
+// own place (first or second) when either line has both ends on one bar.
+bool MovesFirstEnd(const MovedLine& rung, bool pressedFirstEnd, int32_t pressedBar, int32_t otherBar);
 
 // --- Splitters and the right margin -------------------------------------------------
 

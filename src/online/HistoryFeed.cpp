@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
+#include "stockdb/DailyFileDamage.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SplitTable.h"
@@ -623,6 +624,8 @@ void FetchFullHistoryOfStock(PackedStockCode code)
     int32_t result = fetched ? FetchStockHistory(code, fetched, PlainPause) : kBrokerUnknownError;
     bool stored = false;
     if (result == kBrokerOk && fetched->count > 0) {
+        // The whole history completes a cut or short price file of the stock.
+        ReleaseShortDailyFilesForMending(code);
         std::lock_guard<std::mutex> hold(HistoryStoreLock());
         stored = !IsAutoHistoryFetchPaused() && MergeFetchedHistory(code, fetched) == HistoryMergeResult::Saved;
     }

@@ -1,6 +1,7 @@
 #include "online/OnlineLinks.h"
 
 #include "online/HistoryFeed.h"
+#include "online/HttpHelpers.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -30,8 +31,9 @@ void FreeDownloadBuffers()
 }
 
 // The broker's feeds are RealtimeFeed and HistoryFeed, the spreadsheet
-// link RssLink.
-void ClearServicePassText() {}
+// link RssLink. No message of a data service is left over from before the
+// start for a caller to show.
+void ClearServicePassText() { g_serviceMessageText[0] = 0; }
 
 void PauseAutoHistoryFetch(bool paused)
 {

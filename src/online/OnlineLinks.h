@@ -22,7 +22,7 @@ extern DownloadBuffer g_downloadBuffer;
 // held then). They live until the process ends.
 bool AllocateDownloadBuffers();
 void FreeDownloadBuffers();
-// Start-up: empties a text of the online part.
+// Start-up: empties the data services' message text (g_serviceMessageText).
 void ClearServicePassText();
 
 // The spreadsheet link's inbound mailslot.

@@ -18,6 +18,7 @@
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
+#include "stockdb/DailyFileDamage.h"
 #include "stockdb/InfoTextImport.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"
@@ -377,6 +378,8 @@ void UpdateFromThreeMonthsAgo()
 
 void UpdateFromTwentyYearsAgo()
 {
+    // Twenty years fetched again complete a cut or short price file.
+    ReleaseShortDailyFilesForMending(0);
     UpdateStockInfo(false);
     g_settings.lastPriceDate = TwentyYearsBack(GetTodayPacked());
     RunOnlineUpdate();

@@ -4,6 +4,7 @@
 #include "online/DataServiceCalls.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"
+#include "online/OnlineUpdateTexts.h"
 #include "online/PriceDownloadTexts.h"
 #include "online/ServiceReplies.h"
 #include "platform/Platform.h"
@@ -445,16 +446,31 @@ void DownloadDataService2StockMaster(bool* masterNew)
 
 // --- The classic data service -------------------------------------------------------
 
-int32_t TestDataServiceAccount(const char* user, const char* password, uint32_t* error)
+int32_t TestDataServiceAccount(const ClassicServiceAccount& account, uint32_t* error)
 {
     uint32_t length = 0;
     *error = 0;
-    const uint8_t* body = g_dataServiceCalls.getClassic(user, password, kAccountTestPage, &length, error);
+    const uint8_t* body =
+        g_dataServiceCalls.getClassic(account.userId, account.password, kAccountTestPage, &length, error);
     if (body || *error == 0) return kAccountReachable;
     if (*error == kStatusUnauthorized) return kAccountRefused;
     if (*error == kStatusNotFound) return kAccountNotFound;
     return kAccountOtherFailure;
 }
 
-const char* ClassicServiceUser() { return g_privateSettings.dataService2.userId; }
-const char* ClassicServicePassword() { return g_privateSettings.dataService2.password; }
+ClassicAccountCheck CheckClassicServiceAccount(const ClassicServiceAccount& account)
+{
+    ClassicAccountCheck check = {};
+    uint32_t error = 0;
+    check.result = TestDataServiceAccount(account, &error);
+    check.passed = check.result == kAccountReachable || check.result == kAccountNotFound;
+    check.caption = kTextClassicCheckCaption;
+    char errorText[kErrorTextBytes];
+    if (check.result == kAccountRefused) snprintf(check.message, sizeof check.message, "%s", kTextClassicRefused);
+    if (check.result == kAccountOtherFailure)
+        snprintf(check.message, sizeof check.message, kTextClassicUnreachable, ErrorTextOf(error, errorText));
+    return check;
+}
+
+const char* ClassicServiceUser() { return g_privateSettings.classicService.userId; }
+const char* ClassicServicePassword() { return g_privateSettings.classicService.password; }

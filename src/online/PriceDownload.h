@@ -7,6 +7,7 @@
 #include "stockdb/Codes.h"
 #include "stockdb/PrivateSettings.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr char kDownloadFolder[] = "TMPDOWN";
@@ -61,7 +62,21 @@ void DownloadDataService2StockMaster(bool* masterNew);
 // --- The classic data service ---------------------------------------------------
 
 constexpr int32_t kAccountReachable = 0, kAccountRefused = 1, kAccountOtherFailure = 2, kAccountNotFound = 3;
-int32_t TestDataServiceAccount(const char* user, const char* password, uint32_t* error);
-// The classic service's account: the data service login of the settings.
+// The service's test page asked for with the account: 0 it answered, 1 it
+// refused the account (401), 3 the page is missing (404), 2 anything else.
+int32_t TestDataServiceAccount(const ClassicServiceAccount& account, uint32_t* error);
+// The account check of the data-source dialog when the classic service is
+// chosen: it passes when the service did not refuse the account (a
+// missing test page lies behind an accepted account); otherwise message
+// says why, for a box with caption.
+constexpr size_t kAccountMessageBytes = 1024;
+struct ClassicAccountCheck {
+    int32_t result;            // TestDataServiceAccount's
+    bool passed;
+    char message[kAccountMessageBytes];
+    const char* caption;
+};
+ClassicAccountCheck CheckClassicServiceAccount(const ClassicServiceAccount& account);
+// The classic service's account of the settings.
 const char* ClassicServiceUser();
 const char* ClassicServicePassword();

@@ -21,8 +21,6 @@ namespace {
 
 constexpr wchar_t kGraphClass[] = L"ZO2002TSIMHGRAFWINCLASS";
 constexpr int kGraphId = 2006;
-constexpr COLORREF kValuationColour = RGB(255, 0, 0);
-constexpr COLORREF kCashColour = RGB(0, 0, 255);
 constexpr COLORREF kGridColour = RGB(170, 170, 170);
 constexpr int kRightShort = 2;
 constexpr int kMarkerRadius = 2;
@@ -253,13 +251,6 @@ void FollowAccount(HWND window)
         ShowWindow(view->cashBox, view->realSim && view->realSim->cashAccount ? SW_HIDE : SW_SHOW);
 }
 
-LRESULT ColourBox(HWND window, HDC dc, HWND box)
-{
-    SimSheetView* view = FindSimSheetView(window);
-    SetTextColor(dc, view && box == view->cashBox ? kCashColour : kValuationColour);
-    SetBkColor(dc, RGB(255, 255, 255));
-    return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
-}
 
 LRESULT HandleGraphMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -277,7 +268,10 @@ LRESULT HandleGraphMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: return ColourBox(window, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_CTLCOLORBTN:
+        // The boxes are the sheet's coloured controls: the sheet sets their colours.
+        if (HWND sheet = FindSimSheetWindow(window)) return SendMessageW(sheet, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
             InvalidateRect(window, nullptr, FALSE);

@@ -8,6 +8,10 @@
 struct RealSimBuffer;
 struct SimSheet;
 
+// The colours of the two lines, which their check boxes' texts take too.
+constexpr COLORREF kValuationColour = RGB(255, 0, 0);
+constexpr COLORREF kCashColour = RGB(0, 0, 255);
+
 bool RegisterAssetGraphClass();
 // The sheet's graph window, created hidden.
 HWND CreateAssetGraphWindow(HWND sheetWindow);

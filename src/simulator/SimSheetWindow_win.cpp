@@ -363,6 +363,17 @@ void OnNotify(HWND window, NMHDR* header)
 
 bool IsForeground(HWND window) { return GetForegroundWindow() == window; }
 
+// WM_CTLCOLOR... of the view's coloured controls (the graph passes its
+// boxes' on); null for any other control.
+HBRUSH ColourViewControl(const SimSheetView& view, HDC dc, HWND control)
+{
+    if (!control || (control != view.cashBox && control != view.valuationBox)) return nullptr;
+    const COLORREF valuation = view.valuationBoxBlack ? RGB(0, 0, 0) : kValuationColour;
+    SetTextColor(dc, control == view.cashBox ? kCashColour : valuation);
+    SetBkColor(dc, RGB(255, 255, 255));
+    return static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+}
+
 LRESULT CALLBACK SimSheetWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     SimSheetView* view = reinterpret_cast<SimSheetView*>(GetWindowLongPtrW(window, 0));
@@ -402,6 +413,11 @@ LRESULT CALLBACK SimSheetWndProc(HWND window, UINT message, WPARAM wParam, LPARA
         focus = true;
         break;
     case WM_LBUTTONDOWN: focus = true; break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        if (HBRUSH brush = ColourViewControl(*view, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+            return reinterpret_cast<LRESULT>(brush);
+        return DefWindowProcW(window, message, wParam, lParam);
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
     if (focus && IsWindow(window) && IsForeground(window)) FocusSimSheetChild(window);

@@ -29,9 +29,13 @@ struct SimSheetView {
     RealSimBuffer* realSim;  // the shown simulator's last run
     HWND summaryWindow;
     HWND graphWindow;
-    HWND valuationBox;       // the graph's two check boxes
+    // The graph's two check boxes, the view's coloured controls: the sheet
+    // draws the cash box's text blue and the valuation box's red, or black
+    // while valuationBoxBlack is set; both on white.
+    HWND valuationBox;
     HWND cashBox;
     SummaryLines summary;    // the lines the summary window shows
+    int32_t valuationBoxBlack;
 };
 
 // The view of a sheet window, or of the sheet window a child belongs to;

@@ -141,9 +141,10 @@ int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series)
     series->code = code;
     // A restore is replacing DAY: the write would land in the old folder.
     if (IsRestoreRunning()) return kErrorWriteProtect;
-    // The user was told that a damaged file stays as it is: what was read
-    // of it is less than what it holds, or may be.
-    if (IsDailyFileNotedDamaged(code)) return 0;
+    // The user was told that a damaged file stays as it is until a whole
+    // history is fetched for it: what was read of it is less than what it
+    // holds, or may be.
+    if (IsDailyFileWriteHeld(code)) return 0;
     if (series->count < 0 || series->count > kMaxDailyBars) {
         ShowErrorCodeBox(GetMainWindowRef(), kFileTooLarge);
         return kFileTooLarge;

@@ -21,15 +21,24 @@ constexpr size_t kMessageBytes = 4096;   // ten lines of a few hundred bytes, an
 // s_told on have not been told yet. One entry per stock is room enough.
 std::mutex s_lock;
 DailyFileDamage s_noted[kMaxStocks];
+bool s_released[kMaxStocks];   // the note's file may be written again
 int s_notedCount = 0;
 int s_told = 0;
 std::atomic<int> s_untold{0};
 
-bool IsNotedLocked(PackedStockCode code)
+int NoteIndexLocked(PackedStockCode code)
 {
     for (int i = 0; i < s_notedCount; ++i)
-        if (s_noted[i].code == code) return true;
-    return false;
+        if (s_noted[i].code == code) return i;
+    return -1;
+}
+
+bool IsNotedLocked(PackedStockCode code) { return NoteIndexLocked(code) >= 0; }
+
+// Every bar such a file holds was read: its rewrite keeps them all.
+bool IsMendable(DailyFileFault fault)
+{
+    return fault == DailyFileFault::CutShort || fault == DailyFileFault::CountBeyondBars;
 }
 
 // Takes the untold notes for one message; false when there are none.
@@ -104,6 +113,7 @@ void NoteDamagedDailyFile(const DailyFileDamage& damage)
     if (damage.fault == DailyFileFault::None) return;
     std::lock_guard<std::mutex> hold(s_lock);
     if (IsNotedLocked(damage.code) || s_notedCount >= kMaxStocks) return;
+    s_released[s_notedCount] = false;
     s_noted[s_notedCount++] = damage;
     s_untold.store(s_notedCount - s_told);
 }
@@ -112,6 +122,25 @@ bool IsDailyFileNotedDamaged(PackedStockCode code)
 {
     std::lock_guard<std::mutex> hold(s_lock);
     return IsNotedLocked(code);
+}
+
+bool IsDailyFileWriteHeld(PackedStockCode code)
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    const int index = NoteIndexLocked(code);
+    return index >= 0 && !s_released[index];
+}
+
+int ReleaseShortDailyFilesForMending(PackedStockCode code)
+{
+    std::lock_guard<std::mutex> hold(s_lock);
+    int released = 0;
+    for (int i = 0; i < s_notedCount; ++i) {
+        if ((code != 0 && s_noted[i].code != code) || s_released[i] || !IsMendable(s_noted[i].fault)) continue;
+        s_released[i] = true;
+        ++released;
+    }
+    return released;
 }
 
 int CountUntoldDamagedDailyFiles() { return s_untold.load(); }
@@ -128,7 +157,7 @@ void TellDamagedDailyFiles()
         Append(&text, "\n");
         Append(&text, kTextDamagedFilesMore, more);
     }
-    Append(&text, "\n\n%s", count + more > 1 ? kTextDamagedFilesFoot : kTextDamagedFileFoot);
+    Append(&text, "\n\n%s%s", count + more > 1 ? kTextDamagedFilesFoot : kTextDamagedFileFoot, kTextDamagedFilesMend);
     ShowMessageText(GetMainWindowRef(), text.bytes, kProgramTitle, kMsgOk | kMsgIconExclamation);
 }
 

@@ -1,9 +1,11 @@
 // Daily files (DAY\<code>) found damaged or unreadable while they were read.
 // Any thread that reads one notes it here, the refresh workers too; the
 // user-interface thread tells the user, once per file and session, in one
-// message for all the files noted since it last told. A noted file is
-// never written again in that session: what was read of it is less than
-// what it holds, or may be.
+// message for all the files noted since it last told. A noted file is not
+// written again in that session (what was read of it is less than what it
+// holds, or may be) until a command that fetches the stock's whole history
+// mends it: a file that was cut or holds fewer bars than it counts gave
+// every whole bar it holds, so its rewrite loses nothing.
 #pragma once
 
 #include "stockdb/Codes.h"
@@ -32,6 +34,13 @@ struct DailyFileDamage {
 void NoteDamagedDailyFile(const DailyFileDamage& damage);
 // Any thread: whether the stock's file was noted in this session.
 bool IsDailyFileNotedDamaged(PackedStockCode code);
+// Any thread: whether a write of the stock's file must leave it as it is
+// (noted, and not released for mending).
+bool IsDailyFileWriteHeld(PackedStockCode code);
+// The commands that fetch whole histories: the noted files of the stock
+// (code 0: of every stock) that were cut or hold fewer bars than they
+// count may be written again. The number released.
+int ReleaseShortDailyFilesForMending(PackedStockCode code);
 // Any thread: the files noted and not yet told.
 int CountUntoldDamagedDailyFiles();
 // User-interface thread: one message box naming every file noted since the

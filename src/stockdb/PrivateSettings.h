@@ -23,6 +23,14 @@ static_assert(offsetof(DataServiceLoginBlock, selected) == 12 && offsetof(DataSe
 static_assert(offsetof(DataServiceLoginBlock, password) == 104 && offsetof(DataServiceLoginBlock, loginHash) == 128);
 static_assert(offsetof(DataServiceLoginBlock, host) == 192);
 
+// The classic data service's account: the user's mail address and password
+// (each up to 255 characters), typed in the data-source dialog.
+constexpr int kClassicAccountChars = 255;
+struct ClassicServiceAccount {
+    char userId[kClassicAccountChars + 1];
+    char password[kClassicAccountChars + 1];
+};
+
 struct PrivateSettingsImage {
     uint8_t reserved000[68];
     int32_t autoOrderSwitch;                 // 0x044, forced off at start
@@ -43,7 +51,9 @@ struct PrivateSettingsImage {
     int32_t slowDown;                        // 0x23C, 1 on, 2 off
     int32_t batchSize;                       // 0x240, 30, 60, 120 or 0 = automatic
     uint8_t programFont[kLogFontBytes];      // 0x244
-    uint8_t brokerSettings[3432];            // 0x280
+    uint8_t brokerSettings[128];             // 0x280
+    ClassicServiceAccount classicService;    // 0x300
+    uint8_t reserved500[2792];               // 0x500
 };
 static_assert(sizeof(PrivateSettingsImage) == 4072);
 static_assert(offsetof(PrivateSettingsImage, autoOrderSwitch) == 0x44);
@@ -64,6 +74,7 @@ static_assert(offsetof(PrivateSettingsImage, slowDown) == 0x23C);
 static_assert(offsetof(PrivateSettingsImage, batchSize) == 0x240);
 static_assert(offsetof(PrivateSettingsImage, programFont) == 0x244);
 static_assert(offsetof(PrivateSettingsImage, brokerSettings) == 0x280);
+static_assert(offsetof(PrivateSettingsImage, classicService) == 0x300);
 
 extern PrivateSettingsImage g_privateSettings;
 

@@ -454,9 +454,9 @@ TEST_F(RefreshMarketTest, EmptyTableEndsAtOnce)
     EXPECT_EQ(LastRefreshRunReport().done, 0);
 }
 
-// A series that fell below two bars must not keep its old values in the
-// rankings; a code outside "0000".."ZZZZ" is passed by.
-TEST_F(RefreshMarketTest, StockBelowTwoBarsBecomesUnavailableForeignCodeIsPassedBy)
+// A series that fell below two bars says nothing new: the record keeps its
+// values, counts, bits and marks; a code outside "0000".."ZZZZ" is passed by.
+TEST_F(RefreshMarketTest, StockBelowTwoBarsKeepsItsValuesForeignCodeIsPassedBy)
 {
     StockRecord& shrunk = g_stockTable->records[9];
     const SeriesBuffer oneBar = MakeSeries(shrunk.info.code, 1, PackDate(2026, 11, 30), 500);
@@ -465,6 +465,7 @@ TEST_F(RefreshMarketTest, StockBelowTwoBarsBecomesUnavailableForeignCodeIsPassed
     shrunk.signalEntryBits = 0x5;
     shrunk.pluginScenarioCodes[2] = 0x9e;
     shrunk.stateFlags |= kScenarioMarkFlag;
+    shrunk.dailyBarCount = 300;
 
     StockRecord& foreign = g_stockTable->records[kMarketStocks];
     memset(&foreign, 0, sizeof foreign);
@@ -476,15 +477,7 @@ TEST_F(RefreshMarketTest, StockBelowTwoBarsBecomesUnavailableForeignCodeIsPassed
     g_refreshTestHooks.forcedThreadCount = 3;
     ASSERT_TRUE(RefreshAllStocks(0));
     EXPECT_EQ(LastRefreshRunReport().done, kMarketStocks + 1);
-    for (int slot = 0; slot < kOperandCategories; ++slot)
-        for (int item = 0; item < kOperandItems; ++item)
-            ASSERT_EQ(shrunk.operandValues[slot][item], kOperandUnavailable) << slot << "/" << item;
-    EXPECT_EQ(shrunk.dailyBarCount, 1);
-    EXPECT_EQ(shrunk.weeklyBarCount, 1);
-    EXPECT_EQ(shrunk.monthlyBarCount, 1);
-    EXPECT_EQ(shrunk.signalEntryBits, 0u);
-    EXPECT_EQ(shrunk.pluginScenarioCodes[2], 0);
-    EXPECT_EQ(shrunk.stateFlags & kScenarioMarkFlag, 0u);
+    EXPECT_TRUE(RecordBytes(shrunk) == RecordBytes(LoadedRecord(9)));
     EXPECT_TRUE(RecordBytes(foreign) == RecordBytes(LoadedRecord(kMarketStocks)));
 
     // One stock alone is computed even with a single bar.

@@ -179,7 +179,8 @@ protected:
         StockCodeToBuffer(chartStock_, code);
         char fileLine[256];
         snprintf(fileLine, sizeof fileLine, kTextDamagedFileLine, code, code, GetStockNameByCode(chartStock_));
-        return std::string(kTextDamagedFilesHead) + "\n\n" + fileLine + faultLine + "\n\n" + kTextDamagedFileFoot;
+        return std::string(kTextDamagedFilesHead) + "\n\n" + fileLine + faultLine + "\n\n" + kTextDamagedFileFoot +
+               kTextDamagedFilesMend;
     }
 
     static std::string DateText(PackedDate date)

@@ -412,6 +412,9 @@ TEST(MovedLinesTest, AtMostTwentyTrackedLinesEachOnce)
     EXPECT_EQ(list.count, 1);
 }
 
+// An Alt press gathers the numbered rungs of the pressed rung's side of its
+// stock as the ladder counts them: not the exit or stop, not the other
+// side, not another stock, not a line off the level or off the price pane.
 TEST(MovedLinesTest, RungsOfTheSameSideAndStock)
 {
     auto table = std::make_unique<TrendLineTable>();
@@ -420,24 +423,71 @@ TEST(MovedLinesTest, RungsOfTheSameSideAndStock)
     struct Line {
         PackedStockCode code;
         int32_t buy, sell;
+        int32_t value2;     // value1 is 1000: another value leaves the level
+        int16_t paneKind;
     };
-    const Line lines[] = {{a, 1, 0}, {a, 2, 0}, {b, 1, 0}, {a, 0, 1}, {a, -1, 0}, {a, 0, 0}, {a, -2, 0}};
+    const Line lines[] = {
+        {a, 1, 0, 1000, kPaneCandles},   // 0: pressed buy rung
+        {a, 2, 0, 1000, kPaneIchimoku},  // 1: rung on the other price pane kind
+        {b, 1, 0, 1000, kPaneCandles},   // 2: another stock
+        {a, 0, 1, 1000, kPaneCandles},   // 3: a short rung
+        {a, -1, 0, 1000, kPaneCandles},  // 4: buy exit
+        {a, 0, 0, 1000, kPaneCandles},   // 5: no role
+        {a, -2, 0, 1000, kPaneCandles},  // 6: buy stop
+        {a, 3, 0, 1010, kPaneCandles},   // 7: numbered but off the level
+        {a, 4, 0, 1000, kPaneRsi},       // 8: numbered on an indicator pane
+        {a, 3, 2, 1000, kPaneCandles},   // 9: both sides: a buy rung first
+    };
     for (const Line& line : lines) {
         TrendLineRecord& record = table->records[table->count++];
         record.code = line.code;
         record.buyRung = line.buy;
         record.shortRung = line.sell;
+        record.value1 = 1000;
+        record.value2 = line.value2;
+        record.paneKind = line.paneKind;
     }
     int32_t out[kMaxMovedLines];
-    ASSERT_EQ(CollectSameSideRungs(*table, 0, out, kMaxMovedLines), 3);
+    ASSERT_EQ(CollectSameSideRungs(*table, 0, out, kMaxMovedLines), 2);
     EXPECT_EQ(out[0], 1);
-    EXPECT_EQ(out[1], 4);
-    EXPECT_EQ(out[2], 6);
-    EXPECT_EQ(CollectSameSideRungs(*table, 0, out, 2), 2);
-    EXPECT_EQ(CollectSameSideRungs(*table, 3, out, kMaxMovedLines), 0);   // the only short rung
-    EXPECT_EQ(CollectSameSideRungs(*table, 5, out, kMaxMovedLines), 0);   // no rung
-    EXPECT_EQ(CollectSameSideRungs(*table, 7, out, kMaxMovedLines), 0);   // past the count
-    EXPECT_EQ(CollectSameSideRungs(*table, -1, out, kMaxMovedLines), 0);
+    EXPECT_EQ(out[1], 9);
+    ASSERT_EQ(CollectSameSideRungs(*table, 9, out, kMaxMovedLines), 2);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 1);
+    ASSERT_EQ(CollectSameSideRungs(*table, 3, out, kMaxMovedLines), 1);   // the short side: line 9's short rung
+    EXPECT_EQ(out[0], 9);
+    EXPECT_EQ(CollectSameSideRungs(*table, 0, out, 1), 1);
+    const int32_t refused[] = {4, 5, 6, 7, 8, 10, -1};   // no numbered rung, or no line
+    for (int32_t line : refused) {
+        EXPECT_EQ(CollectSameSideRungs(*table, line, out, kMaxMovedLines), 0) << line;
+        if (line >= 0 && line < table->count) EXPECT_FALSE(IsNumberedRung(table->records[line])) << line;
+    }
+    EXPECT_TRUE(IsNumberedRung(table->records[3]));
     table->count = 20000;   // a count beyond the table is read as the table
-    EXPECT_EQ(CollectSameSideRungs(*table, 0, out, kMaxMovedLines), 3);
+    EXPECT_EQ(CollectSameSideRungs(*table, 0, out, kMaxMovedLines), 2);
+}
+
+// The end of each collected rung that follows the pressed end lies on the
+// same side of its line, whichever way the rung was drawn.
+TEST(MovedLinesTest, TheRungEndOnThePressedSideFollows)
+{
+    struct Row {
+        int32_t bar1, bar2;          // the collected rung
+        bool pressedFirst;
+        int32_t pressedBar, otherBar;
+        bool movesFirst;
+    };
+    const Row rows[] = {
+        {10, 20, true, 5, 30, true},     // left ends: the rung's first end is its left
+        {20, 10, true, 5, 30, false},    // drawn right to left: its second end is the left
+        {10, 20, false, 30, 5, false},   // right ends
+        {20, 10, false, 30, 5, true},
+        {10, 20, false, 5, 30, true},    // the pressed second end is the left one
+        {15, 15, false, 5, 30, false},   // one bar: by the pressed end's place
+        {10, 20, true, 7, 7, true},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(MovesFirstEnd(MovedLine{1, row.bar1, row.bar2, 0, 0}, row.pressedFirst, row.pressedBar, row.otherBar),
+                  row.movesFirst)
+            << row.bar1 << "," << row.bar2 << " pressed " << row.pressedBar;
 }

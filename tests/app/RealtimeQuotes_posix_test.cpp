@@ -6,6 +6,7 @@
 #include "analysis/Groups.h"
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
+#include "app/FrameLoopHooks.h"
 #include "app/FrameView.h"
 #include "app/LayerHooks.h"
 #include "app/RealtimeQuotes.h"
@@ -228,6 +229,15 @@ TEST_F(RealtimeQuoteTest, ADroppedComboQueuesCodesAndTheOverflowTurnsIntoOneReca
     DrainListUpdateQueueIdle();
     EXPECT_EQ(g_listUpdateQueue.overflow, 0);
     EXPECT_EQ(g_listUpdateQueue.count, 0);
+
+    // The lists are filled whole before the message loop: what start-up
+    // queued is dropped there, an overflow too.
+    g_frameDisplayLog.groupComboDropped = true;
+    ASSERT_TRUE(ApplyRealtimeQuote(Stock(4), Quote(1000, 10), kToday, kTenAm));
+    g_listUpdateQueue.overflow = 1;
+    ResetPendingSelections();
+    EXPECT_EQ(g_listUpdateQueue.count, 0);
+    EXPECT_EQ(g_listUpdateQueue.overflow, 0);
 }
 
 // A price row of the link, as the workbook sends it, ends in the DAY file.

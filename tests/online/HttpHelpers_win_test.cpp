@@ -10,6 +10,8 @@
 #include "online/HttpHelpers.h"
 #include "online/HttpHelpersTexts.h"
 #include "online/OnlineLinks.h"
+#include "online/OnlineUpdateTexts.h"
+#include "online/PriceDownload.h"
 #include "online/ServiceAddress.h"
 #include "platform/ProgressWindow.h"
 
@@ -308,6 +310,38 @@ TEST_F(HttpHelpers, DataServiceStatusesAndEmptyBodies)
     EXPECT_EQ(error, 403u);
     EXPECT_NE(LogText().find("] Pellido  " + HostPort("pellido") + "  /forbidden  "), std::string::npos);
     EXPECT_EQ(HttpGetFromDataService("u", "p", "/empty", &length, &error), nullptr);
+}
+
+// The data-source dialog's check of the classic account over the wire: the
+// test page with the typed account, and the four answers it tells apart.
+TEST_F(HttpHelpers, ClassicAccountCheckTellsItsFourOutcomes)
+{
+    const ClassicServiceAccount typed = {"typed@mail.example", "pw&1"}, wrong = {"typed@mail.example", "nope"};
+    const char* page = "/data/2025/20250805.php";
+    struct Row {
+        StandInReply reply;
+        const ClassicServiceAccount* account;
+        int32_t result;
+        bool passed;
+    };
+    const Row rows[] = {
+        {{"pellido", page, 200, "ok", "typed@mail.example:pw&1"}, &typed, kAccountReachable, true},
+        {{"pellido", page, 200, "ok", "typed@mail.example:pw&1"}, &wrong, kAccountRefused, false},
+        {{"pellido", page, 404, "gone", "typed@mail.example:pw&1"}, &typed, kAccountNotFound, true},
+        {{"pellido", page, 500, "down"}, &typed, kAccountOtherFailure, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.reply.status);
+        standIns_.SetReplies({row.reply});
+        const ClassicAccountCheck check = CheckClassicServiceAccount(*row.account);
+        EXPECT_EQ(check.result, row.result);
+        EXPECT_EQ(check.passed, row.passed);
+        EXPECT_EQ(check.message[0] == 0, row.passed) << check.message;
+        if (row.result == kAccountRefused) EXPECT_STREQ(check.message, kTextClassicRefused);
+        const std::vector<StandInRequest> requests = standIns_.Requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().target, page);
+    }
 }
 
 // The work buffer stops growing at the limit: a longer body is cut, and the

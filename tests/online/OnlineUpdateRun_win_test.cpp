@@ -77,6 +77,8 @@ protected:
         memset(&g_privateSettings, 0, sizeof g_privateSettings);
         strcpy(g_privateSettings.dataService2.userId, kUser);
         strcpy(g_privateSettings.dataService2.password, kPassword);
+        strcpy(g_privateSettings.classicService.userId, kUser);
+        strcpy(g_privateSettings.classicService.password, kPassword);
         for (int i = 0; i < g_stockTable->count; ++i) {
             const PackedStockCode code = g_stockTable->records[i].info.code;
             before_[code] = ReadFileBytes(DayPath(code));
@@ -393,6 +395,8 @@ TEST_F(OnlineUpdateTiming, DISABLED_FullMarketMonthAndTwentyDays)
     memset(&g_privateSettings, 0, sizeof g_privateSettings);
     strcpy(g_privateSettings.dataService2.userId, kUser);
     strcpy(g_privateSettings.dataService2.password, kPassword);
+    strcpy(g_privateSettings.classicService.userId, kUser);
+    strcpy(g_privateSettings.classicService.password, kPassword);
     auto list = [](PackedDate date) {
         std::string text;
         char line[160];

@@ -54,6 +54,8 @@ void PriceDownloadTest::SetUp()
     memset(&g_privateSettings, 0, sizeof g_privateSettings);
     strcpy(g_privateSettings.dataService2.userId, "user@mail.example");
     strcpy(g_privateSettings.dataService2.password, "p&ss");
+    strcpy(g_privateSettings.classicService.userId, "user@mail.example");
+    strcpy(g_privateSettings.classicService.password, "p&ss");
     strcpy(g_privateSettings.dataService2.loginHash, kTestHash);
     strcpy(g_privateSettings.dataService2.host, "127.0.0.1");
     g_serviceMessageText[0] = 0;

@@ -5,6 +5,8 @@
 #include "PriceDownloadFixture.h"
 
 #include "online/HttpHelpers.h"
+#include "online/OnlineLinks.h"
+#include "online/OnlineUpdateTexts.h"
 #include "online/PriceDownloadTexts.h"
 #include "online/ServiceReplies.h"
 #include "online/ServiceRepliesTexts.h"
@@ -419,13 +421,44 @@ TEST_F(Download, DamagedArchiveWritesNothing)
     EXPECT_FALSE(Exists("NEWDATA2026/newken.txt"));
 }
 
+// A message a data service left before the start is never shown later.
+TEST_F(Download, StartUpEmptiesTheServiceMessage)
+{
+    snprintf(g_serviceMessageText, sizeof g_serviceMessageText, "%s", "left over");
+    ClearServicePassText();
+    EXPECT_STREQ(g_serviceMessageText, "");
+}
+
+// The data-source dialog's check of the classic account: the service's
+// answer to its test page, the account of the dialog sent, and what the
+// user is told when it does not pass.
 TEST_F(Download, ClassicAccountCheck)
 {
-    const std::pair<int, int32_t> rows[] = {{200, 0}, {401, 1}, {404, 3}, {500, 2}, {403, 2}};
-    for (const auto& [status, result] : rows) {
-        Serve("classic", "/data/2025/20250805.php", status == 200 ? "body" : "", status);
-        uint32_t error = 0;
-        EXPECT_EQ(TestDataServiceAccount("u", "p", &error), result) << status;
+    const ClassicServiceAccount account = {"typed@mail.example", "typed pw"};
+    struct Row {
+        int status;
+        int32_t result;
+        bool passed;
+        const char* told;   // the start of the message; null: none
+    };
+    const Row rows[] = {{200, kAccountReachable, true, nullptr},
+                        {401, kAccountRefused, false, kTextClassicRefused},
+                        {404, kAccountNotFound, true, nullptr},
+                        {500, kAccountOtherFailure, false, "Pellido"},
+                        {403, kAccountOtherFailure, false, "Pellido"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status);
+        Serve("classic", "/data/2025/20250805.php", row.status == 200 ? "body" : "", row.status);
+        requests_.clear();
+        const ClassicAccountCheck check = CheckClassicServiceAccount(account);
+        EXPECT_EQ(check.result, row.result);
+        EXPECT_EQ(check.passed, row.passed);
+        EXPECT_STREQ(check.caption, kTextClassicCheckCaption);
+        if (row.told) EXPECT_EQ(std::string(check.message).rfind(row.told, 0), 0u) << check.message;
+        else EXPECT_STREQ(check.message, "");
+        ASSERT_EQ(requests_.size(), 1u);
+        EXPECT_EQ(requests_[0].user, "typed@mail.example");
+        EXPECT_EQ(requests_[0].password, "typed pw");
     }
 }
 

@@ -216,6 +216,43 @@ TEST_F(SimSheetWindowTest, SummaryAndGraphCommandsShowAndHideTheirWindows)
     EXPECT_TRUE(IsWindowVisible(view->graphWindow));
 }
 
+// The view's two coloured controls are the graph's boxes: their colour
+// messages reach the sheet, which draws the cash box blue and the valuation
+// box red, or black while the view's selector is set, both on white.
+TEST_F(SimSheetWindowTest, TheSheetColoursTheGraphsTwoBoxes)
+{
+    HWND window = OpenSimSheet(WriteSheet("colours.tsx", 2).c_str(), false);
+    ASSERT_NE(window, nullptr);
+    SimSheetView* view = FindSimSheetView(window);
+    ASSERT_TRUE(view->graphWindow && view->cashBox && view->valuationBox);
+    HDC dc = CreateCompatibleDC(nullptr);
+    const auto colourOf = [&](HWND control, COLORREF* text) {
+        SetTextColor(dc, RGB(1, 2, 3));
+        SetBkColor(dc, RGB(4, 5, 6));
+        const LRESULT brush = SendMessageW(view->graphWindow, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                           reinterpret_cast<LPARAM>(control));
+        *text = GetTextColor(dc);
+        return brush == reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH)) && GetBkColor(dc) == RGB(255, 255, 255);
+    };
+    const struct {
+        HWND control;
+        int32_t black;
+        COLORREF text;
+    } rows[] = {{view->cashBox, 0, RGB(0, 0, 255)},
+                {view->valuationBox, 0, RGB(255, 0, 0)},
+                {view->cashBox, 1, RGB(0, 0, 255)},
+                {view->valuationBox, 1, RGB(0, 0, 0)}};
+    for (const auto& row : rows) {
+        view->valuationBoxBlack = row.black;
+        COLORREF text = 0;
+        EXPECT_TRUE(colourOf(row.control, &text)) << row.black;
+        EXPECT_EQ(text, row.text) << row.black;
+    }
+    COLORREF text = 0;
+    EXPECT_FALSE(colourOf(view->tabControl, &text)) << "another control keeps the default colours";
+    DeleteDC(dc);
+}
+
 TEST_F(SimSheetWindowTest, FloatingWindowsStayInsideAndKeepToTheirEdge)
 {
     HWND window = OpenSimSheet(WriteSheet("edges.tsx", 2).c_str(), false);

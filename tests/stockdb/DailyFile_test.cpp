@@ -502,7 +502,7 @@ TEST_F(DamagedDailyFileTest, TheUserIsToldOnceWhichFileOfWhichStockAndWhatWasUse
         char fileLine[256];
         snprintf(fileLine, sizeof fileLine, kTextDamagedFileLine, "1301", "1301", "Stock 1301");
         const std::string expected = std::string(kTextDamagedFilesHead) + "\n\n" + fileLine + LineOf(fault) + "\n\n" +
-                                     kTextDamagedFileFoot;
+                                     kTextDamagedFileFoot + kTextDamagedFilesMend;
         EXPECT_EQ(std::string(g_uiEventLog.lastMessage), expected);
         EXPECT_EQ(ReadBytes("DAY/1301"), bytes);
     }
@@ -529,6 +529,41 @@ TEST_F(DamagedDailyFileTest, ANotedFileIsNeverWrittenInTheSession)
     // Another stock's file is written as ever.
     EXPECT_EQ(WriteDailyFile(Code("1002"), merged.get()), 0);
     EXPECT_EQ(ReadBytes("DAY/1002").size(), static_cast<size_t>(SeriesFileBytes(3)));
+}
+
+// A whole history fetched for a stock mends its file when every bar the file
+// holds was read (cut, or fewer bars than counted); a file of which nothing
+// could be believed stays, and so do other stocks' files.
+TEST_F(DamagedDailyFileTest, AFetchedHistoryMendsOnlyACutOrShortFile)
+{
+    struct Row {
+        const char* code;
+        DailyFileFault fault;
+        bool mended;
+    };
+    const Row rows[] = {{"1301", DailyFileFault::CutShort, true},
+                        {"1002", DailyFileFault::CountBeyondBars, true},
+                        {"1003", DailyFileFault::CountBeyondCapacity, false},
+                        {"1004", DailyFileFault::CutShort, false}};   // another stock's release
+    SeriesBuffer loaded = NewSeriesBuffer();
+    std::vector<std::vector<uint8_t>> before;
+    for (const Row& row : rows) {
+        before.push_back(WriteDamaged(row.fault, row.code));
+        ReadDailyFile(Code(row.code), loaded.get());
+    }
+    EXPECT_EQ(ReleaseShortDailyFilesForMending(Code("1301")), 1);
+    EXPECT_EQ(ReleaseShortDailyFilesForMending(Code("1002")), 1);
+    EXPECT_EQ(ReleaseShortDailyFilesForMending(Code("1003")), 0);
+    SeriesBuffer merged = MakeSeries(Code("1301"), 3, PackDate(2025, 12, 15), 700);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].code);
+        EXPECT_EQ(WriteDailyFile(Code(rows[i].code), merged.get()), 0);
+        EXPECT_EQ(ReadBytes(std::string("DAY/") + rows[i].code) != before[i], rows[i].mended);
+        EXPECT_TRUE(IsDailyFileNotedDamaged(Code(rows[i].code)));   // told once, whatever follows
+    }
+    EXPECT_EQ(ReleaseShortDailyFilesForMending(0), 1);   // every stock: the one left
+    EXPECT_EQ(WriteDailyFile(Code("1004"), merged.get()), 0);
+    EXPECT_EQ(ReadBytes("DAY/1004").size(), static_cast<size_t>(SeriesFileBytes(3)));
 }
 
 // Refresh workers read files side by side: each damaged file is noted once,

@@ -3,12 +3,15 @@
 // note, OK then refuses it and gives the focus back, the up arrow on an
 // empty limit gives 3500, a valid OK stores the four values in
 // vlmra_p2.dat at 0x234..0x243) and the credential buttons of the
-// data-source dialog with the account check on OK. The user's special
+// data-source dialog with the account check on OK: the broker's, then the
+// classic service's own account against its stand-in (refused, then
+// accepted and saved). The user's special
 // folders are redirected into the data folder, and no answer opens a
 // folder in the shell.
 #include "GuiSupport_win.h"
 #include "app/DataSourceDialog.h"
 #include "online/BrokerCredentialsTexts.h"
+#include "online/OnlineUpdateTexts.h"
 #include "online/RealtimeSettings.h"
 #include "online/RealtimeSettingsTexts.h"
 #include "platform/Cp932_win.h"
@@ -147,8 +150,8 @@ std::wstring Wide(const char* cp932) { return WideFromCp932(cp932); }
 struct Seen {
     bool found = false;
     bool done = false;
-    std::wstring estimate15, expected15, refusal, limitAfterUp, statusText, importText, accountText;
-    bool focusBack = false, refusalBox = false, closedByOk = false;
+    std::wstring estimate15, expected15, refusal, limitAfterUp, statusText, importText, accountText, classicRefused;
+    bool focusBack = false, refusalBox = false, closedByOk = false, openAfterRefusal = false, classicClosedByOk = false;
 };
 
 // Runs the opener in the program's thread while the hand works in its own.
@@ -277,7 +280,23 @@ void DataSourceHand(Seen* seen)
     seen->closedByOk = !IsWindow(dialog);
     Shot("datasource-still-open");
     Note("hand: account check answered, dialog %s", IsWindow(dialog) ? "open" : "closed");
-    ClickControl(dialog, IDCANCEL);
+    // The classic service chosen with its own account: a refused password is
+    // told and keeps the dialog, the right one lets OK close it.
+    ClickUntil(dialog, IDC_SOURCE_FIRST, false, [&] { return IsDlgButtonChecked(dialog, IDC_SOURCE_FIRST) == BST_CHECKED; });
+    Focus(dialog, IDC_CLASSIC_USER);
+    SendUnicode(L"typed@mail.example");
+    Focus(dialog, IDC_CLASSIC_PASSWORD);
+    SendUnicode(L"wrong");
+    Shot("datasource-classic-typed");
+    ClickUntil(dialog, IDOK, false, [] { return FindWindowW(L"#32770", Wide(kTextClassicCheckCaption).c_str()) != nullptr; });
+    seen->classicRefused = AnswerBox(Wide(kTextClassicCheckCaption).c_str(), IDOK, "datasource-classic-refused");
+    seen->openAfterRefusal = IsWindow(dialog) != 0;
+    Focus(dialog, IDC_CLASSIC_PASSWORD);
+    SendUnicode(L"right");
+    ClickUntil(dialog, IDOK, false, [&] { return !IsWindow(dialog); });
+    seen->classicClosedByOk = !IsWindow(dialog);
+    Note("hand: the classic account's OK %s the dialog", seen->classicClosedByOk ? "closed" : "did not close");
+    if (IsWindow(dialog)) ClickControl(dialog, IDCANCEL);
     for (int wait = 0; wait < 40 && IsWindow(dialog); ++wait) Sleep(100);
     Note("hand: after Cancel the dialog is %s", IsWindow(dialog) ? "open" : "closed");
     if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -302,7 +321,9 @@ int RunCredentials(int argc, char** argv)
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     s_out = argv[3];
     const std::string data = argv[2];
-    HWND frame = StartProgramHere(data.c_str());
+    const std::string standIns = StandInFolder();
+    Check(!standIns.empty(), "the suite runs beside the stand-in servers (VELMORA_STANDIN_FOLDER)");
+    HWND frame = standIns.empty() ? nullptr : StartProgramHere(data.c_str());
     if (!frame) return Finish();
     // The user's folders inside the data folder, so that nothing is written
     // outside the test's folders.
@@ -342,6 +363,8 @@ int RunCredentials(int argc, char** argv)
               Word(stored, 0x240) == 60,
           "vlmra_p2.dat read back holds 4, 3500, 2, 60 at 0x234..0x243");
 
+    // The classic service's test page accepts one account.
+    WriteStandInReplies(standIns, {{"pellido", "/data/2025/20250805.php", "ok", "typed@mail.example:right"}});
     Seen source;
     RunWithHand(OpenDataSource, DataSourceHand, &source);
     Note("the data-source dialog returned");
@@ -356,6 +379,15 @@ int RunCredentials(int argc, char** argv)
               Contains(source.accountText, "e_api_authid.txt"),
           "OK with the broker shows the not-imported status with the raw files found");
     Check(!source.closedByOk, "the failed account check keeps the dialog open");
+    Note("classic account refused: %s", Utf8(source.classicRefused).c_str());
+    Check(source.classicRefused == Wide(kTextClassicRefused) && source.openAfterRefusal,
+          "OK with a refused classic account says so and keeps the dialog open");
+    std::vector<uint8_t> saved = FileBytes(data + "\\vlmra_p2.dat");
+    for (uint8_t& byte : saved) byte ^= 0xD3;
+    const bool savedWhole = saved.size() == sizeof(PrivateSettingsImage);
+    Check(source.classicClosedByOk && savedWhole && Word(saved, 0x1E8) == 0 &&
+              std::string(reinterpret_cast<const char*>(saved.data()) + 0x300) == "typed@mail.example",
+          "the accepted account closes it, and vlmra_p2.dat holds the classic source with its mail address");
 
     for (auto& folder : g_platformTestHooks.specialFolders) folder = nullptr;
     SendMessageW(frame, WM_CLOSE, 0, 0);

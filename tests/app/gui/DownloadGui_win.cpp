@@ -184,8 +184,8 @@ int RunDownload(int argc, char** argv)
     g_settings.lastPriceDate = PackDate(2026, 11, 27);
     g_privateSettings.dataSource = 0;
     g_privateSettings.dataService2.selected = 0;
-    snprintf(g_privateSettings.dataService2.userId, sizeof g_privateSettings.dataService2.userId, "%s", kUser);
-    snprintf(g_privateSettings.dataService2.password, sizeof g_privateSettings.dataService2.password, "%s", kPassword);
+    snprintf(g_privateSettings.classicService.userId, sizeof g_privateSettings.classicService.userId, "%s", kUser);
+    snprintf(g_privateSettings.classicService.password, sizeof g_privateSettings.classicService.password, "%s", kPassword);
     WriteStandInReplies(s_standIns, Replies());
     const PackedStockCode stock = g_stockTable->records[g_stockTable->count - 1].info.code;
     const std::string dayFile = std::string(argv[2]) + "\\DAY\\" + CodeText(stock);

@@ -6,16 +6,19 @@
 //   the unit on leaving the edit) and an off-tick price; rungs 2 and 3
 //   follow and rung 2 is released (3 becomes 2); a short rung is made, a
 //   double-click on rung 1 opens its own dialog; the exit and
-//   the stop line are set; with ten rungs the pop-up offers "買い限界"
-//   greyed; last the stock's ladder is cleared after the question. tline.dat
-//   is read back after every step. Screenshots: the pop-up, the dialog on
-//   both sides, the ladder as drawn.
+//   the stop line are set; a real Alt drag of rung 1's right end moves the
+//   other buy rung's right end with it and nothing else; with ten rungs the
+//   pop-up offers "買い限界" greyed; last the stock's ladder is cleared after
+//   the question. tline.dat is read back after every step. Screenshots: the
+//   pop-up, the dialog on both sides, the ladder as drawn, after the Alt drag.
 #include "GuiSupport_win.h"
 
 #include "app/ChartCommands.h"
 #include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
+#include "app/MouseDrag.h"
 #include "app/FrameState.h"
+#include "app/FrameMouse_win.h"
 #include "app/FrameView.h"
 #include "app/Frame_win.h"
 #include "chart/PriceScale.h"
@@ -415,6 +418,54 @@ void SetRole(HWND frame, int32_t line, int downs, int32_t role, const char* what
     Check(StoredLine(line).buyRung == role, what);
 }
 
+// Alt held on the right end of buy rung 1: the right ends of the other buy
+// rung move with it by the same bars, and nothing else moves; every rung
+// keeps its number and level, and tline.dat holds the new dates.
+void AltDragRungEnd(HWND frame, const std::string& out)
+{
+    const ChartSlot& chart = CurrentSlot(0);
+    const ChartView& view = *SlotView(0);
+    const int32_t last = LastShownBar(chart, view);
+    std::vector<TrendLineRecord> before;
+    for (int32_t index : s_lines) before.push_back(StoredLine(index));
+    const TrendLineRecord& pressed = before[0];
+    const POINT end = ClientPoint(frame, DateToChartX(chart, view, pressed.date2, last), ValueToY(chart, view, 0, pressed.value2));
+    const int shift = 6 * view.layout.barPitch;
+    MovePointerTo(POINT{end.x + 3, end.y + 3});
+    MovePointerTo(end);
+    HoldKey(VK_MENU, true, 100);
+    LeftButton(true);
+    const bool altGroup = CurrentMouseDrag().altGroupMove;
+    const int32_t collected = CurrentMouseDrag().movedRungs;
+    for (int step = 1; step <= 4; ++step) MovePointerTo(POINT{end.x + shift * step / 4, end.y});
+    const int32_t modeBeforeRelease = g_frame.dragMode;
+    LeftButton(false);
+    HoldKey(VK_MENU, false, 100);
+    // The release saves the table: wait until the file shows the move.
+    for (int wait = 0; wait < 100 && StoredLine(s_lines[0]).date2 == pressed.date2; ++wait) RunProgramFor(50);
+    SaveScreenshot(out + "\\05-alt-dragged-rungs.bmp");
+    Note("alt press: group %d, %d rungs collected, mode %d", altGroup, collected, modeBeforeRelease);
+    Check(altGroup && collected == 1 && modeBeforeRelease == kDragSecondEnd,
+          "Alt on rung 1's right end collected the other buy rung and dragged that end");
+    const TrendLineRecord movedOne = StoredLine(s_lines[0]), movedTwo = StoredLine(s_lines[2]);
+    const int32_t bars = DateToBarIndex(chart, view, movedOne.date2) - DateToBarIndex(chart, view, pressed.date2);
+    Note("rung 1 right end moved %d bars; rung 2 %x -> %x", bars, before[2].date2, movedTwo.date2);
+    Check(bars > 0 && DateToBarIndex(chart, view, movedTwo.date2) - DateToBarIndex(chart, view, before[2].date2) == bars &&
+              movedTwo.date1 == before[2].date1 && movedOne.date1 == pressed.date1,
+          "the other buy rung's right end moved by the same bars, the left ends stayed");
+    bool othersStayed = true, laddersKept = true;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const TrendLineRecord now = StoredLine(s_lines[i]);
+        if (i != 0 && i != 2)
+            othersStayed = othersStayed && now.date1 == before[i].date1 && now.date2 == before[i].date2;
+        laddersKept = laddersKept && now.buyRung == before[i].buyRung && now.shortRung == before[i].shortRung &&
+                      now.value1 == before[i].value1 && now.value2 == before[i].value2;
+    }
+    Check(othersStayed, "the short rung, the exit, the stop and the plain lines did not move");
+    Check(laddersKept, "every line kept its role, number and level");
+    NoteStored("the Alt drag");
+}
+
 void CheckTheLimit(HWND frame, const std::string& out)
 {
     // Eight more rungs of the stock, out of the way: ten in all.
@@ -431,7 +482,7 @@ void CheckTheLimit(HWND frame, const std::string& out)
     RunProgramFor(300);
     Visit visit;
     visit.menuKeys = {VK_ESCAPE, VK_ESCAPE};
-    visit.menuShot = out + "\\05-ladder-limit.bmp";
+    visit.menuShot = out + "\\06-ladder-limit.bmp";
     RunStep(frame, s_lines[6], &visit);
     Note("with ten rungs: '%s'", Utf8(visit.texts[0]).c_str());
     Check(visit.texts[0] == L"買い限界" && Grey(visit, 0), "an 11th rung: 買い限界 greyed");
@@ -484,9 +535,10 @@ int RunTessaro(int argc, char** argv)
     RedrawAllCharts();
     RunProgramFor(600);
     SaveScreenshot(out + "\\04-ladder-drawn.bmp");
+    AltDragRungEnd(frame, out);
     CheckTheLimit(frame, out);
     ClearLadder(frame);
     RunProgramFor(300);
-    SaveScreenshot(out + "\\06-cleared.bmp");
+    SaveScreenshot(out + "\\07-cleared.bmp");
     return Finish();
 }
