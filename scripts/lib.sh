@@ -4,13 +4,20 @@
 velmora_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 velmora_logs="$velmora_root/build/logs"
 
-# Configures and builds one preset; the compiler's output goes to
-# build/logs/build-<preset>.log and is shown only when the build fails.
+# Configures and builds one preset, all of it or only the targets named;
+# the compiler's output goes to build/logs/build-<preset>.log and is shown
+# only when the build fails.
+#   build_preset_logged <preset> [target...]
 build_preset_logged() {
   local preset="$1" log="$velmora_logs/build-$1.log" started=$SECONDS
+  shift
+  local targets=()
+  if [ $# -gt 0 ]; then
+    targets=(--target "$@")
+  fi
   mkdir -p "$velmora_logs"
-  echo "$velmora_tag: building $preset (log: build/logs/build-$preset.log)"
-  if (cd "$velmora_root" && cmake --preset "$preset" && cmake --build --preset "$preset") > "$log" 2>&1; then
+  echo "$velmora_tag: building $preset${targets[*]:+ (${targets[*]:1})} (log: build/logs/build-$preset.log)"
+  if (cd "$velmora_root" && cmake --preset "$preset" && cmake --build --preset "$preset" ${targets[@]+"${targets[@]}"}) > "$log" 2>&1; then
     echo "$velmora_tag: built $preset in $((SECONDS - started)) s"
     return 0
   fi

@@ -4,9 +4,13 @@
 # A data folder that does not exist yet is filled with the demo market.
 # Velmora runs under Wine with the data folder as its current folder: in a
 # window on $DISPLAY when there is one (until it is closed), otherwise on a
-# private virtual display, where a screenshot is saved after
-# VELMORA_SCREENSHOT_DELAY seconds (default 20) and the program is closed as
-# its user would close it (its tables are saved).
+# private virtual display: there the script waits until the main window is
+# shown and painted (at most VELMORA_WINDOW_WAIT seconds, default 300), then
+# VELMORA_SCREENSHOT_DELAY seconds more (default 5), saves a screenshot and
+# closes the program as its user would close it (its tables are saved).
+# Only what the run needs is built: the demo-data generator, velmora.exe and
+# the small helper that waits for its window and closes it; scripts/test.sh
+# builds everything else.
 set -euo pipefail
 
 velmora_tag=run
@@ -18,8 +22,8 @@ data="$(realpath -m "${1:-$HOME/velmora-demo}")"
 screenshot="$root/build/velmora-screenshot.png"
 
 bash "$scripts/setup.sh"
-build_preset_logged native
-build_preset_logged windows
+build_preset_logged native velmora_demodata
+build_preset_logged windows velmora velmora_window
 
 # --- The data folder ----------------------------------------------------------
 if [ ! -e "$data" ]; then
@@ -43,7 +47,7 @@ fi
 
 # --- The program ----------------------------------------------------------------
 program="$root/build/windows/velmora.exe"
-closer="$root/build/windows/tests/velmora_gui_driver.exe"
+window_helper="$root/build/windows/tools/velmora_window.exe"
 if [ ! -f "$program" ]; then
   echo "run: the windows build made no build/windows/velmora.exe" >&2
   exit 1
@@ -68,11 +72,34 @@ windows_program="Z:${program//\//\\}"
 start_program() {
   (cd "$data" && exec "$scripts/wine-run.sh" explorer /desktop=velmora,1280x800 "$windows_program")
 }
-# WM_CLOSE to the main window from a helper in the same virtual desktop, as
-# the close button would send it; true when the program ended.
+# The helper in the same virtual desktop as the program (a window of another
+# desktop is not found). A program started into the desktop hands back no
+# exit status, and the start returns at once when the desktop exists: the
+# helper writes its outcome ("ok", or what was missing) into a file, which
+# this waits for a little longer than the helper's own bound.
+#   run_window_helper wait|close <seconds>
+run_window_helper() {
+  local result="$velmora_logs/velmora-window-$1.txt" bound="$2" tries=0
+  rm -f "$result"
+  "$scripts/wine-run.sh" explorer /desktop=velmora,1280x800 "Z:${window_helper//\//\\}" "$1" "$bound" \
+    "$(windows_path "$result")" > /dev/null 2>&1 || true
+  while [ ! -s "$result" ] && [ "$tries" -lt $(((bound + 30) * 5)) ]; do
+    sleep 0.2
+    tries=$((tries + 1))
+  done
+  local outcome
+  outcome="$(tr -d '\r' < "$result" 2>/dev/null || true)"
+  if [ "$outcome" = ok ]; then
+    return 0
+  fi
+  echo "run: ${outcome:-the window helper gave no answer}" >&2
+  return 1
+}
+# WM_CLOSE to the main window, as the close button would send it; true when
+# the program ended.
 close_program() {
-  [ -f "$closer" ] || return 1
-  "$scripts/wine-run.sh" explorer /desktop=velmora,1280x800 "Z:${closer//\//\\}" close > /dev/null 2>&1 || true
+  [ -f "$window_helper" ] || return 1
+  run_window_helper close 60 || true
   local tries=0
   while kill -0 "$program_pid" 2>/dev/null && [ "$tries" -lt 300 ]; do
     sleep 0.2
@@ -103,10 +130,17 @@ start_virtual_display
 echo "run: no \$DISPLAY; starting Velmora on the virtual display $DISPLAY in $data"
 start_program > "$velmora_logs/velmora-run.log" 2>&1 &
 program_pid=$!
-sleep "${VELMORA_SCREENSHOT_DELAY:-20}"
-if ! kill -0 "$program_pid" 2>/dev/null; then
-  echo "run: Velmora ended before the screenshot (log: build/logs/velmora-run.log)" >&2
+window_wait="${VELMORA_WINDOW_WAIT:-300}"
+echo "run: waiting until the main window is shown and painted (at most $window_wait s)"
+if ! run_window_helper wait "$window_wait"; then
+  if ! kill -0 "$program_pid" 2>/dev/null; then
+    echo "run: Velmora ended before its main window was shown (log: build/logs/velmora-run.log)" >&2
+  else
+    echo "run: the main window was not shown within $window_wait s (set VELMORA_WINDOW_WAIT to wait longer); the screenshot shows the screen as it is" >&2
+  fi
 fi
+# The status bar and the lists fill in right after the first paint.
+sleep "${VELMORA_SCREENSHOT_DELAY:-5}"
 import -display "$DISPLAY" -window root "$screenshot"
 echo "run: screenshot saved as $screenshot; closing Velmora"
 if close_program; then

@@ -118,8 +118,18 @@ void DataFolderTest::WriteBytes(const std::string& relative, const std::vector<u
 
 std::vector<uint8_t> DataFolderTest::ReadBytes(const std::string& relative) const
 {
-    std::ifstream in(FullPath(relative), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the whole file: a byte at a time costs seconds for the
+    // stock table's 24 MB under the sanitizers.
+    std::error_code error;
+    if (!fs::is_regular_file(FullPath(relative), error)) return {};
+    std::ifstream in(FullPath(relative), std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0) return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) return {};
+    return bytes;
 }
 
 bool DataFolderTest::Exists(const std::string& relative) const { return fs::exists(FullPath(relative)); }

@@ -13,6 +13,7 @@
 #include "analysis/SignalFile.h"
 #include "app/LayerHooks.h"
 #include "demodata/DemoNamesTexts.h"
+#include "demodata/DemoFolderTexts.h"
 #include "platform/Platform.h"
 #include "stockdb/Limits.h"
 #include "stockdb/MarketCalendar.h"
@@ -268,14 +269,16 @@ void SetTexts(StockInfoRecord* info, const char* name1, const char* name2, const
 
 void PlanIndex(int which, const DemoNameTables& names, DemoStock* stock)
 {
-    // Start values, volatility and volume of the four indices.
+    // Start values, volatility and volume of the four indices. The folder
+    // keeps an index's volume in thousands of shares, as the data service
+    // sends it: about 1.5 billion shares a day on the main index.
     static const struct {
         double start, drift, volatility, volume;
     } kIndices[kIndexCount] = {
-        {16000.0, 0.00016, 0.0130, 5.0e8},
-        {1500.0, 0.00012, 0.0110, 7.0e8},
-        {900.0, 0.00002, 0.0170, 8.0e7},
-        {2500.0, 0.00012, 0.0120, 2.5e8},
+        {16000.0, 0.00016, 0.0130, 1.5e6},
+        {1500.0, 0.00012, 0.0110, 2.0e6},
+        {900.0, 0.00002, 0.0170, 1.2e5},
+        {2500.0, 0.00012, 0.0120, 4.0e5},
     };
     StockInfoRecord& info = stock->info;
     info.code = PackNumber(1001 + which);
@@ -698,13 +701,14 @@ bool WriteDemoSignalFile()
     SignalSettings* file = static_cast<SignalSettings*>(calloc(1, sizeof(SignalSettings)));
     if (!file) return false;
     file->magic = kSignalSettingsMagic;
-    snprintf(file->description, sizeof file->description, "demo crossings");
+    snprintf(file->description, sizeof file->description, "%s", kTextDemoSignalDescription);
     ResetIndicatorParamRecords(file->params);
     file->entryCount = 4;
-    SetDemoSignalEntry(file, 0, "close over average 1", 1, kItemClose, kItemPriceAverage, true);
-    SetDemoSignalEntry(file, 1, "average 1 over average 2", 2, kItemPriceAverage, kItemPriceAverage + 1, true);
-    SetDemoSignalEntry(file, 2, "close under average 1", 3, kItemClose, kItemPriceAverage, false);
-    SetDemoSignalEntry(file, 3, "average 1 under average 2", 4, kItemPriceAverage, kItemPriceAverage + 1, false);
+    SetDemoSignalEntry(file, 0, kTextDemoSignalCloseOverAverage, 1, kItemClose, kItemPriceAverage, true);
+    SetDemoSignalEntry(file, 1, kTextDemoSignalAverageOverAverage, 2, kItemPriceAverage, kItemPriceAverage + 1, true);
+    SetDemoSignalEntry(file, 2, kTextDemoSignalCloseUnderAverage, 3, kItemClose, kItemPriceAverage, false);
+    SetDemoSignalEntry(file, 3, kTextDemoSignalAverageUnderAverage, 4, kItemPriceAverage, kItemPriceAverage + 1,
+                       false);
     file->version = g_programVersion;
     file->operandStride = kGroupOperandStride;
     file->scenarioTable.header = kScenarioTableHeader;

@@ -1,6 +1,9 @@
 // velmora_demodata <folder> [--stocks N] [--full] [--seed S] [--years Y]
-// Writes the demo market into a data folder (created when missing).
+// Writes the demo market into a data folder (created when missing) and makes
+// it ready for a first look: signal groups, a scenario, every stock's values
+// recalculated.
 #include "demodata/DemoMarket.h"
+#include "demodata/DemoReady.h"
 
 #include <chrono>
 #include <cstdio>
@@ -82,12 +85,18 @@ int main(int argc, char** argv)
                 folder);
         return 1;
     }
+    const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!MakeDemoFolderReady(folder)) {
+        fprintf(stderr, "velmora_demodata: the demo market in \"%s\" could not be recalculated and saved\n", folder);
+        return 1;
+    }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     printf("%s: %d stocks (4 indices), %lld daily bars", folder, summary.stocks, static_cast<long long>(summary.bars));
     PrintDate(" from ", summary.firstDate);
     PrintDate(" to ", summary.lastDate);
     printf(", %d splits\n", summary.splits);
     printf("  stock.dat, BASEDATA\\stockinf.dat, BASEDATA\\ken.dat, DAY\\<code> x %d (%.1f MB) in %.2f s (seed %u)\n",
-           summary.stocks, static_cast<double>(summary.dayFileBytes) / 1e6, seconds, options.seed);
+           summary.stocks, static_cast<double>(summary.dayFileBytes) / 1e6, writeSeconds, options.seed);
+    printf("  every stock recalculated, signal groups and a scenario set, in %.2f s\n", seconds - writeSeconds);
     return 0;
 }

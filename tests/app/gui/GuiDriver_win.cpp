@@ -24,8 +24,6 @@
 //       typed into the search box, a list row clicked, scrolling with the
 //       keys and the wheel, the patterns switched with F-keys and the
 //       toolbar; screenshots of a one-, two- and three-chart pattern
-//   velmora_gui_driver close
-//       posts WM_CLOSE to a running program's main window and waits for it
 //   velmora_gui_driver bench <data folder> <output folder>
 //       start-up to the shown window and the exit with every stock's
 //       series changed, in this process (velmora's own code)
@@ -290,18 +288,6 @@ int RunDamagedPriceFile(int argc, char** argv)
     return Finish();
 }
 
-// Ends a running program the way its user would: WM_CLOSE to its main
-// window, then waits until the window is gone. 0 when it went.
-int CloseRunningProgram()
-{
-    HWND frame = FindFrameWindow();
-    if (!frame) return 1;
-    PostMessageW(frame, WM_CLOSE, 0, 0);
-    Clock::time_point start = Clock::now();
-    while (IsWindow(frame) && SecondsSince(start) < 60) Sleep(50);
-    return IsWindow(frame) ? 1 : 0;
-}
-
 // ---------------------------------------------------------------------------
 // The progress window as long operations show it.
 
@@ -561,6 +547,7 @@ int RunRealSim(int argc, char** argv);
 int RunSummaryGraph(int argc, char** argv);
 int RunCredentials(int argc, char** argv);
 int RunDiagnosis(int argc, char** argv);
+int RunDemo(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -606,12 +593,12 @@ int main(int argc, char** argv)
         {"backtestbench", RunBacktestBench},
         {"credentials", RunCredentials},
         {"diagnosis", RunDiagnosis},
+        {"demo", RunDemo},
     };
-    if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
         if (argc >= 2 && strcmp(argv[1], suite.name) == 0) return suite.run(argc, argv);
     fprintf(stderr, "usage: velmora_gui_driver <suite> ...; suites:");
     for (const Suite& suite : kSuites) fprintf(stderr, " %s", suite.name);
-    fprintf(stderr, " close\n");
+    fprintf(stderr, "\n");
     return 2;
 }

@@ -1,0 +1,109 @@
+// The demo folder as a newcomer first meets it: made ready by the demo
+// writer, the program starts without asking for a recalculation, the demo
+// scenario is usable, and its back-test run from the menu with the
+// dialog's defaults ends in a result sheet that holds trades.
+#include "GuiSupport_win.h"
+#include "analysis/Groups.h"
+#include "platform/Cp932_win.h"
+#include "demodata/DemoReady.h"
+#include "simulator/ScenarioEditing.h"
+#include "simulator/Scenarios.h"
+#include "simulator/SimSheetFile.h"
+#include "simulator/SimSheetWindow_win.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
+#include "../../../resources/ResourceIds.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kParamsTitle[] = L"トレードシミュレータの検証パラメータ設定";
+// The bound of the whole run from OK to the shown sheet, on a loaded machine.
+constexpr double kRunBoundSeconds = 300;
+
+std::vector<HWND> SheetWindows()
+{
+    HWND list[32];
+    const int count = ListSimSheetWindows(list, 32);
+    return std::vector<HWND>(list, list + count);
+}
+
+HWND NewSheetSince(const std::vector<HWND>& before)
+{
+    for (HWND sheet : SheetWindows())
+        if (std::find(before.begin(), before.end(), sheet) == before.end() && IsWindowVisible(sheet)) return sheet;
+    return nullptr;
+}
+
+// The back-test from the menu: OK in the parameters dialog with its
+// defaults, pressed by a second thread while this one runs the dialog's
+// loop and the run's pump; the shown result sheet, or null.
+HWND RunDemoBacktest(HWND frame, bool* sawParams)
+{
+    const std::vector<HWND> before = SheetWindows();
+    PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_OPTIONS_SIMULATOR, 0), 0);
+    std::atomic<bool> handDone{false};
+    std::thread hand([&] {
+        HWND d = HandWaitForDialog(kParamsTitle, 100, true);
+        *sawParams = d != nullptr;
+        if (d) {
+            HandFocus(d, IDOK);
+            HandKey(VK_RETURN);
+        }
+        handDone = true;
+    });
+    const Clock::time_point start = Clock::now();
+    HWND sheet = nullptr;
+    while (!sheet && SecondsSince(start) < kRunBoundSeconds) {
+        RunProgramFor(50);
+        if (handDone) sheet = NewSheetSince(before);
+    }
+    hand.join();
+    return sheet;
+}
+
+}  // namespace
+
+int RunDemo(int argc, char** argv)
+{
+    if (argc < 4 || !OpenResult(argv[3])) return 2;
+    const std::string out = argv[3];
+    Check(MakeDemoFolderReady(argv[2]), "the demo writer made the folder ready");
+    HWND frame = StartProgramHere(argv[2]);
+    if (!frame) return Finish();
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
+    Check(g_settings.recalculationNeeded == 0 && g_settings.scenarioStale == 0,
+          "the start asks for no recalculation");
+    const StockGroup& entry = g_groupTable->groups[kDemoEntryGroup];
+    Note("entry group '%s': %d members", Utf8(WideFromCp932(entry.name)).c_str(), entry.memberCount);
+    Check(entry.signalKind == kSignalShortBuy && entry.automatic == 1, "the demo's entry group holds a buy signal");
+    Check(g_groupTable->groups[0].memberCount == g_stockTable->count, "the market group lists every stock at once");
+    Check(g_scenarioTable.scenarios[kDemoScenario].valid != 0, "the demo scenario is usable");
+    ShotAfterRedraw(out, "01-main-window.bmp", frame);
+
+    g_currentScenarioIndex = kDemoScenario;
+    bool sawParams = false;
+    HWND sheet = RunDemoBacktest(frame, &sawParams);
+    SimSheetView* view = sheet ? FindSimSheetView(sheet) : nullptr;
+    const int trades = view ? view->sheet->tradeCount : -1;
+    Note("back-test of the demo scenario: %d trades", trades);
+    Check(sawParams, "the back-test's parameters dialog opened from the menu");
+    Check(sheet != nullptr, "the back-test ended in a shown result sheet");
+    Check(trades > 0, "the demo scenario's back-test found trades");
+    if (sheet) ShotAfterRedraw(out, "02-result-sheet.bmp", sheet);
+
+    // The sheets go without their save questions.
+    for (HWND window : SheetWindows()) {
+        if (SimSheetView* shown = FindSimSheetView(window)) shown->sheet->modified = 0;
+        DestroyWindow(window);
+    }
+    SendMessageW(frame, WM_CLOSE, 0, 0);
+    return Finish();
+}
