@@ -1,5 +1,6 @@
 #include "online/RequestRun.h"
 
+#include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
 #include "platform/PumpMessages.h"
 
@@ -198,6 +199,25 @@ RequestEnd RunRequestOffThread(RequestBody body, void* context, RequestRelease r
 void SetRequestWaitHooks(const RequestWaitHooks* hooks)
 {
     s_hooks = hooks ? *hooks : RequestWaitHooks{DefaultPump, DefaultStopWanted};
+}
+
+bool IsStopWanted() { return s_hooks.stopWanted(); }
+
+bool PauseUnlessStopped(uint32_t milliseconds)
+{
+    constexpr uint32_t kPauseStepMs = 15;
+    if (!IsProgressWindowOpen()) {
+        PlatformSleep(milliseconds);
+        return true;
+    }
+    for (uint32_t left = milliseconds; left > 0;) {
+        if (s_hooks.stopWanted()) return false;
+        const uint32_t step = left < kPauseStepMs ? left : kPauseStepMs;
+        PlatformSleep(step);
+        left -= step;
+        s_hooks.pump();
+    }
+    return !s_hooks.stopWanted();
 }
 
 int AbandonedRequestsAlive() { return s_abandonedAlive.load(); }

@@ -65,5 +65,12 @@ struct RequestWaitHooks {
 };
 void SetRequestWaitHooks(const RequestWaitHooks* hooks);
 
+// The pause between two tries of a request: while a progress window is
+// open it pumps and watches the stop, and ends early (false) when the user
+// stopped; without one it is a plain sleep.
+bool PauseUnlessStopped(uint32_t milliseconds);
+// True when the user has asked the operation to stop.
+bool IsStopWanted();
+
 // Requests let go whose workers have not ended yet (tests wait for 0).
 int AbandonedRequestsAlive();

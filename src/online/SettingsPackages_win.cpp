@@ -321,12 +321,15 @@ void DownloadSettingsPackage(HWND)
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     const bool fetched = HttpGetSettingsPackage(requestPath, localPath);
     SetCursor(previous);
+    // A failed download or unpack leaves nothing of the package behind.
     if (!fetched) {
+        EmptyDownloadFolder();
         ShowDownloadFailure(g_settingsDownloadError);
         return;
     }
     MakeDataRootCurrent();
-    if (!ExtractZipToFolder(localPath, kSettingsDownloadPrefix, false)) {
+    if (!ExtractZipToFolder(localPath, kSettingsDownloadPrefix, false, kPackageUnpackLimits)) {
+        EmptyDownloadFolder();
         ShowMessageText(nullptr, kTextPackageUnpackFailed, kTextPackageUnpackCaption, MB_OK | MB_ICONSTOP);
         return;
     }
