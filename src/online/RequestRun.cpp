@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -120,10 +122,22 @@ RequestEnd WatchTask(RequestTask* task, const RequestDeadlines& deadlines, bool*
     }
 }
 
+// A worker thread of the program (the broker's feeds) waits for its
+// request within the deadlines alone: the windows are not its own.
+RequestEnd WatchTaskOffWindows(RequestTask* task, const RequestDeadlines& deadlines)
+{
+    const int64_t start = NowMs();
+    for (;;) {
+        if (WaitForDone(task)) return RequestEnd::Finished;
+        if (PastDeadline(task->progress, deadlines, start, NowMs())) return RequestEnd::TimedOut;
+    }
+}
+
 RequestEnd WaitForTask(RequestTask* task, const RequestDeadlines& deadlines)
 {
     bool windowsDisabled = false;
-    RequestEnd end = WatchTask(task, deadlines, &windowsDisabled);
+    RequestEnd end = IsMessagePumpThread() ? WatchTask(task, deadlines, &windowsDisabled)
+                                           : WatchTaskOffWindows(task, deadlines);
     if (windowsDisabled) EnableOwnWindows();
     if (end != RequestEnd::Finished && !Abandon(task)) end = RequestEnd::Finished;
     return end;
@@ -193,6 +207,39 @@ RequestEnd RunRequestOffThread(RequestBody body, void* context, RequestRelease r
     }
     const RequestEnd end = WaitForTask(task, deadlines);
     if (end == RequestEnd::Finished) delete task;
+    return end;
+}
+
+namespace {
+
+struct CallCopy {
+    void (*call)(void* block);
+    size_t bytes;
+    alignas(std::max_align_t) unsigned char block[1];
+};
+
+void RunCallCopy(void* context, RequestProgress*)
+{
+    CallCopy* copy = static_cast<CallCopy*>(context);
+    copy->call(copy->block);
+}
+
+void FreeCallCopy(void* context) { free(context); }
+
+}  // namespace
+
+RequestEnd RunCallOffThread(void (*call)(void* block), void* block, size_t bytes)
+{
+    CallCopy* copy = static_cast<CallCopy*>(malloc(offsetof(CallCopy, block) + bytes));
+    if (!copy) return RequestEnd::NotStarted;
+    copy->call = call;
+    copy->bytes = bytes;
+    memcpy(copy->block, block, bytes);
+    const RequestDeadlines deadlines = GetRequestDeadlines();
+    const uint32_t whole = deadlines.connectMs + deadlines.readMs;
+    const RequestEnd end = RunRequestOffThread(RunCallCopy, copy, FreeCallCopy, {whole, whole, whole});
+    if (end == RequestEnd::Finished) memcpy(block, copy->block, bytes);
+    if (end == RequestEnd::Finished || end == RequestEnd::NotStarted) free(copy);
     return end;
 }
 

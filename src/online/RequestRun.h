@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The limits of one request, in milliseconds: until the server's first
@@ -48,10 +49,17 @@ using RequestBody = void (*)(void* context, RequestProgress* progress);
 using RequestRelease = void (*)(void* context);
 
 // Runs body(context) on a new thread and waits for it within the
-// deadlines, pumping messages and watching the stop request. release
-// frees the context when the worker outlives the wait.
+// deadlines, pumping messages and watching the stop request (on the
+// user-interface thread; another thread waits within the deadlines only).
+// release frees the context when the worker outlives the wait.
 RequestEnd RunRequestOffThread(RequestBody body, void* context, RequestRelease release,
                                const RequestDeadlines& deadlines);
+
+// A whole exchange of several calls (a list fetch) off the window's
+// thread: call runs on a copy of block (plain data, bytes long), which
+// comes back into block only when the call finished within the connect
+// and read deadlines together (it reports no progress of its own).
+RequestEnd RunCallOffThread(void (*call)(void* block), void* block, size_t bytes);
 
 // What the wait does between its looks at the worker: the message pump
 // and the question whether the user stopped the operation. By default the

@@ -129,8 +129,8 @@ TEST(ErrorText, EveryRowAndRangeOfTheTable)
         {501, kExpectHttpOther},
         {599, kExpectHttpOther},
         // Outside every range; a negative number compares as a large one.
-        {3, kExpectStopped},
-        {4, kExpectTooLarge},
+        {3, kExpectUserStopped},
+        {4, kExpectReplyTooLarge},
         {5, kExpectUnknown},
         {99, kExpectUnknown},
         {600, kExpectUnknown},
