@@ -36,7 +36,7 @@ constexpr size_t kErrorTextBytes = 320;
 bool ShouldStopTrying(bool succeeded, uint32_t error, int tryNumber)
 {
     if (succeeded || error == kErrorNameNotResolved || error == kErrorCannotConnect || error == kNetErrorStopped ||
-        error == kNetErrorTooLarge)
+        error == kNetErrorTooLarge || (error >= kLowestStatus && error <= kHighestStatus))
         return true;
     if (error == kErrorTimeout && tryNumber >= 2) return true;
     return tryNumber >= kDownloadTries;

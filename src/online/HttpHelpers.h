@@ -72,8 +72,9 @@ uint32_t HttpGetDataService2Login(const char* path, char* reply, uint32_t capaci
 
 constexpr int kDownloadTries = 5;
 // After try tryNumber (1 = the first): stop on success, on 12007 (no name)
-// or 12029 (no connection), when the user stopped or the body was too
-// large (another try brings the same), on a time-out (12002)
+// or 12029 (no connection), when the user stopped, the body was too large
+// or the server answered with a status other than 200 (another try brings
+// the same), on a time-out (12002)
 // from the second try on, and after the fifth try.
 bool ShouldStopTrying(bool succeeded, uint32_t error, int tryNumber);
 // How much one read may ask for: the free room less one for the

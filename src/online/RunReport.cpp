@@ -67,8 +67,9 @@ size_t FormatRunReport(const RunReport& report, const char* logFolder, char* out
 {
     size_t used = 0;
     out[0] = 0;
-    if (report.stopped) Append(out, size, &used, "%s\r\n\r\n", kTextRunStoppedSummary);
+    if (report.stopped) Append(out, size, &used, "%s\r\n", kTextRunStoppedSummary);
     if (report.failures > 0) {
+        if (used) Append(out, size, &used, "\r\n");
         Append(out, size, &used, kTextRunFailedHead, report.failures);
         Append(out, size, &used, "\r\n");
         const int shown = report.failures < kRunReportItems ? report.failures : kRunReportItems;

@@ -42,6 +42,7 @@ struct Seen {
     bool requestWaiting = false;
     bool frameAnswered = false;
     bool progressAnswered = false;
+    bool progressActive = false;
     bool closedAfterStop = false;
     double secondsToClose = -1;
     std::wstring summary;
@@ -91,6 +92,9 @@ void Hand(HWND frame, Seen* seen)
     seen->progressAnswered = progress && Answers(progress);
     SaveScreenshot(s_out + "\\stalled_progress.bmp");
     if (stop) {
+        // The click goes to the active window, as a user's would.
+        SetForegroundWindow(progress);
+        seen->progressActive = WaitFor([progress] { return GetForegroundWindow() == progress; }, 2000);
         RECT rect;
         GetWindowRect(stop, &rect);
         HandPointer({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
@@ -100,8 +104,10 @@ void Hand(HWND frame, Seen* seen)
         seen->closedAfterStop = WaitFor([] { return GetProgressWindowHandle() == nullptr; }, 5000);
         seen->secondsToClose = SecondsSince(pressed);
     }
+    // A stop that was not taken still ends in the summary, after the
+    // request's deadlines and tries.
     HWND box = nullptr;
-    WaitFor([&box] { return (box = SummaryBox()) != nullptr; }, 10000);
+    WaitFor([&box] { return (box = SummaryBox()) != nullptr; }, 150000);
     if (box) {
         seen->summary = TextOfMessageBox(box);
         SaveScreenshot(s_out + "\\stopped_summary.bmp");
@@ -167,6 +173,7 @@ int RunStalledDownload(int argc, char** argv)
     Check(seen.stopVisible, "the progress window shows 中止 while the request waits");
     Check(seen.frameAnswered, "the main window answers while the request waits");
     Check(seen.progressAnswered, "the progress window answers while the request waits");
+    Check(seen.progressActive, "the progress window came to the front for the click");
     Note("seconds from the press of 中止 to the window's end: %.2f", seen.secondsToClose);
     Check(seen.closedAfterStop && seen.secondsToClose < 3.0, "中止 ended the run within two seconds or so");
     Note("summary: %s", Utf8(seen.summary).c_str());
