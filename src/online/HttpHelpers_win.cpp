@@ -10,6 +10,7 @@
 
 #include "online/CommLog.h"
 #include "online/HttpHelpersTexts.h"
+#include "online/InternetHandles_win.h"
 #include "online/OnlineLinks.h"
 #include "online/RequestRun.h"
 #include "online/ServiceAddress.h"
@@ -119,17 +120,6 @@ void SetTimeouts(HINTERNET session, const Timeouts& timeouts)
 
 // --- The worker's side ------------------------------------------------------------
 
-struct Handles {
-    HINTERNET session = nullptr;
-    HINTERNET connection = nullptr;
-    HINTERNET request = nullptr;
-    ~Handles()
-    {
-        for (HINTERNET handle : {request, connection, session})
-            if (handle) InternetCloseHandle(handle);
-    }
-};
-
 bool Fail(Transfer* transfer, const char* call, uint32_t error)
 {
     transfer->failedCall = call;
@@ -143,7 +133,7 @@ bool FailWithLastError(Transfer* transfer, const char* call, uint32_t defaultErr
     return Fail(transfer, call, error ? error : defaultError);
 }
 
-bool Open(Transfer* transfer, Handles* handles, uint32_t defaultError)
+bool Open(Transfer* transfer, InternetHandles* handles, uint32_t defaultError)
 {
     handles->session = InternetOpenW(WideFromCp932(transfer->profile->agent).c_str(), INTERNET_OPEN_TYPE_PRECONFIG,
                                      nullptr, nullptr, 0);
@@ -232,7 +222,7 @@ bool ReadBodyToFile(HINTERNET request, Transfer* transfer, RequestProgress* prog
 void RunTransfer(void* context, RequestProgress* progress)
 {
     Transfer* transfer = static_cast<Transfer*>(context);
-    Handles handles;
+    InternetHandles handles;
     const uint32_t defaultError = transfer->oneRead ? kDataServiceDefaultError : kDefaultError;
     if (!Open(transfer, &handles, defaultError)) return;
     transfer->answered = true;

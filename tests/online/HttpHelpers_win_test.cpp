@@ -62,17 +62,7 @@ protected:
         }
         return text;
     }
-    // A settings package's temporary file left in the test's folder.
-    bool AnyPartFile() const
-    {
-        bool found = false;
-        PlatformListFolder(folder_.c_str(), [](const char* name, bool, void* context) {
-            const size_t length = strlen(name);
-            if (length > 5 && strcmp(name + length - 5, ".part") == 0) *static_cast<bool*>(context) = true;
-            return true;
-        }, &found);
-        return found;
-    }
+    bool AnyPartFile() const { return AnyFileEndingIn(folder_, ".part"); }
     static std::string HostPort(const char* service)
     {
         return StandIns::BaseUrl(service).substr(strlen("http://"));

@@ -137,16 +137,7 @@ protected:
         for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) ++count;
         return count;
     }
-    bool AnyPartFile() const
-    {
-        bool found = false;
-        PlatformListFolder(folder_.c_str(), [](const char* name, bool, void* context) {
-            const size_t length = strlen(name);
-            if (length > 5 && strcmp(name + length - 5, ".part") == 0) *static_cast<bool*>(context) = true;
-            return true;
-        }, &found);
-        return found;
-    }
+    bool AnyPartFile() const { return AnyFileEndingIn(folder_, ".part"); }
     // The workers let go end once the stand-in closes their connections.
     static bool WorkersEnded()
     {
