@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         }
     }
-    ExtractZipToFolder(archive.c_str(), (folder + "/dest/inner/").c_str(), (data[0] & 2) != 0);
+    ExtractZipToFolder(archive.c_str(), (folder + "/dest/inner/").c_str(), (data[0] & 2) != 0, kPackageUnpackLimits);
     FUZZ_CHECK(OnlyKnownEntriesOutsideDest(folder));
     ReturnToFuzzStartFolder();
     return 0;

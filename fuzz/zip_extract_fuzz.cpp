@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fs::remove_all(folder / "OUT", error);
     fs::create_directory(folder / "OUT", error);
     const std::set<std::string> before = Entries(folder);
-    ExtractZipToFolder("archive.zip", "OUT\\", true);
+    ExtractZipToFolder("archive.zip", "OUT\\", true, kUpdateUnpackLimits);
     FUZZ_CHECK(Entries(folder) == before);
     fs::remove_all(folder / "OUT", error);
     ReturnToFuzzStartFolder();

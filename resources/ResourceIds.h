@@ -579,6 +579,8 @@
 #define IDC_DONE_PRICES 901
 #define IDC_DONE_STOCK_INFO 902
 #define IDC_DONE_SPLITS 903
+// The head line, which says what the run brought.
+#define IDC_DONE_TITLE 904
 // Its own id, so that Escape and the close box never write the files.
 #define IDC_DONE_ROBOT_LINK 1304
 // Data maintenance and text tools of the file menu (free ids for the

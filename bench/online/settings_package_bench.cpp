@@ -145,7 +145,7 @@ void BM_UnpackFiftyMegabytes(benchmark::State& state)
         fs::remove_all(folder.root + "/out", ignored);
         fs::create_directories(folder.root + "/out");
         state.ResumeTiming();
-        benchmark::DoNotOptimize(ExtractZipToFolder(folder.archive.c_str(), (folder.root + "/out/").c_str(), 0));
+        benchmark::DoNotOptimize(ExtractZipToFolder(folder.archive.c_str(), (folder.root + "/out/").c_str(), false, kPackageUnpackLimits));
     }
 }
 BENCHMARK(BM_UnpackFiftyMegabytes)->Unit(benchmark::kMillisecond)->Iterations(3);

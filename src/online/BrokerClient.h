@@ -41,6 +41,9 @@ constexpr size_t kBrokerTimestampBytes = 32;
 // Every 50th call of a day asks for the settings to be saved.
 constexpr int32_t kBrokerCallsPerSave = 50;
 constexpr uint32_t kBrokerFirstReadBytes = 16384;
+// A reply beyond this is no reply of the API (the largest, an issue
+// master of every stock, is a few megabytes).
+constexpr size_t kBrokerReplyLimit = 16777216;
 
 // --- Request number and call count --------------------------------------------
 

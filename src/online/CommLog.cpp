@@ -25,6 +25,8 @@ constexpr ErrorTextRow kErrorTexts[] = {
     {0, kTextErrorNone},
     {kNetErrorUnexpectedReply, kTextErrorUnexpectedReply},
     {kNetErrorLocalFile, kTextErrorLocalFile},
+    {kNetErrorStopped, kTextErrorStopped},
+    {kNetErrorTooLarge, kTextErrorTooLarge},
     {200, kTextHttpOk},
     {301, kTextHttpMoved},
     {302, kTextHttpMoved},
@@ -204,7 +206,10 @@ void WriteCommLog(const char* operation, const char* host, uint32_t port, const 
 uint32_t LogLastNetError(const char* operation, const char* host, uint32_t port, const char* step,
                          uint32_t defaultError)
 {
-    const uint32_t error = PlatformGetLastError();   // before any other call can change it
-    WriteCommLog(operation, host, port, step, error, 0, nullptr);
-    return error ? error : defaultError;
+    // Before any other call can change it; a call that failed without
+    // saying why is logged with the error the caller tells the user.
+    const uint32_t error = PlatformGetLastError();
+    const uint32_t told = error ? error : defaultError;
+    WriteCommLog(operation, host, port, step, told, 0, nullptr);
+    return told;
 }

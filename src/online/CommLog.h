@@ -14,6 +14,10 @@
 // The program's own error numbers.
 constexpr uint32_t kNetErrorUnexpectedReply = 1;
 constexpr uint32_t kNetErrorLocalFile = 2;
+constexpr uint32_t kNetErrorStopped = 3;     // the user stopped the request
+constexpr uint32_t kNetErrorTooLarge = 4;    // the reply exceeds what it can hold
+// A request that passed its deadline counts as WinINet's own time-out.
+constexpr uint32_t kNetErrorTimedOut = 12002;
 
 // Buffer sizes of a line and of its parts; a line holds at most
 // kCommLogLineBytes - 1 bytes, its CR LF included.

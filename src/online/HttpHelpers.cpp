@@ -5,11 +5,13 @@
 #include "online/HttpHelpersTexts.h"
 #include "online/JapaneseText.h"
 #include "online/OnlineLinks.h"
+#include "online/RunReport.h"
 #include "online/ServiceAddress.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 
 #include <cstdio>
+#include <cstring>
 
 uint32_t g_settingsDownloadError = 0;
 char g_serviceMessageText[kServiceMessageBytes];
@@ -33,7 +35,9 @@ constexpr size_t kErrorTextBytes = 320;
 
 bool ShouldStopTrying(bool succeeded, uint32_t error, int tryNumber)
 {
-    if (succeeded || error == kErrorNameNotResolved || error == kErrorCannotConnect) return true;
+    if (succeeded || error == kErrorNameNotResolved || error == kErrorCannotConnect || error == kNetErrorStopped ||
+        error == kNetErrorTooLarge)
+        return true;
     // The server answered with a status other than 200: asking again
     // gets the same answer.
     if (error >= kLowestStatus && error <= kHighestStatus) return true;
@@ -64,6 +68,29 @@ bool ParseStatusText(const char* text, uint32_t* status)
     while (*text == ' ') ++text;
     if (digits != 3 || *text || value < kLowestStatus || value > kHighestStatus) return false;
     *status = value;
+    return true;
+}
+
+bool SplitHttpUrl(const char* url, char* host, size_t hostSize, uint16_t* port, char* path, size_t pathSize)
+{
+    constexpr char kScheme[] = "http://";
+    if (!url || strncmp(url, kScheme, sizeof kScheme - 1) != 0) return false;
+    const char* start = url + sizeof kScheme - 1;
+    const size_t hostLength = strcspn(start, ":/");
+    if (hostLength == 0 || hostLength >= hostSize) return false;
+    const char* at = start + hostLength;
+    uint32_t value = 80;
+    if (*at == ':') {
+        value = 0;
+        const char* digits = ++at;
+        for (; *at >= '0' && *at <= '9' && value <= 65535; ++at) value = value * 10 + static_cast<uint32_t>(*at - '0');
+        if (at == digits || value == 0 || value > 65535 || (*at && *at != '/')) return false;
+    }
+    if (strlen(at) >= pathSize) return false;
+    memcpy(host, start, hostLength);
+    host[hostLength] = 0;
+    *port = static_cast<uint16_t>(value);
+    snprintf(path, pathSize, "%s", at);
     return true;
 }
 
@@ -106,6 +133,10 @@ const uint8_t* ShiftJisTextOfDownload(uint32_t* outLength, bool convert)
 
 void ShowLantryServerError(const char* label, int32_t error)
 {
+    if (IsRunReportOpen()) {
+        NoteRunFailure(label, error > 0 ? static_cast<uint32_t>(error) : 0);
+        return;
+    }
     char errorText[kErrorTextBytes] = "";
     if (error > 0) FormatErrorNumber(errorText, sizeof errorText, static_cast<uint32_t>(error));
     char message[kServiceMessageBytes];

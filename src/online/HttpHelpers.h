@@ -20,6 +20,12 @@ constexpr char kLabelPellido2[] = "Pellido2";
 // A converted text, and a body of the maker's server, holds at most this much.
 constexpr uint32_t kShiftJisSourceLimit = 1572864;
 constexpr uint32_t kLantryBodyLimit = 1572864;
+// The largest reply of the data services, a month's price archive, fills
+// the download buffer at most.
+constexpr uint32_t kDataServiceBodyLimit = 1730149;
+// A settings package holds the settings images, the groups, the trend
+// lines and the memos, a few megabytes; more is no package.
+constexpr uint32_t kSettingsPackageBodyLimit = 16777216;
 // The data services' requests keep this distance.
 constexpr uint32_t kDataService2SpacingMs = 4000;
 // The default error of a data-service call when the system reports none.
@@ -27,8 +33,14 @@ constexpr uint32_t kDataServiceDefaultError = 11;
 
 // --- The helpers (Windows) ---------------------------------------------------
 
-// Up to five tries (see ShouldStopTrying); reads the body to its end into
-// the raw buffer, cut to fit with its terminating zero. Returns the last
+// Every helper runs its request on a worker thread within the deadlines of
+// RequestRun.h; a request that takes too long fails with kNetErrorTimedOut,
+// one the user stops with kNetErrorStopped, a body beyond the helper's
+// limit with kNetErrorTooLarge, each logged with its path and bytes.
+
+// Up to five tries (see ShouldStopTrying); reads the body of a status-200
+// reply to its end into the raw buffer with its terminating zero (a body
+// that does not fit is refused). Returns the last
 // read's result (non-zero = success); raw, length and lastError are set. The
 // progress window's cancel flag ends it before a try. Both values of
 // readAll read to the end of the body, so that an archive arrives whole.
@@ -60,9 +72,10 @@ uint32_t HttpGetDataService2Login(const char* path, char* reply, uint32_t capaci
 
 constexpr int kDownloadTries = 5;
 // After try tryNumber (1 = the first): stop on success, on 12007 (no name)
-// or 12029 (no connection), on an HTTP status (a page of an error is
-// refused, never kept), on a time-out (12002) from the second try on, and
-// after the fifth try.
+// or 12029 (no connection), when the user stopped, the body was too large
+// or the server answered with a status other than 200 (a page of an error
+// is refused, never kept; another try brings the same), on a time-out
+// (12002) from the second try on, and after the fifth try.
 bool ShouldStopTrying(bool succeeded, uint32_t error, int tryNumber);
 // How much one read may ask for: the free room less one for the
 // terminating zero, at most perRead (0 = no such limit).
@@ -75,6 +88,9 @@ size_t NextWorkBufferSize(size_t current, size_t limit);
 // reply, not status 0 (Wine's WinINet reports a status line whose code is
 // text as "0").
 bool ParseStatusText(const char* text, uint32_t* status);
+// "http://host[:port]/path" as its parts (port 80 when none is given);
+// false when it is no such URL or a part does not fit.
+bool SplitHttpUrl(const char* url, char* host, size_t hostSize, uint16_t* port, char* path, size_t pathSize);
 // Sleeps (through the platform) for the rest of the data services' spacing
 // and notes the request's tick count. Forget... starts afresh (tests).
 void SpaceDataService2Request();
@@ -90,7 +106,8 @@ const uint8_t* ShiftJisTextOfDownload(uint32_t* outLength, bool convert);
 // --- Messages ---------------------------------------------------------------
 
 // Shows why a file of the maker's server could not be fetched (caption
-// "Velmora22", stop icon); no error text when error <= 0.
+// "Velmora22", stop icon); no error text when error <= 0. Inside a run
+// (RunReport.h) the failure goes into the run's summary instead.
 void ShowLantryServerError(const char* label, int32_t error);
 // Leaves the second data service's connection message in
 // g_serviceMessageText; shows nothing.

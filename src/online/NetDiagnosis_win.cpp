@@ -1,3 +1,4 @@
+#include "online/InternetHandles_win.h"
 #include "online/NetDiagnosis_win.h"
 
 #include "../../resources/ResourceIds.h"
@@ -69,16 +70,6 @@ struct AddressList {
     }
 };
 
-struct InternetHandles {
-    HINTERNET session = nullptr;
-    HINTERNET connection = nullptr;
-    HINTERNET request = nullptr;
-    ~InternetHandles()
-    {
-        for (HINTERNET handle : {request, connection, session})
-            if (handle) InternetCloseHandle(handle);
-    }
-};
 
 bool NumericText(const addrinfo* address, char* out, size_t size)
 {

@@ -11,6 +11,8 @@
 #include "online/PriceDownload.h"
 #include "online/RealtimeFeed.h"
 #include "online/RefusedRows.h"
+#include "online/RequestRun.h"
+#include "online/RunReport.h"
 #include "online/RssLink.h"
 #include "online/ServiceReplies.h"
 #include "online/TodayPrices.h"
@@ -79,7 +81,7 @@ bool FetchUpdateArchive(const ProgramUpdateEntry& entry)
     const uint8_t* bytes = g_dataServiceCalls.getLantryUrl(path, &length, false);
     AdvanceProgressStep(1);
     if (!bytes || length == 0 || WriteWholeFile(archive, bytes, length) != 0) return false;
-    return ExtractZipToFolder(archive, "TMPDOWN\\", true) == 1 && PlatformFileExists(kPatchProgram);
+    return ExtractZipToFolder(archive, "TMPDOWN\\", true, kUpdateUnpackLimits) == 1 && PlatformFileExists(kPatchProgram);
 }
 
 // Everything but the flush and the end of the program, which the run does.
@@ -94,7 +96,7 @@ void OfferProgramUpdate(const char* list, uint32_t length)
     CloseProgressWindow();
     if (ShowUpdateNotice(notes) != kNoticeRun) return;
     EmptyDownloadFolder();
-    OpenProgressWindow(GetMainWindowRef(), false, kProgramTitleStringId, 1);
+    OpenProgressWindow(nullptr, true, kProgramTitleStringId, 1);
     SetProgressStepCount(2);
     SetProgressText(kTextDownloadingUpdate);
     if (FetchUpdateArchive(entry)) {
@@ -103,7 +105,8 @@ void OfferProgramUpdate(const char* list, uint32_t length)
     } else {
         // A half-unpacked folder must not be mistaken for an update later.
         EmptyDownloadFolder();
-        ShowMessageText(GetMainWindowRef(), kTextUpdateFailed, kProgramTitle, kMsgOk | kMsgIconExclamation);
+        if (IsProgressCancelled()) NoteRunStopped();
+        else ShowMessageText(GetMainWindowRef(), kTextUpdateFailed, kProgramTitle, kMsgOk | kMsgIconExclamation);
     }
 }
 
@@ -226,6 +229,7 @@ bool DownloadPricesOfDataService(int32_t* count)
             ReadArchivesAfterDownload(*count);
             return true;
         }
+        if (result == kDownloadStopped) return false;
         if (result != kDownloadRefused) return true;
         if (Service2Selected())
             ShowMessageText(GetMainWindowRef(), kTextService2Refused, kTextService2CheckCaption, kMsgOk | kMsgIconStop);
@@ -235,15 +239,25 @@ bool DownloadPricesOfDataService(int32_t* count)
     }
 }
 
-void ShowRunResult(int32_t count, bool masterNew, bool splitNew)
+// The head line of dialog 230: what came, or plainly that nothing did.
+void FormatDoneTitle(bool pricesNew, int32_t archives, bool infoNew, char (&title)[kUpdateDoneTextBytes])
 {
-    char texts[3][kUpdateDoneTextBytes];
-    FormatUpdateDoneText(g_settings.lastPriceDate, count > 0, texts[0]);
+    if (pricesNew && archives > 0) snprintf(title, sizeof title, kTextDoneImported, archives);
+    else if (pricesNew) snprintf(title, sizeof title, "%s", kTextDoneTitle);
+    else snprintf(title, sizeof title, "%s", infoNew ? kTextDoneNoPrices : kTextDoneNothing);
+}
+
+// "* new *" marks prices only when the newest price date moved on.
+void ShowRunResult(int32_t archives, bool pricesNew, bool masterNew, bool splitNew)
+{
+    char texts[3][kUpdateDoneTextBytes], title[kUpdateDoneTextBytes];
+    FormatUpdateDoneText(g_settings.lastPriceDate, pricesNew, texts[0]);
     FormatUpdateDoneText(g_settings.stockInfoDate, masterNew, texts[1]);
     FormatUpdateDoneText(g_settings.splitListDate, splitNew, texts[2]);
+    FormatDoneTitle(pricesNew, archives, masterNew || splitNew, title);
     g_onlineUpdateRunning = 0;
     const bool robot = g_onlineRunHooks.robotLinkScenarioExists && g_onlineRunHooks.robotLinkScenarioExists();
-    ShowUpdateDone(texts, robot);
+    ShowUpdateDone(title, texts, robot);
 }
 
 }  // namespace
@@ -261,7 +275,7 @@ void FormatUpdateDoneText(PackedDate date, bool changed, char (&text)[kUpdateDon
 void CheckProgramUpdate()
 {
     g_updateReady = 0;
-    OpenProgressWindow(GetMainWindowRef(), false, kProgramTitleStringId, 1);
+    OpenProgressWindow(nullptr, true, kProgramTitleStringId, 1);
     SetProgressStepCount(1);
     SetProgressText(kTextCheckingUpdate);
     char path[kPathBytes];
@@ -291,7 +305,7 @@ void UpdateStockInfoFiles(bool* splitNew, bool* masterNew, bool force)
         UpdateBrokerStockInfo(splitNew, masterNew);
         return;
     }
-    OpenProgressWindow(GetMainWindowRef(), false, kProgramTitleStringId, kInfoStages);
+    OpenProgressWindow(nullptr, true, kProgramTitleStringId, kInfoStages);
     bool splitArrived = false, masterArrived = false;
     if (Service2Selected()) {
         SetProgressText(kTextCheckingService2);
@@ -306,7 +320,7 @@ void UpdateStockInfoFiles(bool* splitNew, bool* masterNew, bool force)
 
 void DownloadLantryStockInfoFiles(bool* splitNew, bool* masterNew)
 {
-    OpenProgressWindow(GetMainWindowRef(), false, kProgramTitleStringId, kInfoStages);
+    OpenProgressWindow(nullptr, true, kProgramTitleStringId, kInfoStages);
     SetProgressText(kTextCheckingLantry);
     FetchLantryInfoFiles(splitNew, masterNew);
     CloseProgressWindow();
@@ -318,12 +332,13 @@ void ShowStockInfoResult(bool splitNew, bool masterNew)
 {
     TellRefusedRows();
     if (g_onlineRunHooks.recalculateAllAndReextract) g_onlineRunHooks.recalculateAllAndReextract();
-    char texts[3][kUpdateDoneTextBytes];
+    char texts[3][kUpdateDoneTextBytes], title[kUpdateDoneTextBytes];
     FormatUpdateDoneText(g_settings.lastPriceDate, false, texts[0]);
     FormatUpdateDoneText(g_settings.stockInfoDate, masterNew, texts[1]);
     FormatUpdateDoneText(g_settings.splitListDate, splitNew, texts[2]);
+    FormatDoneTitle(false, 0, masterNew || splitNew, title);
     const bool robot = g_onlineRunHooks.robotLinkScenarioExists && g_onlineRunHooks.robotLinkScenarioExists();
-    ShowUpdateDone(texts, robot);
+    ShowUpdateDone(title, texts, robot);
 }
 
 // The past-price thread stops while the tables change under it.
@@ -341,20 +356,29 @@ void WithHistoryFetchPaused(Fetch fetch)
 void UpdateStockInfo(bool show)
 {
     bool splitNew = false, masterNew = false;
+    BeginRunReport();
     WithHistoryFetchPaused([&] { UpdateStockInfoFiles(&splitNew, &masterNew, true); });
-    // Without its own result the caller's run tells the refused rows.
-    if (show) ShowStockInfoResult(splitNew, masterNew);
+    const bool stopped = RunWasStopped();
+    EndRunReport();
+    if (!show) return;   // without its own result the caller's run tells the refused rows
+    if (stopped) TellRefusedRows();
+    else ShowStockInfoResult(splitNew, masterNew);
 }
 
 void UpdateStockInfoFromLantry()
 {
     bool splitNew = false, masterNew = false;
+    BeginRunReport();
     WithHistoryFetchPaused([&] {
         bool splitArrived = false, masterArrived = false;
         DownloadLantryStockInfoFiles(&splitArrived, &masterArrived);
-        ProcessDownloadedStockInfoFiles(&splitNew, &masterNew, true);
+        if (IsProgressCancelled()) NoteRunStopped();
+        else ProcessDownloadedStockInfoFiles(&splitNew, &masterNew, true);
     });
-    ShowStockInfoResult(splitNew, masterNew);
+    const bool stopped = RunWasStopped();
+    EndRunReport();
+    if (stopped) TellRefusedRows();
+    else ShowStockInfoResult(splitNew, masterNew);
 }
 
 PackedDate ThreeMonthsBack(PackedDate today)
@@ -369,21 +393,31 @@ PackedDate ThreeMonthsBack(PackedDate today)
 
 PackedDate TwentyYearsBack(PackedDate today) { return PackDate(DateYear(today) - 20, DateMonth(today), 1); }
 
-void UpdateFromThreeMonthsAgo()
+namespace {
+
+// A reload that the user stopped before it imported anything leaves the
+// newest price date as it was. mendShortFiles: the reload reaches far
+// enough back to write cut or short price files whole again.
+void RunOnlineUpdateFrom(PackedDate start, bool mendShortFiles)
 {
+    if (mendShortFiles) ReleaseShortDailyFilesForMending(0);
+    BeginRunReport();
     UpdateStockInfo(false);
-    g_settings.lastPriceDate = ThreeMonthsBack(GetTodayPacked());
-    RunOnlineUpdate();
+    const PackedDate before = g_settings.lastPriceDate;
+    if (!RunWasStopped()) {
+        g_settings.lastPriceDate = start;
+        RunOnlineUpdate();
+        if (RunWasStopped() && g_settings.lastPriceDate == start) g_settings.lastPriceDate = before;
+    }
+    EndRunReport();
 }
 
-void UpdateFromTwentyYearsAgo()
-{
-    // Twenty years fetched again complete a cut or short price file.
-    ReleaseShortDailyFilesForMending(0);
-    UpdateStockInfo(false);
-    g_settings.lastPriceDate = TwentyYearsBack(GetTodayPacked());
-    RunOnlineUpdate();
-}
+}  // namespace
+
+void UpdateFromThreeMonthsAgo() { RunOnlineUpdateFrom(ThreeMonthsBack(GetTodayPacked()), false); }
+
+// Twenty years fetched again complete a cut or short price file.
+void UpdateFromTwentyYearsAgo() { RunOnlineUpdateFrom(TwentyYearsBack(GetTodayPacked()), true); }
 
 int32_t DownloadAndReadPrices()
 {
@@ -393,10 +427,22 @@ int32_t DownloadAndReadPrices()
     return result;
 }
 
-void RunOnlineUpdate()
+namespace {
+
+// A stop of the user during a step ends the run after it; the flag stays
+// set after the step's window has closed.
+bool StoppedAfterStep()
+{
+    if (!IsProgressCancelled()) return false;
+    NoteRunStopped();
+    return true;
+}
+
+void RunOnlineUpdateSteps()
 {
     MakeDataRootCurrent();
     CheckProgramUpdate();
+    if (StoppedAfterStep()) return;
     if (g_updateReady && EndForProgramUpdate()) return;
 
     g_onlineUpdateRunning = 1;
@@ -407,21 +453,35 @@ void RunOnlineUpdate()
     UpdateStockInfoFiles(&splitNew, &masterNew, false);
 
     int32_t count = 0;
-    if (broker && g_brokerLinkState.linkFailed) {
+    if ((broker && g_brokerLinkState.linkFailed) || StoppedAfterStep()) {
         g_onlineUpdateRunning = 0;
         CloseProgressWindow();
         TellRefusedRows();
         return;
     }
+    const PackedDate priceDateBefore = g_settings.lastPriceDate;
     if (broker) {
         count = UpdatePricesFromBroker();
-    } else if (!DownloadPricesOfDataService(&count)) {
+        TellRefusedRows();
+        ShowRunResult(0, count > 0, masterNew, splitNew);
+        return;
+    }
+    if (!DownloadPricesOfDataService(&count)) {
         g_onlineUpdateRunning = 0;
         TellRefusedRows();
         return;
     }
     TellRefusedRows();
-    ShowRunResult(count, masterNew, splitNew);
+    ShowRunResult(count, g_settings.lastPriceDate > priceDateBefore, masterNew, splitNew);
+}
+
+}  // namespace
+
+void RunOnlineUpdate()
+{
+    BeginRunReport();
+    RunOnlineUpdateSteps();
+    EndRunReport();
 }
 
 void WriteRobotLinkFilesFromDialog()

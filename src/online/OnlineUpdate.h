@@ -11,6 +11,8 @@
 #include <cstdint>
 
 // The whole run (command "最新株価をダウンロードする" and the "AUTO_UPDATE" start).
+// Its progress windows show 中止; a stopped run ends at the next step with
+// what it had imported, and what failed is told once at its end.
 void RunOnlineUpdate();
 // 1 from the start of the download steps until the dialog texts are made.
 extern uint32_t g_onlineUpdateRunning;
@@ -35,7 +37,8 @@ PackedDate TwentyYearsBack(PackedDate today);
 void DownloadLantryStockInfoFiles(bool* splitNew, bool* masterNew);
 
 // The first start: downloads the prices from the day after LastPriceDate
-// and reads them in. Returns the download's result (0 done, 1 refused).
+// and reads them in. Returns the download's result (0 done, 1 refused, 2
+// stopped).
 int32_t DownloadAndReadPrices();
 
 // The program-update check (version list, dialog 212, archive).
@@ -60,13 +63,14 @@ struct UpdateDialogRecord {
     char notes[2048];
     int noticeAnswer;
     int doneShown;
+    char doneTitle[kUpdateDoneTextBytes];
     char doneTexts[3][kUpdateDoneTextBytes];
     bool robotButtonEnabled;
 };
 extern UpdateDialogRecord g_updateDialogRecord;
 // Dialog 212 with the release notes; 1 when the user chose to update.
 int ShowUpdateNotice(const char* notes);
-// Dialog 230; button 2 enabled as told.
-void ShowUpdateDone(const char (&texts)[3][kUpdateDoneTextBytes], bool robotLinkEnabled);
+// Dialog 230 headed by title (what the run brought); button 2 enabled as told.
+void ShowUpdateDone(const char* title, const char (&texts)[3][kUpdateDoneTextBytes], bool robotLinkEnabled);
 // Button 2 of dialog 230.
 void WriteRobotLinkFilesFromDialog();

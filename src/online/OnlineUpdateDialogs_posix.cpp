@@ -12,9 +12,10 @@ int ShowUpdateNotice(const char* notes)
     return g_updateDialogRecord.noticeAnswer;
 }
 
-void ShowUpdateDone(const char (&texts)[3][kUpdateDoneTextBytes], bool robotLinkEnabled)
+void ShowUpdateDone(const char* title, const char (&texts)[3][kUpdateDoneTextBytes], bool robotLinkEnabled)
 {
     ++g_updateDialogRecord.doneShown;
+    snprintf(g_updateDialogRecord.doneTitle, sizeof g_updateDialogRecord.doneTitle, "%s", title);
     memcpy(g_updateDialogRecord.doneTexts, texts, sizeof g_updateDialogRecord.doneTexts);
     g_updateDialogRecord.robotButtonEnabled = robotLinkEnabled;
 }

@@ -43,6 +43,7 @@ INT_PTR CALLBACK UpdateDoneDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
         const auto& texts = *reinterpret_cast<const char(*)[3][kUpdateDoneTextBytes]>(lParam);
         const int ids[3] = {IDC_DONE_PRICES, IDC_DONE_STOCK_INFO, IDC_DONE_SPLITS};
         for (int i = 0; i < 3; ++i) SetDlgItemTextW(dialog, ids[i], WideFromCp932(texts[i]).c_str());
+        SetDlgItemTextW(dialog, IDC_DONE_TITLE, WideFromCp932(g_updateDialogRecord.doneTitle).c_str());
         EnableWindow(GetDlgItem(dialog, IDC_DONE_ROBOT_LINK), g_updateDialogRecord.robotButtonEnabled);
         return TRUE;
     }
@@ -66,9 +67,10 @@ int ShowUpdateNotice(const char* notes)
                                             reinterpret_cast<LPARAM>(notes)));
 }
 
-void ShowUpdateDone(const char (&texts)[3][kUpdateDoneTextBytes], bool robotLinkEnabled)
+void ShowUpdateDone(const char* title, const char (&texts)[3][kUpdateDoneTextBytes], bool robotLinkEnabled)
 {
     ++g_updateDialogRecord.doneShown;
+    snprintf(g_updateDialogRecord.doneTitle, sizeof g_updateDialogRecord.doneTitle, "%s", title);
     memcpy(g_updateDialogRecord.doneTexts, texts, sizeof g_updateDialogRecord.doneTexts);
     g_updateDialogRecord.robotButtonEnabled = robotLinkEnabled;
     if (g_uiRecordOnly) return;

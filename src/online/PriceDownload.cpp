@@ -6,6 +6,8 @@
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdateTexts.h"
 #include "online/PriceDownloadTexts.h"
+#include "online/RequestRun.h"
+#include "online/RunReport.h"
 #include "online/ServiceReplies.h"
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
@@ -82,22 +84,20 @@ void DescribeStep(const DownloadStep& step, PackedDate today, StepRequest* reque
     SetProgressDetailText(progress);
 }
 
-// The archive under its page's name; false (and said) when it cannot be
-// written, so that it is never counted as stored.
+// The archive under its page's name; false (and noted for the run's
+// summary) when it cannot be written, so that it is never counted as stored.
 bool StoreArchive(const StepRequest& request, const uint8_t* body, uint32_t length)
 {
     char path[kPathBytes];
     snprintf(path, sizeof path, "%s\\%s.zip", kDownloadFolder, request.page);
     const int32_t error = WriteWholeFile(path, body, length);
     if (error == 0) return true;
-    char errorText[kErrorTextBytes], message[kMessageBytes];
-    snprintf(message, sizeof message, kTextArchiveNotStored, request.label,
-             ErrorTextOf(static_cast<uint32_t>(error), errorText));
-    ShowMessageText(GetMainWindowRef(), message, kProgramTitle, kMsgOk | kMsgIconStop);
+    PlatformDeleteFile(path);
+    NoteRunFailure(request.label, static_cast<uint32_t>(error));
     return false;
 }
 
-enum class StepOutcome { Stored, Failed, Refused };
+enum class StepOutcome { Stored, Failed, Refused, Stopped };
 
 StepOutcome FetchFromClassicService(const StepRequest& request, int year, uint32_t* lastError)
 {
@@ -105,13 +105,15 @@ StepOutcome FetchFromClassicService(const StepRequest& request, int year, uint32
     snprintf(path, sizeof path, "/data/%d/%s", year, request.page);
     const int tries = request.retries ? kClassicTries : 1;
     for (int i = 0; i < tries; ++i) {
+        // No pause after the last try: nothing follows it.
+        if (i > 0 && !PauseUnlessStopped(kClassicRetrySleepMs)) return StepOutcome::Stopped;
         uint32_t length = 0;
         *lastError = 0;
         const uint8_t* body = g_dataServiceCalls.getClassic(ClassicServiceUser(), ClassicServicePassword(), path,
                                                             &length, lastError);
         if (body && length > 0) return StoreArchive(request, body, length) ? StepOutcome::Stored : StepOutcome::Failed;
         if (*lastError == kStatusUnauthorized) return StepOutcome::Refused;
-        PlatformSleep(kClassicRetrySleepMs);
+        if (*lastError == kNetErrorStopped) return StepOutcome::Stopped;
     }
     return StepOutcome::Failed;
 }
@@ -132,22 +134,22 @@ StepOutcome FetchFromService2(const StepRequest& request, const char* list, int6
     const uint8_t* reply = nullptr;
     uint32_t length = 0;
     for (int i = 0; i < tries; ++i) {
-        if (i > 0) PlatformSleep(kService2RetrySleepMs);
+        if (i > 0 && !PauseUnlessStopped(kService2RetrySleepMs)) return StepOutcome::Stopped;
         uint32_t error = 0;
         length = 0;
         reply = g_dataServiceCalls.getService2(block.host, block.loginHash, request.suffix, &length, &error);
+        if (error == kNetErrorStopped) return StepOutcome::Stopped;
         if (!IsService2Failure(reply, length)) break;
     }
     if (IsService2Failure(reply, length) || length <= kService2SmallestArchive) return StepOutcome::Failed;
     return StoreArchive(request, reply, length) ? StepOutcome::Stored : StepOutcome::Failed;
 }
 
-void ShowMonthFailure(const StepRequest& request, bool service2, uint32_t error)
+// A failed month goes into the run's summary; a day that fails says
+// nothing (its archive may not be out yet).
+void NoteStepFailure(const StepRequest& request, const DownloadStep& step, uint32_t error)
 {
-    char message[kMessageBytes], errorText[kErrorTextBytes];
-    if (service2) snprintf(message, sizeof message, kTextService2MonthFailed, request.label);
-    else snprintf(message, sizeof message, kTextClassicMonthFailed, request.label, ErrorTextOf(error, errorText));
-    ShowMessageText(GetMainWindowRef(), message, kProgramTitle, kMsgOk | kMsgIconExclamation);
+    if (step.wholeMonth) NoteRunFailure(request.label, error);
 }
 
 void PrepareDownloadFolder()
@@ -157,6 +159,23 @@ void PrepareDownloadFolder()
     snprintf(folder, sizeof folder, "%s\\", kDownloadFolder);
     if (PlatformFolderExists(kDownloadFolder)) DeleteFolderTree(folder, false);
     else PlatformCreateFolder(kDownloadFolder);
+}
+
+bool IsClosedDay(const DownloadStep& step)
+{
+    return !step.wholeMonth && IsMarketHoliday(PackDate(step.year, step.month, step.day));
+}
+
+// One step of the walk; *error the classic service's last error.
+StepOutcome FetchStep(const StepRequest& request, const DownloadStep& step, const char* list, int64_t listLength,
+                      bool* asked, uint32_t* error)
+{
+    *asked = false;
+    if (IsService2Selected()) return FetchFromService2(request, list, listLength, asked);
+    // No archive exists for a day the market was closed.
+    if (IsClosedDay(step)) return StepOutcome::Failed;
+    *asked = true;
+    return FetchFromClassicService(request, step.year, error);
 }
 
 }  // namespace
@@ -194,36 +213,48 @@ int32_t DownloadPriceFiles(int32_t* count)
 {
     *count = 0;
     int32_t result = kDownloadDone;
+    BeginRunReport();
     PrepareDownloadFolder();
     const PackedDate today = GetTodayPacked();
     PackedDate date = FirstDownloadDate(g_settings.lastPriceDate, today);
-    OpenProgressWindow(GetMainWindowRef(), false, kProgramTitleStringId, 1);
+    // Without an owner the window shows its 中止.
+    OpenProgressWindow(nullptr, true, kProgramTitleStringId, 1);
     SetProgressStepCount(CountDownloadSteps(date, today));
-    const bool service2 = IsService2Selected();
     int64_t listLength = 0;
-    char* list = service2 ? LoadWholeFile(kService2ListFile, &listLength, true) : nullptr;
+    char* list = IsService2Selected() ? LoadWholeFile(kService2ListFile, &listLength, true) : nullptr;
     DownloadStep step;
     while (TakeDownloadStep(&date, today, &step)) {
         StepRequest request = {};
         DescribeStep(step, today, &request);
         uint32_t error = 0;
         bool asked = true;
-        const StepOutcome outcome = service2 ? FetchFromService2(request, list, listLength, &asked)
-                                             : FetchFromClassicService(request, step.year, &error);
+        StepOutcome outcome = IsStopWanted() ? StepOutcome::Stopped
+                                             : FetchStep(request, step, list, listLength, &asked, &error);
         if (outcome == StepOutcome::Refused) {
             result = kDownloadRefused;
+            break;
+        }
+        if (outcome == StepOutcome::Stopped) {
+            result = kDownloadStopped;
             break;
         }
         if (outcome == StepOutcome::Stored) {
             ++*count;
         } else if (asked) {
-            if (!service2 && error == kStatusForbidden) result = kDownloadRefused;
-            if (step.wholeMonth) ShowMonthFailure(request, service2, error);
+            if (!IsService2Selected() && error == kStatusForbidden) result = kDownloadRefused;
+            NoteStepFailure(request, step, error);
         }
         AdvanceProgressStep(1);
     }
     if (list) FreeWholeFile(list);
     CloseProgressWindow();
+    if (result == kDownloadStopped) {
+        // Nothing of a stopped download is imported: what it stored goes.
+        NoteRunStopped();
+        PrepareDownloadFolder();
+        *count = 0;
+    }
+    EndRunReport();
     return result;
 }
 
@@ -388,6 +419,10 @@ void ReportService2FileFailure(const char* label, uint32_t transport)
 {
     if (!transport) {
         WriteCommLog(kLabelPellido2, kTextService2NoCall, 0, label, 0, 0, kTextService2NothingToFetch);
+        return;
+    }
+    if (IsRunReportOpen()) {
+        NoteRunFailure(label, transport);
         return;
     }
     char message[kMessageBytes], errorText[kErrorTextBytes];

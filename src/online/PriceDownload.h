@@ -17,6 +17,7 @@ constexpr char kService2ListFile[] = "pd2\\pd2_last_datamd.txt";
 // Results of DownloadPriceFiles.
 constexpr int32_t kDownloadDone = 0;
 constexpr int32_t kDownloadRefused = 1;
+constexpr int32_t kDownloadStopped = 2;   // the user stopped it: nothing stored
 
 // --- The walk over the missing days ---------------------------------------------
 
@@ -36,8 +37,10 @@ int CountDownloadSteps(PackedDate first, PackedDate today);
 
 // Fetches every archive from the day after LastPriceDate to today into
 // TMPDOWN\<page>.zip (TMPDOWN emptied first), from the classic service or,
-// when it is selected, from the second one. 0 done (*count archives
-// stored), 1 the account was refused.
+// when it is selected, from the second one; a day the market was closed is
+// not asked of the classic service. 0 done (*count archives stored), 1 the
+// account was refused, 2 the user stopped it (TMPDOWN emptied again). What
+// failed is told once at the end (RunReport.h).
 int32_t DownloadPriceFiles(int32_t* count);
 
 // --- The second data service ----------------------------------------------------

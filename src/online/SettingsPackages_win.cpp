@@ -5,6 +5,7 @@
 #include "online/CommLog.h"
 #include "online/HttpHelpers.h"
 #include "online/HttpHelpersTexts.h"
+#include "online/RequestRun.h"
 #include "online/ServiceAddress.h"
 #include "online/SettingsApply.h"
 #include "online/SettingsPackagesTexts.h"
@@ -262,6 +263,42 @@ bool CollectDatFile(const char* name, bool isFolder, void* context)
     return true;
 }
 
+// One way of fetching the list, run off the window's thread.
+struct ListFetch {
+    int32_t way;
+    int32_t result;
+    uint32_t error;
+    uint32_t elapsed;
+    PackageNameSlot names[kMaxSettingsPackages];
+};
+
+void RunListFetch(void* block)
+{
+    ListFetch* fetch = static_cast<ListFetch*>(block);
+    fetch->result = FetchSettingsPackageList(fetch->way, fetch->names, kMaxSettingsPackages, &fetch->error,
+                                             &fetch->elapsed);
+}
+
+// The list by one way into the package table; a way that the wait gave up
+// on is logged and fails with the time-out.
+int32_t FetchListByWay(int32_t way, uint32_t* error)
+{
+    static ListFetch fetch;
+    fetch.way = way;
+    fetch.result = -1;
+    fetch.error = 0;
+    const RequestEnd end = RunCallOffThread(RunListFetch, &fetch, sizeof fetch);
+    if (end != RequestEnd::Finished) {
+        *error = end == RequestEnd::TimedOut ? kNetErrorTimedOut : kErrorNotEnoughMemory;
+        const ServiceAddress lantry = GetServiceAddress(Service::Lantry);
+        WriteCommLog(kTextLabelSettingsPackage, lantry.host, lantry.port, kTextWayHttp, *error, 0, nullptr);
+        return -1;
+    }
+    *error = fetch.error;
+    if (fetch.result > 0) memcpy(g_settingsPackages.names, fetch.names, sizeof fetch.names);
+    return fetch.result;
+}
+
 void EmptyDownloadFolder()
 {
     MakeDataRootCurrent();
@@ -321,12 +358,15 @@ void DownloadSettingsPackage(HWND)
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     const bool fetched = HttpGetSettingsPackage(requestPath, localPath);
     SetCursor(previous);
+    // A failed download or unpack leaves nothing of the package behind.
     if (!fetched) {
+        EmptyDownloadFolder();
         ShowDownloadFailure(g_settingsDownloadError);
         return;
     }
     MakeDataRootCurrent();
-    if (!ExtractZipToFolder(localPath, kSettingsDownloadPrefix, false)) {
+    if (!ExtractZipToFolder(localPath, kSettingsDownloadPrefix, false, kPackageUnpackLimits)) {
+        EmptyDownloadFolder();
         ShowMessageText(nullptr, kTextPackageUnpackFailed, kTextPackageUnpackCaption, MB_OK | MB_ICONSTOP);
         return;
     }
@@ -394,10 +434,7 @@ void OpenSettingsDownloadWindow()
     uint32_t errors[kPackageListWays] = {};
     int32_t result = -1;
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    for (int way = 0; way < kPackageListWays && result < 0; ++way) {
-        uint32_t elapsed = 0;
-        result = FetchSettingsPackageList(way, g_settingsPackages.names, kMaxSettingsPackages, &errors[way], &elapsed);
-    }
+    for (int way = 0; way < kPackageListWays && result < 0; ++way) result = FetchListByWay(way, &errors[way]);
     SetCursor(previous);
     if (result < 0) {
         ShowListFailure(errors);

@@ -57,7 +57,7 @@ bool CreateFoldersOnTheWay(const char* prefix, const char* name)
 // The open member into a new file; false on any failed read or write.
 // The bytes go to a temporary file that takes the member's name only once
 // complete, so a failed member leaves no partial file to be applied.
-bool WriteMemberToPartFile(unzFile zip, const char* path)
+bool WriteMemberToPartFile(unzFile zip, const char* path, uint64_t* room)
 {
     if (PlatformFileExists(path) || PlatformFolderExists(path)) return false;
     FileHandle file = kNoFile;
@@ -68,6 +68,11 @@ bool WriteMemberToPartFile(unzFile zip, const char* path)
         const int got = unzReadCurrentFile(zip, piece, kPieceBytes);
         if (got < 0) ok = false;
         if (got <= 0) break;
+        if (static_cast<uint64_t>(got) > *room) {
+            ok = false;
+            break;
+        }
+        *room -= static_cast<uint64_t>(got);
         uint32_t done = 0;
         if (PlatformWriteFile(file, piece, static_cast<uint32_t>(got), &done) != 0 || done != static_cast<uint32_t>(got)) {
             ok = false;
@@ -79,7 +84,8 @@ bool WriteMemberToPartFile(unzFile zip, const char* path)
     return ok;
 }
 
-bool ExtractCurrentMember(unzFile zip, const char* prefix, bool createFolderEntries)
+bool ExtractCurrentMember(unzFile zip, const char* prefix, bool createFolderEntries, const ZipUnpackLimits& limits,
+                          uint64_t* totalRoom)
 {
     char name[kNameBytes];
     unz_file_info64 info;
@@ -101,7 +107,10 @@ bool ExtractCurrentMember(unzFile zip, const char* prefix, bool createFolderEntr
     snprintf(partPath, sizeof partPath, "%s%s", path, kPartSuffix);
     if (PlatformFileExists(path) || PlatformFolderExists(path)) return false;
     if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-    bool written = WriteMemberToPartFile(zip, partPath);
+    uint64_t room = limits.memberBytes < *totalRoom ? limits.memberBytes : *totalRoom;
+    const uint64_t before = room;
+    bool written = WriteMemberToPartFile(zip, partPath, &room);
+    *totalRoom -= before - room;
     // Closing the member checks its CRC once it was read to its end.
     const bool closed = unzCloseCurrentFile(zip) == UNZ_OK;
     // The rename fails when the name exists: files are created new only.
@@ -134,13 +143,15 @@ bool IsSafeMemberName(const char* name)
     return true;
 }
 
-int32_t ExtractZipToFolder(const char* archivePath, const char* destinationPrefix, bool createFolderEntries)
+int32_t ExtractZipToFolder(const char* archivePath, const char* destinationPrefix, bool createFolderEntries,
+                           const ZipUnpackLimits& limits)
 {
+    uint64_t totalRoom = limits.totalBytes;
     unzFile zip = PlatformOpenZip(archivePath);
     if (!zip) return 0;
     bool ok = unzGoToFirstFile(zip) == UNZ_OK;
     while (ok) {
-        ok = ExtractCurrentMember(zip, destinationPrefix, createFolderEntries);
+        ok = ExtractCurrentMember(zip, destinationPrefix, createFolderEntries, limits, &totalRoom);
         if (!ok) break;
         const int next = unzGoToNextFile(zip);
         if (next == UNZ_END_OF_LIST_OF_FILE) break;

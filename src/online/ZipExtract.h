@@ -16,7 +16,19 @@
 // before a failure stay; the caller treats the folder as unusable. A member
 // is written under a temporary name and renamed only when whole, so a
 // failed member leaves no partial file.
-int32_t ExtractZipToFolder(const char* archivePath, const char* destinationPrefix, bool createFolderEntries);
+// limits bounds what the archive may unpack to: a member beyond
+// memberBytes, or members beyond totalBytes together (a small archive of
+// a huge member of zeros), fail as a damaged member does.
+struct ZipUnpackLimits {
+    uint64_t memberBytes;
+    uint64_t totalBytes;
+};
+// The program update holds the patch program and its files; a settings
+// package the settings images, groups, trend lines and memos.
+constexpr ZipUnpackLimits kUpdateUnpackLimits = {67108864, 134217728};
+constexpr ZipUnpackLimits kPackageUnpackLimits = {16777216, 67108864};
+int32_t ExtractZipToFolder(const char* archivePath, const char* destinationPrefix, bool createFolderEntries,
+                           const ZipUnpackLimits& limits);
 
 // A member name (separators already turned into backslashes) that stays
 // inside the destination: no drive, no leading separator, no control byte,

@@ -7,5 +7,8 @@
 // the native build, which has no queue, it returns at once.
 void PumpPendingMessages();
 // The program's own handling of waiting messages (its modeless dialogs and
-// accelerators first), set once at start-up.
+// accelerators first), set once at start-up on the user-interface thread.
 void SetMessagePump(void (*pump)());
+// True on the thread that set the pump, and anywhere before one is set:
+// only that thread's windows may be pumped and its progress window asked.
+bool IsMessagePumpThread();

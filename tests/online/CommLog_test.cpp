@@ -129,7 +129,9 @@ TEST(ErrorText, EveryRowAndRangeOfTheTable)
         {501, kExpectHttpOther},
         {599, kExpectHttpOther},
         // Outside every range; a negative number compares as a large one.
-        {3, kExpectUnknown},
+        {3, kExpectUserStopped},
+        {4, kExpectReplyTooLarge},
+        {5, kExpectUnknown},
         {99, kExpectUnknown},
         {600, kExpectUnknown},
         {11999, kExpectUnknown},
@@ -263,7 +265,11 @@ TEST_F(CommLogFile, LastNetErrorIsLoggedAndReturned)
     char result[256];
     FormatErrorNumber(result, sizeof result, 12029);
     EXPECT_NE(text.find(std::string("127.0.0.1:80  InternetConnect  ") + result + "  0 "), std::string::npos) << text;
-    EXPECT_NE(text.find("127.0.0.1:80  InternetReadFile  OK  0 "), std::string::npos) << text;
+    // A call that failed without a system error is logged with the error
+    // the caller tells, never as "OK".
+    FormatErrorNumber(result, sizeof result, 11);
+    EXPECT_NE(text.find(std::string("127.0.0.1:80  InternetReadFile  ") + result + "  0 "), std::string::npos) << text;
+    EXPECT_EQ(text.find("  OK  "), std::string::npos) << text;
 }
 
 // Two threads writing the very first line at the same moment: both lines land.

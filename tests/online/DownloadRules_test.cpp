@@ -36,13 +36,51 @@ TEST(DownloadTries, StopRule)
         {false, 12030, 5, true},
         {false, 0, 4, false},
         {false, 12152, 5, true},
+        {false, 3, 1, true},       // the user stopped
+        {false, 4, 1, true},       // the body exceeds what it can hold
         {false, 404, 1, true},     // the server answered: a page of an error stays one
         {false, 500, 1, true},
+        {false, 503, 1, true},
         {false, 1, 1, false},      // an unexpected reply is tried again
+        {false, 99, 1, false},
+        {false, 600, 1, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShouldStopTrying(c.succeeded, c.error, c.tryNumber), c.stops)
             << c.error << " after try " << c.tryNumber;
+}
+
+// A URL's parts name the log line's host, port and path.
+TEST(DownloadTries, UrlParts)
+{
+    struct Case {
+        const char* url;
+        bool valid;
+        const char* host;
+        uint16_t port;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/list.txt", true, "127.0.0.1", 8080, "/list.txt"},
+        {"http://lantry.example/a/b?c=1", true, "lantry.example", 80, "/a/b?c=1"},
+        {"http://host:1", true, "host", 1, ""},
+        {"http://host:0/x", false, "", 0, ""},
+        {"http://host:65536/x", false, "", 0, ""},
+        {"http://host:99999999999/x", false, "", 0, ""},
+        {"http://host:/x", false, "", 0, ""},
+        {"http://:80/x", false, "", 0, ""},
+        {"https://host/x", false, "", 0, ""},
+        {"http://a-host-name-longer-than-the-room-of-sixteen/x", false, "", 0, ""},
+    };
+    for (const Case& c : cases) {
+        char host[16] = "", path[32] = "";
+        uint16_t port = 0;
+        EXPECT_EQ(SplitHttpUrl(c.url, host, sizeof host, &port, path, sizeof path), c.valid) << c.url;
+        if (!c.valid) continue;
+        EXPECT_STREQ(host, c.host) << c.url;
+        EXPECT_EQ(port, c.port) << c.url;
+        EXPECT_STREQ(path, c.path) << c.url;
+    }
 }
 
 // Every read leaves room for the terminating zero.

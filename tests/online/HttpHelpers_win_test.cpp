@@ -64,6 +64,7 @@ protected:
         }
         return text;
     }
+    bool AnyPartFile() const { return AnyFileEndingIn(folder_, ".part"); }
     static std::string HostPort(const char* service)
     {
         return StandIns::BaseUrl(service).substr(strlen("http://"));
@@ -103,10 +104,16 @@ TEST_F(HttpHelpers, LantryBodyLongerThanOneReadArrivesWhole)
     EXPECT_TRUE(Raw(length) == archive);
 }
 
-TEST_F(HttpHelpers, LantryBodyIsCutAtItsLimit)
+// A body beyond what the helper can hold is refused, not cut.
+TEST_F(HttpHelpers, LantryBodyBeyondItsLimitIsRefused)
 {
     standIns_.SetReplies({{"lantry", "/big", 200, std::string(kLantryBodyLimit + 5000, 'b'), kAccount}});
     uint32_t length = 0, error = 0;
+    EXPECT_EQ(HttpGetFromLantryServer("/big", &length, &error), nullptr);
+    EXPECT_EQ(error, kNetErrorTooLarge);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(Count(LogText(), "] Lantry  " + HostPort("lantry") + "  /big  "), 1u) << LogText();
+    standIns_.SetReplies({{"lantry", "/big", 200, std::string(kLantryBodyLimit, 'b'), kAccount}});
     ASSERT_NE(HttpGetFromLantryServer("/big", &length, &error), nullptr);
     EXPECT_EQ(length, kLantryBodyLimit);
     EXPECT_EQ(g_downloadBuffer.raw[length], 0);
@@ -163,19 +170,31 @@ TEST_F(HttpHelpers, DownloadUrlReadsAnArchiveWhole)
     EXPECT_EQ(requests[0].agent, "VM 2002");
 }
 
-// A body of the buffer's size or more comes back as 1,730,149 bytes and a zero.
-TEST_F(HttpHelpers, DownloadUrlCutsTheBodyAndKeepsItTerminated)
+// A body that fills the buffer but for its zero arrives; a longer one is
+// refused after one try, and the buffer stays terminated.
+TEST_F(HttpHelpers, DownloadUrlRefusesABodyBeyondTheBuffer)
 {
     for (size_t bytes : {kDownloadBufferBytes - 1, kDownloadBufferBytes, kDownloadBufferBytes + 70000}) {
         standIns_.SetReplies({{"pellido", "/big.csv", 200, std::string(bytes, 'x')}});
         const std::string url = StandIns::BaseUrl("pellido") + "/big.csv";
-        for (bool readAll : {true, false}) {
-            memset(g_downloadBuffer.raw, 'y', kDownloadBufferBytes);
-            EXPECT_NE(DownloadUrlToBuffer(url.c_str(), readAll), 0u);
-            EXPECT_EQ(g_downloadBuffer.length, kDownloadBufferBytes - 1) << bytes;
-            EXPECT_EQ(g_downloadBuffer.raw[kDownloadBufferBytes - 1], 0) << bytes;
-        }
+        const bool fits = bytes < kDownloadBufferBytes;
+        memset(g_downloadBuffer.raw, 'y', kDownloadBufferBytes);
+        EXPECT_EQ(DownloadUrlToBuffer(url.c_str(), true) != 0, fits) << bytes;
+        EXPECT_EQ(g_downloadBuffer.lastError, fits ? 0u : kNetErrorTooLarge) << bytes;
+        EXPECT_EQ(g_downloadBuffer.length, fits ? bytes : 0u) << bytes;
+        if (fits) EXPECT_EQ(g_downloadBuffer.raw[kDownloadBufferBytes - 1], 0) << bytes;
+        if (!fits) EXPECT_EQ(standIns_.Requests().size(), 1u) << bytes;
     }
+}
+
+// A page of any status but 200 is no file.
+TEST_F(HttpHelpers, DownloadUrlTakesOnlyStatus200)
+{
+    standIns_.SetReplies({{"lantry", "/VM220001.zip", 404, "<html>not found</html>"}});
+    const std::string url = StandIns::BaseUrl("lantry") + "/VM220001.zip";
+    EXPECT_EQ(DownloadUrlToBuffer(url.c_str(), true), 0u);
+    EXPECT_EQ(g_downloadBuffer.lastError, 404u);
+    EXPECT_GE(Count(LogText(), "] download_url  " + HostPort("lantry") + "  /VM220001.zip  "), 1u) << LogText();
 }
 
 TEST_F(HttpHelpers, DownloadUrlGivesUpOnAClosedPortAfterOneTry)
@@ -183,7 +202,8 @@ TEST_F(HttpHelpers, DownloadUrlGivesUpOnAClosedPortAfterOneTry)
     EXPECT_EQ(DownloadUrlToBuffer("http://127.0.0.1:1/list.txt", true), 0u);
     EXPECT_EQ(g_downloadBuffer.lastError, 12029u);
     const std::string log = LogText();
-    EXPECT_EQ(Count(log, "] download_url  http://127.0.0.1:1/list.txt  InternetOpenUrl  "), 1u) << log;
+    EXPECT_EQ(Count(log, "] download_url  127.0.0.1:1  /list.txt  "), 1u) << log;
+    EXPECT_EQ(Count(log, "InternetOpenUrl  "), 1u) << log;
 }
 
 TEST_F(HttpHelpers, DownloadUrlTriesADroppedConnectionFiveTimes)
@@ -197,7 +217,7 @@ TEST_F(HttpHelpers, DownloadUrlTriesADroppedConnectionFiveTimes)
     // repeated it on a fresh one after the reset.
     EXPECT_GE(standIns_.Requests().size(), 5u);
     EXPECT_LE(standIns_.Requests().size(), 6u);
-    EXPECT_EQ(Count(LogText(), "] download_url  " + url + "  "), 5u) << LogText();
+    EXPECT_EQ(Count(LogText(), "] download_url  " + HostPort("pellido") + "  /drop  "), 5u) << LogText();
 }
 
 TEST_F(HttpHelpers, DownloadUrlAsShiftJisConvertsEucText)
@@ -232,7 +252,7 @@ TEST_F(HttpHelpers, DownloadUrlHonoursTheProgressWindowsCancel)
 
 TEST_F(HttpHelpers, SettingsPackageReplacesTheFileOnlyWhenComplete)
 {
-    const std::string target = folder_ + "\\package.zip", part = target + ".part";
+    const std::string target = folder_ + "\\package.zip";
     const std::string package = Pattern(300000);
     WriteFile(target, "the package before");
 
@@ -240,7 +260,7 @@ TEST_F(HttpHelpers, SettingsPackageReplacesTheFileOnlyWhenComplete)
     EXPECT_FALSE(HttpGetSettingsPackage("/pkg/a.zip", target.c_str()));
     EXPECT_NE(g_settingsDownloadError, 0u);
     EXPECT_TRUE(FileText(target) == "the package before");
-    EXPECT_FALSE(PlatformFileExists(part.c_str()));
+    EXPECT_FALSE(AnyPartFile());
 
     standIns_.SetReplies({{"lantry", "/pkg/a.zip", 404, "gone", kAccount}});
     EXPECT_FALSE(HttpGetSettingsPackage("/pkg/a.zip", target.c_str()));
@@ -251,7 +271,7 @@ TEST_F(HttpHelpers, SettingsPackageReplacesTheFileOnlyWhenComplete)
     EXPECT_TRUE(HttpGetSettingsPackage("/pkg/a.zip", target.c_str()));
     EXPECT_EQ(g_settingsDownloadError, 0u);
     EXPECT_TRUE(FileText(target) == package);
-    EXPECT_FALSE(PlatformFileExists(part.c_str()));
+    EXPECT_FALSE(AnyPartFile());
     const StandInRequest last = standIns_.Requests().back();
     EXPECT_EQ(last.agent, "VM 2002");
     EXPECT_EQ(last.version, "HTTP/1.1");
@@ -274,7 +294,8 @@ TEST_F(HttpHelpers, SettingsPackageThatCannotBeWrittenIsError2)
     const std::string target = folder_ + "\\no such folder\\package.zip";
     EXPECT_FALSE(HttpGetSettingsPackage("/pkg/c.zip", target.c_str()));
     EXPECT_EQ(g_settingsDownloadError, 2u);
-    EXPECT_NE(LogText().find(target + ".part  "), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("  /pkg/c.zip  "), std::string::npos) << LogText();
+    EXPECT_FALSE(AnyPartFile());
 }
 
 // --- The data services -------------------------------------------------------------
@@ -350,10 +371,9 @@ TEST_F(HttpHelpers, DataServiceBodyIsCutAtTheBuffer)
 {
     standIns_.SetReplies({{"pellido2", "/?hashcd=*", 200, std::string(2500000, 'z')}});
     uint32_t length = 0, error = 0;
-    const uint8_t* body = HttpGetFromDataService2("127.0.0.1", "h", "", &length, &error);
-    ASSERT_NE(body, nullptr);
-    EXPECT_EQ(length, kDownloadBufferBytes - 1);
-    EXPECT_EQ(body[length], 0);
+    EXPECT_EQ(HttpGetFromDataService2("127.0.0.1", "h", "", &length, &error), nullptr);
+    EXPECT_EQ(error, kNetErrorTooLarge);
+    EXPECT_NE(LogText().find("] Pellido2  " + HostPort("pellido2") + "  /?hashcd=h  "), std::string::npos) << LogText();
 }
 
 // The login names the data host; the second service's port applies to it.
@@ -401,7 +421,7 @@ TEST_F(HttpHelpers, DownloadUrlKeepsNothingOfAnErrorPageAndAsksOnce)
         EXPECT_EQ(g_downloadBuffer.lastError, static_cast<uint32_t>(status));
         EXPECT_EQ(g_downloadBuffer.length, 0u);
         EXPECT_EQ(standIns_.Requests().size(), 1u);
-        EXPECT_EQ(Count(LogText(), "] download_url  " + url + "  "), 1u) << LogText();
+        EXPECT_EQ(Count(LogText(), "] download_url  " + HostPort("lantry") + "  " + path + "  "), 1u) << LogText();
         EXPECT_EQ(DownloadUrlAsShiftJis(url.c_str(), nullptr, false, false), nullptr);
     }
 }

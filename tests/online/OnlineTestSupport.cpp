@@ -5,6 +5,8 @@
 #include "stockdb/WholeFile.h"
 #include "support/DataFolder.h"
 
+#include <cstring>
+
 void UserFoldersTest::SetUp()
 {
     folder_ = MakeTemporaryFolder("velmora-online");
@@ -44,4 +46,19 @@ std::string UserFoldersTest::FileText(const std::string& path)
 void UserFoldersTest::WriteFile(const std::string& path, const std::string& bytes)
 {
     ASSERT_EQ(WriteWholeFile(path.c_str(), bytes.data(), static_cast<int64_t>(bytes.size())), 0) << path;
+}
+
+bool UserFoldersTest::AnyFileEndingIn(const std::string& folder, const char* suffix)
+{
+    struct Look {
+        const char* suffix;
+        bool found;
+    } look = {suffix, false};
+    PlatformListFolder(folder.c_str(), [](const char* name, bool, void* context) {
+        Look* seen = static_cast<Look*>(context);
+        const size_t length = strlen(name), tail = strlen(seen->suffix);
+        if (length > tail && strcmp(name + length - tail, seen->suffix) == 0) seen->found = true;
+        return !seen->found;
+    }, &look);
+    return look.found;
 }

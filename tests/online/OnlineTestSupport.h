@@ -20,6 +20,9 @@ protected:
     // The whole file as bytes ("" when missing).
     static std::string FileText(const std::string& path);
     static void WriteFile(const std::string& path, const std::string& bytes);
+    // True when a file of the folder ends in the suffix (a temporary file
+    // that should be gone).
+    static bool AnyFileEndingIn(const std::string& folder, const char* suffix);
 
     std::string folder_;
 };

@@ -183,7 +183,12 @@ TEST_F(OnlineUpdateTest, RefusedAccountOffersTheDataSourceDialog)
     s_hooks.dataSourceAnswer = 0;
     RunOnlineUpdate();
     EXPECT_EQ(s_hooks.dataSourceDialogs, 1);
-    EXPECT_STREQ(g_uiEventLog.lastCaption, kTextClassicCheckCaption);
+    // The refusal is told at once; the run's summary of the other failures
+    // (the maker's files are not served here) follows at its end.
+    bool refusalTold = false;
+    for (int i = 0; i < g_uiEventLog.captionCount && i < 8; ++i)
+        refusalTold = refusalTold || strcmp(g_uiEventLog.captions[i], kTextClassicCheckCaption) == 0;
+    EXPECT_TRUE(refusalTold);
     EXPECT_EQ(g_updateDialogRecord.doneShown, 0) << "Cancel ends the run without the dialog";
     EXPECT_EQ(g_onlineUpdateRunning, 0u);
 

@@ -87,30 +87,30 @@ TEST_F(Download, NoDateStartsTwentyYearsBackNotAtYearZero)
     EXPECT_EQ(requests_.size(), static_cast<size_t>(20 * 12 * 3 + 3 * 3 + 1));
 }
 
-TEST_F(Download, RetriesSleepFiveSecondsAfterEachFailedTry)
+TEST_F(Download, RetriesSleepFiveSecondsBetweenFailedTries)
 {
-    // 2026-12-03 is a trading day: three tries; today only one.
+    // 2026-12-03 is a trading day: three tries; today only one. Nothing
+    // follows a day's last try, so no pause either.
     g_settings.lastPriceDate = PackDate(2026, 12, 2);
     int32_t count = 0;
     EXPECT_EQ(DownloadPriceFiles(&count), kDownloadDone);
     EXPECT_EQ(count, 0);
     ASSERT_EQ(requests_.size(), 4u);
-    EXPECT_EQ(SleepsBefore(), (std::vector<uint64_t>{0, 5000, 5000, 5000}));
-    EXPECT_EQ(g_platformTestHooks.sleptMilliseconds.load(), 20000u);
+    EXPECT_EQ(SleepsBefore(), (std::vector<uint64_t>{0, 5000, 5000, 0}));
+    EXPECT_EQ(g_platformTestHooks.sleptMilliseconds.load(), 10000u);
     EXPECT_EQ(g_uiEventLog.messages, 0) << "days that fail say nothing";
 }
 
-TEST_F(Download, HolidaysAreAskedOnce)
+TEST_F(Download, DaysTheMarketWasClosedAreNotAsked)
 {
-    // 2026-11-29 (Sunday) and 2026-11-30 lie in the last month: one month
-    // step. From 2026-12-05 (Saturday) on, days of a month to come.
+    // 2026-12-05 and 06 are a weekend: no archive exists for them.
     ASSERT_TRUE(IsMarketHoliday(PackDate(2026, 12, 5)));
     SetToday(2026, 12, 7);
     g_settings.lastPriceDate = PackDate(2026, 12, 4);
     int32_t count = 0;
     DownloadPriceFiles(&count);
-    EXPECT_EQ(Paths(), (std::vector<std::string>{"/data/2026/20261205.php", "/data/2026/20261206.php",
-                                                 "/data/2026/20261207.php"}));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/data/2026/20261207.php"}));
+    EXPECT_EQ(g_platformTestHooks.sleptMilliseconds.load(), 0u);
 }
 
 TEST_F(Download, UnauthorizedEndsTheWalkForbiddenGoesOn)

@@ -197,7 +197,7 @@ TEST_F(ZipExtractTest, EntriesAndTheirFoldersAreWrittenUnderThePrefix)
     const std::string big(100000, 'q');
     const std::string archive = Archive({{"x.pw.1/", ""}, {"x.pw.1/tline.dat", big}, {"readme.txt", "hi"},
                                          {"x.pw.1/sub/memo.dat", "m"}});
-    EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), false), 1);
+    EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), false, kPackageUnpackLimits), 1);
     EXPECT_EQ(ReadBytes("TMPDOWN/x.pw.1/tline.dat").size(), big.size());
     EXPECT_EQ(ReadBytes("TMPDOWN/readme.txt").size(), 2u);
     EXPECT_TRUE(Exists("TMPDOWN/x.pw.1/sub/memo.dat"));
@@ -211,7 +211,7 @@ TEST_F(ZipExtractTest, NamesThatWouldLeaveTheDestinationCreateNothingThere)
                            "a//evil.dat",     "ev\x01il.dat",    "a/b.dat:stream"};
     for (const char* name : names) {
         const std::string archive = Archive({{name, "bad"}});
-        EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), true), 0) << name;
+        EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), true, kUpdateUnpackLimits), 0) << name;
         const std::vector<std::string> files = Files();
         for (const std::string& file : files)
             EXPECT_TRUE(file == "TMPDOWN/package.zip" || file.rfind("DAY", 0) == 0 || file.rfind("BASEDATA", 0) == 0)
@@ -225,7 +225,7 @@ TEST_F(ZipExtractTest, JapaneseNamesWhoseTrailByteIsABackslashStayOneName)
     // as a separator, so only Windows can create the folder itself.
 #ifdef _WIN32
     const std::string archive = Archive({{"\x95\x5c.pw/a.dat", "1"}});
-    EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), false), 1);
+    EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), false, kPackageUnpackLimits), 1);
 #endif
     EXPECT_TRUE(IsSafeMemberName("\x95\x5c\\a.dat"));
     EXPECT_FALSE(IsSafeMemberName("\x95"));
@@ -235,7 +235,7 @@ TEST_F(ZipExtractTest, AnExistingFileIsNeverReplaced)
 {
     WriteBytes("TMPDOWN/vlmra.dat", std::vector<uint8_t>{1, 2, 3});
     const std::string archive = Archive({{"vlmra.dat", "new bytes"}});
-    EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), false), 0);
+    EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), false, kPackageUnpackLimits), 0);
     EXPECT_EQ(ReadBytes("TMPDOWN/vlmra.dat"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
@@ -248,7 +248,7 @@ TEST_F(ZipExtractTest, ADamagedEntryFailsAndLeavesNoPartialFile)
     ASSERT_NE(at, bytes.end());
     at[100] = 'X';   // the stored data no longer matches its CRC
     WriteBytes("TMPDOWN/package.zip", bytes);
-    EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), false), 0);
+    EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), false, kPackageUnpackLimits), 0);
     EXPECT_FALSE(Exists("TMPDOWN/p/a.dat"));
     EXPECT_FALSE(Exists("TMPDOWN/p/a.dat~unz"));
 }
@@ -256,8 +256,8 @@ TEST_F(ZipExtractTest, ADamagedEntryFailsAndLeavesNoPartialFile)
 TEST_F(ZipExtractTest, WhatIsNoArchiveFails)
 {
     WriteBytes("TMPDOWN/page.zip", std::string("<html>401</html>").data(), 16);
-    EXPECT_EQ(ExtractZipToFolder(FullPath("TMPDOWN/page.zip").c_str(), prefix_.c_str(), false), 0);
-    EXPECT_EQ(ExtractZipToFolder(FullPath("TMPDOWN/missing.zip").c_str(), prefix_.c_str(), false), 0);
+    EXPECT_EQ(ExtractZipToFolder(FullPath("TMPDOWN/page.zip").c_str(), prefix_.c_str(), false, kPackageUnpackLimits), 0);
+    EXPECT_EQ(ExtractZipToFolder(FullPath("TMPDOWN/missing.zip").c_str(), prefix_.c_str(), false, kPackageUnpackLimits), 0);
 }
 
 TEST_F(ZipExtractTest, AFailedWriteFailsTheUnpacking)
@@ -266,7 +266,7 @@ TEST_F(ZipExtractTest, AFailedWriteFailsTheUnpacking)
         return operation == FileOperation::Write ? 112 : 0;
     }, nullptr);
     const std::string archive = Archive({{"a.dat", "content"}});
-    EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), false), 0);
+    EXPECT_EQ(ExtractZipToFolder(archive.c_str(), prefix_.c_str(), false, kPackageUnpackLimits), 0);
     RemoveFileFault();
     EXPECT_FALSE(Exists("TMPDOWN/a.dat"));
 }

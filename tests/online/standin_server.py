@@ -25,6 +25,11 @@ separated, the first matching row answers:
                      and closes the connection (a reply cut mid-body that
                      only its own text can tell)
             badstatus  a status line whose code is text
+            hang     reads the request and never answers; the connection
+                     closes after delay_ms (30 s when 0)
+            stall    sends the status, the headers (the whole body's
+                     length) and half the body, then nothing; closes
+                     after delay_ms (30 s when 0)
   body_file "-" (empty) or a file name in the folder
   headers   "-" or "Name: value|Name: value"
 
@@ -129,6 +134,13 @@ def make_handler(service, folder):
             self.wfile.write(body)
             self.wfile.flush()
 
+        def hold_and_close(self, seconds):
+            # A server that took the request and went silent: the client
+            # must end the wait itself.
+            self.close_connection = True
+            time.sleep(seconds)
+            self.connection.close()
+
         def handle_any(self):
             length = int(self.headers.get("Content-Length") or 0)
             request_body = self.rfile.read(length) if length else b""
@@ -138,6 +150,19 @@ def make_handler(service, folder):
             row = next((r for r in folder.rows() if matches(r, service, self.command, self.path)), None)
             if row is None:
                 self.answer(404, [("Content-Type", "text/plain")], b"no reply row")
+                return
+            hold = (int(row["delay"] or 0) or 30000) / 1000.0
+            if row["action"] == "hang":
+                self.hold_and_close(hold)
+                return
+            if row["action"] == "stall":
+                body = folder.body(row["body"])
+                self.send_response_only(int(row["status"]))
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body[:len(body) // 2])
+                self.wfile.flush()
+                self.hold_and_close(hold)
                 return
             time.sleep(int(row["delay"] or 0) / 1000.0)
             if row["auth"] != "-":

@@ -538,6 +538,7 @@ int RunMouse(int argc, char** argv);
 int RunTessaro(int argc, char** argv);
 int RunMouseBench(int argc, char** argv);
 int RunDownload(int argc, char** argv);
+int RunStalledDownload(int argc, char** argv);
 int RunBrokerUpdate(int argc, char** argv);
 int RunFeeds(int argc, char** argv);
 int RunBackups(int argc, char** argv);
@@ -586,6 +587,7 @@ int main(int argc, char** argv)
         {"tessaro", RunTessaro},
         {"mousebench", RunMouseBench},
         {"download", RunDownload},
+        {"stalleddownload", RunStalledDownload},
         {"brokerupdate", RunBrokerUpdate},
         {"feeds", RunFeeds},
         {"backups", RunBackups},

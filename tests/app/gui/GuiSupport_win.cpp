@@ -716,7 +716,7 @@ void WriteStandInReplies(const std::string& folder, const std::vector<StandInRow
         const std::string name = "body" + std::to_string(serial++) + ".bin";
         WriteFileBytes(folder + "\\" + name, row.body);
         table += std::string(row.service) + "\tGET\t" + row.path + "\t200\t" + (row.auth.empty() ? "-" : row.auth) +
-                 "\t" + std::to_string(row.delayMs) + "\treply\t" + name + "\t-\n";
+                 "\t" + std::to_string(row.delayMs) + "\t" + row.action + "\t" + name + "\t-\n";
     }
     WriteFileBytes(folder + "\\replies.txt", table);
     DeleteFileA((folder + "\\requests.txt").c_str());

@@ -169,6 +169,7 @@ struct StandInRow {
     std::string body;
     std::string auth;    // empty: none asked for
     int delayMs = 0;
+    const char* action = "reply";   // or a misbehaviour of standin_server.py
 };
 void WriteStandInReplies(const std::string& folder, const std::vector<StandInRow>& rows);
 std::string ReadWholeBytes(const std::string& path);

@@ -1,0 +1,99 @@
+// The summary at the end of an online run: the failed items (the first
+// few, then a count), the first error of each kind, the stop, and where
+// the log is; one box at the outermost end, none when nothing went wrong.
+#include "online/CommLog.h"
+#include "online/RunReport.h"
+#include "online/RunReportTexts.h"
+#include "platform/Ui.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Formatted()
+{
+    char text[4096];
+    FormatRunReport(g_runReport, "LOGS", text, sizeof text);
+    return text;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+class RunReportTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetUiEventLog(); }
+};
+
+TEST_F(RunReportTest, NestedRunsTellOnceAtTheOutermostEnd)
+{
+    BeginRunReport();
+    BeginRunReport();
+    NoteRunFailure("month 1", 12029);
+    EXPECT_FALSE(EndRunReport());
+    EXPECT_EQ(g_uiEventLog.messages, 0);
+    NoteRunFailure("month 2", 12029);
+    EXPECT_TRUE(EndRunReport());
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_FALSE(IsRunReportOpen());
+
+    BeginRunReport();
+    EXPECT_FALSE(EndRunReport()) << "nothing went wrong: no box";
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_FALSE(EndRunReport()) << "an end without a begin tells nothing";
+}
+
+TEST_F(RunReportTest, TheFirstItemsAndTheFirstErrorOfEachKind)
+{
+    BeginRunReport();
+    const uint32_t errors[] = {12029, 404, 12029, 12002, 404, 1, 2, 3, 4, 12029, 12029, 12029};
+    for (size_t i = 0; i < sizeof errors / sizeof errors[0]; ++i) {
+        char label[32];
+        snprintf(label, sizeof label, "item%02zu", i);
+        NoteRunFailure(label, errors[i]);
+    }
+    const std::string text = Formatted();
+    for (int i = 0; i < kRunReportItems; ++i) {
+        char label[32];
+        snprintf(label, sizeof label, "  item%02d\r\n", i);
+        EXPECT_EQ(Count(text, label), 1u) << label;
+    }
+    EXPECT_EQ(Count(text, "item08\r\n"), 0u);
+    char more[64];
+    snprintf(more, sizeof more, kTextRunMoreItems, 12 - kRunReportItems);
+    EXPECT_EQ(Count(text, more), 1u);
+    char first[256];
+    FormatErrorNumber(first, sizeof first, 12029);
+    EXPECT_EQ(Count(text, std::string("item00: ") + first), 1u) << "the first of the kind";
+    EXPECT_EQ(Count(text, first), 1u) << "once per kind";
+    FormatErrorNumber(first, sizeof first, 12002);
+    EXPECT_EQ(Count(text, std::string("item03: ") + first), 1u);
+    EXPECT_EQ(Count(text, "item05: "), 1u);
+    EXPECT_EQ(Count(text, "item06: "), 0u) << "at most four kinds";
+    EXPECT_NE(text.find("LOGS"), std::string::npos);
+    EndRunReport();
+}
+
+TEST_F(RunReportTest, AStopIsLoggedOnceAndTold)
+{
+    BeginRunReport();
+    NoteRunStopped();
+    NoteRunStopped();
+    EXPECT_TRUE(RunWasStopped());
+    const std::string text = Formatted();
+    EXPECT_EQ(text.find(kTextRunStoppedSummary), 0u);
+    EXPECT_EQ(Count(text, "LOGS"), 1u);
+    EXPECT_TRUE(EndRunReport());
+    BeginRunReport();
+    EXPECT_FALSE(RunWasStopped()) << "a new run starts afresh";
+    EndRunReport();
+}
+
+}  // namespace
