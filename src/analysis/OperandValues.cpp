@@ -287,6 +287,22 @@ double PositionInRangeOfSeries(const PriceSeries* series, const IntSeries* value
     return PositionInRange(series, bar, months, bars, v[bar], value, value);
 }
 
+namespace {
+
+// Items that count shares, read from a series whose volumes are in a larger
+// unit, are brought back to shares: conditions and sheets compare true sums.
+constexpr int kShareItems[] = {kItemVolume,        kItemTradingValue, kItemTradingValueAverage5,
+                               kItemTradingValueAverage10, kItemVolumeAverage, kItemVolumeAverage + 1,
+                               kItemObv,           kItemObv + 1};
+
+void ScaleShareItems(int32_t volumeUnit, double* out)
+{
+    if (volumeUnit == 1) return;
+    for (int item : kShareItems) out[item] *= volumeUnit;
+}
+
+}  // namespace
+
 void FillOperandItems(const ChartPeriodBlock& block, int bar, int tradingUnit, double out[kOperandItems])
 {
     if (!HasFirstSet(block) || !IsBarOf(block.adjusted, bar)) {
@@ -300,6 +316,7 @@ void FillOperandItems(const ChartPeriodBlock& block, int bar, int tradingUnit, d
     FillIchimokuShifted(reader, out);
     FillDerivedItems(reader, out);
     FillRangeItems(reader, out);
+    ScaleShareItems(VolumeUnitOf(block), out);
     // Whatever a series held (one never computed, a damaged file), no NaN
     // or infinity reaches the comparisons and sorts.
     for (int item = 0; item < kOperandItems; ++item)

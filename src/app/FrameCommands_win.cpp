@@ -691,16 +691,30 @@ void ApplyCommandMenuStates(HMENU menu)
     }
 }
 
-void SetMenuCheck(HMENU menu, int id, bool on)
+void ApplyToEveryItemOf(HMENU menu, int id, MenuItemAction action, bool on)
 {
     if (!menu) return;
+    for (int position = 0, count = GetMenuItemCount(menu); position < count; ++position) {
+        if (HMENU sub = GetSubMenu(menu, position)) ApplyToEveryItemOf(sub, id, action, on);
+        else if (GetMenuItemID(menu, position) == static_cast<UINT>(id)) action(menu, static_cast<UINT>(position), on);
+    }
+}
+
+namespace {
+
+void CheckItemAt(HMENU menu, UINT position, bool on)
+{
     MENUITEMINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = MIIM_STATE;
-    if (!GetMenuItemInfoW(menu, static_cast<UINT>(id), FALSE, &info)) return;
+    if (!GetMenuItemInfoW(menu, position, TRUE, &info)) return;
     info.fState = on ? (info.fState | MFS_CHECKED) : (info.fState & ~static_cast<UINT>(MFS_CHECKED));
-    SetMenuItemInfoW(menu, static_cast<UINT>(id), FALSE, &info);
+    SetMenuItemInfoW(menu, position, TRUE, &info);
 }
+
+}  // namespace
+
+void SetMenuCheck(HMENU menu, int id, bool on) { ApplyToEveryItemOf(menu, id, CheckItemAt, on); }
 
 void DeleteMenuItemsFrom(HMENU menu, int position)
 {
