@@ -700,21 +700,16 @@ void ApplyToEveryItemOf(HMENU menu, int id, MenuItemAction action, bool on)
     }
 }
 
-namespace {
-
-void CheckItemAt(HMENU menu, UINT position, bool on)
+void SetMenuCheck(HMENU menu, int id, bool on)
 {
+    if (!menu) return;
     MENUITEMINFOW info = {};
     info.cbSize = sizeof info;
     info.fMask = MIIM_STATE;
-    if (!GetMenuItemInfoW(menu, position, TRUE, &info)) return;
+    if (!GetMenuItemInfoW(menu, static_cast<UINT>(id), FALSE, &info)) return;
     info.fState = on ? (info.fState | MFS_CHECKED) : (info.fState & ~static_cast<UINT>(MFS_CHECKED));
-    SetMenuItemInfoW(menu, position, TRUE, &info);
+    SetMenuItemInfoW(menu, static_cast<UINT>(id), FALSE, &info);
 }
-
-}  // namespace
-
-void SetMenuCheck(HMENU menu, int id, bool on) { ApplyToEveryItemOf(menu, id, CheckItemAt, on); }
 
 void DeleteMenuItemsFrom(HMENU menu, int position)
 {
