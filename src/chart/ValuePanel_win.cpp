@@ -43,6 +43,17 @@ void DrawDateBox(HDC dc, const RECT& box, const char* text)
 
 int TextWidth(HDC dc, const char* text) { return MeasureWithDc(text, static_cast<int>(strlen(text)), dc); }
 
+// How far the text's last glyph reaches past its advance in the DC's font
+// ("%" does in some fonts), at least a pixel: a right-aligned value ends
+// that far inside its line, or its last glyph is clipped.
+int TrailingOverhang(HDC dc, const char* text)
+{
+    const std::wstring wide = WideFromCp932(text);
+    ABC abc = {};
+    if (wide.empty() || !GetCharABCWidthsW(dc, wide.back(), wide.back(), &abc)) return 1;
+    return std::max(-abc.abcC, 0) + 1;
+}
+
 // The rows one text line apart. A label that would run into its value is
 // left out: a value is never covered, and a cut label reads as another
 // word ("25日平").
@@ -57,11 +68,13 @@ void DrawRows(HDC dc, const RECT& box, int lineHeight)
         const RECT line = {area.left, area.top + i * lineHeight, area.right, area.top + (i + 1) * lineHeight};
         if (line.top >= area.bottom) break;
         SetTextColor(dc, row.color);
-        const int room = line.right - line.left;
+        RECT valueLine = line;
+        valueLine.right -= TrailingOverhang(dc, row.value);
+        const int room = valueLine.right - valueLine.left;
         const int valueWidth = TextWidth(dc, row.value);
         if (TextWidth(dc, row.label) + kLabelGap + valueWidth <= room) DrawText932(dc, row.label, line, DT_LEFT | DT_TOP);
         // A value wider than the line is marked, never shown with digits cut.
-        DrawText932(dc, valueWidth > room ? "#" : row.value, line, DT_RIGHT | DT_TOP);
+        DrawText932(dc, valueWidth > room ? "#" : row.value, valueLine, DT_RIGHT | DT_TOP);
     }
     PopClipRect(dc, saved);
 }
