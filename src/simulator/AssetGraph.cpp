@@ -173,16 +173,27 @@ bool RectCoversSeries(const GraphPlot& plot, const double* series, const GraphRe
     return false;
 }
 
-GraphRect PlaceExtremeLabelClear(const GraphPlot& plot, const GraphCurves& curves, int x, int y, int width,
-                                 int height, int textHeight, bool above)
+namespace {
+
+bool RectsOverlap(const GraphRect& a, const GraphRect& b)
 {
-    const auto clear = [&](const GraphRect& r) {
-        for (int k = 0; k < curves.count && k < kGraphMaxCurves; ++k)
-            if (curves.series[k] && RectCoversSeries(plot, curves.series[k], r)) return false;
-        return true;
-    };
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool IsClearPlace(const GraphPlot& plot, const GraphCurves& curves, const GraphRect& r)
+{
+    for (int k = 0; k < std::min(curves.count, kGraphMaxCurves); ++k)
+        if (curves.series[k] && RectCoversSeries(plot, curves.series[k], r)) return false;
+    for (int k = 0; k < std::min(curves.labelCount, kGraphMaxExtremeLabels); ++k)
+        if (RectsOverlap(curves.labels[k], r)) return false;
+    return true;
+}
+
+GraphRect FindClearPlace(const GraphPlot& plot, const GraphCurves& curves, int x, int y, int width, int height,
+                         int textHeight, bool above)
+{
     const GraphRect first = PlaceExtremeLabel(plot, x, y, width, height, textHeight, above);
-    if (clear(first)) return first;
+    if (IsClearPlace(plot, curves, first)) return first;
     // Further from the point on its own side, then on the other side; at
     // each distance centred, then beside the point to the left and right.
     const int step = std::max(textHeight / 2, 1);
@@ -192,11 +203,21 @@ GraphRect PlaceExtremeLabelClear(const GraphPlot& plot, const GraphCurves& curve
             const int y0 = side ? y - away : y + away;
             for (int shift : {0, -(width / 2 + kExtremeSideGap), width / 2 + kExtremeSideGap}) {
                 const GraphRect r = PlaceExtremeLabel(plot, x + shift, y0, width, height, textHeight, side);
-                if (clear(r)) return r;
+                if (IsClearPlace(plot, curves, r)) return r;
             }
         }
     }
     return first;
+}
+
+}  // namespace
+
+GraphRect PlaceExtremeLabelClear(const GraphPlot& plot, GraphCurves* curves, int x, int y, int width, int height,
+                                 int textHeight, bool above)
+{
+    const GraphRect placed = FindClearPlace(plot, *curves, x, y, width, height, textHeight, above);
+    if (curves->labelCount >= 0 && curves->labelCount < kGraphMaxExtremeLabels) curves->labels[curves->labelCount++] = placed;
+    return placed;
 }
 
 bool ExtremeIsOnSeries(const RealSimBuffer& buffer, int point)

@@ -138,8 +138,8 @@ void DrawHaloText(HDC dc, const std::wstring& text, RECT rect, COLORREF colour)
     DrawTextW(dc, text.c_str(), -1, &rect, DT_CENTER | DT_NOPREFIX);
 }
 
-void DrawExtremeMarker(HDC dc, const GraphPlot& plot, const RealSimBuffer& buffer, const GraphCurves& curves,
-                       bool above, COLORREF colour, const RealSimExtreme& extreme, int textHeight)
+void DrawExtremeMarker(HDC dc, const GraphPlot& plot, const RealSimBuffer& buffer, GraphCurves* curves, bool above,
+                       COLORREF colour, const RealSimExtreme& extreme, int textHeight)
 {
     // A point beyond the drawn series (the series ran out of room) has no place.
     if (!ExtremeIsOnSeries(buffer, extreme.point)) return;
@@ -189,12 +189,12 @@ void DrawGraph(HDC dc, int width, int height, const SimSheet& sheet, const RealS
     if (drawValuation) curves.series[curves.count++] = buffer.valuationSeries;
     if (drawCash) curves.series[curves.count++] = buffer.cashSeries;
     if (drawValuation) {
-        DrawExtremeMarker(dc, plot, buffer, curves, true, kValuationColour, buffer.maxValuation, textHeight);
-        DrawExtremeMarker(dc, plot, buffer, curves, false, kValuationColour, buffer.minValuation, textHeight);
+        DrawExtremeMarker(dc, plot, buffer, &curves, true, kValuationColour, buffer.maxValuation, textHeight);
+        DrawExtremeMarker(dc, plot, buffer, &curves, false, kValuationColour, buffer.minValuation, textHeight);
     }
     if (drawCash) {
-        DrawExtremeMarker(dc, plot, buffer, curves, true, kCashColour, buffer.maxCash, textHeight);
-        DrawExtremeMarker(dc, plot, buffer, curves, false, kCashColour, buffer.minCash, textHeight);
+        DrawExtremeMarker(dc, plot, buffer, &curves, true, kCashColour, buffer.maxCash, textHeight);
+        DrawExtremeMarker(dc, plot, buffer, &curves, false, kCashColour, buffer.minCash, textHeight);
     }
     DrawAxes(dc, plot);
 }

@@ -163,7 +163,7 @@ TEST(AssetGraphTest, EveryGridLabelShowsTheValueAtItsOwnHeight)
     }
 }
 
-TEST(AssetGraphTest, ExtremeLabelsKeepClearOfTheCurves)
+TEST(AssetGraphTest, ExtremeLabelsKeepClearOfTheCurvesAndOfEachOther)
 {
     // The valuation rises to its maximum at the right; the cash line runs
     // flat through the place the plain placement gives the maximum's label.
@@ -173,7 +173,7 @@ TEST(AssetGraphTest, ExtremeLabelsKeepClearOfTheCurves)
     const GraphRect plain = PlaceExtremeLabel(plot, x, y, 80, 24, 12, true);
     const double through = plot.min + (plot.area.bottom - (plain.top + plain.bottom) / 2) / plot.yenScale;
     for (int i = 0; i < 100; ++i) buffer->cashSeries[i] = through;
-    const GraphCurves curves = {{buffer->valuationSeries, buffer->cashSeries}, 2};
+    GraphCurves curves = {{buffer->valuationSeries, buffer->cashSeries}, 2, {}, 0};
     EXPECT_TRUE(RectCoversSeries(plot, buffer->cashSeries, plain));
     const auto expectClear = [&](const GraphRect& r) {
         EXPECT_FALSE(RectCoversSeries(plot, buffer->valuationSeries, r));
@@ -183,12 +183,20 @@ TEST(AssetGraphTest, ExtremeLabelsKeepClearOfTheCurves)
         EXPECT_GE(r.left, plot.area.left);
         EXPECT_LE(r.right, plot.area.right);
     };
-    expectClear(PlaceExtremeLabelClear(plot, curves, x, y, 80, 24, 12, true));
+    const GraphRect high = PlaceExtremeLabelClear(plot, &curves, x, y, 80, 24, 12, true);
+    expectClear(high);
+    // A second extreme at the same point keeps off the first one's label.
+    const GraphRect second = PlaceExtremeLabelClear(plot, &curves, x, y, 80, 24, 12, true);
+    expectClear(second);
+    EXPECT_TRUE(second.bottom <= high.top || second.top >= high.bottom || second.right <= high.left ||
+                second.left >= high.right);
     // The minimum at the bottom left: below it is no room.
     const int x0 = GraphPointX(plot, 0), y0 = GraphValueY(plot, buffer->valuationSeries[0]);
-    expectClear(PlaceExtremeLabelClear(plot, curves, x0, y0, 80, 24, 12, false));
+    expectClear(PlaceExtremeLabelClear(plot, &curves, x0, y0, 80, 24, 12, false));
+    EXPECT_EQ(curves.labelCount, 3);
     // A label already clear stays where the plain placement puts it.
-    const GraphRect middle = PlaceExtremeLabelClear(plot, {{nullptr, nullptr}, 0}, 200, 150, 80, 24, 12, true);
+    GraphCurves none = {};
+    const GraphRect middle = PlaceExtremeLabelClear(plot, &none, 200, 150, 80, 24, 12, true);
     EXPECT_EQ(150 - 6, middle.bottom);
     EXPECT_EQ(160, middle.left);
 }
