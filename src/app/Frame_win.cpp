@@ -20,6 +20,7 @@
 #include "chart/ValueWindow_win.h"
 #include "online/OnlineLinks.h"
 #include "platform/Cp932_win.h"
+#include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "simulator/BacktestRun_win.h"
 #include "stockdb/SettingsImage.h"
@@ -385,6 +386,9 @@ bool HandleFrameCloseRequest(HWND frame, SheetCloser closeSheets)
     }
     if (!closeSheets()) return false;
     s_closedForQuit = true;
+    // Work that shows the progress window (the first start's downloads)
+    // stops at its next test of Cancel rather than run on without a window.
+    if (IsProgressWindowOpen()) OnProgressButton(kProgressCancelButton);
     DestroyWindow(frame);
     return true;
 }

@@ -149,10 +149,12 @@ PackedDate FirstStartPriceDate(PackedDate today) { return PackDate(DateYear(toda
 bool RunFirstStart()
 {
     g_startFlags.autoUpdate = 0;
-    if (!RunDataSourceDialog()) return false;
+    // A close of the main window during any step ends the start there.
+    if (!RunDataSourceDialog() || IsFirstStartClosed()) return false;
 
     bool splitNew = false, masterNew = false;
     UpdateStockInfoFiles(&splitNew, &masterNew, false);
+    if (IsFirstStartClosed()) return false;
     // Prices already in the folder keep their date: a download starts
     // after them, and vlmra.dat never claims older prices than it holds.
     const PackedDate onDisk = NewestMainIndexDateOnDisk();
@@ -162,9 +164,10 @@ bool RunFirstStart()
 
     if (ReadPricesFromOldBackup() == 0) ReloadStockMasterAndLastDate();
     if (g_privateSettings.dataSource != kBrokerDataSource) {
-        for (int call = 0; call < kMaxFirstStartDownloads; ++call)
+        for (int call = 0; call < kMaxFirstStartDownloads && !IsFirstStartClosed(); ++call)
             if (DownloadAndReadPrices() <= 0) break;
     }
+    if (IsFirstStartClosed()) return false;
 
     ScreenPattern& pattern = g_settings.screenPatterns[g_settings.currentPattern];
     pattern.slots[0].scrollPos = -1;

@@ -53,7 +53,8 @@ DataFolderState InspectDataFolder();
 // broker as the source), and while this build has none, a message of what
 // the folder holds; the first chart at its newest bar, and the window shown
 // with the command line's show command. False when the user cancelled the
-// dialog: the program ends, nothing written.
+// dialog (the program ends, nothing written) or closed the main window
+// during any step (the program ends after that step).
 bool RunFirstStart();
 // January 1 of the year twenty years before today's.
 PackedDate FirstStartPriceDate(PackedDate today);

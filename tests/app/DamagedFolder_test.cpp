@@ -23,6 +23,8 @@
 #include "StartupFolder.h"
 
 #include "analysis/GroupFile.h"
+#include "analysis/GroupFileTexts.h"
+#include "stockdb/DamagedTableFileTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -393,6 +395,41 @@ TEST_F(DamagedFolderTest, AnEmptySettingsFileBesidePricesKeepsTheirDate)
 
 // A damaged ken.dat: its one message, no error box after it; the session
 // goes on without split adjustment and ken.dat is left as it was.
+// A price file of no bytes at all is a stock without prices yet: nothing
+// to tell.
+TEST_F(DamagedFolderTest, AnEmptyPriceFileIsAStockWithoutPricesAndNoDamage)
+{
+    WriteBytes(DayPath(chartStock_), std::vector<uint8_t>{});
+    const FolderFiles before = Files();
+    const Session session = RunSession(false);
+    EXPECT_EQ(session.load.messages + session.offer.messages + session.idle.messages, 0);
+    EXPECT_EQ(session.load.errorBoxes + session.offer.errorBoxes + session.idle.errorBoxes, 0);
+    EXPECT_EQ(session.titleDate, 0u);
+    EXPECT_FALSE(IsDailyFileNotedDamaged(chartStock_));
+}
+
+// A grp.dat cut in the middle: kept aside under a dated name, the groups
+// taken from the newest backup, and the user told once which file and where.
+TEST_F(DamagedFolderTest, ACutGroupFileIsKeptAsideAndTheNewestBackupTakesItsPlace)
+{
+    constexpr char kKept[] = "grp_damaged_20261215_180000.dat";
+    const std::vector<uint8_t>& whole = good_.at("grp.dat");
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    WriteBytes("grp.dat", cut);
+    const FolderFiles before = Files();
+    const Session session = RunSession(false);
+    EXPECT_EQ(session.load.messages, 1);
+    EXPECT_EQ(session.load.errorBoxes, 0);
+    char head[512], tail[512];
+    snprintf(head, sizeof head, kTextGroupsFromBackup, 1);
+    snprintf(tail, sizeof tail, kTextDamagedFileKept, kKept);
+    EXPECT_EQ(session.load.lastMessage, std::string(head) + tail);
+    EXPECT_EQ(session.offer.messages + session.idle.messages, 0);
+    EXPECT_EQ(ReadBytes(kKept), cut) << "the cut file is kept as it was";
+    EXPECT_EQ(ReadBytes("grp.dat"), good_.at("BACKUP/grp01.dat"));
+    ExpectUnchangedBut(before, {"grp.dat", kKept});
+}
+
 TEST_F(DamagedFolderTest, ADamagedSplitFileGetsOneMessage)
 {
     WriteBytes("BASEDATA/ken.dat", std::vector<uint8_t>(good_.at("BASEDATA/ken.dat").begin(),

@@ -5,6 +5,8 @@
 
 #include "app/MessageLoopTexts.h"
 #include "app/StockSheets.h"
+#include "chart/Memos.h"
+#include "chart/TrendLines.h"
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -174,8 +178,31 @@ TEST_F(MonthlyBackupTest, TwoExitsInAMonthMakeOneBackupAndANewMonthAnother)
 
 // ---------------------------------------------------------------------------
 
+// The exit's one message: the head, a line per file with its reason, the foot.
+std::string OneMessage(std::initializer_list<std::pair<const char*, const char*>> failures)
+{
+    std::string text = kTextExitSavesFailedHead;
+    for (const auto& [what, why] : failures) {
+        char line[512];
+        snprintf(line, sizeof line, kTextExitSaveFailedLine, what, why);
+        text += line;
+    }
+    return text + kTextExitSavesFailedFoot;
+}
+
 class ExitSavesTest : public DailyPriceTest {
 protected:
+    std::map<std::string, std::vector<uint8_t>> FolderBytes() const
+    {
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
+            if (entry.is_regular_file()) {
+                const std::string name = std::filesystem::relative(entry.path(), root_).generic_string();
+                files[name] = ReadBytes(name);
+            }
+        return files;
+    }
+
     void SetUp() override
     {
         DailyPriceTest::SetUp();
@@ -226,9 +253,8 @@ TEST_F(ExitSavesTest, AFailedSaveIsReportedByNameAndTheOthersAreStillSaved)
         EXPECT_EQ(SaveTablesForExit(), 1) << failing;
         DisarmFileFault();
         EXPECT_EQ(g_uiEventLog.messages, 1) << failing;
-        EXPECT_NE(strstr(g_uiEventLog.lastMessage, failing), nullptr) << "the message names what was not saved";
-        EXPECT_EQ(g_uiEventLog.errorBoxes, 1) << failing << ": the system's reason, once";
-        EXPECT_EQ(g_uiEventLog.lastErrorCode, kErrorAccessDenied) << failing;
+        EXPECT_EQ(g_uiEventLog.errorBoxes, 0) << failing << ": no box of the saver's own";
+        EXPECT_EQ(std::string(g_uiEventLog.lastMessage), OneMessage({{failing, kTextFileAccessDenied}})) << failing;
         for (const char* file : files) {
             if (strcmp(file, failing) == 0) EXPECT_EQ(ReadBytes(file), before[file]) << failing << " stays whole";
             else EXPECT_NE(ReadBytes(file), before[file]) << file << " is saved although " << failing << " failed";
@@ -249,12 +275,77 @@ TEST_F(ExitSavesTest, FailedSeriesWritesAreCountedInOneMessage)
     ArmFileFault(&plan);
     EXPECT_EQ(SaveTablesForExit(), 1);
     DisarmFileFault();
-    EXPECT_EQ(g_uiEventLog.errorBoxes, 2) << "each series' write shows its error";
-    char expected[256];
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0) << "no box for each series";
     char what[64];
     snprintf(what, sizeof what, kTextPriceSeriesSaveFailed, 2);
-    snprintf(expected, sizeof expected, kTextExitSaveFailed, what);
-    EXPECT_STREQ(g_uiEventLog.lastMessage, expected);
+    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), OneMessage({{what, kTextFileInUse}}));
+}
+
+// A folder where nothing can be written: every save is still tried, one
+// message names each file with its reason and says that nothing on disk
+// was lost, and every file stays as it was.
+TEST_F(ExitSavesTest, WhenEverySaveFailsOneMessageNamesEachFileAndNothingOnDiskChanges)
+{
+    ASSERT_TRUE(LoadTrendLines());
+    ASSERT_TRUE(LoadMemoFile());
+    ASSERT_EQ(SaveTrendLines(), 0);
+    ASSERT_EQ(SaveMemoFile(), 0);
+    ASSERT_EQ(SaveSettings(), 0);
+    ASSERT_EQ(SavePrivateSettings(), 0);
+    SeriesBuffer scratch = NewSeriesBuffer();
+    LoadDailySeries(CodeAt(1), scratch.get());
+    scratch->bars[0].close += 1;
+    ASSERT_EQ(SaveDailySeries(CodeAt(1), scratch.get()), 0);
+    g_stockTable->records[2].lastBar.close += 1;
+    const auto before = FolderBytes();
+    ResetUiEventLog();
+
+    FileFaultPlan plan;
+    plan.operation = FileOperation::Replace;
+    plan.error = kErrorAccessDenied;
+    ArmFileFault(&plan);
+    EXPECT_EQ(SaveTablesForExit(), 9);
+    DisarmFileFault();
+
+    char series[64];
+    snprintf(series, sizeof series, kTextPriceSeriesSaveFailed, 1);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+    EXPECT_EQ(std::string(g_uiEventLog.lastMessage),
+              OneMessage({{"tb_access.dat", kTextFileAccessDenied},
+                          {"prsettng.dat", kTextFileAccessDenied},
+                          {"scenario.dat", kTextFileAccessDenied},
+                          {"memo.dat", kTextFileAccessDenied},
+                          {"tline.dat", kTextFileAccessDenied},
+                          {series, kTextFileAccessDenied},
+                          {"stock.dat", kTextFileAccessDenied},
+                          {"vlmra.dat", kTextFileAccessDenied},
+                          {"vlmra_p2.dat", kTextFileAccessDenied}}));
+    EXPECT_EQ(FolderBytes(), before) << "no file was written, added or removed";
+    FreeTrendLineTables();
+    FreeMemoTable(g_memoTable);
+    g_memoTable = nullptr;
+}
+
+TEST(FileErrorText, TheCommonWriteErrorsByNameAnyOtherByItsCode)
+{
+    const struct {
+        int32_t error;
+        const char* text;
+    } cases[] = {
+        {5, kTextFileAccessDenied}, {19, kTextFileWriteProtected}, {32, kTextFileInUse},  {33, kTextFileInUse},
+        {39, kTextFileDiskFull},    {112, kTextFileDiskFull},      {3, kTextFileFolderMissing},
+        {183, kTextFileKeptUnreadable}, {8, kTextFileNoMemory},
+    };
+    char text[256];
+    for (const auto& c : cases) {
+        DescribeFileError(c.error, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.error;
+    }
+    DescribeFileError(1392, text, sizeof text);
+    char expected[64];
+    snprintf(expected, sizeof expected, kTextFileErrorCode, 1392);
+    EXPECT_STREQ(text, expected);
 }
 
 // ---------------------------------------------------------------------------

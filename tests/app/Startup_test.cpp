@@ -1,6 +1,7 @@
 // The portable start-up: the start words, the data folder's choice and its
 // check, the well-known codes, the short texts, the buffers made once, the
 // loading of every table, and the splash's minimum time.
+#include "app/DataSourceDialog.h"
 #include "app/Startup.h"
 
 #include "StartupFolder.h"
@@ -473,6 +474,25 @@ TEST_F(StartupFolderTest, AFirstStartKeepsThePriceDateOfThePricesOnDiskAndSavesT
     }
     g_platformTestHooks.clockOverride = false;
     EXPECT_EQ(FirstStartPriceDate(PackDate(2000, 2, 29)), PackDate(1980, 1, 1));
+}
+
+// A close of the main window that reached it during the first start's
+// dialog: the start ends there, with nothing written and nothing fetched.
+TEST_F(StartupFolderTest, AMainWindowClosedDuringTheFirstStartEndsIt)
+{
+    LoadSettings();
+    Remove("vlmra.dat");
+    Remove("DAY/1001");
+    g_firstStartDisplay = false;
+    ResetUiEventLog();
+    g_firstStartClosed = true;
+    const bool started = RunFirstStart();
+    g_firstStartClosed = false;
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(g_firstStartDisplay);
+    EXPECT_FALSE(Exists("vlmra.dat"));
+    EXPECT_FALSE(Exists("DAY/1001"));
+    EXPECT_EQ(g_uiEventLog.messages + g_uiEventLog.errorBoxes, 0) << "no step after the close ran";
 }
 
 TEST(StartupFailures, EachFailureTellsTheUserWhatFailed)

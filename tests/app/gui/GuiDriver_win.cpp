@@ -24,6 +24,9 @@
 //       typed into the search box, a list row clicked, scrolling with the
 //       keys and the wheel, the patterns switched with F-keys and the
 //       toolbar; screenshots of a one-, two- and three-chart pattern
+//   velmora_gui_driver readonly | cutgroups | firstclose <velmora.exe> <data> <output>
+//       a read-only folder, a cut grp.dat, a close during the first start
+//       (DamagedFilesGui_win.cpp)
 //   velmora_gui_driver close
 //       posts WM_CLOSE to a running program's main window and waits for it
 //   velmora_gui_driver bench <data folder> <output folder>
@@ -561,6 +564,9 @@ int RunRealSim(int argc, char** argv);
 int RunSummaryGraph(int argc, char** argv);
 int RunCredentials(int argc, char** argv);
 int RunDiagnosis(int argc, char** argv);
+int RunReadOnly(int argc, char** argv);
+int RunCutGroups(int argc, char** argv);
+int RunFirstStartClose(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -606,6 +612,9 @@ int main(int argc, char** argv)
         {"backtestbench", RunBacktestBench},
         {"credentials", RunCredentials},
         {"diagnosis", RunDiagnosis},
+        {"readonly", RunReadOnly},
+        {"cutgroups", RunCutGroups},
+        {"firstclose", RunFirstStartClose},
     };
     if (argc >= 2 && strcmp(argv[1], "close") == 0) return CloseRunningProgram();
     for (const Suite& suite : kSuites)
