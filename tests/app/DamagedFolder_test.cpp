@@ -31,15 +31,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-using FolderFiles = std::map<std::string, std::vector<uint8_t>>;
 
 // The clock of every session: it names a damaged stock.dat's kept copy.
 constexpr LocalTime kSessionClock = {2026, 12, 15, 18, 0, 0, 2};
@@ -93,17 +90,7 @@ protected:
         DailyPriceTest::TearDown();
     }
 
-    // Every file under the data folder with its bytes.
-    FolderFiles Files() const
-    {
-        FolderFiles files;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_))
-            if (entry.is_regular_file()) {
-                const std::string name = fs::relative(entry.path(), root_).generic_string();
-                files[name] = ReadBytes(name);
-            }
-        return files;
-    }
+    FolderFiles Files() const { return FilesUnder(root_); }
 
     // What a process leaves behind: nothing of it survives into the next.
     void EndProcess()

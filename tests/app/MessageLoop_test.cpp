@@ -11,10 +11,11 @@
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 
+#include "StartupFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -192,17 +193,6 @@ std::string OneMessage(std::initializer_list<std::pair<const char*, const char*>
 
 class ExitSavesTest : public DailyPriceTest {
 protected:
-    std::map<std::string, std::vector<uint8_t>> FolderBytes() const
-    {
-        std::map<std::string, std::vector<uint8_t>> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
-            if (entry.is_regular_file()) {
-                const std::string name = std::filesystem::relative(entry.path(), root_).generic_string();
-                files[name] = ReadBytes(name);
-            }
-        return files;
-    }
-
     void SetUp() override
     {
         DailyPriceTest::SetUp();
@@ -297,7 +287,7 @@ TEST_F(ExitSavesTest, WhenEverySaveFailsOneMessageNamesEachFileAndNothingOnDiskC
     scratch->bars[0].close += 1;
     ASSERT_EQ(SaveDailySeries(CodeAt(1), scratch.get()), 0);
     g_stockTable->records[2].lastBar.close += 1;
-    const auto before = FolderBytes();
+    const auto before = FilesUnder(root_);
     ResetUiEventLog();
 
     FileFaultPlan plan;
@@ -327,7 +317,7 @@ TEST_F(ExitSavesTest, WhenEverySaveFailsOneMessageNamesEachFileAndNothingOnDiskC
     for (size_t at = text.find(lineStart); at != std::string::npos; at = text.find(lineStart, at + 1)) ++lines;
     EXPECT_EQ(lines, failed);
     EXPECT_GE(failed, 6);
-    EXPECT_EQ(FolderBytes(), before) << "no file was written, added or removed";
+    EXPECT_EQ(FilesUnder(root_), before) << "no file was written, added or removed";
     FreeTrendLineTables();
     FreeMemoTable(g_memoTable);
     g_memoTable = nullptr;

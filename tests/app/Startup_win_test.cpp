@@ -92,17 +92,6 @@ protected:
         memset(&g_privateSettings, 0, sizeof g_privateSettings);
     }
 
-    // Every file under the data folder with its bytes.
-    std::map<std::string, std::vector<uint8_t>> FolderBytes() const
-    {
-        std::map<std::string, std::vector<uint8_t>> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
-            if (entry.is_regular_file()) {
-                const std::string name = std::filesystem::relative(entry.path(), root_).generic_string();
-                files[name] = ReadBytes(name);
-            }
-        return files;
-    }
 
     std::map<std::string, std::vector<uint8_t>> Snapshot(std::initializer_list<const char*> files) const
     {
@@ -284,7 +273,7 @@ TEST_F(StartupWinTest, AnExitWhoseEverySaveFailsTellsOnceAndChangesNothing)
     ASSERT_TRUE(Start());
     // The month's backup is made: only the saves are tried.
     g_privateSettings.lastAutoBackupDate = GetTodayPacked();
-    const auto before = FolderBytes();
+    const auto before = FilesUnder(root_);
     ResetUiEventLog();
     InstallFileFault(FailEveryReplace, nullptr);
     CloseAndExit();
@@ -298,7 +287,7 @@ TEST_F(StartupWinTest, AnExitWhoseEverySaveFailsTellsOnceAndChangesNothing)
         EXPECT_NE(text.find(line), std::string::npos) << file;
     }
     EXPECT_NE(text.find(kTextExitSavesFailedFoot), std::string::npos);
-    EXPECT_EQ(FolderBytes(), before) << "no file was written, added or removed";
+    EXPECT_EQ(FilesUnder(root_), before) << "no file was written, added or removed";
 }
 
 // The buttons' bitmaps are kept as DIB sections. Blitted as the frame

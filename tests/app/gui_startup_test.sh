@@ -28,6 +28,8 @@ scripts="$root/scripts"
 velmora_tag=gui-test
 source "$scripts/lib.sh"
 
+# A run that was stopped may have left its immutable folder behind.
+chattr -R -i "$out" 2>/dev/null || true
 rm -rf "$out"
 mkdir -p "$out"
 # Nothing else runs in this prefix, so that ending it never touches a test.
@@ -66,9 +68,14 @@ run_case cut-day damaged "$(windows_path "$program")" "$(windows_path "$out/data
 # The folder as the runs above left it (every table file in it, the month's
 # backup made): every file read-only; then its grp.dat cut in the middle;
 # then without DAY\1001, a first start closed while its window is hidden.
+# Immutable (the data folder of a user without write rights there): the
+# program runs as root here, which file permissions would not stop.
 cp -r "$out/data" "$out/data-read-only"
+trap 'chattr -R -i "$out/data-read-only" 2>/dev/null || true; end_private_wine' EXIT
+chattr -R +i "$out/data-read-only"
 run_case read-only readonly "$(windows_path "$program")" "$(windows_path "$out/data-read-only")" \
   "$(windows_path "$out/read-only")"
+chattr -R -i "$out/data-read-only"
 cp -r "$out/data" "$out/data-cut-groups"
 truncate -s $((2534568 / 2)) "$out/data-cut-groups/grp.dat"
 run_case cut-groups cutgroups "$(windows_path "$program")" "$(windows_path "$out/data-cut-groups")" \

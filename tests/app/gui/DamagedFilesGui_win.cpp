@@ -3,9 +3,10 @@
 // first start still hides it behind its dialog and downloads.
 //
 //   velmora_gui_driver readonly <velmora.exe> <data folder> <output folder>
-//       every file of a folder the program ran in before made read-only:
-//       the start shows nothing, the close gives one message naming each
-//       file it could not write, and no file changed
+//       a folder the program ran in before, in which nothing can be written
+//       any more (the calling script makes every file and folder of it
+//       immutable): the start shows nothing, the close gives one message
+//       naming each file it could not write and why, and no file changed
 //   velmora_gui_driver cutgroups <velmora.exe> <data folder> <output folder>
 //       a grp.dat cut short: one message naming it and where it was kept,
 //       the main window, and the cut file kept beside the restored one
@@ -85,15 +86,6 @@ int AnswerBoxesUntilEnd(Program* program, const std::string& out, const char* sh
     return WaitForEnd(program, 10000);
 }
 
-void SetReadOnly(const std::string& folder, bool readOnly)
-{
-    FolderFiles files;
-    CollectFiles(folder, "", &files);
-    for (const auto& [name, bytes] : files)
-        if (name.empty() || name.back() != '\\')
-            SetFileAttributesA((folder + "\\" + name).c_str(), readOnly ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
-}
-
 bool Contains(const std::wstring& text, const wchar_t* part) { return text.find(part) != std::wstring::npos; }
 
 }  // namespace
@@ -104,7 +96,6 @@ int RunReadOnly(int argc, char** argv)
     std::string exe = argv[2], data = argv[3], out = argv[4];
     for (const char* file : {"grp.dat", "tline.dat", "memo.dat", "stock.dat", "vlmra.dat", "vlmra_p2.dat"})
         Check(!FileBytes(data + "\\" + file).empty(), (std::string("the folder holds ") + file).c_str());
-    SetReadOnly(data, true);
     FolderFiles before, after;
     CollectFiles(data, "", &before);
 
@@ -114,7 +105,6 @@ int RunReadOnly(int argc, char** argv)
     Check(frame != nullptr, "the main window is shown");
     if (!frame) {
         WaitForEnd(&program, 1000);
-        SetReadOnly(data, false);
         return Finish();
     }
     Check(ShownBoxes(program.process.dwProcessId).empty(), "the start shows no message");
@@ -139,7 +129,6 @@ int RunReadOnly(int argc, char** argv)
     for (const auto& [name, bytes] : after)
         if (!before.count(name) || before[name] != bytes) Note("changed or added: %s", name.c_str());
     Check(after == before, "no file of the folder was written, added or removed");
-    SetReadOnly(data, false);
     return Finish();
 }
 
