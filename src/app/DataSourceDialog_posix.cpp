@@ -3,6 +3,3 @@
 // Without a window system nothing is asked: the data source stays as the
 // settings hold it, and the first start goes on.
 int RunDataSourceDialog() { return 1; }
-
-bool g_firstStartClosed = false;
-bool IsFirstStartClosed() { return g_firstStartClosed; }

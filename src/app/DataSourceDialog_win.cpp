@@ -203,12 +203,6 @@ INT_PTR CALLBACK DataSourceDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-bool g_firstStartClosed = false;
-
-// The main window exists from before the first start on; its destruction
-// forgets it.
-bool IsFirstStartClosed() { return g_firstStartClosed || !GetMainWindowRef(); }
-
 int RunDataSourceDialog()
 {
     // Where the program's questions are recorded rather than shown, this one

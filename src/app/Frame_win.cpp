@@ -347,6 +347,7 @@ bool CreateFrameWindow()
     InsertPastPriceItem(g_frameWindows.chartPopup);
     InsertPastPriceItem(g_frameWindows.stockPopup);
     SetMainWindowRef(frame);
+    g_mainWindowClosed = false;
     s_closedForQuit = false;
     InstallValueWindowHooks();
     CreateValueWindow();
@@ -429,6 +430,7 @@ void DestroyFrameState(HWND window)
     DeleteSharedGdiObjects();
     if (!s_discarding) KeepWindowPlacement(window);
     if (Frame() == window) SetMainWindowRef(nullptr);
+    g_mainWindowClosed = true;
     g_frameWindows = FrameWindows{};
     PostQuitMessage(0);
 }

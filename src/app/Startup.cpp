@@ -32,6 +32,7 @@
 #include <cstring>
 
 StartFlags g_startFlags;
+bool g_mainWindowClosed = false;
 SpecialStockCodes g_specialCodes;
 PriceSeries* g_workSeries[kWorkSeriesCount];
 RealSeries* g_shadingBands[kShadingBands];
@@ -150,11 +151,11 @@ bool RunFirstStart()
 {
     g_startFlags.autoUpdate = 0;
     // A close of the main window during any step ends the start there.
-    if (!RunDataSourceDialog() || IsFirstStartClosed()) return false;
+    if (!RunDataSourceDialog() || g_mainWindowClosed) return false;
 
     bool splitNew = false, masterNew = false;
     UpdateStockInfoFiles(&splitNew, &masterNew, false);
-    if (IsFirstStartClosed()) return false;
+    if (g_mainWindowClosed) return false;
     // Prices already in the folder keep their date: a download starts
     // after them, and vlmra.dat never claims older prices than it holds.
     const PackedDate onDisk = NewestMainIndexDateOnDisk();
@@ -164,10 +165,10 @@ bool RunFirstStart()
 
     if (ReadPricesFromOldBackup() == 0) ReloadStockMasterAndLastDate();
     if (g_privateSettings.dataSource != kBrokerDataSource) {
-        for (int call = 0; call < kMaxFirstStartDownloads && !IsFirstStartClosed(); ++call)
+        for (int call = 0; call < kMaxFirstStartDownloads && !g_mainWindowClosed; ++call)
             if (DownloadAndReadPrices() <= 0) break;
     }
-    if (IsFirstStartClosed()) return false;
+    if (g_mainWindowClosed) return false;
 
     ScreenPattern& pattern = g_settings.screenPatterns[g_settings.currentPattern];
     pattern.slots[0].scrollPos = -1;

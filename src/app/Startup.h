@@ -23,6 +23,13 @@ struct StartFlags {
 };
 extern StartFlags g_startFlags;
 
+// Set when the main window is destroyed, cleared when one is made. The
+// first start's dialog and downloads let messages through, and a close may
+// reach the window still hidden behind them: the start then ends at its
+// next step instead of going on without a window. (The native build has no
+// window: tests set it.)
+extern bool g_mainWindowClosed;
+
 // Clears both flags, then compares the whole command line, case-sensitively,
 // with the two start words; any other text sets nothing.
 void ParseStartWords(const char* commandLine);

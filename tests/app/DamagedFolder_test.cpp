@@ -110,6 +110,7 @@ protected:
     {
         EndProcess();
         ForgetDamagedDailyFiles();
+        g_mainWindowClosed = false;
         memset(&g_settings, 0, sizeof g_settings);
         EXPECT_TRUE(InitDailyCache());
         g_frame = FrameState{};

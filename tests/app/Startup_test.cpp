@@ -1,7 +1,6 @@
 // The portable start-up: the start words, the data folder's choice and its
 // check, the well-known codes, the short texts, the buffers made once, the
 // loading of every table, and the splash's minimum time.
-#include "app/DataSourceDialog.h"
 #include "app/Startup.h"
 
 #include "StartupFolder.h"
@@ -309,6 +308,7 @@ protected:
     {
         DailyPriceTest::SetUp();
         ASSERT_TRUE(WriteStartupFolder(root_));
+        g_mainWindowClosed = false;   // a main window of an earlier test may have gone
     }
     void TearDown() override
     {
@@ -485,9 +485,9 @@ TEST_F(StartupFolderTest, AMainWindowClosedDuringTheFirstStartEndsIt)
     Remove("DAY/1001");
     g_firstStartDisplay = false;
     ResetUiEventLog();
-    g_firstStartClosed = true;
+    g_mainWindowClosed = true;
     const bool started = RunFirstStart();
-    g_firstStartClosed = false;
+    g_mainWindowClosed = false;
     EXPECT_FALSE(started);
     EXPECT_FALSE(g_firstStartDisplay);
     EXPECT_FALSE(Exists("vlmra.dat"));
