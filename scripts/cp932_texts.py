@@ -46,8 +46,46 @@ def encode_like_windows(text: str) -> bytes:
     return bytes(out)
 
 
+ESCAPES = {'n': '\n', 'r': '\r', 't': '\t'}
+FOLDER_CHARS = frozenset('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-')
+FILE_CHARS = FOLDER_CHARS | frozenset('.%~')
+OPENERS = frozenset('(["\'\u300c\uff08')
+
+
+def starts_folder(text: str, at: int, kept: set) -> bool:
+    """Whether the run of folder-name characters that ends at `at` stands
+    alone: at the start, after a space, a non-ASCII character, an opening
+    bracket or quote, or a backslash kept as a separator. After '%' it is a
+    printf conversion ("%s\\t"), after an escape's letter no name at all."""
+    if at == 0 or text[at - 1] not in FOLDER_CHARS:
+        return False
+    start = at
+    while start > 0 and text[start - 1] in FOLDER_CHARS:
+        start -= 1
+    if start == 0:
+        return True
+    before = text[start - 1]
+    return before.isspace() or ord(before) > 0x7F or before in OPENERS or (before == '\\' and start - 1 in kept)
+
+
 def unescape(text: str) -> str:
-    return text.replace('\\n', '\n').replace('\\r', '\r').replace('\\t', '\t')
+    """\\n, \\r and \\t become LF, CR and TAB, except inside a path such as
+    BACKUP\\tline01.dat, where the backslash is the folder separator: a
+    folder name standing alone before it and a file name after it."""
+    out, kept, at = [], set(), 0
+    while at < len(text):
+        char = text[at]
+        if char == '\\' and at + 1 < len(text) and text[at + 1] in ESCAPES:
+            in_path = starts_folder(text, at, kept) and at + 2 < len(text) and text[at + 2] in FILE_CHARS
+            if not in_path:
+                out.append(ESCAPES[text[at + 1]])
+                at += 2
+                continue
+        if char == '\\':
+            kept.add(at)
+        out.append(char)
+        at += 1
+    return ''.join(out)
 
 
 def main(source: str, target: str) -> int:

@@ -1,5 +1,7 @@
 #include "analysis/ChartContext.h"
 
+#include "stockdb/PeriodBars.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -166,4 +168,21 @@ void ClearScenarioMarks(ChartContext* ctx)
         ClearCodes(marks.ownCodes[s]);
         ClearValues(marks.ownValues[s]);
     }
+}
+
+void BuildPeriodBlocks(ChartContext* ctx)
+{
+    const ChartPeriodBlock& daily = ctx->periods[kPeriodDaily];
+    for (int period : {kPeriodWeekly, kPeriodMonthly}) {
+        ChartPeriodBlock& block = ctx->periods[period];
+        block.volumeUnit = BuildPeriodSeriesPair(period, daily.raw, daily.adjusted, block.raw, block.adjusted);
+    }
+}
+
+void BuildAdjustedPeriodBlock(ChartContext* ctx, int period)
+{
+    const PriceSeries* daily = ctx->periods[kPeriodDaily].adjusted;
+    ChartPeriodBlock& block = ctx->periods[period];
+    block.volumeUnit = PeriodVolumeUnit(period, daily);
+    DailyToPeriod(period, daily, block.adjusted, block.volumeUnit);
 }

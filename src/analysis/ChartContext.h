@@ -81,11 +81,17 @@ struct ChartPeriodBlock {
     IndicatorParams params;                         // copied from the settings at every computation
     PriceSeries* raw;                               // as loaded (daily) or derived (weekly, monthly)
     PriceSeries* adjusted;                          // split-adjusted: every indicator reads this one
+    int32_t volumeUnit;                             // shares per volume of both series (PeriodBars.h); 0 = 1
     IntSeries* intSeries[kIntSeriesSlots];          // first set: the user's periods
     RealSeries* realSeries[kRealSeriesSlots];
     IntSeries* intSeries2[kIntSeriesSlots];         // second set: the plug-in signal file's periods
     RealSeries* realSeries2[kRealSeriesSlots];
 };
+
+// The shares one volume of the block's series stands for: 1, or 1,000 and
+// more for the weekly and monthly series of a busy stock. The volumes,
+// their averages and the OBV are in this unit.
+inline int32_t VolumeUnitOf(const ChartPeriodBlock& block) { return block.volumeUnit > 1 ? block.volumeUnit : 1; }
 
 // One scenario's mark codes, one byte per daily bar (read as signed values).
 struct ScenarioCodeBuffer {
@@ -106,6 +112,13 @@ struct ChartContext {
     ChartPeriodBlock periods[kChartPeriods];   // daily, weekly, monthly
     ScenarioMarks marks;
 };
+
+// The weekly and monthly series of both kinds made from the daily ones, with
+// their volume units.
+void BuildPeriodBlocks(ChartContext* ctx);
+// One period's adjusted series made from the adjusted daily series, with its
+// volume unit; the raw series is left as it is.
+void BuildAdjustedPeriodBlock(ChartContext* ctx, int period);
 
 // Memory for the buffers: zero-filled blocks of the given size, or null.
 // Blocks are released with free(), so an allocator must hand out blocks

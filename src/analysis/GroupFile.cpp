@@ -1,6 +1,8 @@
 #include "analysis/GroupFile.h"
 
+#include "analysis/GroupFileTexts.h"
 #include "analysis/GroupsTexts.h"
+#include "stockdb/DamagedTableFile.h"
 #include "stockdb/ProgramVersion.h"
 #include "stockdb/RotatingBackups.h"
 #include "stockdb/SaveOutcome.h"
@@ -153,15 +155,20 @@ int32_t WriteGroupTable(const char* path)
     return WriteWholeFile(path, g_groupTable, kGroupFileBytes);
 }
 
-// The live table from a file that loads; grp.dat becomes that file (in
-// its current form) only then.
-bool LoadBackupOverMainFile(const char* backup)
+// Set when the groups in memory must never reach grp.dat: those of a
+// time-back day that could not be replaced by grp.dat or a backup, or any
+// groups while a bad grp.dat could not be moved aside.
+bool s_groupFileLeftAlone = false;
+
+// The live table from a backup that loads; grp.dat becomes that file (in
+// its current form) only then, and only when it may be written.
+bool LoadBackupOverMainFile(const char* backup, void*)
 {
     int64_t size = 0;
     uint8_t* bytes = ReadKnownGroupFile(backup, &size);
     bool converted = false;
     const bool loaded = bytes && LoadGroupImage(bytes, size, &converted) == 0;
-    if (loaded) {
+    if (loaded && !s_groupFileLeftAlone) {
         if (converted) WriteGroupTable(kGroupFile);
         else WriteWholeFile(kGroupFile, bytes, size);
     }
@@ -169,29 +176,44 @@ bool LoadBackupOverMainFile(const char* backup)
     return loaded;
 }
 
-bool LoadMainOrBackupFile()
+void TellAboutFallBack(int backup, const char* noneLoads, int32_t keepError, const char* kept)
 {
-    if (LoadGroupFile(kGroupFile) == 0) return true;
-    for (const char* backup : {"BACKUP\\grp01.dat", "BACKUP\\grp02.dat", "BACKUP\\grp03.dat"})
-        if (GetFileSizeByName(backup) > 0 && LoadBackupOverMainFile(backup)) return true;
-    return false;
+    char head[512];
+    if (backup > 0) snprintf(head, sizeof head, kTextGroupsFromBackup, backup);
+    else snprintf(head, sizeof head, "%s", noneLoads);
+    TellDamagedFileFallBack(head, kGroupFile, keepError, kept);
 }
 
+// grp.dat, else the newest backup that loads. A grp.dat that is there but
+// does not load is moved aside first, so that neither the backup copied
+// over it nor any later save replaces the user's only copy, and the user
+// is told once, with noneLoads as what follows when no backup loads.
+bool LoadMainOrBackupFile(const char* noneLoads)
+{
+    s_groupFileLeftAlone = false;
+    if (LoadGroupFile(kGroupFile) == 0) return true;
+    const bool damaged = GetFileSizeByName(kGroupFile) > 0;
+    char kept[64] = "";
+    const int32_t keepError = damaged ? MoveDamagedFileAside(kGroupFile, kept, sizeof kept) : 0;
+    s_groupFileLeftAlone = keepError != 0;
+    const int backup = LoadNewestTableBackup(kGroupBackupStem, LoadBackupOverMainFile, nullptr);
+    if (damaged) TellAboutFallBack(backup, noneLoads, keepError, kept);
+    return backup > 0;
+}
+
+// The backups turn only after grp.dat was written: a failed save leaves
+// every file as it was, the oldest backup too.
 int32_t SaveMainAndBackups()
 {
     const int32_t main = WriteGroupTable(kGroupFile);
-    const int32_t backups = RotateTableBackups(kGroupBackupStem, g_groupTable, kGroupFileBytes);
-    return main ? main : backups;
+    if (main != 0) return main;
+    return RotateTableBackups(kGroupBackupStem, g_groupTable, kGroupFileBytes);
 }
 
 void SyncAllMembershipBits()
 {
     for (int g = 0; g < kGroupCount; ++g) SyncMembershipBits(g);
 }
-
-// Set when the groups in memory are those of a time-back day that could
-// not be replaced by grp.dat or a backup: they must never reach grp.dat.
-bool s_groupFileLeftAlone = false;
 
 }  // namespace
 
@@ -244,15 +266,14 @@ bool InitGroups()
 {
     if (!AllocateGroupTables()) return false;
     MakeDataRootCurrent();
-    if (!LoadMainOrBackupFile()) {
+    if (!LoadMainOrBackupFile(kTextGroupsFromDefaults)) {
         StampCurrentForm(g_groupTable);
         ResetGroups(g_groupTable, 0, kGroupCount - 1);
         PurgeUnknownStocksAndReextract();
-        SaveMainAndBackups();
+        SaveGroups(true);
     } else if (g_stockTableRebuilt) {
         PurgeUnknownStocksAndReextract();
     }
-    s_groupFileLeftAlone = false;
     if (IsTimeBackModeOn() && LoadGroupFile(kTimeBackGroupFile) != 0) {
         // The stock table in memory is then the time-back day's, which the
         // exit would save over stock.dat: the real one comes back, and the
@@ -268,8 +289,7 @@ bool ReloadMainGroups()
 {
     if (!g_groupTable) return false;
     MakeDataRootCurrent();
-    if (LoadMainOrBackupFile()) {
-        s_groupFileLeftAlone = false;
+    if (LoadMainOrBackupFile(kTextGroupsTimeBackKept)) {
         if (g_stockTableRebuilt) PurgeUnknownStocksAndReextract();
         return true;
     }

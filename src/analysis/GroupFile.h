@@ -11,10 +11,13 @@ constexpr char kGroupFile[] = "grp.dat";
 constexpr char kTimeBackGroupFile[] = "grptb.dat";
 constexpr char kGroupBackupStem[] = "grp";   // BACKUP\grp01.dat .. grp03.dat
 
-// Start-up, after the stock table: grp.dat, else the first backup that
+// Start-up, after the stock table: grp.dat, else the newest backup that
 // loads (copied over grp.dat only then), else the defaults, which are
-// written out. False when the tables cannot be allocated: the program then
-// cannot run.
+// written out. A grp.dat that is there but does not load is first moved
+// aside under a dated name and the user told in one message what the
+// groups came from and where the bad file lies; when it cannot be moved,
+// grp.dat is never written in this run. False when the tables cannot be
+// allocated: the program then cannot run.
 bool InitGroups();
 // Loads a group file of any known size into the live table, converting an
 // older form to the current one and rewriting the file when it converted
@@ -30,9 +33,10 @@ int LoadGroupImage(const void* bytes, int64_t size, bool* converted);
 // the member lists. False when none loads: the groups in memory then stay,
 // but SaveGroups no longer writes grp.dat in this run.
 bool ReloadMainGroups();
-// Writes grp.dat and rotates the backups, or only grptb.dat in time-back
-// mode unless forceMain. 0, or the Win32 error of the main file's write
-// (else of the backups'), or kNothingSaved without a table.
+// Writes grp.dat and, once it is written, rotates the backups; or only
+// grptb.dat in time-back mode unless forceMain. 0, or the Win32 error of
+// the main file's write (else of the backups'), or kNothingSaved without a
+// table or while grp.dat is left alone.
 int32_t SaveGroups(bool forceMain);
 
 // Old numeric member codes and stock-code constants become packed codes.

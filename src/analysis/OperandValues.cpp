@@ -348,6 +348,32 @@ double PositionInRangeOfSeries(const PriceSeries* series, const IntSeries* value
     return PositionInRange(series, bar, months, bars, v[bar], value, value);
 }
 
+namespace {
+
+// Items that count shares, read from a series whose volumes are in a larger
+// unit, are brought back to shares: conditions and sheets compare true sums.
+constexpr int kShareItems[] = {kItemVolume,        kItemTradingValue, kItemTradingValueAverage5,
+                               kItemTradingValueAverage10, kItemVolumeAverage, kItemVolumeAverage + 1,
+                               kItemObv,           kItemObv + 1};
+
+bool IsShareItem(int item)
+{
+    for (int shareItem : kShareItems)
+        if (item == shareItem) return true;
+    return false;
+}
+
+// An item as conditions and sheets read it: finite, and in shares where it
+// counts shares.
+double ItemInShares(const ChartPeriodBlock& block, const BarReader& reader, int tradingUnit, int item)
+{
+    const double value = FiniteItemValue(reader, tradingUnit, item);
+    const int32_t unit = VolumeUnitOf(block);
+    return unit == 1 || value == kOperandUnavailable || !IsShareItem(item) ? value : value * unit;
+}
+
+}  // namespace
+
 bool CanFillOperandItems(const ChartPeriodBlock& block, int bar)
 {
     return HasFirstSet(block) && IsBarOf(block.adjusted, bar);
@@ -357,7 +383,7 @@ bool HasOperandSeries(const ChartPeriodBlock& block) { return HasFirstSet(block)
 
 double OperandItemAt(const ChartPeriodBlock& block, int bar, int tradingUnit, int item)
 {
-    return FiniteItemValue(BarReader{block, bar}, tradingUnit, item);
+    return ItemInShares(block, BarReader{block, bar}, tradingUnit, item);
 }
 
 void FillOperandItems(const ChartPeriodBlock& block, int bar, int tradingUnit, double out[kOperandItems])
@@ -367,7 +393,7 @@ void FillOperandItems(const ChartPeriodBlock& block, int bar, int tradingUnit, d
         return;
     }
     const BarReader reader = {block, bar};
-    for (int item = 0; item < kOperandItems; ++item) out[item] = FiniteItemValue(reader, tradingUnit, item);
+    for (int item = 0; item < kOperandItems; ++item) out[item] = ItemInShares(block, reader, tradingUnit, item);
 }
 
 void ComputeOperandValuesAt(int index, int slot, int32_t bar, const ChartContext* ctx, int period)

@@ -85,14 +85,10 @@ void PrepareSeries(ChartContext* ctx, const PeriodsWanted& wanted)
 {
     ChartPeriodBlock* blocks = ctx->periods;
     ApplySplitAdjustment(blocks[kPeriodDaily].raw, blocks[kPeriodDaily].adjusted);
-    const PriceSeries* daily = blocks[kPeriodDaily].adjusted;
-    if (wanted.period[kPeriodWeekly]) {
-        DailyToWeekly(daily, blocks[kPeriodWeekly].adjusted);
-        CopyBars(blocks[kPeriodWeekly].adjusted, blocks[kPeriodWeekly].raw);
-    }
-    if (wanted.period[kPeriodMonthly]) {
-        DailyToMonthly(daily, blocks[kPeriodMonthly].adjusted);
-        CopyBars(blocks[kPeriodMonthly].adjusted, blocks[kPeriodMonthly].raw);
+    for (int period : {kPeriodWeekly, kPeriodMonthly}) {
+        if (!wanted.period[period]) continue;
+        BuildAdjustedPeriodBlock(ctx, period);
+        CopyBars(blocks[period].adjusted, blocks[period].raw);
     }
 }
 

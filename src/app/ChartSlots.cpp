@@ -113,10 +113,7 @@ void FinishLoading(int slot, ChartView* ctx)
     } else {
         memcpy(blocks[kPeriodDaily].adjusted, blocks[kPeriodDaily].raw, sizeof(PriceSeries));
     }
-    DailyToWeekly(blocks[kPeriodDaily].raw, blocks[kPeriodWeekly].raw);
-    DailyToWeekly(blocks[kPeriodDaily].adjusted, blocks[kPeriodWeekly].adjusted);
-    DailyToMonthly(blocks[kPeriodDaily].raw, blocks[kPeriodMonthly].raw);
-    DailyToMonthly(blocks[kPeriodDaily].adjusted, blocks[kPeriodMonthly].adjusted);
+    BuildPeriodBlocks(ctx);
     ComputeIndicators(chart.code, ctx);
     // Before the chart's first layout the bar pitch is unknown: the position
     // stays -1, which the layout's scroll bar resolves to the newest bar.

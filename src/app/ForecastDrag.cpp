@@ -105,11 +105,7 @@ void RecomputeForecastChart(int slot)
     // The candles stand after the real bars in both series.
     if (candles > 0) memcpy(raw->bars + count - candles, adjusted->bars + count - candles, candles * sizeof(DailyBar));
     raw->count = count;
-    ChartPeriodBlock* blocks = ctx->periods;
-    DailyToWeekly(blocks[kPeriodDaily].raw, blocks[kPeriodWeekly].raw);
-    DailyToWeekly(blocks[kPeriodDaily].adjusted, blocks[kPeriodWeekly].adjusted);
-    DailyToMonthly(blocks[kPeriodDaily].raw, blocks[kPeriodMonthly].raw);
-    DailyToMonthly(blocks[kPeriodDaily].adjusted, blocks[kPeriodMonthly].adjusted);
+    BuildPeriodBlocks(ctx);
     ComputeIndicators(CurrentSlot(slot).code, ctx);
     RedrawChart(slot);
 }

@@ -691,6 +691,15 @@ void ApplyCommandMenuStates(HMENU menu)
     }
 }
 
+void ApplyToEveryItemOf(HMENU menu, int id, MenuItemAction action, bool on)
+{
+    if (!menu) return;
+    for (int position = 0, count = GetMenuItemCount(menu); position < count; ++position) {
+        if (HMENU sub = GetSubMenu(menu, position)) ApplyToEveryItemOf(sub, id, action, on);
+        else if (GetMenuItemID(menu, position) == static_cast<UINT>(id)) action(menu, static_cast<UINT>(position), on);
+    }
+}
+
 void SetMenuCheck(HMENU menu, int id, bool on)
 {
     if (!menu) return;

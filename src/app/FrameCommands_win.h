@@ -24,6 +24,10 @@ void ApplyCommandMenuStates(HMENU menu);
 // Sets or clears the checked state of the item with id; nothing when the
 // menu has none.
 void SetMenuCheck(HMENU menu, int id, bool on);
+// The action on every item of the id in the menu and its submenus, by
+// position: a command that stands in two menus shows one state in both.
+using MenuItemAction = void (*)(HMENU menu, UINT position, bool on);
+void ApplyToEveryItemOf(HMENU menu, int id, MenuItemAction action, bool on);
 // Deletes the items from position on, by position.
 void DeleteMenuItemsFrom(HMENU menu, int position);
 

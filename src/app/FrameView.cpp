@@ -8,6 +8,7 @@
 #include "app/FrameLayout.h"
 #include "app/FrameState.h"
 #include "chart/PriceScale.h"
+#include "chart/ValueRows.h"
 #include "stockdb/SettingsImage.h"
 
 #include <algorithm>
@@ -26,6 +27,14 @@ void PlaceGroupListControls(int slot)
     FrameDisplayPlaceGroupControls(slot);
 }
 
+// The detail list keeps the width the user gave it, but never less than
+// its value panel needs to show a row whole in the font in use.
+int32_t DetailListWidth()
+{
+    const ChartLayoutSettings settings = FrameDisplayLayoutSettings();
+    return std::max(g_settings.detailListWidth, ValuePanelMinimumWidth(settings.measurer, kChartCaptionFont));
+}
+
 FrameLayoutInput CurrentLayoutInput()
 {
     const FrameMetrics metrics = FrameDisplayMetrics();
@@ -38,7 +47,7 @@ FrameLayoutInput CurrentLayoutInput()
     input.showGroupList = g_settings.groupListShown != 0;
     input.groupListWidth = g_settings.groupListWidth;
     input.showDetailList = g_settings.detailListShown != 0;
-    input.detailListWidth = g_settings.detailListWidth;
+    input.detailListWidth = DetailListWidth();
     input.pattern = &CurrentScreenPattern();
     input.paneHeights = g_settings.paneHeights;
     return input;
@@ -50,7 +59,7 @@ void PlaceDetailColumn(int slot, const FrameAreas& areas)
     ChartView* ctx = SlotView(slot);
     ChartSlotView& view = g_frame.slots[slot];
     ctx->valuePanelBar = -10000;
-    view.detailColumnRect = DetailColumnRect(areas.detailListSplitter, g_settings.detailListWidth, ctx->layout);
+    view.detailColumnRect = DetailColumnRect(areas.detailListSplitter, DetailListWidth(), ctx->layout);
     ctx->dateBox = {view.detailColumnRect.left, view.chartRect.top, view.detailColumnRect.right,
                     view.detailColumnRect.top};
     for (PaneGeometry& pane : ctx->layout.panes)

@@ -20,6 +20,7 @@
 #include "chart/ValueWindow_win.h"
 #include "online/OnlineLinks.h"
 #include "platform/Cp932_win.h"
+#include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "simulator/BacktestRun_win.h"
 #include "stockdb/SettingsImage.h"
@@ -346,6 +347,7 @@ bool CreateFrameWindow()
     InsertPastPriceItem(g_frameWindows.chartPopup);
     InsertPastPriceItem(g_frameWindows.stockPopup);
     SetMainWindowRef(frame);
+    g_mainWindowClosed = false;
     s_closedForQuit = false;
     InstallValueWindowHooks();
     CreateValueWindow();
@@ -385,6 +387,9 @@ bool HandleFrameCloseRequest(HWND frame, SheetCloser closeSheets)
     }
     if (!closeSheets()) return false;
     s_closedForQuit = true;
+    // Work that shows the progress window (the first start's downloads)
+    // stops at its next test of Cancel rather than run on without a window.
+    if (IsProgressWindowOpen()) OnProgressButton(kProgressCancelButton);
     DestroyWindow(frame);
     return true;
 }
@@ -425,6 +430,7 @@ void DestroyFrameState(HWND window)
     DeleteSharedGdiObjects();
     if (!s_discarding) KeepWindowPlacement(window);
     if (Frame() == window) SetMainWindowRef(nullptr);
+    g_mainWindowClosed = true;
     g_frameWindows = FrameWindows{};
     PostQuitMessage(0);
 }

@@ -40,10 +40,12 @@ bool IsBrokerSource() { return g_privateSettings.dataSource == kDataSourceBroker
 // The broker's login block holds a login once the broker settings stored one.
 bool IsBrokerLoginEnabled() { return g_privateSettings.brokerLogin[0] != 0; }
 
-void SetEnabled(HMENU menu, int id, bool on)
+void EnableItemAt(HMENU menu, UINT position, bool on)
 {
-    if (menu) EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(menu, position, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
 }
+
+void SetEnabled(HMENU menu, int id, bool on) { ApplyToEveryItemOf(menu, id, EnableItemAt, on); }
 
 void SetState(HMENU menu, int id, MenuItemState state)
 {

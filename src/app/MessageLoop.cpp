@@ -21,6 +21,7 @@
 #include "stockdb/DailyFileDamage.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"
+#include "stockdb/QuietSettingsSaves.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
@@ -35,41 +36,54 @@ constexpr int kAutoHistoryDataSource = 2;   // the broker's API
 
 uint32_t s_lastInputTick = 0;
 
-// Reports a saver's failure that the saver did not show itself: a message
-// naming what was not saved, then the system's text for the error.
-bool CheckExitSave(int32_t result, const char* what)
+constexpr int kMaxExitSaves = 12;
+// Win32 errors of a file write, besides those the platform names.
+constexpr int32_t kErrorLockViolation = 33;
+constexpr int32_t kErrorHandleDiskFull = 39;
+constexpr int32_t kErrorDiskFull = 112;
+
+// The saves of the exit that failed: each file's name and the error.
+struct ExitSaveFailure {
+    char what[128];
+    int32_t error;
+};
+struct ExitSaveFailures {
+    int count;
+    ExitSaveFailure failures[kMaxExitSaves];
+};
+
+void NoteExitSave(ExitSaveFailures* noted, int32_t result, const char* what)
 {
-    if (result == 0 || result == kNothingSaved) return true;
-    char text[512];
-    snprintf(text, sizeof text, kTextExitSaveFailed, what);
-    ShowMessageText(nullptr, text, kProgramTitle, kMsgOk | kMsgIconStop);
-    ShowErrorCodeBox(nullptr, result);
-    return false;
+    if (result == 0 || result == kNothingSaved || noted->count >= kMaxExitSaves) return;
+    ExitSaveFailure& failure = noted->failures[noted->count++];
+    snprintf(failure.what, sizeof failure.what, "%s", what);
+    failure.error = result;
 }
 
-// The savers of the settings show the error of a failed write themselves,
-// and keep a file that could not be read from being written over; either
-// way the user learns here which file kept its old contents.
-bool CheckSelfReportedSave(int32_t result, const char* what)
+void NotePriceSeriesFlush(ExitSaveFailures* noted)
 {
-    if (result == 0 || result == kNothingSaved) return true;
-    char text[512];
-    snprintf(text, sizeof text, kTextExitSaveFailed, what);
-    ShowMessageText(nullptr, text, kProgramTitle, kMsgOk | kMsgIconStop);
-    return false;
-}
-
-// The series whose write failed were each shown in the error box already;
-// this says how much of the price data was left unwritten in all.
-bool CheckPriceSeriesFlush(int failures)
-{
-    if (failures == 0) return true;
+    int32_t firstError = 0;
+    const int failures = FlushDailyCache(&firstError);
+    if (failures == 0) return;
     char what[128];
     snprintf(what, sizeof what, kTextPriceSeriesSaveFailed, failures);
-    char text[512];
-    snprintf(text, sizeof text, kTextExitSaveFailed, what);
+    NoteExitSave(noted, firstError, what);
+}
+
+// One message for all of them: every file and why, and that the files on
+// disk kept their contents.
+void TellExitSaveFailures(const ExitSaveFailures& noted)
+{
+    char text[2048];
+    size_t used = static_cast<size_t>(snprintf(text, sizeof text, "%s", kTextExitSavesFailedHead));
+    for (int i = 0; i < noted.count && used < sizeof text; ++i) {
+        char why[256];
+        DescribeFileError(noted.failures[i].error, why, sizeof why);
+        used += static_cast<size_t>(snprintf(text + used, sizeof text - used, kTextExitSaveFailedLine,
+                                             noted.failures[i].what, why));
+    }
+    if (used < sizeof text) snprintf(text + used, sizeof text - used, "%s", kTextExitSavesFailedFoot);
     ShowMessageText(nullptr, text, kProgramTitle, kMsgOk | kMsgIconStop);
-    return false;
 }
 
 // The main index's daily series, in a work series of the start-up or, when
@@ -163,19 +177,41 @@ void RunMonthlyAutoBackupWith(BackupRunner runBackup)
     SavePrivateSettings();
 }
 
+void DescribeFileError(int32_t error, char* out, size_t size)
+{
+    struct Reason {
+        int32_t error;
+        const char* text;
+    };
+    static constexpr Reason kReasons[] = {
+        {kErrorAccessDenied, kTextFileAccessDenied},     {kErrorWriteProtect, kTextFileWriteProtected},
+        {kErrorSharingViolation, kTextFileInUse},         {kErrorLockViolation, kTextFileInUse},
+        {kErrorDiskFull, kTextFileDiskFull},              {kErrorHandleDiskFull, kTextFileDiskFull},
+        {kErrorPathNotFound, kTextFileFolderMissing},     {kErrorAlreadyExists, kTextFileKeptUnreadable},
+        {kErrorNotEnoughMemory, kTextFileNoMemory},
+    };
+    for (const Reason& reason : kReasons)
+        if (reason.error == error) {
+            snprintf(out, size, "%s", reason.text);
+            return;
+        }
+    snprintf(out, size, kTextFileErrorCode, static_cast<int>(error));
+}
+
 int SaveTablesForExit()
 {
-    int failures = 0;
-    failures += !CheckExitSave(SaveBrokerAccessFile(), "tb_access.dat");
-    failures += !CheckExitSave(SavePrintSettings(), "prsettng.dat");
-    failures += !CheckExitSave(SaveScenarios(), "scenario.dat");
-    failures += !CheckExitSave(SaveMemoFile(), "memo.dat");
-    failures += !CheckSelfReportedSave(SaveTrendLines(), "tline.dat");
-    failures += !CheckPriceSeriesFlush(FlushDailyCache());
-    bool timeBack = IsTimeBackModeOn();
-    failures += !CheckExitSave(SaveStockTable(false), timeBack ? kTimeBackStockTableFile : kStockTableFile);
-    failures += !CheckExitSave(SaveGroups(false), timeBack ? "grptb.dat" : "grp.dat");
-    failures += !CheckSelfReportedSave(SaveSettings(), "vlmra.dat");
-    failures += !CheckSelfReportedSave(SavePrivateSettings(), "vlmra_p2.dat");
-    return failures;
+    ExitSaveFailures noted = {};
+    NoteExitSave(&noted, SaveBrokerAccessFile(), "tb_access.dat");
+    NoteExitSave(&noted, SavePrintSettings(), "prsettng.dat");
+    NoteExitSave(&noted, SaveScenarios(), "scenario.dat");
+    NoteExitSave(&noted, SaveMemoFile(), kMemoFile);
+    NoteExitSave(&noted, SaveTrendLinesQuietly(), kTrendLineFile);
+    NotePriceSeriesFlush(&noted);
+    const bool timeBack = IsTimeBackModeOn();
+    NoteExitSave(&noted, SaveStockTable(false), timeBack ? kTimeBackStockTableFile : kStockTableFile);
+    NoteExitSave(&noted, SaveGroups(false), timeBack ? kTimeBackGroupFile : kGroupFile);
+    NoteExitSave(&noted, SaveSettingsQuietly(), "vlmra.dat");
+    NoteExitSave(&noted, SavePrivateSettingsQuietly(), "vlmra_p2.dat");
+    if (noted.count > 0) TellExitSaveFailures(noted);
+    return noted.count;
 }

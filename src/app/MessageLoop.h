@@ -4,6 +4,7 @@
 // (MessageLoop_win.h) runs these around its messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // ---------------------------------------------------------------------------
@@ -59,7 +60,12 @@ bool IsMonthlyBackupDue(uint32_t lastBackupDate, uint32_t today);
 
 // Saves the broker session, print settings, scenarios, memos and trend
 // lines, writes every changed cached series, saves the stock table, the
-// groups and both settings images. A saver that fails without telling the
-// user itself is reported here; the sequence goes on. Returns the number
-// of saves that failed.
+// groups and both settings images. Every save is tried; no saver shows a
+// message of its own here. When any failed, one message names each file
+// that could not be written and why, and says that the files on disk kept
+// their contents. Returns the number of saves that failed.
 int SaveTablesForExit();
+
+// Why a file could not be written, in the user's words: the common Win32
+// errors of a file write by name, any other by its code.
+void DescribeFileError(int32_t error, char* out, size_t size);

@@ -119,6 +119,34 @@ void FormatValue(CellFormat format, double value, char* out, size_t size)
     }
 }
 
+bool FitsWidth(const char* text, int width, MeasureTextWidth measure, void* context)
+{
+    return measure(text, static_cast<int>(strlen(text)), context) <= width;
+}
+
+struct UnitStep {
+    double divisor;
+    const char* word;
+};
+constexpr UnitStep kUnitSteps[] = {{1e3, kTextSheetThousand}, {1e6, kTextSheetMillion}, {kOku, kTextSheetOku}};
+
+// A whole number in the first larger unit that fits; any other text that
+// does not fit becomes the overflow mark.
+void ShortenToFit(CellFormat format, double value, int width, MeasureTextWidth measure, void* context, char* out,
+                  size_t size)
+{
+    if (FitsWidth(out, width, measure, context)) return;
+    if (format == CellFormat::Thousands) {
+        for (const UnitStep& step : kUnitSteps) {
+            char number[kThousandsTextBytes + 8];
+            FormatThousands64(TruncateToInt64(value / step.divisor), number, sizeof number);
+            snprintf(out, size, "%s%s", number, step.word);
+            if (FitsWidth(out, width, measure, context)) return;
+        }
+    }
+    snprintf(out, size, "#");
+}
+
 const StockRecord* RowRecord(const StockSheet& sheet, int row)
 {
     if (row < 0 || row >= sheet.rowCount || !g_stockTable) return nullptr;
@@ -196,6 +224,15 @@ double FormatSheetCell(const StockSheet& sheet, int column, int row, char out[kS
     if (IsOperandValueUnavailable(value)) return 0.0;
     if (!std::isfinite(value)) value = 0.0;
     FormatValue(kColumns[column].format, value, out, kSheetCellTextBytes);
+    return value;
+}
+
+double FormatSheetCellToFit(const StockSheet& sheet, int column, int row, int width, MeasureTextWidth measure,
+                            void* context, char out[kSheetCellTextBytes], int* alignment)
+{
+    const double value = FormatSheetCell(sheet, column, row, out, alignment);
+    if (out[0] && column >= kSheetFirstValueColumn && column < kSheetColumns)
+        ShortenToFit(kColumns[column].format, value, width, measure, context, out, kSheetCellTextBytes);
     return value;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/SheetImage.h"
 #include "stockdb/IndicatorParamRecord.h"
+#include "stockdb/NumberFormat.h"
 
 #include <cstddef>
 
@@ -28,6 +29,12 @@ double GetSheetCellValue(const StockSheet& sheet, int column, int row);
 // left aligned. A value that is not finite counts as 0; a value that could
 // not be computed shows nothing.
 double FormatSheetCell(const StockSheet& sheet, int column, int row, char out[kSheetCellTextBytes], int* alignment);
+// FormatSheetCell held to width pixels as measure finds them. A number too
+// wide for its cell is shown in thousands, millions or hundred millions
+// ("6,633億"); what still does not fit is "#". A cell never shows digits cut
+// off its front, which would read as another number.
+double FormatSheetCellToFit(const StockSheet& sheet, int column, int row, int width, MeasureTextWidth measure,
+                            void* context, char out[kSheetCellTextBytes], int* alignment);
 
 // The palette entry of a right-aligned cell's text (6 rise, 7 fall, 5
 // none), -1 for black (left-aligned cells).

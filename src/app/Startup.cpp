@@ -33,6 +33,7 @@
 #include <cstring>
 
 StartFlags g_startFlags;
+bool g_mainWindowClosed = false;
 SpecialStockCodes g_specialCodes;
 PriceSeries* g_workSeries[kWorkSeriesCount];
 RealSeries* g_shadingBands[kShadingBands];
@@ -150,10 +151,12 @@ PackedDate FirstStartPriceDate(PackedDate today) { return PackDate(DateYear(toda
 bool RunFirstStart()
 {
     g_startFlags.autoUpdate = 0;
-    if (!RunDataSourceDialog()) return false;
+    // A close of the main window during any step ends the start there.
+    if (!RunDataSourceDialog() || g_mainWindowClosed) return false;
 
     bool splitNew = false, masterNew = false;
     UpdateStockInfoFiles(&splitNew, &masterNew, false);
+    if (g_mainWindowClosed) return false;
     // Prices already in the folder keep their date: a download starts
     // after them, and vlmra.dat never claims older prices than it holds.
     const PackedDate onDisk = NewestMainIndexDateOnDisk();
@@ -163,9 +166,10 @@ bool RunFirstStart()
 
     if (ReadPricesFromOldBackup() == 0) ReloadStockMasterAndLastDate();
     if (g_privateSettings.dataSource != kBrokerDataSource) {
-        for (int call = 0; call < kMaxFirstStartDownloads; ++call)
+        for (int call = 0; call < kMaxFirstStartDownloads && !g_mainWindowClosed; ++call)
             if (DownloadAndReadPrices() <= 0) break;
     }
+    if (g_mainWindowClosed) return false;
     TellRefusedRows();
 
     ScreenPattern& pattern = g_settings.screenPatterns[g_settings.currentPattern];

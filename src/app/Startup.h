@@ -23,6 +23,13 @@ struct StartFlags {
 };
 extern StartFlags g_startFlags;
 
+// Set when the main window is destroyed, cleared when one is made. The
+// first start's dialog and downloads let messages through, and a close may
+// reach the window still hidden behind them: the start then ends at its
+// next step instead of going on without a window. (The native build has no
+// window: tests set it.)
+extern bool g_mainWindowClosed;
+
 // Clears both flags, then compares the whole command line, case-sensitively,
 // with the two start words; any other text sets nothing.
 void ParseStartWords(const char* commandLine);
@@ -53,7 +60,8 @@ DataFolderState InspectDataFolder();
 // broker as the source), and while this build has none, a message of what
 // the folder holds; the first chart at its newest bar, and the window shown
 // with the command line's show command. False when the user cancelled the
-// dialog: the program ends, nothing written.
+// dialog (the program ends, nothing written) or closed the main window
+// during any step (the program ends after that step).
 bool RunFirstStart();
 // January 1 of the year twenty years before today's.
 PackedDate FirstStartPriceDate(PackedDate today);

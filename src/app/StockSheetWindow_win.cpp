@@ -127,11 +127,12 @@ void DrawCell(HDC dc, const StockSheet& sheet, int column, int row, RECT cell, H
 {
     char text[kSheetCellTextBytes];
     int alignment = kSheetAlignLeft;
-    const double value = FormatSheetCell(sheet, column, row, text, &alignment);
+    RECT inner = {cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
+    const double value =
+        FormatSheetCellToFit(sheet, column, row, inner.right - inner.left, MeasureWithDc, dc, text, &alignment);
     if (column >= kSheetFirstValueColumn) FillRect(dc, &cell, valueBrush);
     const int colour = SheetCellColorEntry(value, text, alignment);
     SetTextColor(dc, colour >= 0 ? PaletteColor(colour) : RGB(0, 0, 0));
-    RECT inner = {cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
     if (text[0]) {
         const std::wstring wide = Wide(text);
         DrawTextW(dc, wide.c_str(), -1, &inner,

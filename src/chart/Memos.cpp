@@ -3,6 +3,8 @@
 #include "chart/MemosTexts.h"
 #include "chart/Palette.h"
 #include "platform/Platform.h"
+#include "platform/Ui.h"
+#include "stockdb/DamagedTableFile.h"
 #include "stockdb/RotatingBackups.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
@@ -22,8 +24,9 @@ constexpr int32_t kNewPresetSpacings[kMemoPresets] = {0, 6, 8};
 // Pairs 1 and 2 of a converted old record.
 constexpr int32_t kConvertedSize1 = 8, kConvertedSize2 = 32;
 constexpr int32_t kConvertedSpacing1 = 0, kConvertedSpacing2 = 8;
-constexpr char kDamagedMemoFileFormat[] = "memo_damaged_%04d%02d%02d_%02d%02d%02d%s.dat";
-constexpr int kMaxDamagedCopiesPerSecond = 99;
+// Set when an unusable memo.dat could not be moved aside: no save may
+// write over it in this run.
+bool s_saveRefused = false;
 
 MemoRecord s_undoMemo;
 bool s_undoHeld = false;
@@ -102,22 +105,6 @@ void ConvertNumericCodes(MemoTable* table)
     for (int32_t i = 0; i < table->count; ++i) records[i].code = NumberToStockCode(records[i].code);
 }
 
-// Moves the unusable memo.dat to a dated name that no file has yet.
-bool MoveDamagedMemoFileAside(char* kept, size_t size)
-{
-    const LocalTime now = PlatformGetLocalTime();
-    for (int copy = 1; copy <= kMaxDamagedCopiesPerSecond; ++copy) {
-        char suffix[8] = "";
-        if (copy > 1) snprintf(suffix, sizeof suffix, "_%d", copy);
-        snprintf(kept, size, kDamagedMemoFileFormat, now.year, now.month, now.day, now.hour, now.minute, now.second,
-                 suffix);
-        const int32_t error = PlatformRenameFile(kMemoFile, kept);
-        if (error == 0) return true;
-        if (error != kErrorAlreadyExists && error != kErrorFileExists) return false;
-    }
-    return false;
-}
-
 // The table from one file, or null (*readWhole tells whether the file was
 // there and read).
 MemoTable* LoadMemoImageFile(const char* path, const MemoSizeDefaults& defaults, bool fromDefault, bool* readWhole)
@@ -152,6 +139,50 @@ bool IsPairValid(int32_t size, int32_t spacing)
 MemoSizeDefaults TablePreset(const MemoTable& table, int preset)
 {
     return MemoSizeDefaults{table.presetSize[preset], table.presetSpacing[preset]};
+}
+
+struct BackupLoad {
+    MemoSizeDefaults settings;
+    MemoTable* table;
+};
+
+bool LoadMemoBackup(const char* path, void* context)
+{
+    auto* load = static_cast<BackupLoad*>(context);
+    bool readWhole = false;
+    load->table = LoadMemoImageFile(path, load->settings, false, &readWhole);
+    return load->table != nullptr;
+}
+
+// The newest backup that loads, else the shipped default file; null when
+// neither does (the source is then left to the caller).
+MemoTable* LoadMemoFallBack(const MemoSizeDefaults& settings, MemoLoadSource* source)
+{
+    BackupLoad load = {settings, nullptr};
+    const int backup = LoadNewestTableBackup(kMemoBackupStem, LoadMemoBackup, &load);
+    if (backup > 0) {
+        *source = static_cast<MemoLoadSource>(static_cast<int>(MemoLoadSource::MainFile) + backup);
+        return load.table;
+    }
+    bool readWhole = false;
+    MemoTable* table = LoadMemoImageFile(kMemoDefaultFile, settings, true, &readWhole);
+    if (table) *source = MemoLoadSource::DefaultFile;
+    return table;
+}
+
+void TellAboutFallBack(const MemoLoadReport& report)
+{
+    char head[512];
+    switch (report.source) {
+    case MemoLoadSource::Backup1:
+    case MemoLoadSource::Backup2:
+    case MemoLoadSource::Backup3:
+        snprintf(head, sizeof head, kTextMemosFromBackup, static_cast<int>(report.source));
+        break;
+    case MemoLoadSource::DefaultFile: snprintf(head, sizeof head, "%s", kTextMemosFromDefault); break;
+    default: snprintf(head, sizeof head, "%s", kTextMemosEmpty); break;
+    }
+    TellDamagedFileFallBack(head, kMemoFile, report.keepError, report.keptName);
 }
 
 }  // namespace
@@ -207,31 +238,27 @@ MemoTable* UpgradeMemoTable(const void* image, int64_t size, const MemoSizeDefau
 MemoLoadReport LoadMemoFileReporting()
 {
     MemoLoadReport report = {};
+    s_saveRefused = false;
     MakeDataRootCurrent();
     const MemoSizeDefaults settings = MemoSettingsSizes();
-    char backup[32];
-    const char* paths[] = {kMemoFile, backup, backup, backup, kMemoDefaultFile};
-    MemoTable* table = nullptr;
-    bool mainUnusable = false;
-    for (int step = 0; step < 5 && !table; ++step) {
-        if (step >= 1 && step <= 3) snprintf(backup, sizeof backup, "BACKUP\\%s%02d.dat", kMemoBackupStem, step);
-        bool readWhole = false;
-        table = LoadMemoImageFile(paths[step], settings, step == 4, &readWhole);
-        if (table) report.source = static_cast<MemoLoadSource>(step);
-        if (step == 0 && readWhole && !table) mainUnusable = true;
+    bool readWhole = false;
+    MemoTable* table = LoadMemoImageFile(kMemoFile, settings, false, &readWhole);
+    const bool damaged = readWhole && !table;
+    if (damaged) {
+        report.keepError = MoveDamagedFileAside(kMemoFile, report.keptName, sizeof report.keptName);
+        report.damagedSetAside = report.keepError == 0;
+        s_saveRefused = !report.damagedSetAside;
     }
-    if (mainUnusable) report.damagedSetAside = MoveDamagedMemoFileAside(report.keptName, sizeof report.keptName);
+    if (!table) table = LoadMemoFallBack(settings, &report.source);
     FreeMemoTable(g_memoTable);
     g_memoTable = table;
-    if (table) return report;
-    g_memoTable = AllocateMemoTable(0);
-    if (!g_memoTable) {
-        report.source = MemoLoadSource::OutOfMemory;
-        return report;
+    if (!table) {
+        g_memoTable = AllocateMemoTable(0);
+        // The empty table reaches memo.dat with the next save: a start that
+        // ends early (a data folder without its base files) writes nothing.
+        report.source = g_memoTable ? MemoLoadSource::Empty : MemoLoadSource::OutOfMemory;
     }
-    // The empty table reaches memo.dat with the next save: a start that ends
-    // early (a data folder without its base files) writes nothing.
-    report.source = MemoLoadSource::Empty;
+    if (damaged) TellAboutFallBack(report);
     return report;
 }
 
@@ -241,6 +268,8 @@ int32_t SaveMemoFile()
 {
     if (!g_memoTable) return kNothingSaved;
     MakeDataRootCurrent();
+    // An unusable memo.dat that could not be moved aside is not written over.
+    if (s_saveRefused) return kErrorAlreadyExists;
     MemoTable* table = g_memoTable;
     table->recordSize = kMemoRecordBytes;
     MemoRecord* records = MemoRecords(table);

@@ -119,11 +119,14 @@ enum class MemoLoadSource : int { MainFile, Backup1, Backup2, Backup3, DefaultFi
 struct MemoLoadReport {
     MemoLoadSource source;
     bool damagedSetAside;        // memo.dat read whole but was unusable, and was moved
+    int32_t keepError;           // it was unusable but could not be moved: the rename's error
     char keptName[64];           // where it went
 };
 // Start-up: memo.dat, BACKUP\memo01..03.dat, DEFAULTDATA\memo.dat, the first
 // that is usable; nothing is written then. A memo.dat that reads but is
-// unusable is moved aside to a dated name, so that no save writes over it.
+// unusable is moved aside to a dated name, so that no save writes over it,
+// and the user is told in one message what was loaded instead and where
+// the bad file went (or, when it could not be moved, that saves leave it).
 // Only when nothing is usable is an empty table made; the next save (at
 // the latest the exit's) writes it.
 // False only when not even an empty table could be allocated.

@@ -67,6 +67,24 @@ bool TouchesAny(const ChartRect& rect, const ChartRect* placed, int count)
     return false;
 }
 
+// The labels of one pane's scale. A pane too low for its labels (fourteen
+// panes in a chart) drops those that would overlap one already placed, and
+// every label that would stick out of the scale.
+struct PlacedLabels {
+    static constexpr int kRoom = 16;
+    ChartRect scale;
+    ChartRect rects[kRoom] = {};
+    int count = 0;
+
+    bool Take(const ChartRect& rect)
+    {
+        if (rect.top < scale.top || rect.bottom > scale.bottom) return false;
+        if (count == kRoom || TouchesAny(rect, rects, count)) return false;
+        rects[count++] = rect;
+        return true;
+    }
+};
+
 int MeasureFixedWidth(const char* text, int length, void* context)
 {
     const TextMeasurer& measurer = *static_cast<const TextMeasurer*>(context);
@@ -193,13 +211,14 @@ void ComputePaneScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane
     const int32_t textHeight = ChartLineHeight(measurer, kChartFixedFont);
     const int32_t titleHeight = textSize * 16 / 12;
     const bool evenOnly = labelCount % 2 == 1 && spacing.height / labelCount < titleHeight;
+    PlacedLabels labels = {geometry->scaleRect};
     double value = geometry->minValue;
     for (int k = 0; k < labelCount; ++k, value += spacing.valueStep) {
         ScaleMark mark = EmptyMark(spacing.RowOf(k));
         if (k >= 1 && k <= labelCount - 2) SetLine(&mark, geometry->plotRect.left - 3, geometry->plotRect.right - 2);
-        if (!evenOnly || k % 2 == 0) {
+        if ((!evenOnly || k % 2 == 0) && labels.Take(LabelRect(geometry->scaleRect, mark.y, textHeight, 2))) {
             mark.hasLabel = true;
-            mark.labelRect = LabelRect(geometry->scaleRect, mark.y, textHeight, 2);
+            mark.labelRect = labels.rects[labels.count - 1];
             FormatScaleValue(value, divisor, mark.label);
         }
         sink.add(mark, sink.context);
@@ -233,15 +252,22 @@ void ComputeVolumeScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pa
                            : tenth > textHeight / 3     ? 3
                                                         : 2;
     const EvenSpacing spacing = SpacingOf(*geometry, labelCount);
-    const ThousandsUnitWords words = {kTextThousands, kTextMillions};
+    const ThousandsUnitWords words = {kTextThousands, kTextMillions, kTextHundredMillions};
     const int labelWidth = RectWidth(geometry->scaleRect) - kVolumeLabelInset;
+    PlacedLabels labels = {geometry->scaleRect};
+    // The labels read shares whatever unit the period's volumes are kept in.
+    const int64_t unit = slot.period >= 0 && slot.period < kChartPeriods ? VolumeUnitOf(ctx.periods[slot.period]) : 1;
     double value = geometry->minValue;
     for (int k = 0; k < labelCount; ++k, value += spacing.valueStep) {
         ScaleMark mark = EmptyMark(spacing.RowOf(k));
         if (k >= 1 && k <= labelCount - 2) SetLine(&mark, geometry->plotRect.left - 3, geometry->plotRect.right - 2);
+        if (!labels.Take(LabelRect(geometry->scaleRect, mark.y, textHeight, 2))) {
+            sink.add(mark, sink.context);
+            continue;
+        }
         mark.hasLabel = true;
-        mark.labelRect = LabelRect(geometry->scaleRect, mark.y, textHeight, 2);
-        FormatThousandsToFit(TruncateToInt32(value), mark.label, sizeof mark.label, labelWidth, words,
+        mark.labelRect = labels.rects[labels.count - 1];
+        FormatThousandsToFit(int64_t{TruncateToInt32(value)} * unit, mark.label, sizeof mark.label, labelWidth, words,
                              MeasureFixedWidth, const_cast<TextMeasurer*>(&measurer));
         sink.add(mark, sink.context);
     }

@@ -98,6 +98,8 @@ void EdgesWithPen(HDC dc, const RECT& rect, HPEN pen, void (*edges)(HDC, const R
     SelectObject(dc, old);
 }
 
+}  // namespace
+
 int MeasureWithDc(const char* text, int length, void* context)
 {
     std::wstring wide = WideFromCp932Bytes(text, length);
@@ -105,8 +107,6 @@ int MeasureWithDc(const char* text, int length, void* context)
     GetTextExtentPoint32W(static_cast<HDC>(context), wide.c_str(), static_cast<int>(wide.size()), &size);
     return size.cx;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Fonts and the shared objects.
@@ -417,7 +417,7 @@ RECT DrawBoxedNumber(HDC dc, int32_t value, int x, int y, const RECT& rect)
     return box;
 }
 
-int FormatThousandsToFit(HDC dc, int32_t value, char* out, size_t size, int width, const ThousandsUnitWords& words)
+int FormatThousandsToFit(HDC dc, int64_t value, char* out, size_t size, int width, const ThousandsUnitWords& words)
 {
     return FormatThousandsToFit(value, out, size, width, words, MeasureWithDc, dc);
 }

@@ -92,5 +92,8 @@ void DrawContrastText(HDC dc, const char* text, const RECT& rect, UINT format);
 // The value in thousands groups in a framed box centred on x (x >= 1) or,
 // for x < 1, on y; returns the box.
 RECT DrawBoxedNumber(HDC dc, int32_t value, int x, int y, const RECT& rect);
+// The width of code page 932 text in the font selected into the DC passed
+// as context: a MeasureTextWidth.
+int MeasureWithDc(const char* text, int length, void* context);
 // FormatThousandsToFit measured with the DC's font.
-int FormatThousandsToFit(HDC dc, int32_t value, char* out, size_t size, int width, const ThousandsUnitWords& words);
+int FormatThousandsToFit(HDC dc, int64_t value, char* out, size_t size, int width, const ThousandsUnitWords& words);

@@ -51,22 +51,6 @@ void FormatLadderLabel(const TrendLineRecord& line, const TessaroLadder& ladder,
 
 }  // namespace
 
-void FormatThousands64(int64_t value, char* out, size_t size)
-{
-    char digits[kThousandsBytes];
-    snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(Magnitude(value)));
-    char grouped[kThousandsBytes + 8];
-    size_t at = 0;
-    if (value < 0) grouped[at++] = '-';
-    const size_t length = strlen(digits);
-    for (size_t k = 0; k < length; ++k) {
-        if (k > 0 && (length - k) % 3 == 0) grouped[at++] = ',';
-        grouped[at++] = digits[k];
-    }
-    grouped[at] = '\0';
-    snprintf(out, size, "%s", grouped);
-}
-
 void FormatHundredths64(int64_t value, char* out, size_t size)
 {
     const uint64_t magnitude = Magnitude(value);

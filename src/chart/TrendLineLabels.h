@@ -9,14 +9,13 @@
 #include "analysis/TrendLineTable.h"
 #include "chart/ChartLayout.h"
 #include "chart/TessaroLadder.h"
+#include "stockdb/NumberFormat.h"
 
 #include <cstddef>
 #include <cstdint>
 
 constexpr size_t kLineLabelBytes = 96;
 
-// Thousands groups of a 64-bit value: "-1,234,567,890,123".
-void FormatThousands64(int64_t value, char* out, size_t size);
 // Hundredths as "%d.%02d", the minus kept for values between -1 and 0.
 void FormatHundredths64(int64_t value, char* out, size_t size);
 

@@ -8,6 +8,7 @@
 #include "chart/TrendLinesTexts.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
+#include "stockdb/DamagedTableFile.h"
 #include "stockdb/RotatingBackups.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
@@ -30,15 +31,12 @@ namespace {
 bool s_fullRange = false;
 TrendLineLoadReport s_loadReport = {};
 
-constexpr int kBackupCount = 3;
 constexpr int kDefaultPenWidth = 2;
 constexpr int kMaxPenWidth = 3;
 constexpr int kMaxLabelSide = 3;
 constexpr int kMaxAlertKind = 3;
 constexpr int kMaxPeriod = 2;
 constexpr int kMaxOrderState = 5;
-constexpr char kDamagedFileFormat[] = "tline_damaged_%04d%02d%02d_%02d%02d%02d%s.dat";
-constexpr int kMaxDamagedCopiesPerSecond = 99;
 
 // The fields an old 76-byte record shares with the current one, as
 // (offset, bytes): everything up to the label side except notify.
@@ -90,40 +88,20 @@ bool LoadFileInto(const char* path, TrendLineTable* table)
     return loaded;
 }
 
-void BackupPath(int number, char* out, size_t size)
-{
-    snprintf(out, size, "BACKUP\\%s%02d.dat", kTrendLineBackupStem, number);
-}
-
-int32_t MoveBadFileAside(char* kept, size_t size)
-{
-    const LocalTime now = PlatformGetLocalTime();
-    int32_t error = kErrorAlreadyExists;
-    for (int copy = 1; copy <= kMaxDamagedCopiesPerSecond; ++copy) {
-        char suffix[8] = "";
-        if (copy > 1) snprintf(suffix, sizeof suffix, "_%d", copy);
-        snprintf(kept, size, kDamagedFileFormat, now.year, now.month, now.day, now.hour, now.minute, now.second,
-                 suffix);
-        error = PlatformRenameFile(kTrendLineFile, kept);
-        if (error != kErrorAlreadyExists && error != kErrorFileExists) break;
-    }
-    return error;
-}
-
 void MarkFromDefault(TrendLineTable* table)
 {
     for (int32_t i = 0; i < table->count; ++i) table->records[i].fromDefault = 1;
 }
 
+bool LoadBackupInto(const char* path, void* table) { return LoadFileInto(path, static_cast<TrendLineTable*>(table)); }
+
 // The newest backup that loads, else the default file, else nothing.
 void LoadFallBack(TrendLineTable* table, int32_t keepError)
 {
-    for (int number = 1; number <= kBackupCount; ++number) {
-        char path[32];
-        BackupPath(number, path, sizeof path);
-        if (!LoadFileInto(path, table)) continue;
+    const int backup = LoadNewestTableBackup(kTrendLineBackupStem, LoadBackupInto, table);
+    if (backup > 0) {
         s_loadReport.source = TrendLineSource::Backup;
-        s_loadReport.backupNumber = number;
+        s_loadReport.backupNumber = backup;
         // The backups stay as they are; tline.dat becomes the loaded copy.
         if (keepError == 0) WriteWholeFile(kTrendLineFile, table, kTrendLineFileBytes);
         return;
@@ -140,16 +118,29 @@ void LoadFallBack(TrendLineTable* table, int32_t keepError)
 
 void TellAboutFallBack(int32_t keepError)
 {
-    char text[1024];
+    char head[512];
     switch (s_loadReport.source) {
-    case TrendLineSource::Backup: snprintf(text, sizeof text, kTextTrendLinesFromBackup, s_loadReport.backupNumber); break;
-    case TrendLineSource::DefaultFile: snprintf(text, sizeof text, "%s", kTextTrendLinesFromDefault); break;
-    default: snprintf(text, sizeof text, "%s", kTextTrendLinesEmpty); break;
+    case TrendLineSource::Backup: snprintf(head, sizeof head, kTextTrendLinesFromBackup, s_loadReport.backupNumber); break;
+    case TrendLineSource::DefaultFile: snprintf(head, sizeof head, "%s", kTextTrendLinesFromDefault); break;
+    default: snprintf(head, sizeof head, "%s", kTextTrendLinesEmpty); break;
     }
-    const size_t used = strlen(text);
-    if (keepError == 0) snprintf(text + used, sizeof text - used, kTextTrendLinesKept, s_loadReport.keptName);
-    else snprintf(text + used, sizeof text - used, kTextTrendLinesNotKept, static_cast<int>(keepError));
-    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconExclamation);
+    TellDamagedFileFallBack(head, kTrendLineFile, keepError, s_loadReport.keptName);
+}
+
+struct TrendLineSave {
+    int32_t main, backups;
+};
+
+// tline.dat, then, only when that was written, the backups.
+TrendLineSave WriteTrendLineFiles()
+{
+    if (!g_trendLines) return {kNothingSaved, 0};
+    MakeDataRootCurrent();
+    // A bad tline.dat that could not be moved aside is not written over.
+    if (s_loadReport.saveRefused) return {kErrorAlreadyExists, 0};
+    const int32_t error = WriteWholeFile(kTrendLineFile, g_trendLines, kTrendLineFileBytes);
+    if (error != 0) return {error, 0};
+    return {0, RotateTableBackups(kTrendLineBackupStem, g_trendLines, kTrendLineFileBytes)};
 }
 
 void ReportSaveFailure(const char* format, int32_t error)
@@ -291,7 +282,8 @@ bool LoadTrendLines()
             s_loadReport.source = TrendLineSource::MainFile;
         } else {
             s_loadReport.badFileFound = true;
-            const int32_t keepError = MoveBadFileAside(s_loadReport.keptName, sizeof s_loadReport.keptName);
+            const int32_t keepError =
+                MoveDamagedFileAside(kTrendLineFile, s_loadReport.keptName, sizeof s_loadReport.keptName);
             s_loadReport.badFileKept = keepError == 0;
             s_loadReport.saveRefused = keepError != 0;
             LoadFallBack(g_trendLines, keepError);
@@ -304,18 +296,17 @@ bool LoadTrendLines()
 
 int32_t SaveTrendLines()
 {
-    if (!g_trendLines) return kNothingSaved;
-    MakeDataRootCurrent();
-    // A bad tline.dat that could not be moved aside is not written over.
-    if (s_loadReport.saveRefused) return kErrorAlreadyExists;
-    const int32_t error = WriteWholeFile(kTrendLineFile, g_trendLines, kTrendLineFileBytes);
-    if (error != 0) {
-        ReportSaveFailure(kTextTrendLinesSaveFailed, error);
-        return error;
-    }
-    const int32_t backups = RotateTableBackups(kTrendLineBackupStem, g_trendLines, kTrendLineFileBytes);
-    if (backups != 0) ReportSaveFailure(kTextTrendLinesBackupFailed, backups);
-    return backups;
+    const TrendLineSave save = WriteTrendLineFiles();
+    if (save.main != 0 && save.main != kNothingSaved && !s_loadReport.saveRefused)
+        ReportSaveFailure(kTextTrendLinesSaveFailed, save.main);
+    if (save.backups != 0) ReportSaveFailure(kTextTrendLinesBackupFailed, save.backups);
+    return save.main ? save.main : save.backups;
+}
+
+int32_t SaveTrendLinesQuietly()
+{
+    const TrendLineSave save = WriteTrendLineFiles();
+    return save.main ? save.main : save.backups;
 }
 
 // --- Selection and deletion -------------------------------------------------

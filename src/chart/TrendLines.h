@@ -59,6 +59,9 @@ bool LoadTrendLines();
 // the main file's Win32 error (else the first backup error), or
 // kNothingSaved without a table; a failure is also shown to the user.
 int32_t SaveTrendLines();
+// The same without telling the user (the exit names every failed save in
+// one message of its own).
+int32_t SaveTrendLinesQuietly();
 
 // An image of either file form into the table, cleaned (CleanTrendLineTable)
 // and with old numeric codes converted. -1 and the table untouched when the

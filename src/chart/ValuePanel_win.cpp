@@ -9,12 +9,14 @@
 #include "stockdb/SettingsImage.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr int kRowInset = 4;
 constexpr int kDateInsetX = 4, kDateInsetY = 2;
+constexpr int kLabelGap = 4;
 
 void DrawText932(HDC dc, const char* text, RECT box, UINT align)
 {
@@ -39,7 +41,22 @@ void DrawDateBox(HDC dc, const RECT& box, const char* text)
     DrawText932(dc, text, inside, DT_LEFT | DT_TOP);
 }
 
-// The rows one text line apart; what does not fit is cut by the box.
+int TextWidth(HDC dc, const char* text) { return MeasureWithDc(text, static_cast<int>(strlen(text)), dc); }
+
+// How far the text's last glyph reaches past its advance in the DC's font
+// ("%" does in some fonts), at least a pixel: a right-aligned value ends
+// that far inside its line, or its last glyph is clipped.
+int TrailingOverhang(HDC dc, const char* text)
+{
+    const std::wstring wide = WideFromCp932(text);
+    ABC abc = {};
+    if (wide.empty() || !GetCharABCWidthsW(dc, wide.back(), wide.back(), &abc)) return 1;
+    return std::max(-abc.abcC, 0) + 1;
+}
+
+// The rows one text line apart. A label that would run into its value is
+// left out: a value is never covered, and a cut label reads as another
+// word ("25日平").
 void DrawRows(HDC dc, const RECT& box, int lineHeight)
 {
     RECT area = box;
@@ -51,9 +68,13 @@ void DrawRows(HDC dc, const RECT& box, int lineHeight)
         const RECT line = {area.left, area.top + i * lineHeight, area.right, area.top + (i + 1) * lineHeight};
         if (line.top >= area.bottom) break;
         SetTextColor(dc, row.color);
-        DrawText932(dc, row.label, line, DT_LEFT | DT_TOP);
-        const std::string value = std::string(" ") + row.value;
-        DrawText932(dc, value.c_str(), line, DT_RIGHT | DT_TOP);
+        RECT valueLine = line;
+        valueLine.right -= TrailingOverhang(dc, row.value);
+        const int room = valueLine.right - valueLine.left;
+        const int valueWidth = TextWidth(dc, row.value);
+        if (TextWidth(dc, row.label) + kLabelGap + valueWidth <= room) DrawText932(dc, row.label, line, DT_LEFT | DT_TOP);
+        // A value wider than the line is marked, never shown with digits cut.
+        DrawText932(dc, valueWidth > room ? "#" : row.value, valueLine, DT_RIGHT | DT_TOP);
     }
     PopClipRect(dc, saved);
 }
@@ -88,7 +109,6 @@ void DrawValuePanel(HDC dc, const ValueSources& sources)
     HPEN pen = CreatePen(PS_SOLID, 1, PaletteColor(kPaletteBackground));
     if (pen) SelectObject(dc, pen);
     SelectObject(dc, GetStockObject(NULL_BRUSH));
-    // Opaque: a value's leading space covers the end of a long label.
     SetBkMode(dc, OPAQUE);
     const int charts = std::clamp(sources.chartCount, 0, kMaxChartsPerPattern);
     for (int slot = 0; slot < charts; ++slot) DrawChartBoxes(dc, sources, slot, std::max<int>(metrics.tmHeight, 1));

@@ -3,6 +3,7 @@
 #include "analysis/GroupExtraction.h"
 #include "analysis/Groups.h"
 #include "chart/PriceScale.h"
+#include "chart/TrendLineLabels.h"
 #include "chart/UiWords.h"
 #include "chart/ValueRowsTexts.h"
 #include "chart/ValueSignals.h"
@@ -65,15 +66,16 @@ struct Text {
     char text[kValueTextBytes];
 };
 
-// Comma groups of a value that may need 64 bits, clamped to 32.
+// Comma groups of a value that may need 64 bits: a busy stock's monthly
+// volume in shares passes 32.
 struct Number {
-    char text[32];   // any 32-bit value grouped, with a sign and one decimal
+    char text[32];   // any 64-bit value grouped, with a sign; hundredths of one
 };
 
 Number Grouped(int64_t value)
 {
     Number out;
-    FormatThousands(static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)), out.text);
+    FormatThousands64(value, out.text, sizeof out.text);
     return out;
 }
 
@@ -144,6 +146,20 @@ void AddIntRow(ValueRows* rows, const PaneInput& in, const char* label, int seri
 {
     int32_t value;
     if (IntAt(in, series, bar, &value)) AddRow(rows, label, Hundredths(value).text, color);
+}
+
+// A volume of the shown series in shares: weekly and monthly series of a
+// busy stock keep theirs in a larger unit.
+int64_t Shares(const PaneInput& in, int32_t volume) { return int64_t{volume} * VolumeUnitOf(*in.block); }
+
+// A series counted in hundredths of volumes (the OBV), in shares.
+void AddSharesRow(ValueRows* rows, const PaneInput& in, const char* label, int series, int bar, int color)
+{
+    int32_t value;
+    if (!IntAt(in, series, bar, &value)) return;
+    Number out;
+    FormatHundredths64(Shares(in, value), out.text, sizeof out.text);
+    AddRow(rows, label, out.text, color);
 }
 
 void AddRealRow(ValueRows* rows, const PaneInput& in, const char* label, int series, int bar, int color, bool grouped)
@@ -227,7 +243,7 @@ void AddPriceRows(ValueRows* rows, const PaneInput& in, int bar)
             AddRow(rows, "", text.text, color);
         }
     }
-    AddRow(rows, "V", Grouped(day.volume).text, kColorText);
+    AddRow(rows, "V", Grouped(Shares(in, day.volume)).text, kColorText);
 }
 
 void AddCandleLines(ValueRows* rows, const PaneInput& in, int bar)
@@ -282,12 +298,12 @@ void AddIchimokuLines(ValueRows* rows, const PaneInput& in, int bar)
 
 void AddVolumeRows(ValueRows* rows, const PaneInput& in, int bar)
 {
-    AddRow(rows, "V", Grouped(in.bars[bar].volume).text, kColorText);
+    AddRow(rows, "V", Grouped(Shares(in, in.bars[bar].volume)).text, kColorText);
     for (int k = 0; k < 2; ++k) {
         const int period = Param(in, kParamVolumeAverage + k);
         int32_t value;
         if ((in.options >> k & 1u) && bar >= period - 1 && IntAt(in, kIntVolumeAverage + k, bar, &value))
-            AddRow(rows, Formatted("%d", period, AverageWord(in.period)).text, Grouped(value).text,
+            AddRow(rows, Formatted("%d", period, AverageWord(in.period)).text, Grouped(Shares(in, value)).text,
                    kColorVolumeAverage + k);
     }
 }
@@ -350,7 +366,8 @@ constexpr FixedLines kFixedLines[] = {
 void AddFixedLines(ValueRows* rows, const PaneInput& in, const FixedLines& lines, int bar)
 {
     for (const FixedLine& line : lines.lines)
-        if (line.label) AddIntRow(rows, in, line.label, line.series, bar, line.color);
+        if (line.label && lines.kind == kPaneObv) AddSharesRow(rows, in, line.label, line.series, bar, line.color);
+        else if (line.label) AddIntRow(rows, in, line.label, line.series, bar, line.color);
     int32_t now, before;
     if (lines.deltaLabel && bar >= 1 && IntAt(in, lines.deltaSeries, bar, &now) &&
         IntAt(in, lines.deltaSeries, bar - 1, &before))
@@ -639,4 +656,12 @@ void ValueWindowDocking(const ValueWindowPlace& place, int32_t clientWidth, int3
 {
     *dockRight = place.x == clientWidth - place.width ? 1 : 0;
     *dockBottom = place.y == clientHeight - place.height ? 1 : 0;
+}
+
+int32_t ValuePanelMinimumWidth(const TextMeasurer& measurer, ChartFont font)
+{
+    static thread_local ValueRows sample;
+    sample.count = 0;
+    AddRow(&sample, kTextPanelSampleLabel, "-12,345,678", 0);
+    return MeasureValueRows(sample, measurer, font).width;
 }

@@ -88,6 +88,11 @@ int FormatHundredths(int32_t value, char* out, size_t size);
 // taller of label and value per row; both + 8. Without the caption.
 TextExtent MeasureValueRows(const ValueRows& rows, const TextMeasurer& measurer, ChartFont font);
 
+// The narrowest value panel that shows a common wide row whole: the
+// longest average label ("25日平均") beside an eight-digit value with its
+// sign, measured as MeasureValueRows does.
+int32_t ValuePanelMinimumWidth(const TextMeasurer& measurer, ChartFont font);
+
 // The value window's position in the main window's client area. Settings
 // keep x, y and the two docking flags.
 struct ValueWindowPlace {

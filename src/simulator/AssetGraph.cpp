@@ -22,6 +22,7 @@ constexpr double kGridSteps[] = {1000000000, 100000000, 10000000, 5000000, 10000
 // a pixel apart on any screen: it is not walked.
 constexpr double kMostGridValuesPerStep = 20000;
 constexpr int kLabelLeftMargin = 4;
+constexpr int kExtremeSideGap = 6;
 
 int ToPixel(double value)
 {
@@ -93,8 +94,10 @@ int PlaceGridLabels(const GraphPlot& plot, int textHeight, GridLabel* out, int r
         const double end = std::trunc(plot.max / step + 1) * step;
         if ((end - first) / step > kMostGridValuesPerStep) continue;
         for (double v = first; v < end && placed < room; v += step) {
-            const double at = std::clamp(v, plot.min, plot.max);
-            const int y = GraphValueY(plot, at);
+            // A value outside the plotted range has no height of its own: a
+            // label moved to the range's edge would name another height.
+            if (v < plot.min || v > plot.max) continue;
+            const int y = GraphValueY(plot, v);
             int top = y - textHeight / 2;
             top = std::clamp(top, plot.area.top, std::max(plot.area.bottom - textHeight, plot.area.top));
             const int bottom = top + textHeight;
@@ -153,6 +156,68 @@ GraphRect PlaceExtremeLabel(const GraphPlot& plot, int x, int y, int width, int 
     if (r.top < plot.area.top) shiftY(plot.area.top - r.top);
     if (r.left < plot.area.left + kLabelLeftMargin) shiftX(plot.area.left + kLabelLeftMargin - r.left);
     return r;
+}
+
+bool RectCoversSeries(const GraphPlot& plot, const double* series, const GraphRect& r)
+{
+    for (int i = 0; i + 1 < plot.pointCount; ++i) {
+        const double x1 = GraphPointX(plot, i), x2 = GraphPointX(plot, i + 1);
+        if (x2 < r.left || x1 > r.right) continue;
+        const double y1 = GraphValueY(plot, series[i]), y2 = GraphValueY(plot, series[i + 1]);
+        // The segment's heights over the part of it within the label's columns.
+        const auto yAt = [&](double x) { return x2 > x1 ? y1 + (y2 - y1) * (x - x1) / (x2 - x1) : y1; };
+        const double ya = yAt(std::max(x1, static_cast<double>(r.left)));
+        const double yb = yAt(std::min(x2, static_cast<double>(r.right)));
+        if (std::max(ya, yb) >= r.top && std::min(ya, yb) <= r.bottom) return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool RectsOverlap(const GraphRect& a, const GraphRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool IsClearPlace(const GraphPlot& plot, const GraphCurves& curves, const GraphRect& r)
+{
+    for (int k = 0; k < std::min(curves.count, kGraphMaxCurves); ++k)
+        if (curves.series[k] && RectCoversSeries(plot, curves.series[k], r)) return false;
+    for (int k = 0; k < std::min(curves.labelCount, kGraphMaxExtremeLabels); ++k)
+        if (RectsOverlap(curves.labels[k], r)) return false;
+    return true;
+}
+
+GraphRect FindClearPlace(const GraphPlot& plot, const GraphCurves& curves, int x, int y, int width, int height,
+                         int textHeight, bool above)
+{
+    const GraphRect first = PlaceExtremeLabel(plot, x, y, width, height, textHeight, above);
+    if (IsClearPlace(plot, curves, first)) return first;
+    // Further from the point on its own side, then on the other side; at
+    // each distance centred, then beside the point to the left and right.
+    const int step = std::max(textHeight / 2, 1);
+    const int plotHeight = plot.area.bottom - plot.area.top;
+    for (bool side : {above, !above}) {
+        for (int away = 0; away <= plotHeight; away += step) {
+            const int y0 = side ? y - away : y + away;
+            for (int shift : {0, -(width / 2 + kExtremeSideGap), width / 2 + kExtremeSideGap}) {
+                const GraphRect r = PlaceExtremeLabel(plot, x + shift, y0, width, height, textHeight, side);
+                if (IsClearPlace(plot, curves, r)) return r;
+            }
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
+GraphRect PlaceExtremeLabelClear(const GraphPlot& plot, GraphCurves* curves, int x, int y, int width, int height,
+                                 int textHeight, bool above)
+{
+    const GraphRect placed = FindClearPlace(plot, *curves, x, y, width, height, textHeight, above);
+    if (curves->labelCount >= 0 && curves->labelCount < kGraphMaxExtremeLabels) curves->labels[curves->labelCount++] = placed;
+    return placed;
 }
 
 bool ExtremeIsOnSeries(const RealSimBuffer& buffer, int point)

@@ -57,7 +57,7 @@ struct GridLabel {
     int cellTop, cellBottom;
 };
 // The grid's labels from the coarsest step to the finest: a step is used
-// only when max reaches it, a label that overlaps one placed earlier is
+// only when max reaches it, a value outside [min, max] gets no label, a label that overlaps one placed earlier is
 // skipped, no finer step is tried once the labels fill 30 % of the plot's
 // height, and at most 50 are placed. The count.
 int PlaceGridLabels(const GraphPlot& plot, int textHeight, GridLabel* out, int room);
@@ -77,6 +77,25 @@ int MonthLinePoints(const PackedDate* dates, int pointCount, int* out, int room)
 // pushed back inside the plot (bottom, right, top, and at least 4 pixels
 // right of its left edge).
 GraphRect PlaceExtremeLabel(const GraphPlot& plot, int x, int y, int width, int height, int textHeight, bool above);
+// The lines drawn on the plot and the extremes' labels already placed,
+// which a label must not cover.
+constexpr int kGraphMaxCurves = 2;
+constexpr int kGraphMaxExtremeLabels = 4;
+struct GraphCurves {
+    const double* series[kGraphMaxCurves];   // plot.pointCount values each
+    int count;
+    GraphRect labels[kGraphMaxExtremeLabels];
+    int labelCount;
+};
+// True when a segment of the series' line passes through the rectangle.
+bool RectCoversSeries(const GraphPlot& plot, const double* series, const GraphRect& r);
+// PlaceExtremeLabel where the label covers none of the curves and none of
+// the labels placed before (it is added to them): the first
+// clear place walking away from the point on its own side, then on the other
+// side, each distance tried centred and then beside the point to the left
+// and right. Where no place is clear, the PlaceExtremeLabel one.
+GraphRect PlaceExtremeLabelClear(const GraphPlot& plot, GraphCurves* curves, int x, int y, int width, int height,
+                                 int textHeight, bool above);
 // The extreme's point lies on the drawn series.
 bool ExtremeIsOnSeries(const RealSimBuffer& buffer, int point);
 // The extreme's label: the date, a line break and the grouped value with

@@ -136,8 +136,8 @@ void DrawHaloText(HDC dc, const std::wstring& text, RECT rect, COLORREF colour)
     DrawTextW(dc, text.c_str(), -1, &rect, DT_CENTER | DT_NOPREFIX);
 }
 
-void DrawExtremeMarker(HDC dc, const GraphPlot& plot, const RealSimBuffer& buffer, bool above, COLORREF colour,
-                       const RealSimExtreme& extreme, int textHeight)
+void DrawExtremeMarker(HDC dc, const GraphPlot& plot, const RealSimBuffer& buffer, GraphCurves* curves, bool above,
+                       COLORREF colour, const RealSimExtreme& extreme, int textHeight)
 {
     // A point beyond the drawn series (the series ran out of room) has no place.
     if (!ExtremeIsOnSeries(buffer, extreme.point)) return;
@@ -147,7 +147,8 @@ void DrawExtremeMarker(HDC dc, const GraphPlot& plot, const RealSimBuffer& buffe
     RECT measure = {0, 0, 0, 0};
     DrawTextW(dc, wide.c_str(), -1, &measure, DT_CALCRECT | DT_NOPREFIX);
     const int x = GraphPointX(plot, extreme.point), y = GraphValueY(plot, extreme.value);
-    const GraphRect placed = PlaceExtremeLabel(plot, x, y, measure.right, measure.bottom, textHeight, above);
+    const GraphRect placed =
+        PlaceExtremeLabelClear(plot, curves, x, y, measure.right, measure.bottom, textHeight, above);
     DrawHaloText(dc, wide, {placed.left, placed.top, placed.right, placed.bottom}, colour);
     HPEN pen = CreatePen(PS_SOLID, 2, colour);
     HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -182,13 +183,16 @@ void DrawGraph(HDC dc, int width, int height, const SimSheet& sheet, const RealS
     const bool drawCash = plot.drawsLines && cash && !buffer.cashAccount;
     if (drawValuation) DrawSeries(dc, plot, buffer.valuationSeries, kValuationColour);
     if (drawCash) DrawSeries(dc, plot, buffer.cashSeries, kCashColour);
+    GraphCurves curves = {};
+    if (drawValuation) curves.series[curves.count++] = buffer.valuationSeries;
+    if (drawCash) curves.series[curves.count++] = buffer.cashSeries;
     if (drawValuation) {
-        DrawExtremeMarker(dc, plot, buffer, true, kValuationColour, buffer.maxValuation, textHeight);
-        DrawExtremeMarker(dc, plot, buffer, false, kValuationColour, buffer.minValuation, textHeight);
+        DrawExtremeMarker(dc, plot, buffer, &curves, true, kValuationColour, buffer.maxValuation, textHeight);
+        DrawExtremeMarker(dc, plot, buffer, &curves, false, kValuationColour, buffer.minValuation, textHeight);
     }
     if (drawCash) {
-        DrawExtremeMarker(dc, plot, buffer, true, kCashColour, buffer.maxCash, textHeight);
-        DrawExtremeMarker(dc, plot, buffer, false, kCashColour, buffer.minCash, textHeight);
+        DrawExtremeMarker(dc, plot, buffer, &curves, true, kCashColour, buffer.maxCash, textHeight);
+        DrawExtremeMarker(dc, plot, buffer, &curves, false, kCashColour, buffer.minCash, textHeight);
     }
     DrawAxes(dc, plot);
 }

@@ -349,9 +349,9 @@ void CutAt(const EngineShared& shared, CutStock* stock, PackedDate date, ChartCo
     memcpy(raw->bars, stock->full->bars, sizeof(DailyBar) * static_cast<size_t>(stock->cutCount));
     ApplySplitAdjustment(raw, blocks[kPeriodDaily].adjusted);
     if (!withPeriods) return;
-    if (shared.weekly) DailyToWeekly(blocks[kPeriodDaily].adjusted, blocks[kPeriodWeekly].adjusted);
+    if (shared.weekly) BuildAdjustedPeriodBlock(ctx, kPeriodWeekly);
     else blocks[kPeriodWeekly].adjusted->count = 0;
-    if (shared.monthly) DailyToMonthly(blocks[kPeriodDaily].adjusted, blocks[kPeriodMonthly].adjusted);
+    if (shared.monthly) BuildAdjustedPeriodBlock(ctx, kPeriodMonthly);
     else blocks[kPeriodMonthly].adjusted->count = 0;
 }
 
@@ -514,6 +514,19 @@ void MergeFinished(EngineShared& shared)
     if (progress.stocksDone) progress.stocksDone(shared.merged, shared.stocks, progress.user);
 }
 
+// A run that stopped early says why and up to which stock, in table order,
+// its trades reach: the last stock merged (the trade limit may have cut
+// that stock's own trades).
+void MarkPartialResult(const EngineShared& shared, BacktestOutcome outcome)
+{
+    SimSheet& sheet = *shared.sheet;
+    sheet.partialReason = outcome == kBacktestTradeLimit ? kSheetPartialTradeLimit
+                          : outcome == kBacktestAborted  ? kSheetPartialCancelled
+                                                         : kSheetWhole;
+    sheet.partialLastCode =
+        sheet.partialReason != kSheetWhole && shared.merged > 0 ? g_stockTable->records[shared.merged - 1].info.code : 0;
+}
+
 bool WaitStep(void* user)
 {
     EngineShared& shared = *static_cast<EngineShared*>(user);
@@ -654,6 +667,28 @@ void AddTradeToStatistics(BacktestStatistics* st, const TradeRecord& trade, int6
     st->profitFactor = st->winProfitSum / -st->lossProfitSum;
 }
 
+int64_t ExactTradeProfit(const TradeRecord& trade)
+{
+    const bool saturated = trade.profit == std::numeric_limits<int32_t>::max() ||
+                           trade.profit == std::numeric_limits<int32_t>::min();
+    if (!saturated) return trade.profit;
+    const int64_t move = trade.side ? int64_t{trade.exitPrice} - trade.entryPrice
+                                    : int64_t{trade.entryPrice} - trade.exitPrice;
+    const int64_t exact = move * trade.shares;
+    // Only a product the field would have stopped at its stored end is the
+    // record's own profit.
+    return Saturated(exact) == trade.profit ? exact : trade.profit;
+}
+
+void RecomputeSheetStatistics(SimSheet* sheet)
+{
+    StartStatistics(&sheet->statistics);
+    const int count = std::clamp(sheet->tradeCount, 0, kMaxSheetTrades);
+    for (int i = 0; i < count; ++i)
+        AddTradeToStatistics(&sheet->statistics, sheet->trades[i], ExactTradeProfit(sheet->trades[i]), i + 1);
+    FinishStatistics(sheet);
+}
+
 BacktestOutcome RunBacktestEngine(const Scenario& scenario, const BacktestSettings& settings, const BacktestRun& run,
                                   SimSheet* sheet)
 {
@@ -698,6 +733,9 @@ BacktestOutcome RunBacktestEngine(const Scenario& scenario, const BacktestSettin
     if (RunStockPool(job) == 0) return kBacktestNotStarted;
     if (!s.limitReached) MergeFinished(s);
     FinishStatistics(sheet);
-    if (s.limitReached) return kBacktestTradeLimit;
-    return s.aborted || s.merged < s.stocks ? kBacktestAborted : kBacktestFinished;
+    const BacktestOutcome outcome = s.limitReached                       ? kBacktestTradeLimit
+                                    : s.aborted || s.merged < s.stocks ? kBacktestAborted
+                                                                        : kBacktestFinished;
+    MarkPartialResult(s, outcome);
+    return outcome;
 }

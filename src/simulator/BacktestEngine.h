@@ -78,3 +78,10 @@ void AddTradeToStatistics(BacktestStatistics* statistics, const TradeRecord& tra
                           int32_t tradeCount);
 // The statistics a run starts with.
 void StartStatistics(BacktestStatistics* statistics);
+
+// The trade's profit in yen, exact: the record's 32-bit field saturates,
+// the prices and shares it was worked out from do not.
+int64_t ExactTradeProfit(const TradeRecord& trade);
+// The sheet's statistics worked out again from the trades it holds, as a
+// run records them: after trades are deleted every figure follows the rest.
+void RecomputeSheetStatistics(SimSheet* sheet);

@@ -347,6 +347,7 @@ void StartBacktest(HWND owner)
     view->sheet->modified = 1;
     ShowWindow(sheet, SW_SHOW);
     SelectSimSheetView(sheet);
+    ShowSimSheetResult(sheet);
     UpdateTradeScrollRanges(view->tradeGrid);
     RepaintTradeGrid(view->tradeGrid);
     UpdateSimSheetMenu(sheet);

@@ -5,6 +5,7 @@
 
 #include "simulator/RealSim.h"
 #include "simulator/SimSheet.h"
+#include "stockdb/NumberFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,3 +30,13 @@ void FormatRealSimDayText(const SimSheet& sheet, const RealSimBuffer& buffer, in
 // run, whether it ended early at the row limit and where the graph's
 // series stop.
 void FormatRealSimParamLine(const SimSheet& sheet, const RealSimBuffer* buffer, int index, char* out, size_t size);
+
+// The width a column needs for its title and the trade rows' texts as
+// measure finds them, with the cell's margins. Widths follow the bytes of
+// code page 932 closely, so the longest texts of the column are the ones
+// measured.
+int32_t RealSimColumnTextWidth(const SimSheet& sheet, const RealSimBuffer& buffer, int column,
+                               MeasureTextWidth measure, void* context);
+// Every column narrower than its texts widened to them (within the widths a
+// column may have); true when any changed.
+bool FitRealSimColumns(SimSheet* sheet, const RealSimBuffer& buffer, MeasureTextWidth measure, void* context);

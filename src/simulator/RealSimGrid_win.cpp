@@ -69,6 +69,17 @@ void MeasureFont(HWND grid, SimSheet* sheet)
     if (sheet->rowHeight < 1) sheet->rowHeight = std::max<int>(metrics.tmHeight + metrics.tmExternalLeading + 4, 1);
 }
 
+// Columns too narrow for the run's texts in the grid's font are widened: a
+// cut kind ("返済:5%で損切") reads as another exit.
+void FitColumnsToTexts(HWND grid, SimSheet* sheet, const RealSimBuffer& buffer)
+{
+    HDC dc = GetDC(grid);
+    HGDIOBJ old = SelectObject(dc, g_sharedGdi.uiFont ? g_sharedGdi.uiFont : GetStockObject(DEFAULT_GUI_FONT));
+    FitRealSimColumns(sheet, buffer, MeasureWithDc, dc);
+    SelectObject(dc, old);
+    ReleaseDC(grid, dc);
+}
+
 // The column's cell edges on the header line, shifted by the scroll.
 RECT CellRect(HWND grid, const SimSheet& sheet, int column)
 {
@@ -519,6 +530,7 @@ void EnsureRealSimulatorRun(HWND sheetWindow)
         OpenProgressWindow(sheetWindow, false, 0, kRunStages);
         SetProgressDetailText(kTextRealRunning);
         RunRealSimulator(view->sheet, shown, view->realSim, StepProgress, nullptr);
+        FitColumnsToTexts(view->simulatorView, view->sheet, *view->realSim);
         CloseProgressWindow();
         SetCursor(old);
         view->realSimStale = false;

@@ -159,6 +159,14 @@ static_assert(sizeof(RealSimParams) == 128 && offsetof(RealSimParams, marginRate
 static_assert(offsetof(RealSimParams, feePerTrade) == 48 && offsetof(RealSimParams, wholePeriod) == 52);
 static_assert(offsetof(RealSimParams, periodFrom) == 56 && offsetof(RealSimParams, reserved64) == 64);
 
+// A back-test that stopped before the last stock keeps the trades of the
+// stocks before; the sheet says so. Older files hold zero here: whole.
+enum SheetPartial : int32_t {
+    kSheetWhole = 0,
+    kSheetPartialCancelled = 1,    // the user stopped the run
+    kSheetPartialTradeLimit = 2,   // 10,000 trades were recorded
+};
+
 // Fields marked "run time" mean nothing in a file: the 64-bit program keeps
 // window handles and pointers beside the block, writes those words as zero
 // and never reads them; the plain run-time numbers are reset on every open.
@@ -209,7 +217,9 @@ struct SimSheet {
     uint32_t reserved185996;
     BacktestStatistics statistics;
     RealSimParams realSim[kRealSimulators];
-    uint8_t reserved187488[128];
+    int32_t partialReason;                     // SheetPartial: why the run left stocks untested
+    PackedStockCode partialLastCode;           // the last stock whose trades are in; 0 none
+    uint8_t reserved187496[120];
     int32_t tradeCount;
     TradeRecord trades[kMaxSheetTrades];
     uint32_t reserved2587620;
@@ -228,3 +238,4 @@ static_assert(offsetof(SimSheet, viewBlockWord) == 1376 && offsetof(SimSheet, fi
 static_assert(offsetof(SimSheet, shownView) == 1416 && offsetof(SimSheet, summaryRect) == 1424);
 static_assert(offsetof(SimSheet, graphShown) == 1448 && offsetof(SimSheet, tradeGridWord) == 1476);
 static_assert(offsetof(SimSheet, anchorRow) == 1564 && offsetof(SimSheet, realSim) == 186208);
+static_assert(offsetof(SimSheet, partialReason) == 187488 && offsetof(SimSheet, partialLastCode) == 187492);

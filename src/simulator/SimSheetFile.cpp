@@ -382,6 +382,40 @@ const char* SimSheetFileName(const char* path)
     return name;
 }
 
+int FormatSheetPartialReason(const SimSheet& sheet, char* out, size_t size)
+{
+    if (!out || size == 0) return 0;
+    out[0] = 0;
+    const char* format = sheet.partialReason == kSheetPartialCancelled   ? kTextPartialCancelled
+                         : sheet.partialReason == kSheetPartialTradeLimit ? kTextPartialTradeLimit
+                                                                          : nullptr;
+    if (!format) return 0;
+    char code[8] = {};
+    if (sheet.partialLastCode != 0) StockCodeToBuffer(sheet.partialLastCode, code);
+    const int length = sheet.partialLastCode != 0 ? snprintf(out, size, format, code)
+                                                  : snprintf(out, size, "%s", kTextPartialNoStock);
+    return std::clamp(length, 0, static_cast<int>(size) - 1);
+}
+
+void FormatSheetPartialNote(const SimSheet& sheet, char* out, size_t size)
+{
+    if (!out || size == 0) return;
+    char reason[128];
+    if (FormatSheetPartialReason(sheet, reason, sizeof reason) == 0) out[0] = 0;
+    else snprintf(out, size, kTextPartialNote, reason);
+}
+
+void FormatSimSheetTitle(const SimSheet& sheet, const char* format, const char* path, char* out, size_t size)
+{
+    if (!out || size == 0) return;
+    char base[kSheetPathChars + 64];
+    if (path) snprintf(base, sizeof base, format, SimSheetFileName(path));
+    else snprintf(base, sizeof base, "%s", format);
+    char note[192];
+    FormatSheetPartialNote(sheet, note, sizeof note);
+    snprintf(out, size, "%s%s%s", base, note[0] ? kTextTitleGap : "", note);
+}
+
 bool IsUsablePlacement(const SimPlacement& placement)
 {
     return placement.length == sizeof(SimPlacement) && placement.normalRight > placement.normalLeft &&

@@ -95,6 +95,14 @@ bool IsSimSheetFile(const char* path);
 bool HasSimSheetExtension(const char* path);
 // The file-name part of a path (after the last '\' or '/').
 const char* SimSheetFileName(const char* path);
+// Why and up to which stock a partial result stops ("中止により7203まで");
+// "" for a whole run. The length.
+int FormatSheetPartialReason(const SimSheet& sheet, char* out, size_t size);
+// The sheet window's title: format with the path's file name (a null path:
+// format as it is), then the partial mark when the result is partial.
+void FormatSimSheetTitle(const SimSheet& sheet, const char* format, const char* path, char* out, size_t size);
+// The partial mark alone ("[部分結果: ...]"), "" for a whole run.
+void FormatSheetPartialNote(const SimSheet& sheet, char* out, size_t size);
 // A placement the window may take: its length field 44 (the screen test
 // is the window's).
 bool IsUsablePlacement(const SimPlacement& placement);

@@ -60,12 +60,19 @@ SimSheet* SheetOf(HWND window)
 
 // ------------------------------------------------------------ titles and paths
 
-void SetTitle(HWND window, const char* format, const char* path)
+void SetTitle(HWND window, const SimSheet& sheet, const char* format, const char* path)
 {
     char title[kTitleBytes];
-    if (path) snprintf(title, sizeof title, format, SimSheetFileName(path));
-    else snprintf(title, sizeof title, "%s", format);
+    FormatSimSheetTitle(sheet, format, path, title, sizeof title);
     SetWindowTextW(window, WideFromCp932(title).c_str());
+}
+
+// The all-trades view's status line says when the result is partial.
+void ShowPartialStatus(const SimSheetView& view)
+{
+    char note[kTitleBytes];
+    FormatSheetPartialNote(*view.sheet, note, sizeof note);
+    SendMessageW(view.statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(WideFromCp932(note).c_str()));
 }
 
 std::string WindowTitle(HWND window)
@@ -275,6 +282,7 @@ void DeleteSelected(HWND window)
     // The simulators replay the trades: theirs must run again.
     view->realSimStale = true;
     RefreshTrades(window);
+    BuildAllTradesSummary(window);
 }
 
 void SelectAll(HWND window)
@@ -493,8 +501,10 @@ HWND OpenSimSheet(const char* path, bool stayHidden)
         FreeView(view);
         return nullptr;
     }
-    SetTitle(window, path ? (asCopy ? kTextSheetTitleCopy : kTextSheetTitleWithFile) : kTextSheetTitle, path);
     const bool loaded = path && LoadIntoSheet(view->sheet, path, asCopy);
+    // A refused file leaves an empty sheet, whose title names no file.
+    SetTitle(window, *view->sheet, loaded ? (asCopy ? kTextSheetTitleCopy : kTextSheetTitleWithFile) : kTextSheetTitle,
+             loaded ? path : nullptr);
     SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(view));
     DragAcceptFiles(window, TRUE);
     if (!BuildChildren(window, view)) {
@@ -507,6 +517,7 @@ HWND OpenSimSheet(const char* path, bool stayHidden)
     LayoutSheet(window, client.right, client.bottom);
     view->sheet->shownView = 0;
     view->sheet->anchorRow = -1;
+    ShowPartialStatus(*view);
     BuildAllTradesSummary(window);
     UpdateTradeScrollRanges(view->tradeGrid);
     if (!stayHidden) {
@@ -535,7 +546,7 @@ int32_t SaveSimSheet(HWND window)
     const int32_t error = WriteSimSheetFile(sheet->path, *sheet);
     if (error) return error;
     MarkSimSheetSaved(sheet, sheet->path);
-    SetTitle(window, kTextSheetTitleWithFile, sheet->path);
+    SetTitle(window, *sheet, kTextSheetTitleWithFile, sheet->path);
     return 0;
 }
 
@@ -549,7 +560,7 @@ int32_t SaveSimSheetAs(HWND window)
     const int32_t error = WriteSimSheetFile(path, *sheet);
     if (error) return error;
     MarkSimSheetSaved(sheet, path);
-    SetTitle(window, kTextSheetTitleWithFile, sheet->path);
+    SetTitle(window, *sheet, kTextSheetTitleWithFile, sheet->path);
     return 0;
 }
 
@@ -600,7 +611,7 @@ void SelectSimSheetView(HWND window)
     } else {
         ShowWindow(view->tradeGrid, SW_SHOW);
         ShowWindow(view->simulatorView, SW_HIDE);
-        SendMessageW(view->statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L""));
+        ShowPartialStatus(*view);
         BuildAllTradesSummary(window);
         // The graph hides; its shown flag stays for the next simulator.
         if (view->graphWindow) ShowWindow(view->graphWindow, SW_HIDE);
@@ -608,6 +619,16 @@ void SelectSimSheetView(HWND window)
     if (view->summaryWindow) ResizeSimSummaryWindow(view->summaryWindow);
     if (view->graphWindow) RepaintAssetGraph(view->graphWindow);
     UpdateSimSheetMenu(window);
+}
+
+void ShowSimSheetResult(HWND window)
+{
+    SimSheetView* view = FindSimSheetView(window);
+    if (!view) return;
+    const SimSheet& sheet = *view->sheet;
+    SetTitle(window, sheet, sheet.hasPath ? kTextSheetTitleWithFile : kTextSheetTitle, sheet.hasPath ? sheet.path : nullptr);
+    if (sheet.shownView == 0) ShowPartialStatus(*view);
+    BuildAllTradesSummary(window);
 }
 
 void UpdateSimSheetMenu(HWND window)

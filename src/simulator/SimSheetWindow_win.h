@@ -59,6 +59,9 @@ int CloseSimSheet(HWND window);
 // 1 when the command is one of the sheet's.
 int HandleSimSheetCommand(HWND window, int command);
 void SelectSimSheetView(HWND window);
+// A fresh run's result shown: the title and the status line with the
+// partial mark, the all-trades summary.
+void ShowSimSheetResult(HWND window);
 void UpdateSimSheetMenu(HWND window);
 void FocusSimSheetChild(HWND window);
 int ListSimSheetWindows(HWND* out, int room);

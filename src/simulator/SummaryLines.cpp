@@ -1,5 +1,6 @@
 #include "simulator/SummaryLines.h"
 
+#include "simulator/SimSheetFile.h"
 #include "simulator/BacktestTextsTexts.h"
 #include "simulator/RealSim.h"
 #include "simulator/SimResultTexts.h"
@@ -222,6 +223,8 @@ void FillAllTradesSummary(SummaryLines* lines, const SimSheet& sheet, char* titl
     memcpy(name, sheet.scenario.name, sizeof sheet.scenario.name);
     AddSummaryLine(lines, kTextSumScenarioName, name);
     AddSummaryLine(lines, kTextSumEntrySignal, SummaryGroupName(sheet.scenario.entryGroup));
+    char partial[kSummaryTextBytes];
+    if (FormatSheetPartialReason(sheet, partial, sizeof partial) > 0) AddSummaryLine(lines, kTextSumPartial, partial);
     AddSummaryBlank(lines);
     AddSummaryCount(lines, kTextSumTradeCount, sheet.tradeCount);
     AddSummaryPercent(lines, kTextSumWinRate, s.winRatePercent);

@@ -1,6 +1,7 @@
 #include "simulator/TradeGrid.h"
 
 #include "chart/TrendLineLabels.h"
+#include "simulator/BacktestEngine.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/TradeGridTexts.h"
 #include "stockdb/NumberFormat.h"
@@ -65,13 +66,21 @@ void FormatPercent(const TradeRecord& trade, char* out, size_t size)
 {
     const int64_t amount = EntryAmount(trade);
     if (amount == 0) return Put(out, size, "-");
-    const int64_t percent = static_cast<int64_t>(trade.profit) * 100 / amount;
+    const int64_t percent = ExactTradeProfit(trade) * 100 / amount;
     char digits[32];
     FormatThousands64(percent, digits, sizeof digits);
     snprintf(out, size, "%s%s%%", percent >= 0 ? "+" : "", digits);
 }
 
 void FormatAmount(int64_t amount, char* out, size_t size) { FormatThousands64(amount, out, size); }
+
+// "+" before a profit that is not negative, as the 32-bit column had it.
+void FormatSignedProfit(int64_t profit, char* out, size_t size)
+{
+    char digits[32];
+    FormatThousands64(profit, digits, sizeof digits);
+    snprintf(out, size, "%s%s", profit >= 0 ? "+" : "", digits);
+}
 
 // The fixed buffers of the sort: one key per trade, the order, the merge's
 // second half and a copy of the trades.
@@ -139,10 +148,10 @@ double TradeColumnValue(const SimSheet& sheet, int column, int row)
     case 7: return trade.shares;
     case 8: return static_cast<double>(EntryAmount(trade));
     case 9: return static_cast<double>(ExitAmount(trade));
-    case 10: return trade.profit;
+    case 10: return static_cast<double>(ExactTradeProfit(trade));
     case 11: {
         const int64_t amount = EntryAmount(trade);
-        return amount == 0 ? NAN : static_cast<double>(static_cast<int64_t>(trade.profit) * 100) / amount;
+        return amount == 0 ? NAN : static_cast<double>(ExactTradeProfit(trade) * 100) / amount;
     }
     case 12: return trade.exitReason;
     default:
@@ -170,7 +179,7 @@ double FormatTradeCell(const SimSheet& sheet, int column, int row, char* out, si
     case 7: FormatThousands(trade.shares, out, size); break;
     case 8: FormatAmount(EntryAmount(trade), out, size); break;
     case 9: FormatAmount(ExitAmount(trade), out, size); break;
-    case 10: FormatSignedThousands(trade.profit, out, size); break;
+    case 10: FormatSignedProfit(ExactTradeProfit(trade), out, size); break;
     case 11: FormatPercent(trade, out, size); break;
     case 12: FormatExitReason(sheet, trade.exitReason, out, size); break;
     default: FormatConditionValue(column, value, out, size); break;
@@ -286,6 +295,7 @@ int DeleteSelectedTrades(SimSheet* sheet)
     if (removed == 0) return 0;
     memset(&sheet->trades[kept], 0, sizeof(TradeRecord) * removed);
     sheet->tradeCount = kept;
+    RecomputeSheetStatistics(sheet);
     sheet->modified = 1;
     sheet->anchorRow = -1;
     return removed;

@@ -57,7 +57,8 @@ int FindTradeIndexByCode(const SimSheet& sheet, PackedStockCode code);
 void SelectOnlyTrade(SimSheet* sheet, int index);
 
 // Removes every selected trade in one pass, keeping the order of the rest;
-// Modified when any went. The number removed.
+// Modified when any went, and the statistics worked out again from the
+// trades that remain. The number removed.
 int DeleteSelectedTrades(SimSheet* sheet);
 
 // The titles and the selected rows as TAB-separated lines ending in CR LF,

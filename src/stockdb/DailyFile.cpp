@@ -49,6 +49,8 @@ DailyFileDamage DamageOf(PackedStockCode code, DailyFileFault fault, int32_t cou
 // The faults of a file read whole, from its size and its header's count.
 DailyFileFault FaultOfBytes(int64_t bytes, int32_t countInFile)
 {
+    // An empty file is a stock without prices yet, not a cut one.
+    if (bytes == 0) return DailyFileFault::None;
     if (bytes < kPriceSeriesHeaderBytes) return DailyFileFault::CutShort;
     if (countInFile < 0 || countInFile > kMaxDailyBars) return DailyFileFault::CountBeyondCapacity;
     const int64_t barBytes = bytes - kPriceSeriesHeaderBytes;
@@ -138,6 +140,14 @@ void FinishDailyFileRead(PackedStockCode code, PriceSeries* out, const DailyFile
 
 int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series)
 {
+    const int32_t error = WriteDailyFileQuietly(code, series);
+    // A write refused while a restore runs is no fault to show.
+    if (error && !IsRestoreRunning()) ShowErrorCodeBox(GetMainWindowRef(), error);
+    return error;
+}
+
+int32_t WriteDailyFileQuietly(PackedStockCode code, PriceSeries* series)
+{
     series->code = code;
     // A restore is replacing DAY: the write would land in the old folder.
     if (IsRestoreRunning()) return kErrorWriteProtect;
@@ -145,10 +155,7 @@ int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series)
     // history is fetched for it: what was read of it is less than what it
     // holds, or may be.
     if (IsDailyFileWriteHeld(code)) return 0;
-    if (series->count < 0 || series->count > kMaxDailyBars) {
-        ShowErrorCodeBox(GetMainWindowRef(), kFileTooLarge);
-        return kFileTooLarge;
-    }
+    if (series->count < 0 || series->count > kMaxDailyBars) return kFileTooLarge;
     char path[kMaxPathBytes];
     MakeFullDailyFilePath(code, path, sizeof path);
     int64_t bytes = SeriesFileBytes(series->count);
@@ -157,7 +164,6 @@ int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series)
         // The DAY folder was missing: make it rather than lose the series.
         error = WriteWholeFile(path, series, bytes);
     }
-    if (error) ShowErrorCodeBox(GetMainWindowRef(), error);
     return error;
 }
 

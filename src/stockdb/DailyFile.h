@@ -43,6 +43,8 @@ void FinishDailyFileRead(PackedStockCode code, PriceSeries* out, const DailyFile
 // Writes DAY\<code>; an error is shown in the error box and returned. A file
 // noted damaged in this session is left as it is (0 is returned).
 int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series);
+// The same without the error box, for a caller that tells the user itself.
+int32_t WriteDailyFileQuietly(PackedStockCode code, PriceSeries* series);
 // ReadFileInto for series files outside DAY, with the old code converted.
 // The count is believed only within 0..5120 and as far as the bytes hold
 // whole bars; fault (when given) tells what a readable file got wrong and

@@ -84,21 +84,41 @@ int FormatDoubleThousands(double value, char* out, size_t size)
     return static_cast<int>(at);
 }
 
-int FormatThousandsToFit(int32_t value, char* out, size_t size, int width, const ThousandsUnitWords& words,
+void FormatThousands64(int64_t value, char* out, size_t size)
+{
+    if (!out || size == 0) return;
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    char digits[24];
+    const int count = snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(magnitude));
+    char grouped[32];
+    size_t at = 0;
+    if (value < 0) grouped[at++] = '-';
+    for (int k = 0; k < count; ++k) {
+        if (k > 0 && (count - k) % 3 == 0) grouped[at++] = ',';
+        grouped[at++] = digits[k];
+    }
+    grouped[at] = 0;
+    KeepWhole(out, size, snprintf(out, size, "%s", grouped));
+}
+
+int FormatThousandsToFit(int64_t value, char* out, size_t size, int width, const ThousandsUnitWords& words,
                          MeasureTextWidth measure, void* context)
 {
     if (!out || size == 0) return 0;
-    int length = FormatThousands(value, out, size);
+    FormatThousands64(value, out, size);
+    int length = static_cast<int>(strlen(out));
     if (measure(out, length, context) <= width) return length;
     struct Shortening {
-        int32_t divisor;
+        int64_t divisor;
         const char* word;
     };
-    const Shortening steps[2] = {{1000, words.thousands}, {1000000, words.millions}};
+    const Shortening steps[3] = {{1000, words.thousands}, {1000000, words.millions},
+                                 {100000000, words.hundredMillions}};
     for (const Shortening& step : steps) {
-        char number[kThousandsTextBytes];
-        FormatThousands(value / step.divisor, number);
-        length = KeepWhole(out, size, snprintf(out, size, "%s%s", number, step.word ? step.word : ""));
+        if (!step.word) continue;
+        char number[32];
+        FormatThousands64(value / step.divisor, number, sizeof number);
+        length = KeepWhole(out, size, snprintf(out, size, "%s%s", number, step.word));
         if (measure(out, length, context) <= width) break;
     }
     return length;

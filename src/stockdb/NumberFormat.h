@@ -22,6 +22,9 @@ int FormatYenThousands(int32_t value, char* out, size_t size);
 // FormatThousands with "+" in front of values that are not negative: "+0",
 // "+1,234", "-1,234".
 int FormatSignedThousands(int32_t value, char* out, size_t size);
+// Thousands groups of a 64-bit value: "-1,234,567,890,123"; the most
+// negative value too. A text that does not fit leaves the buffer empty.
+void FormatThousands64(int64_t value, char* out, size_t size);
 // The value rounded to a whole number ("%.0f") and grouped: "1,234,567";
 // -0.4 gives "-0". NaN and infinities give an empty text.
 int FormatDoubleThousands(double value, char* out, size_t size);
@@ -35,16 +38,19 @@ template <size_t N> int FormatDoubleThousands(double value, char (&out)[N]) { re
 // be drawn; the Windows code measures with a device context's font.
 using MeasureTextWidth = int (*)(const char* text, int length, void* context);
 
-// The words that stand for thousands and millions behind a shortened value
-// ("千" and "百万" of the program's word table, code page 932).
+// The words that stand for thousands, millions and hundred millions behind
+// a shortened value ("千", "百万" and "億" of the program's word table, code
+// page 932); a null word is a step not taken.
 struct ThousandsUnitWords {
     const char* thousands;
     const char* millions;
+    const char* hundredMillions;
 };
 
 // FormatThousands of the value; when that is wider than width, the value
 // in thousands followed by the thousands word ("12,345千"); when that is
-// still wider, the value in millions with the millions word ("12百万").
-// Divisions truncate toward zero.
-int FormatThousandsToFit(int32_t value, char* out, size_t size, int width, const ThousandsUnitWords& words,
+// still wider, the value in millions with the millions word ("12百万"), and
+// then in hundred millions. Divisions truncate toward zero; the last step
+// is kept even when it is still too wide.
+int FormatThousandsToFit(int64_t value, char* out, size_t size, int width, const ThousandsUnitWords& words,
                          MeasureTextWidth measure, void* context);

@@ -17,27 +17,30 @@ using PositionInPeriod = int (*)(PackedDate date);
 
 int DayOfMonth(PackedDate date) { return DateDay(date); }
 
-// The days' volumes of a period are summed in 64 bits: a busy month passes
-// 2^31 shares, and a wrapped sum would turn its volume, its averages and
-// every volume condition negative. The bar keeps the sum saturated at what
-// its 32-bit field holds.
-int32_t SaturatedVolume(int64_t sum)
+PositionInPeriod PositionFunctionOf(int period) { return period == kPeriodWeekly ? GetWeekday : DayOfMonth; }
+
+// Sums beyond the field after the unit's division saturate: a wrapped sum
+// would turn the volume, its averages and every volume condition negative.
+int32_t VolumeInUnit(int64_t sum, int32_t unit)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+    const int64_t half = unit / 2;
+    const int64_t rounded = sum >= 0 ? (sum + half) / unit : (sum - half) / unit;
+    return static_cast<int32_t>(std::clamp<int64_t>(rounded, INT32_MIN, INT32_MAX));
 }
 
-void AddToPeriodBar(DailyBar* period, const DailyBar& day, int64_t* volumeSum)
+void AddToPeriodBar(DailyBar* period, const DailyBar& day, int64_t* volumeSum, int32_t unit)
 {
     period->date = day.date;
     period->close = day.close;
     period->high = std::max(period->high, day.high);
     period->low = std::min(period->low, day.low);
     *volumeSum += day.volume;
-    period->volume = SaturatedVolume(*volumeSum);
+    period->volume = VolumeInUnit(*volumeSum, unit);
 }
 
-int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, PositionInPeriod positionOf)
+int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, PositionInPeriod positionOf, int32_t unit)
 {
+    unit = std::max(unit, 1);
     int dailyCount = std::clamp(daily->count, 0, kMaxDailyBars);
     out->code = daily->code;
     int periods = 0;
@@ -48,10 +51,11 @@ int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, PositionInPeriod
         DailyBar day = daily->bars[i];
         int position = positionOf(day.date);
         if (periods == 0 || position < previousPosition) {
-            out->bars[periods++] = day;
+            out->bars[periods] = day;
             volumeSum = day.volume;
+            out->bars[periods++].volume = VolumeInUnit(volumeSum, unit);
         } else {
-            AddToPeriodBar(&out->bars[periods - 1], day, &volumeSum);
+            AddToPeriodBar(&out->bars[periods - 1], day, &volumeSum, unit);
         }
         previousPosition = position;
     }
@@ -59,8 +63,53 @@ int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, PositionInPeriod
     return periods;
 }
 
+// The largest magnitude of a period's volume sum.
+int64_t LargestPeriodSum(const PriceSeries* daily, PositionInPeriod positionOf)
+{
+    const int dailyCount = std::clamp(daily->count, 0, kMaxDailyBars);
+    int64_t sum = 0, largest = 0;
+    int previousPosition = 0;
+    for (int i = 0; i < dailyCount; ++i) {
+        const int position = positionOf(daily->bars[i].date);
+        if (i == 0 || position < previousPosition) sum = 0;
+        sum += daily->bars[i].volume;
+        largest = std::max(largest, sum < 0 ? -sum : sum);
+        previousPosition = position;
+    }
+    return largest;
+}
+
 }  // namespace
 
-int DailyToWeekly(const PriceSeries* daily, PriceSeries* out) { return BuildPeriodBars(daily, out, GetWeekday); }
+int DailyToWeekly(const PriceSeries* daily, PriceSeries* out, int32_t volumeUnit)
+{
+    return BuildPeriodBars(daily, out, GetWeekday, volumeUnit);
+}
 
-int DailyToMonthly(const PriceSeries* daily, PriceSeries* out) { return BuildPeriodBars(daily, out, DayOfMonth); }
+int DailyToMonthly(const PriceSeries* daily, PriceSeries* out, int32_t volumeUnit)
+{
+    return BuildPeriodBars(daily, out, DayOfMonth, volumeUnit);
+}
+
+int DailyToPeriod(int period, const PriceSeries* daily, PriceSeries* out, int32_t volumeUnit)
+{
+    return BuildPeriodBars(daily, out, PositionFunctionOf(period), volumeUnit);
+}
+
+int32_t PeriodVolumeUnit(int period, const PriceSeries* daily)
+{
+    if (period != kPeriodWeekly && period != kPeriodMonthly) return 1;
+    const int64_t largest = LargestPeriodSum(daily, PositionFunctionOf(period));
+    int32_t unit = 1;
+    while (unit < 1000000 && (largest + unit / 2) / unit > INT32_MAX) unit *= 1000;
+    return unit;
+}
+
+int32_t BuildPeriodSeriesPair(int period, const PriceSeries* rawDaily, const PriceSeries* adjustedDaily,
+                              PriceSeries* rawOut, PriceSeries* adjustedOut)
+{
+    const int32_t unit = std::max(PeriodVolumeUnit(period, rawDaily), PeriodVolumeUnit(period, adjustedDaily));
+    DailyToPeriod(period, rawDaily, rawOut, unit);
+    DailyToPeriod(period, adjustedDaily, adjustedOut, unit);
+    return unit;
+}

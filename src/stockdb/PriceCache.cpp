@@ -195,10 +195,11 @@ void MarkWriteFailed(int index)
 // Writes one changed series under its record's code. Returns -1 when there
 // was nothing to write, 0 on success, else the write's error (the series
 // then stays changed).
-int32_t WriteChangedSeries(int index, bool skipFailed, PriceSeries* scratch)
+int32_t WriteChangedSeries(int index, bool skipFailed, PriceSeries* scratch, bool quiet = false)
 {
     if (!TakeChangedSeries(index, skipFailed, scratch)) return -1;
-    int32_t error = WriteDailyFile(CodeAtIndex(index), scratch);
+    const PackedStockCode code = CodeAtIndex(index);
+    const int32_t error = quiet ? WriteDailyFileQuietly(code, scratch) : WriteDailyFile(code, scratch);
     if (error) MarkWriteFailed(index);
     return error;
 }
@@ -255,7 +256,20 @@ bool HasMovableBlock(int index)
     return g_priceCache && g_priceCache->block[index] && !s_writeFailed[index];
 }
 
-int WriteEveryChangedSeries()
+// Writes one changed series, or forgets its change when the user chose to
+// quit without saving: the write's error, else 0.
+int32_t WriteOrDiscardChange(int index, PriceSeries* scratch, bool quiet)
+{
+    if (IsProgressQuitRequested()) {
+        DiscardChangedSeries(index);
+        return 0;
+    }
+    if (!scratch) return kErrorNotEnoughMemory;
+    const int32_t error = WriteChangedSeries(index, false, scratch, quiet);
+    return error > 0 ? error : 0;
+}
+
+int WriteEveryChangedSeries(int32_t* firstError = nullptr)
 {
     if (IsProgressWindowOpen()) {
         SetProgressDetailText(kTextWritingToDisk);
@@ -268,8 +282,9 @@ int WriteEveryChangedSeries()
     PriceSeries* scratch = NewScratch();
     for (int index = 0; index < kMaxStocks && g_stockTable; ++index) {
         if (!IsChanged(index)) continue;
-        if (IsProgressQuitRequested()) DiscardChangedSeries(index);
-        else if (!scratch || WriteChangedSeries(index, false, scratch) > 0) ++failures;
+        // A caller that collects the first error tells the user itself.
+        const int32_t error = WriteOrDiscardChange(index, scratch, firstError != nullptr);
+        if (error != 0 && failures++ == 0 && firstError) *firstError = error;
         AdvanceProgressStep(1);
     }
     free(scratch);
@@ -397,6 +412,12 @@ bool FlushOneDailySeries()
 }
 
 int FlushDailyCache() { return WriteEveryChangedSeries(); }
+
+int FlushDailyCache(int32_t* firstError)
+{
+    *firstError = 0;
+    return WriteEveryChangedSeries(firstError);
+}
 
 int FlushAndFreeDailyCache()
 {

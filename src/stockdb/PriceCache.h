@@ -51,6 +51,9 @@ bool FlushOneDailySeries();
 // Writes every changed series; the blocks stay. Returns the number of
 // series whose write failed (they stay marked changed).
 int FlushDailyCache();
+// The same without an error box per failed write: the caller tells the
+// user, with the Win32 error of the first failed write (0 when none).
+int FlushDailyCache(int32_t* firstError);
 // The same writing, then every block is freed.
 int FlushAndFreeDailyCache();
 // On a small machine: writes and drops the whole cache and gives its memory

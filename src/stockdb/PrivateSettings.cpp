@@ -1,6 +1,7 @@
 #include "stockdb/PrivateSettings.h"
 
 #include "platform/Platform.h"
+#include "stockdb/QuietSettingsSaves.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/WholeFile.h"
@@ -57,4 +58,10 @@ int32_t SavePrivateSettings()
 {
     if (s_privateReadError) return s_privateReadError;
     return WriteScrambledFile(kPrivateSettingsFile, &g_privateSettings, sizeof g_privateSettings);
+}
+
+int32_t SavePrivateSettingsQuietly()
+{
+    if (s_privateReadError) return s_privateReadError;
+    return WriteScrambledFileQuietly(kPrivateSettingsFile, &g_privateSettings, sizeof g_privateSettings);
 }

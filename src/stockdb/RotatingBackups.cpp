@@ -9,16 +9,31 @@
 namespace {
 
 constexpr char kBackupFolder[] = "BACKUP";
-constexpr int kBackupCount = 3;
+constexpr int kBackupCount = kTableBackupCount;
 
 void BackupPath(const char* stem, int number, char (&out)[kMaxPathBytes])
 {
-    snprintf(out, sizeof out, "%s\\%s%02d.dat", kBackupFolder, stem, number);
+    TableBackupPath(stem, number, out, sizeof out);
 }
 
 int32_t FirstError(int32_t first, int32_t next) { return first ? first : next; }
 
 }  // namespace
+
+void TableBackupPath(const char* stem, int number, char* out, size_t size)
+{
+    snprintf(out, size, "%s\\%s%02d.dat", kBackupFolder, stem, number);
+}
+
+int LoadNewestTableBackup(const char* stem, TableBackupLoader load, void* context)
+{
+    for (int number = 1; number <= kBackupCount; ++number) {
+        char path[kMaxPathBytes];
+        BackupPath(stem, number, path);
+        if (GetFileSizeByName(path) > 0 && load(path, context)) return number;
+    }
+    return 0;
+}
 
 int32_t RotateTableBackups(const char* stem, const void* image, int64_t size)
 {

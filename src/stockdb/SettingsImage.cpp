@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/Ui.h"
+#include "stockdb/QuietSettingsSaves.h"
 #include "stockdb/StockDbHooks.h"
 #include "stockdb/WholeFile.h"
 
@@ -166,6 +167,13 @@ void LoadSettings()
 
 int32_t WriteScrambledFile(const char* path, const void* image, int64_t size)
 {
+    const int32_t error = WriteScrambledFileQuietly(path, image, size);
+    if (error) ShowErrorCodeBox(GetMainWindowRef(), error);
+    return error;
+}
+
+int32_t WriteScrambledFileQuietly(const char* path, const void* image, int64_t size)
+{
     MakeDataRootCurrent();
     uint8_t* copy = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
     int32_t error;
@@ -181,7 +189,6 @@ int32_t WriteScrambledFile(const char* path, const void* image, int64_t size)
         error = WriteWholeFile(path, live, size);
         XorBuffer(live, size, kSettingsXorKey);
     }
-    if (error) ShowErrorCodeBox(GetMainWindowRef(), error);
     return error;
 }
 
@@ -189,6 +196,12 @@ int32_t SaveSettings()
 {
     if (s_settingsReadError) return s_settingsReadError;
     return WriteScrambledFile(kSettingsFile, &g_settings, sizeof g_settings);
+}
+
+int32_t SaveSettingsQuietly()
+{
+    if (s_settingsReadError) return s_settingsReadError;
+    return WriteScrambledFileQuietly(kSettingsFile, &g_settings, sizeof g_settings);
 }
 
 int32_t LoadSettingsImageFile(const char* path)

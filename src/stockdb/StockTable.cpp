@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/CsvText.h"
+#include "stockdb/DamagedTableFile.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
@@ -42,10 +43,6 @@ int32_t s_timeBackFileReadError = 0;
 // not be read (an empty table written there would hide every stock at the
 // next start), or a damaged stock.dat could not be moved aside.
 bool s_stockFileLeftAlone = false;
-
-// A damaged stock.dat is kept under this name, with the local date and time.
-constexpr char kDamagedStockFileFormat[] = "stock_damaged_%04d%02d%02d_%02d%02d%02d%s.dat";
-constexpr int kMaxDamagedCopiesPerSecond = 99;
 
 uint64_t PackLookup(PackedStockCode code, int index)
 {
@@ -195,24 +192,6 @@ void KeepUnreadableStockFile(int32_t error)
     RebuildFromMasterFile();
 }
 
-// Moves the damaged stock.dat to a name of its own, the local date and time
-// in it and "_2" to "_99" behind them when a copy of the same second exists.
-// The move refuses an existing name, so no kept copy is ever replaced.
-int32_t MoveDamagedStockFileAside(char* kept, size_t size)
-{
-    const LocalTime now = PlatformGetLocalTime();
-    int32_t error = kErrorAlreadyExists;
-    for (int copy = 1; copy <= kMaxDamagedCopiesPerSecond; ++copy) {
-        char suffix[8] = "";
-        if (copy > 1) snprintf(suffix, sizeof suffix, "_%d", copy);
-        snprintf(kept, size, kDamagedStockFileFormat, now.year, now.month, now.day, now.hour, now.minute, now.second,
-                 suffix);
-        error = PlatformRenameFile(kStockTableFile, kept);
-        if (error != kErrorAlreadyExists && error != kErrorFileExists) break;
-    }
-    return error;
-}
-
 // stock.dat is missing, of the wrong size or damaged: the table is rebuilt
 // from the master. A damaged file is moved aside first and the user told
 // where; the rebuilt table then takes its place.
@@ -223,7 +202,7 @@ void ReplaceStockFileByRebuiltTable(bool damagedFileExists)
         return;
     }
     char kept[64] = "";
-    const int32_t error = damagedFileExists ? MoveDamagedStockFileAside(kept, sizeof kept) : 0;
+    const int32_t error = damagedFileExists ? MoveDamagedFileAside(kStockTableFile, kept, sizeof kept) : 0;
     if (error == 0) WriteWholeFile(kStockTableFile, g_stockTable, sizeof(StockTable));
     else s_stockFileLeftAlone = true;
     if (!damagedFileExists) return;

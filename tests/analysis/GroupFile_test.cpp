@@ -7,8 +7,12 @@
 
 #include "GroupTestSupport.h"
 
+#include "analysis/GroupFileTexts.h"
 #include "analysis/GroupTextsTestTexts.h"
+#include "stockdb/DamagedTableFileTexts.h"
+#include "stockdb/SaveOutcome.h"
 #include "platform/Platform.h"
+#include "platform/Ui.h"
 #include "stockdb/WholeFile.h"
 
 #include <gtest/gtest.h>
@@ -419,7 +423,7 @@ TEST_F(InitGroupsTest, TimeBackModeReadsItsCopyOrIsSwitchedOff)
     EXPECT_EQ(g_settings.timeBackMode, 0);
 }
 
-TEST_F(InitGroupsTest, EachSaveRotatesTheBackupsAndAFailedMainWriteIsReported)
+TEST_F(InitGroupsTest, EachSaveRotatesTheBackupsAndAFailedMainWriteIsReportedAndTurnsNone)
 {
     WriteBytes("grp.dat", Marked("first"));
     ASSERT_TRUE(InitGroups());
@@ -437,10 +441,170 @@ TEST_F(InitGroupsTest, EachSaveRotatesTheBackupsAndAFailedMainWriteIsReported)
 
     Rename("fourth");
     InstallFileFault(FailMainFileWrite, nullptr);
-    EXPECT_EQ(SaveGroups(false), kErrorWriteFault) << "the backups' success does not hide it";
+    EXPECT_EQ(SaveGroups(false), kErrorWriteFault);
     RemoveFileFault();
     EXPECT_EQ(ReadBytes("grp.dat"), Marked("third"));
-    EXPECT_EQ(ReadBytes("BACKUP/grp01.dat"), Marked("fourth"));
+    EXPECT_EQ(ReadBytes("BACKUP/grp01.dat"), Marked("third")) << "the oldest backup is not dropped for nothing";
+    EXPECT_EQ(ReadBytes("BACKUP/grp03.dat"), Marked("first"));
+}
+
+// ------------------------------------------------------------ a bad grp.dat
+
+// The bad files a start may meet: cut in the middle (the groups that lie
+// whole in it are still lost to the loader), longer than any form, and
+// bytes of no group file at all.
+struct BadGroupFile {
+    const char* what;
+    Bytes bytes;
+};
+
+std::vector<BadGroupFile> BadGroupFiles()
+{
+    Bytes cut = ImageOf(*DefaultTable());
+    cut.resize(cut.size() / 2);
+    Bytes longer = ImageOf(*DefaultTable());
+    longer.resize(longer.size() + 100, 0x11);
+    Bytes random(50000);
+    uint32_t state = 12345;
+    for (uint8_t& byte : random) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 16);
+    }
+    return {{"cut in the middle", cut}, {"of the wrong size", longer}, {"random bytes", random}};
+}
+
+constexpr char kKeptGroupFile[] = "grp_damaged_20261215_180000.dat";
+
+int32_t FailRenames(FileOperation operation, const char*, void*)
+{
+    return operation == FileOperation::Rename ? kErrorAccessDenied : 0;
+}
+
+class BadGroupFileTest : public InitGroupsTest {
+protected:
+    void SetUp() override
+    {
+        InitGroupsTest::SetUp();
+        g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
+        g_platformTestHooks.clockOverride = true;
+        ResetUiEventLog();
+    }
+    void TearDown() override
+    {
+        g_platformTestHooks.clockOverride = false;
+        InitGroupsTest::TearDown();
+    }
+    static std::string Told(const char* head, const char* tail, const char* argument)
+    {
+        char text[1024];
+        snprintf(text, sizeof text, tail, argument);
+        return std::string(head) + text;
+    }
+};
+
+TEST_F(BadGroupFileTest, IsKeptAsideAndTheNewestBackupThatLoadsTakesItsPlace)
+{
+    for (const BadGroupFile& bad : BadGroupFiles()) {
+        SCOPED_TRACE(bad.what);
+        FreeGroupTables();
+        ResetUiEventLog();
+        PlatformCreateFolder("BACKUP");
+        WriteBytes("grp.dat", bad.bytes);
+        WriteBytes("BACKUP/grp01.dat", Bytes(3000, 7));   // does not load
+        WriteBytes("BACKUP/grp02.dat", Marked("second"));
+        WriteBytes("BACKUP/grp03.dat", Marked("third"));
+
+        ASSERT_TRUE(InitGroups());
+        EXPECT_STREQ(g_groupTable->groups[30].name, "second");
+        EXPECT_EQ(ReadBytes(kKeptGroupFile), bad.bytes) << "the bad file is kept as it was";
+        EXPECT_EQ(ReadBytes("grp.dat"), Marked("second"));
+        EXPECT_EQ(ReadBytes("BACKUP/grp03.dat"), Marked("third")) << "the backups stay";
+        EXPECT_EQ(g_uiEventLog.messages, 1);
+        EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+        char head[512];
+        snprintf(head, sizeof head, kTextGroupsFromBackup, 2);
+        EXPECT_EQ(std::string(g_uiEventLog.lastMessage), Told(head, kTextDamagedFileKept, kKeptGroupFile));
+        EXPECT_NE(std::string(g_uiEventLog.lastMessage).find("(BACKUP\\grp02.dat)"), std::string::npos);
+        EXPECT_TRUE(MembershipAgrees());
+        Remove(kKeptGroupFile);
+    }
+}
+
+TEST_F(BadGroupFileTest, WithoutABackupTheDefaultsAreWrittenAndTheBadFileIsKept)
+{
+    for (const BadGroupFile& bad : BadGroupFiles()) {
+        SCOPED_TRACE(bad.what);
+        FreeGroupTables();
+        ResetUiEventLog();
+        WriteBytes("grp.dat", bad.bytes);
+
+        ASSERT_TRUE(InitGroups());
+        EXPECT_STREQ(g_groupTable->groups[24].name, DefaultTable()->groups[24].name);
+        EXPECT_EQ(ReadBytes(kKeptGroupFile), bad.bytes);
+        const Bytes written = ReadBytes("grp.dat");
+        ASSERT_EQ(written.size(), kTableBytes);
+        EXPECT_EQ(memcmp(written.data(), g_groupTable, kTableBytes), 0);
+        EXPECT_EQ(g_uiEventLog.messages, 1);
+        EXPECT_EQ(std::string(g_uiEventLog.lastMessage),
+                  Told(kTextGroupsFromDefaults, kTextDamagedFileKept, kKeptGroupFile));
+        Remove(kKeptGroupFile);
+        Remove("BACKUP/grp01.dat");
+        Remove("BACKUP/grp02.dat");
+        Remove("BACKUP/grp03.dat");
+    }
+}
+
+TEST_F(BadGroupFileTest, SecondsApartOrNotNoKeptCopyIsEverReplaced)
+{
+    const std::vector<BadGroupFile> bad = BadGroupFiles();
+    for (const BadGroupFile& file : bad) {
+        FreeGroupTables();
+        WriteBytes("grp.dat", file.bytes);
+        ASSERT_TRUE(InitGroups());
+    }
+    EXPECT_EQ(ReadBytes(kKeptGroupFile), bad[0].bytes);
+    EXPECT_EQ(ReadBytes("grp_damaged_20261215_180000_2.dat"), bad[1].bytes);
+    EXPECT_EQ(ReadBytes("grp_damaged_20261215_180000_3.dat"), bad[2].bytes);
+}
+
+TEST_F(BadGroupFileTest, ABadFileThatCannotBeMovedIsNeverWrittenOver)
+{
+    const Bytes bad = BadGroupFiles()[0].bytes;
+    PlatformCreateFolder("BACKUP");
+    for (bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "with a backup" : "without a backup");
+        FreeGroupTables();
+        ResetUiEventLog();
+        WriteBytes("grp.dat", bad);
+        if (backup) WriteBytes("BACKUP/grp01.dat", Marked("first"));
+        else Remove("BACKUP/grp01.dat");
+        InstallFileFault(FailRenames, nullptr);
+        ASSERT_TRUE(InitGroups());
+        RemoveFileFault();
+        EXPECT_STREQ(g_groupTable->groups[30].name, backup ? "first" : DefaultTable()->groups[30].name);
+        EXPECT_EQ(ReadBytes("grp.dat"), bad);
+        EXPECT_EQ(SaveGroups(false), kNothingSaved);
+        EXPECT_EQ(ReadBytes("grp.dat"), bad) << "nor by the exit's save";
+        EXPECT_EQ(g_uiEventLog.messages, 1);
+        char tail[512];
+        snprintf(tail, sizeof tail, kTextDamagedFileNotKept, static_cast<int>(kErrorAccessDenied), "grp.dat");
+        EXPECT_NE(std::string(g_uiEventLog.lastMessage).find(tail), std::string::npos);
+    }
+}
+
+TEST_F(BadGroupFileTest, AMissingOrEmptyFileIsNoDamage)
+{
+    PlatformCreateFolder("BACKUP");
+    WriteBytes("BACKUP/grp01.dat", Marked("first"));
+    for (bool empty : {true, false}) {
+        FreeGroupTables();
+        if (empty) WriteBytes("grp.dat", Bytes{});
+        else Remove("grp.dat");
+        ASSERT_TRUE(InitGroups());
+        EXPECT_STREQ(g_groupTable->groups[30].name, "first");
+        EXPECT_EQ(g_uiEventLog.messages, 0);
+        EXPECT_FALSE(Exists(kKeptGroupFile));
+    }
 }
 
 // ------------------------------------------------------------ defaults

@@ -7,6 +7,7 @@
 #include "ContextBuffer.h"
 #include "stockdb/DailyPriceFixture.h"
 
+#include "analysis/AverageKernels.h"
 #include "analysis/ChartContext.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/StockTable.h"
@@ -169,6 +170,41 @@ TEST_F(OperandValuesTest, WeeklyAndMonthlySlotsReadTheirOwnPeriod)
     EXPECT_EQ(RecordOf("7203").operandValues[kOperandLastWeek][9], 777.0);
     EXPECT_EQ(RecordOf("7203").operandValues[kOperandThisMonth][0], 4444.0);
     EXPECT_EQ(RecordOf("7203").operandValues[kOperandToday][0], 0.0) << "another slot was written";
+}
+
+// A stock trading 150 million shares a day: every month passes 2^31 shares, so
+// its monthly series is carried in thousands; the items read true sums.
+TEST(OperandValuesOfABusyStock, MonthlyVolumeItemsAreTheTrueSums)
+{
+    ContextBuffer ctx(new ChartContext{});
+    ASSERT_TRUE(AllocChartContextBuffers(ctx.get()));
+    PriceSeries* daily = ctx->periods[kPeriodDaily].raw;
+    daily->code = kStock;
+    for (PackedDate date = PackDate(2026, 1, 5); date <= PackDate(2026, 12, 30); date = AddBusinessDays(date, 1))
+        daily->bars[daily->count++] = DailyBar{date, 1000, 1000, 1000, 1000, 150000000};
+    memcpy(ctx->periods[kPeriodDaily].adjusted, daily, sizeof(PriceSeries));
+    BuildPeriodBlocks(ctx.get());
+    ChartPeriodBlock& monthly = ctx->periods[kPeriodMonthly];
+    ASSERT_EQ(monthly.adjusted->count, 12);
+    EXPECT_EQ(VolumeUnitOf(monthly), 1000);
+    EXPECT_EQ(VolumeUnitOf(ctx->periods[kPeriodWeekly]), 1) << "a week of 750 million fits";
+    ComputeVolumeAverage(monthly.adjusted, monthly.intSeries[kIntVolumeAverage], 3);
+
+    // The months' sums by hand, from the days.
+    double sums[12] = {};
+    for (int i = 0; i < daily->count; ++i) sums[DateMonth(daily->bars[i].date) - 1] += daily->bars[i].volume;
+    double out[kOperandItems];
+    for (int month = 2; month < 12; ++month) {
+        SCOPED_TRACE(testing::Message() << "month " << month + 1);
+        FillOperandItems(monthly, month, 100, out);
+        EXPECT_GT(sums[month], 2147483647.0);
+        EXPECT_EQ(out[kItemVolume], sums[month]);
+        EXPECT_EQ(out[kItemTradingValue], 1000.0 * sums[month]);
+        const double average = (sums[month - 2] + sums[month - 1] + sums[month]) / 3;
+        EXPECT_NEAR(out[kItemVolumeAverage], average, 1000.0) << "within the unit of the series";
+    }
+    FillOperandItems(ctx->periods[kPeriodDaily], 0, 100, out);
+    EXPECT_EQ(out[kItemVolume], 150000000.0) << "the daily series keeps its own volumes";
 }
 
 TEST_F(OperandValuesTest, VolatilityIsTheFirstBandOverTheCentre)

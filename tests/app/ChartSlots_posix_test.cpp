@@ -6,6 +6,7 @@
 #include "analysis/Groups.h"
 #include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
+#include "chart/ValueRows.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameView.h"
 #include "app/ForecastDrag.h"
@@ -521,7 +522,15 @@ TEST_F(ChartSlotsTest, LayoutGivesEachPaneItsBoxInTheDetailColumn)
     ShowCharts({Stock(0), Stock(1)});
     const ChartSlotView& view = g_frame.slots[1];
     EXPECT_EQ(view.detailColumnRect.left, g_frame.detailListSplitter.right);
-    EXPECT_EQ(view.detailColumnRect.right - view.detailColumnRect.left, 100);
+    // The user's 100 pixels, widened to what the value panel needs.
+    const int32_t needed = ValuePanelMinimumWidth(FrameDisplayLayoutSettings().measurer, kChartCaptionFont);
+    EXPECT_GT(needed, 100);
+    EXPECT_EQ(view.detailColumnRect.right - view.detailColumnRect.left, needed);
+    g_settings.detailListWidth = needed + 30;
+    LayoutFrame();
+    EXPECT_EQ(view.detailColumnRect.right - view.detailColumnRect.left, needed + 30) << "a wider column stays";
+    g_settings.detailListWidth = 100;
+    LayoutFrame();
     const ChartView* ctx = SlotView(1);
     EXPECT_EQ(ctx->valuePanelBar, -10000);
     EXPECT_EQ(ctx->layout.panes[2].valuePanelBox.top, ctx->layout.panes[2].paneRect.top);

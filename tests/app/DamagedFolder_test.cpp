@@ -23,21 +23,20 @@
 #include "StartupFolder.h"
 
 #include "analysis/GroupFile.h"
+#include "analysis/GroupFileTexts.h"
+#include "stockdb/DamagedTableFileTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-using FolderFiles = std::map<std::string, std::vector<uint8_t>>;
 
 // The clock of every session: it names a damaged stock.dat's kept copy.
 constexpr LocalTime kSessionClock = {2026, 12, 15, 18, 0, 0, 2};
@@ -91,17 +90,7 @@ protected:
         DailyPriceTest::TearDown();
     }
 
-    // Every file under the data folder with its bytes.
-    FolderFiles Files() const
-    {
-        FolderFiles files;
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_))
-            if (entry.is_regular_file()) {
-                const std::string name = fs::relative(entry.path(), root_).generic_string();
-                files[name] = ReadBytes(name);
-            }
-        return files;
-    }
+    FolderFiles Files() const { return FilesUnder(root_); }
 
     // What a process leaves behind: nothing of it survives into the next.
     void EndProcess()
@@ -121,6 +110,7 @@ protected:
     {
         EndProcess();
         ForgetDamagedDailyFiles();
+        g_mainWindowClosed = false;
         memset(&g_settings, 0, sizeof g_settings);
         EXPECT_TRUE(InitDailyCache());
         g_frame = FrameState{};
@@ -394,6 +384,41 @@ TEST_F(DamagedFolderTest, AnEmptySettingsFileBesidePricesKeepsTheirDate)
 
 // A damaged ken.dat: its one message, no error box after it; the session
 // goes on without split adjustment and ken.dat is left as it was.
+// A price file of no bytes at all is a stock without prices yet: nothing
+// to tell.
+TEST_F(DamagedFolderTest, AnEmptyPriceFileIsAStockWithoutPricesAndNoDamage)
+{
+    WriteBytes(DayPath(chartStock_), std::vector<uint8_t>{});
+    const FolderFiles before = Files();
+    const Session session = RunSession(false);
+    EXPECT_EQ(session.load.messages + session.offer.messages + session.idle.messages, 0);
+    EXPECT_EQ(session.load.errorBoxes + session.offer.errorBoxes + session.idle.errorBoxes, 0);
+    EXPECT_EQ(session.titleDate, 0u);
+    EXPECT_FALSE(IsDailyFileNotedDamaged(chartStock_));
+}
+
+// A grp.dat cut in the middle: kept aside under a dated name, the groups
+// taken from the newest backup, and the user told once which file and where.
+TEST_F(DamagedFolderTest, ACutGroupFileIsKeptAsideAndTheNewestBackupTakesItsPlace)
+{
+    constexpr char kKept[] = "grp_damaged_20261215_180000.dat";
+    const std::vector<uint8_t>& whole = good_.at("grp.dat");
+    const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+    WriteBytes("grp.dat", cut);
+    const FolderFiles before = Files();
+    const Session session = RunSession(false);
+    EXPECT_EQ(session.load.messages, 1);
+    EXPECT_EQ(session.load.errorBoxes, 0);
+    char head[512], tail[512];
+    snprintf(head, sizeof head, kTextGroupsFromBackup, 1);
+    snprintf(tail, sizeof tail, kTextDamagedFileKept, kKept);
+    EXPECT_EQ(session.load.lastMessage, std::string(head) + tail);
+    EXPECT_EQ(session.offer.messages + session.idle.messages, 0);
+    EXPECT_EQ(ReadBytes(kKept), cut) << "the cut file is kept as it was";
+    EXPECT_EQ(ReadBytes("grp.dat"), good_.at("BACKUP/grp01.dat"));
+    ExpectUnchangedBut(before, {"grp.dat", kKept});
+}
+
 TEST_F(DamagedFolderTest, ADamagedSplitFileGetsOneMessage)
 {
     WriteBytes("BASEDATA/ken.dat", std::vector<uint8_t>(good_.at("BASEDATA/ken.dat").begin(),

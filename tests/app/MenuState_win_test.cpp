@@ -26,6 +26,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -234,6 +235,30 @@ TEST_F(MenuStateWinTest, EachFrameStateShowsItsItemStates)
         ASSERT_TRUE(Has(menu, test.id)) << test.state << " " << test.id;
         EXPECT_EQ(test.enabled, !Grayed(menu, test.id)) << test.state << " " << test.id;
         EXPECT_EQ(test.checked, Checked(menu, test.id)) << test.state << " " << test.id;
+    }
+}
+
+// The grey state of every item of the id, in the menu and its submenus.
+void CollectGreyStates(HMENU menu, int id, std::vector<bool>* greyed)
+{
+    for (int position = 0, count = GetMenuItemCount(menu); position < count; ++position) {
+        if (HMENU sub = GetSubMenu(menu, position)) CollectGreyStates(sub, id, greyed);
+        else if (GetMenuItemID(menu, position) == static_cast<UINT>(id))
+            greyed->push_back((GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_GRAYED) != 0);
+    }
+}
+
+// The order-status command stands under two menus: both show its state.
+TEST_F(MenuStateWinTest, ACommandInTwoMenusHasOneStateInBoth)
+{
+    for (int32_t on : {0, 1, 0}) {
+        SCOPED_TRACE(on);
+        g_privateSettings.autoOrderSwitch = on;
+        UpdateMenus();
+        std::vector<bool> greyed;
+        CollectGreyStates(main_, ID_FILE_AUTO_ORDER_STATUS, &greyed);
+        ASSERT_GE(greyed.size(), 2u);
+        for (bool grey : greyed) EXPECT_EQ(grey, on == 0);
     }
 }
 

@@ -5,13 +5,18 @@
 
 #include "app/MessageLoopTexts.h"
 #include "app/StockSheets.h"
+#include "chart/Memos.h"
+#include "chart/TrendLines.h"
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 
+#include "StartupFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -174,6 +179,18 @@ TEST_F(MonthlyBackupTest, TwoExitsInAMonthMakeOneBackupAndANewMonthAnother)
 
 // ---------------------------------------------------------------------------
 
+// The exit's one message: the head, a line per file with its reason, the foot.
+std::string OneMessage(std::initializer_list<std::pair<const char*, const char*>> failures)
+{
+    std::string text = kTextExitSavesFailedHead;
+    for (const auto& [what, why] : failures) {
+        char line[512];
+        snprintf(line, sizeof line, kTextExitSaveFailedLine, what, why);
+        text += line;
+    }
+    return text + kTextExitSavesFailedFoot;
+}
+
 class ExitSavesTest : public DailyPriceTest {
 protected:
     void SetUp() override
@@ -226,9 +243,8 @@ TEST_F(ExitSavesTest, AFailedSaveIsReportedByNameAndTheOthersAreStillSaved)
         EXPECT_EQ(SaveTablesForExit(), 1) << failing;
         DisarmFileFault();
         EXPECT_EQ(g_uiEventLog.messages, 1) << failing;
-        EXPECT_NE(strstr(g_uiEventLog.lastMessage, failing), nullptr) << "the message names what was not saved";
-        EXPECT_EQ(g_uiEventLog.errorBoxes, 1) << failing << ": the system's reason, once";
-        EXPECT_EQ(g_uiEventLog.lastErrorCode, kErrorAccessDenied) << failing;
+        EXPECT_EQ(g_uiEventLog.errorBoxes, 0) << failing << ": no box of the saver's own";
+        EXPECT_EQ(std::string(g_uiEventLog.lastMessage), OneMessage({{failing, kTextFileAccessDenied}})) << failing;
         for (const char* file : files) {
             if (strcmp(file, failing) == 0) EXPECT_EQ(ReadBytes(file), before[file]) << failing << " stays whole";
             else EXPECT_NE(ReadBytes(file), before[file]) << file << " is saved although " << failing << " failed";
@@ -249,12 +265,83 @@ TEST_F(ExitSavesTest, FailedSeriesWritesAreCountedInOneMessage)
     ArmFileFault(&plan);
     EXPECT_EQ(SaveTablesForExit(), 1);
     DisarmFileFault();
-    EXPECT_EQ(g_uiEventLog.errorBoxes, 2) << "each series' write shows its error";
-    char expected[256];
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0) << "no box for each series";
     char what[64];
     snprintf(what, sizeof what, kTextPriceSeriesSaveFailed, 2);
-    snprintf(expected, sizeof expected, kTextExitSaveFailed, what);
-    EXPECT_STREQ(g_uiEventLog.lastMessage, expected);
+    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), OneMessage({{what, kTextFileInUse}}));
+}
+
+// A folder where nothing can be written: every save is still tried, one
+// message names each file with its reason and says that nothing on disk
+// was lost, and every file stays as it was.
+TEST_F(ExitSavesTest, WhenEverySaveFailsOneMessageNamesEachFileAndNothingOnDiskChanges)
+{
+    ASSERT_TRUE(LoadTrendLines());
+    ASSERT_TRUE(LoadMemoFile());
+    ASSERT_EQ(SaveTrendLines(), 0);
+    ASSERT_EQ(SaveMemoFile(), 0);
+    ASSERT_EQ(SaveSettings(), 0);
+    ASSERT_EQ(SavePrivateSettings(), 0);
+    SeriesBuffer scratch = NewSeriesBuffer();
+    LoadDailySeries(CodeAt(1), scratch.get());
+    scratch->bars[0].close += 1;
+    ASSERT_EQ(SaveDailySeries(CodeAt(1), scratch.get()), 0);
+    g_stockTable->records[2].lastBar.close += 1;
+    const auto before = FilesUnder(root_);
+    ResetUiEventLog();
+
+    FileFaultPlan plan;
+    plan.operation = FileOperation::Replace;
+    plan.error = kErrorAccessDenied;
+    ArmFileFault(&plan);
+    const int failed = SaveTablesForExit();
+    DisarmFileFault();
+
+    // Which tables a build keeps differs (the Windows build keeps more):
+    // every file this test wrote is named, and one line per failure.
+    char series[64];
+    snprintf(series, sizeof series, kTextPriceSeriesSaveFailed, 1);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+    const std::string text = g_uiEventLog.lastMessage;
+    EXPECT_EQ(text.rfind(kTextExitSavesFailedHead, 0), 0u);
+    EXPECT_EQ(text.substr(text.size() - strlen(kTextExitSavesFailedFoot)), kTextExitSavesFailedFoot);
+    for (const char* what : {"memo.dat", "tline.dat", static_cast<const char*>(series), "stock.dat", "vlmra.dat",
+                             "vlmra_p2.dat"}) {
+        char line[256];
+        snprintf(line, sizeof line, kTextExitSaveFailedLine, what, kTextFileAccessDenied);
+        EXPECT_NE(text.find(line), std::string::npos) << what;
+    }
+    const std::string lineStart = std::string(kTextExitSaveFailedLine).substr(0, 3);   // "\n" and the bullet
+    int lines = 0;
+    for (size_t at = text.find(lineStart); at != std::string::npos; at = text.find(lineStart, at + 1)) ++lines;
+    EXPECT_EQ(lines, failed);
+    EXPECT_GE(failed, 6);
+    EXPECT_EQ(FilesUnder(root_), before) << "no file was written, added or removed";
+    FreeTrendLineTables();
+    FreeMemoTable(g_memoTable);
+    g_memoTable = nullptr;
+}
+
+TEST(FileErrorText, TheCommonWriteErrorsByNameAnyOtherByItsCode)
+{
+    const struct {
+        int32_t error;
+        const char* text;
+    } cases[] = {
+        {5, kTextFileAccessDenied}, {19, kTextFileWriteProtected}, {32, kTextFileInUse},  {33, kTextFileInUse},
+        {39, kTextFileDiskFull},    {112, kTextFileDiskFull},      {3, kTextFileFolderMissing},
+        {183, kTextFileKeptUnreadable}, {8, kTextFileNoMemory},
+    };
+    char text[256];
+    for (const auto& c : cases) {
+        DescribeFileError(c.error, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.error;
+    }
+    DescribeFileError(1392, text, sizeof text);
+    char expected[64];
+    snprintf(expected, sizeof expected, kTextFileErrorCode, 1392);
+    EXPECT_STREQ(text, expected);
 }
 
 // ---------------------------------------------------------------------------

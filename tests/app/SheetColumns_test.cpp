@@ -149,6 +149,45 @@ TEST_F(SheetColumnsTest, CellTextsAndColours)
     }
 }
 
+// Seven pixels a byte: about the UI font's figures, and a double-byte
+// character as wide as two of them.
+int SevenPixelsPerByte(const char*, int length, void*) { return 7 * length; }
+
+TEST_F(SheetColumnsTest, ANumberTooWideForItsCellMovesToALargerUnitOrIsMarked)
+{
+    struct Case {
+        const char* code;
+        int column, item;
+        double stored;
+        int width;
+        const char* text;
+    };
+    // The main index keeps its volume in thousands of shares.
+    const Case cases[] = {
+        {"1001", 6, kItemVolume, 663307530, kSheetDefaultWidth - 4, kTestOku6633},
+        {"1301", 6, kItemVolume, 1234567890, 11 * 7, kTestThousand1234},
+        {"1301", 6, kItemVolume, 1234567890, 10 * 7, kTestMillion1234},
+        {"1301", 6, kItemVolume, 1234567, 9 * 7, "1,234,567"},
+        {"1301", 6, kItemVolume, 1e30, kSheetDefaultWidth - 4, "#"},
+        {"1301", 5, kItemCloseChange, 123456.25, 3 * 7, "#"},
+        {"1301", 7, kItemTradingValue, 1e30, kSheetDefaultWidth - 4, "#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " column " << c.column << " value " << c.stored);
+        SetItem(c.code, c.item, c.stored);
+        const int row = std::string(c.code) == "1001" ? 2 : 0;
+        char text[kSheetCellTextBytes];
+        int alignment = -1;
+        FormatSheetCellToFit(*sheet_, c.column, row, c.width, SevenPixelsPerByte, nullptr, text, &alignment);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(alignment, kSheetAlignRight);
+    }
+    char text[kSheetCellTextBytes];
+    int alignment = -1;
+    FormatSheetCellToFit(*sheet_, 0, 0, 7, SevenPixelsPerByte, nullptr, text, &alignment);
+    EXPECT_STREQ(text, "1301") << "codes and names are clipped by the cell, not marked";
+}
+
 TEST_F(SheetColumnsTest, AStockMissingFromTheTableShowsItsCodeAndZeros)
 {
     int alignment;

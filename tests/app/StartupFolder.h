@@ -11,8 +11,14 @@
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 // Twelve stocks over two years, with the private settings and the log of
 // message boxes cleared; false when the folder could not be written.
@@ -35,4 +41,19 @@ inline void FreeStartupTables()
     FreeSplitTable();
     FreeReferenceSeries();
     g_firstStartDisplay = false;
+}
+
+// Every file under the folder with its bytes, by its path relative to the
+// folder ('/' between the parts).
+using FolderFiles = std::map<std::string, std::vector<uint8_t>>;
+inline FolderFiles FilesUnder(const std::string& root)
+{
+    FolderFiles files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[std::filesystem::relative(entry.path(), root).generic_string()] =
+                std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    return files;
 }

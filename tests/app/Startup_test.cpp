@@ -308,6 +308,7 @@ protected:
     {
         DailyPriceTest::SetUp();
         ASSERT_TRUE(WriteStartupFolder(root_));
+        g_mainWindowClosed = false;   // a main window of an earlier test may have gone
     }
     void TearDown() override
     {
@@ -473,6 +474,25 @@ TEST_F(StartupFolderTest, AFirstStartKeepsThePriceDateOfThePricesOnDiskAndSavesT
     }
     g_platformTestHooks.clockOverride = false;
     EXPECT_EQ(FirstStartPriceDate(PackDate(2000, 2, 29)), PackDate(1980, 1, 1));
+}
+
+// A close of the main window that reached it during the first start's
+// dialog: the start ends there, with nothing written and nothing fetched.
+TEST_F(StartupFolderTest, AMainWindowClosedDuringTheFirstStartEndsIt)
+{
+    LoadSettings();
+    Remove("vlmra.dat");
+    Remove("DAY/1001");
+    g_firstStartDisplay = false;
+    ResetUiEventLog();
+    g_mainWindowClosed = true;
+    const bool started = RunFirstStart();
+    g_mainWindowClosed = false;
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(g_firstStartDisplay);
+    EXPECT_FALSE(Exists("vlmra.dat"));
+    EXPECT_FALSE(Exists("DAY/1001"));
+    EXPECT_EQ(g_uiEventLog.messages + g_uiEventLog.errorBoxes, 0) << "no step after the close ran";
 }
 
 TEST(StartupFailures, EachFailureTellsTheUserWhatFailed)

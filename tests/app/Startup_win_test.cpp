@@ -5,6 +5,7 @@
 // are read back unchanged by the next start.
 #include "analysis/AdvanceDecline.h"
 #include "app/Frame_win.h"
+#include "app/MessageLoopTexts.h"
 #include "app/MessageLoop_win.h"
 #include "app/StartupTexts.h"
 #include "app/Startup_win.h"
@@ -90,6 +91,7 @@ protected:
         memset(&g_settings, 0, sizeof g_settings);
         memset(&g_privateSettings, 0, sizeof g_privateSettings);
     }
+
 
     std::map<std::string, std::vector<uint8_t>> Snapshot(std::initializer_list<const char*> files) const
     {
@@ -256,6 +258,36 @@ TEST_F(StartupWinTest, TheSavesOfTheExitAreReadBackUnchangedByTheNextStart)
     EXPECT_EQ(ReadBytes("stock.dat"), table);
     EXPECT_EQ(ReadBytes("vlmra.dat"), settings) << "read back and written again unchanged";
     EXPECT_EQ(ReadBytes("vlmra_p2.dat"), privateSettings);
+}
+
+int32_t FailEveryReplace(FileOperation operation, const char*, void*)
+{
+    return operation == FileOperation::Replace ? kErrorAccessDenied : 0;
+}
+
+// A data folder where no file can be written any more: the exit tries
+// every save, then one message names each file that was not written and
+// why, and no file of the folder changed.
+TEST_F(StartupWinTest, AnExitWhoseEverySaveFailsTellsOnceAndChangesNothing)
+{
+    ASSERT_TRUE(Start());
+    // The month's backup is made: only the saves are tried.
+    g_privateSettings.lastAutoBackupDate = GetTodayPacked();
+    const auto before = FilesUnder(root_);
+    ResetUiEventLog();
+    InstallFileFault(FailEveryReplace, nullptr);
+    CloseAndExit();
+    RemoveFileFault();
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+    const std::string text = g_uiEventLog.lastMessage;
+    for (const char* file : {"memo.dat", "tline.dat", "stock.dat", "grp.dat", "vlmra.dat", "vlmra_p2.dat"}) {
+        char line[256];
+        snprintf(line, sizeof line, kTextExitSaveFailedLine, file, kTextFileAccessDenied);
+        EXPECT_NE(text.find(line), std::string::npos) << file;
+    }
+    EXPECT_NE(text.find(kTextExitSavesFailedFoot), std::string::npos);
+    EXPECT_EQ(FilesUnder(root_), before) << "no file was written, added or removed";
 }
 
 // The buttons' bitmaps are kept as DIB sections. Blitted as the frame

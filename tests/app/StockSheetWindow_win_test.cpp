@@ -4,6 +4,8 @@
 // saving, the save question of the close, and a file that cannot be read.
 #include "app/StockSheetWindow_win.h"
 #include "analysis/Groups.h"
+#include "analysis/OperandValues.h"
+#include "app/SheetColumns.h"
 #include "app/SheetRows.h"
 #include "app/StockSheets.h"
 #include "app/Startup_win.h"
@@ -68,6 +70,30 @@ protected:
         return rows;
     }
 };
+
+// The main index keeps its volume in thousands: 663,307,530 thousand shares
+// at the default width, in the sheet's own font, fits whole in a larger
+// unit and never shows digits cut off its front.
+TEST_F(SheetWindowTest, AnIndexVolumeFitsItsCellInTheSheetFont)
+{
+    // A market-6 record stands in for the index: its volumes are in thousands too.
+    RecordOf("1301").info.market = 6;
+    RecordOf("1301").operandValues[kOperandToday][kItemVolume] = 663307530;
+    auto sheet = std::make_unique<StockSheet>();
+    InitSheetBlock(sheet.get());
+    AppendSheetRow(sheet.get(), Code("1301"), false);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, g_sharedGdi.uiFont);
+    const int width = kSheetDefaultWidth - 4;
+    char text[kSheetCellTextBytes];
+    int alignment = 0;
+    FormatSheetCellToFit(*sheet, 6, 0, width, MeasureWithDc, dc, text, &alignment);
+    const int shown = MeasureWithDc(text, static_cast<int>(strlen(text)), dc);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EXPECT_LE(shown, width) << text;
+    EXPECT_TRUE(std::string(text).rfind("663", 0) == 0 || std::string(text).rfind("6,633", 0) == 0) << text;
+}
 
 TEST_F(SheetWindowTest, TheMenuHasTwoPopupsAndTheGreyedItems)
 {

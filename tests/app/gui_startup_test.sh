@@ -10,7 +10,10 @@
 # restart reads them back. Two more folders lack BASEDATA\ken.dat and
 # BASEDATA\stockinf.dat: the program must give its notice, end, and change
 # nothing. One more has a DAY\1001 cut inside a bar: the main window, then
-# one message naming that file, and nothing changed after the close. Last,
+# one message naming that file, and nothing changed after the close. Then a
+# folder whose every file is read-only (one message at the exit, nothing
+# changed), one whose grp.dat is cut (one message, the cut file kept), and a
+# first start closed behind its dialog. Last,
 # the frame is driven with keyboard input and mouse messages (search box,
 # stock list, scrolling, pattern switches) on a copy of the folder. The
 # driver's findings are in <output>/<case>/result.txt, its
@@ -25,6 +28,8 @@ scripts="$root/scripts"
 velmora_tag=gui-test
 source "$scripts/lib.sh"
 
+# A run that was stopped may have left its immutable folder behind.
+chattr -R -i "$out" 2>/dev/null || true
 rm -rf "$out"
 mkdir -p "$out"
 # Nothing else runs in this prefix, so that ending it never touches a test.
@@ -60,10 +65,30 @@ truncate -s $((8 + 24 * 400 + 10)) "$out/data-cut-day/DAY/1001"
 run_case cut-day damaged "$(windows_path "$program")" "$(windows_path "$out/data-cut-day")" \
   "$(windows_path "$out/cut-day")"
 
+# The folder as the runs above left it (every table file in it, the month's
+# backup made): every file read-only; then its grp.dat cut in the middle;
+# then without DAY\1001, a first start closed while its window is hidden.
+# Immutable (the data folder of a user without write rights there): the
+# program runs as root here, which file permissions would not stop.
+cp -r "$out/data" "$out/data-read-only"
+trap 'chattr -R -i "$out/data-read-only" 2>/dev/null || true; end_private_wine' EXIT
+chattr -R +i "$out/data-read-only"
+run_case read-only readonly "$(windows_path "$program")" "$(windows_path "$out/data-read-only")" \
+  "$(windows_path "$out/read-only")"
+chattr -R -i "$out/data-read-only"
+cp -r "$out/data" "$out/data-cut-groups"
+truncate -s $((2534568 / 2)) "$out/data-cut-groups/grp.dat"
+run_case cut-groups cutgroups "$(windows_path "$program")" "$(windows_path "$out/data-cut-groups")" \
+  "$(windows_path "$out/cut-groups")"
+cp -r "$out/data" "$out/data-first-start"
+rm "$out/data-first-start/DAY/1001"
+run_case first-start-close firstclose "$(windows_path "$program")" "$(windows_path "$out/data-first-start")" \
+  "$(windows_path "$out/first-start-close")"
+
 run_case frame frame "$(windows_path "$out/data-frame")" "$(windows_path "$out/frame")"
 
 status=0
-for name in start-and-close no-ken no-stockinf cut-day frame; do
+for name in start-and-close no-ken no-stockinf cut-day read-only cut-groups first-start-close frame; do
   if [ "$(tail -n 1 "$out/$name/result.txt" 2>/dev/null)" != PASS ]; then
     echo "gui-test: $name failed"
     status=1

@@ -3,6 +3,9 @@
 // rotation, and the table operations (append, delete, undo, presets, text).
 #include "chart/Memos.h"
 
+#include "chart/MemosTexts.h"
+#include "platform/Ui.h"
+#include "stockdb/DamagedTableFileTexts.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/WholeFile.h"
@@ -298,6 +301,78 @@ TEST_F(MemoTest, TwoStartsOnABadMemoFileLeaveEveryGoodBackup)
     EXPECT_EQ(ReadBytes("BACKUP/memo01.dat"), first);
     EXPECT_EQ(ReadBytes("BACKUP/memo02.dat"), second);
     EXPECT_EQ(ReadBytes("BACKUP/memo03.dat"), third);
+}
+
+int32_t FailRenames(FileOperation operation, const char*, void*)
+{
+    return operation == FileOperation::Rename ? kErrorAccessDenied : 0;
+}
+
+// The one message about an unusable memo.dat: what was loaded instead and
+// where the bad file went, as for the trend lines.
+TEST_F(MemoTest, AnUnusableMemoFileIsToldOnceWithWhatWasLoadedAndWhereItWent)
+{
+    Bytes bad = Image({Memo("a")});
+    Put32(&bad, 4, 500);
+    g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
+    g_platformTestHooks.clockOverride = true;
+    char fromBackup[512];
+    snprintf(fromBackup, sizeof fromBackup, kTextMemosFromBackup, 2);
+    const struct {
+        const char* what;
+        bool backup, defaults;
+        const char* head;
+    } cases[] = {
+        {"the second backup", true, false, fromBackup},
+        {"the default file", false, true, kTextMemosFromDefault},
+        {"nothing", false, false, kTextMemosEmpty},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetUiEventLog();
+        for (const std::string& name : SetAsideFiles()) Remove(name);
+        Remove("BACKUP/memo02.dat");
+        Remove("DEFAULTDATA/memo.dat");
+        WriteBytes("memo.dat", bad);
+        if (c.backup) WriteBytes("BACKUP/memo02.dat", Image({Memo("backup")}));
+        if (c.defaults) WriteBytes("DEFAULTDATA/memo.dat", Image({Memo("shipped")}));
+        const MemoLoadReport report = LoadMemoFileReporting();
+        ASSERT_TRUE(report.damagedSetAside);
+        EXPECT_STREQ(report.keptName, "memo_damaged_20261215_180000.dat");
+        EXPECT_EQ(ReadBytes(report.keptName), bad);
+        char tail[512];
+        snprintf(tail, sizeof tail, kTextDamagedFileKept, report.keptName);
+        EXPECT_EQ(g_uiEventLog.messages, 1);
+        EXPECT_EQ(std::string(g_uiEventLog.lastMessage), std::string(c.head) + tail);
+    }
+    ResetUiEventLog();
+    Remove("memo.dat");
+    LoadMemoFileReporting();
+    EXPECT_EQ(g_uiEventLog.messages, 0) << "a missing memo.dat is no damage";
+    g_platformTestHooks.clockOverride = false;
+}
+
+TEST_F(MemoTest, AnUnusableMemoFileThatCannotBeMovedIsNeverWrittenOver)
+{
+    Bytes bad = Image({Memo("a")});
+    Put32(&bad, 4, 500);
+    WriteBytes("memo.dat", bad);
+    WriteBytes("BACKUP/memo01.dat", Image({Memo("backup")}));
+    InstallFileFault(FailRenames, nullptr);
+    const MemoLoadReport report = LoadMemoFileReporting();
+    RemoveFileFault();
+    EXPECT_FALSE(report.damagedSetAside);
+    EXPECT_EQ(report.keepError, kErrorAccessDenied);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    char tail[512];
+    snprintf(tail, sizeof tail, kTextDamagedFileNotKept, static_cast<int>(kErrorAccessDenied), "memo.dat");
+    EXPECT_NE(std::string(g_uiEventLog.lastMessage).find(tail), std::string::npos);
+    EXPECT_NE(SaveMemoFile(), 0);
+    EXPECT_EQ(ReadBytes("memo.dat"), bad);
+    EXPECT_EQ(ReadBytes("BACKUP/memo01.dat"), Image({Memo("backup")}));
+    Remove("memo.dat");
+    LoadMemoFileReporting();
+    EXPECT_EQ(SaveMemoFile(), 0) << "the next start saves again";
 }
 
 TEST_F(MemoTest, TextsAreCutToTheirRoomWithoutHalfACharacter)

@@ -221,6 +221,41 @@ TEST_F(ScaleMarksTest, LowIndicatorPanesLabelEveryOtherRow)
     EXPECT_TRUE(marks_.empty());
 }
 
+// Fourteen panes leave each a few text lines or less: a label that would
+// touch another or stick out of the scale is left out, never drawn over.
+TEST_F(ScaleMarksTest, LabelsOfLowPanesNeverOverlapOrStickOut)
+{
+    struct Case {
+        int kind;
+        int32_t height;
+        int labelCount;
+    };
+    const Case cases[] = {{kPaneRsi, 40, 5}, {kPaneRsi, 25, 3}, {kPaneMacd, 13, 2}, {kPaneMacd, 8, 2},
+                          {kPaneVolume, 40, 0}, {kPaneVolume, 20, 0}, {kPaneVolume, 8, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.height);
+        marks_.clear();
+        SetPane(c.kind, 100, 100 + c.height, 0, 10000);
+        if (c.kind == kPaneVolume) ComputeVolumeScaleMarks(slot_, *ctx_, 0, FakeMeasurer(), Sink());
+        else ComputePaneScaleMarks(slot_, *ctx_, 0, c.labelCount, 100, 12, FakeMeasurer(), Sink());
+        EXPECT_FALSE(marks_.empty()) << "the lines stay";
+        ExpectLabelsApartAndInside();
+    }
+}
+
+// A busy stock's monthly volumes are kept in thousands: the labels still
+// read shares.
+TEST_F(ScaleMarksTest, VolumeLabelsReadSharesWhateverTheSeriesUnit)
+{
+    slot_.period = kPeriodMonthly;
+    ctx_->periods[kPeriodMonthly].volumeUnit = 1000;
+    SetPane(kPaneVolume, 100, 400, 0, 5000000);   // 5,000,000 thousand shares at the top
+    ComputeVolumeScaleMarks(slot_, *ctx_, 0, FakeMeasurer(), Sink());
+    ASSERT_EQ(marks_.size(), 11u);
+    EXPECT_EQ(std::string(marks_[1].label), std::string("5") + kTextHundredMillions);
+    EXPECT_EQ(std::string(marks_[10].label), std::string("50") + kTextHundredMillions);
+}
+
 TEST(FormatScaleValueTest, HundredthsRoundHalfAwayFromZero)
 {
     struct Case {

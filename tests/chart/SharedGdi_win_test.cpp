@@ -283,7 +283,7 @@ TEST_F(SharedGdiTest, NumbersShortenToTheMeasuredWidth)
 {
     Canvas canvas(10, 10);
     SelectObject(canvas.dc(), g_sharedGdi.uiFixedFont);
-    const ThousandsUnitWords words = {"\x90\xe7", "\x95\x53\x96\x9c"};   // 千, 百万
+    const ThousandsUnitWords words = {"\x90\xe7", "\x95\x53\x96\x9c", nullptr};   // 千, 百万
     char out[32];
     FormatThousandsToFit(canvas.dc(), 12345678, out, sizeof out, 1000, words);
     EXPECT_STREQ(out, "12,345,678");

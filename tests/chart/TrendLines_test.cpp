@@ -218,6 +218,8 @@ TEST_F(TrendLineFileTest, ABadFileIsKeptAndTheNewestBackupThatLoadsTakesItsPlace
         EXPECT_EQ(ReadBytes("BACKUP/tline03.dat"), ImageOf(*MarkedTable(3, 3000))) << "the backups stay";
         EXPECT_EQ(g_uiEventLog.messages, 1) << "the user is told";
         EXPECT_NE(std::string(g_uiEventLog.lastMessage).find(report.keptName), std::string::npos);
+        EXPECT_NE(std::string(g_uiEventLog.lastMessage).find("(BACKUP\\tline02.dat)"), std::string::npos)
+            << "the backup's path as it is written, without a tab in it";
         Remove(report.keptName);
     }
 }

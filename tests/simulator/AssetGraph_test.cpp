@@ -134,6 +134,73 @@ TEST(AssetGraphTest, GridLabelsNeverOverlapStayWithinFiftyAndStopAtThirtyPercent
     EXPECT_LE(PlaceGridLabels(widePlot, 12, labels, kGraphMaxGridLabels), kGraphMaxGridLabels);
 }
 
+// Each label names the value the scale gives its height: a range that
+// starts far above zero gets no "0" label at its bottom.
+TEST(AssetGraphTest, EveryGridLabelShowsTheValueAtItsOwnHeight)
+{
+    struct Case {
+        double low, high;
+    };
+    const Case cases[] = {{3070000, 3600000}, {6630000, 6900000}, {-300, 400}, {0, 1234567}, {1e8, 1.2e8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " .. " << c.high);
+        Buffer buffer = MakeBuffer(300, c.low, c.high);
+        const GraphPlot plot = LayoutAssetGraph(kMetrics, *buffer);
+        GridLabel labels[kGraphMaxGridLabels];
+        const int count = PlaceGridLabels(plot, 12, labels, kGraphMaxGridLabels);
+        EXPECT_GT(count, 0);
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(labels[i].value);
+            EXPECT_GE(labels[i].value, plot.min);
+            EXPECT_LE(labels[i].value, plot.max);
+            EXPECT_EQ(labels[i].y, GraphValueY(plot, labels[i].value));
+            EXPECT_LE(labels[i].cellTop, labels[i].y);
+            EXPECT_GE(labels[i].cellBottom, labels[i].y);
+            // The scale read back at the label's height gives its value within a pixel.
+            const double read = plot.min + (plot.area.bottom - labels[i].y) / plot.yenScale;
+            EXPECT_NEAR(read, labels[i].value, 1.0 / plot.yenScale);
+        }
+    }
+}
+
+TEST(AssetGraphTest, ExtremeLabelsKeepClearOfTheCurvesAndOfEachOther)
+{
+    // The valuation rises to its maximum at the right; the cash line runs
+    // flat through the place the plain placement gives the maximum's label.
+    Buffer buffer = MakeBuffer(100, 0, 1000);
+    const GraphPlot plot = LayoutAssetGraph(kMetrics, *buffer);
+    const int x = GraphPointX(plot, 99), y = GraphValueY(plot, buffer->valuationSeries[99]);
+    const GraphRect plain = PlaceExtremeLabel(plot, x, y, 80, 24, 12, true);
+    const double through = plot.min + (plot.area.bottom - (plain.top + plain.bottom) / 2) / plot.yenScale;
+    for (int i = 0; i < 100; ++i) buffer->cashSeries[i] = through;
+    GraphCurves curves = {{buffer->valuationSeries, buffer->cashSeries}, 2, {}, 0};
+    EXPECT_TRUE(RectCoversSeries(plot, buffer->cashSeries, plain));
+    const auto expectClear = [&](const GraphRect& r) {
+        EXPECT_FALSE(RectCoversSeries(plot, buffer->valuationSeries, r));
+        EXPECT_FALSE(RectCoversSeries(plot, buffer->cashSeries, r));
+        EXPECT_GE(r.top, plot.area.top);
+        EXPECT_LE(r.bottom, plot.area.bottom);
+        EXPECT_GE(r.left, plot.area.left);
+        EXPECT_LE(r.right, plot.area.right);
+    };
+    const GraphRect high = PlaceExtremeLabelClear(plot, &curves, x, y, 80, 24, 12, true);
+    expectClear(high);
+    // A second extreme at the same point keeps off the first one's label.
+    const GraphRect second = PlaceExtremeLabelClear(plot, &curves, x, y, 80, 24, 12, true);
+    expectClear(second);
+    EXPECT_TRUE(second.bottom <= high.top || second.top >= high.bottom || second.right <= high.left ||
+                second.left >= high.right);
+    // The minimum at the bottom left: below it is no room.
+    const int x0 = GraphPointX(plot, 0), y0 = GraphValueY(plot, buffer->valuationSeries[0]);
+    expectClear(PlaceExtremeLabelClear(plot, &curves, x0, y0, 80, 24, 12, false));
+    EXPECT_EQ(curves.labelCount, 3);
+    // A label already clear stays where the plain placement puts it.
+    GraphCurves none = {};
+    const GraphRect middle = PlaceExtremeLabelClear(plot, &none, 200, 150, 80, 24, 12, true);
+    EXPECT_EQ(150 - 6, middle.bottom);
+    EXPECT_EQ(160, middle.left);
+}
+
 TEST(AssetGraphTest, GridLabelTexts)
 {
     char text[kGraphLabelBytes];

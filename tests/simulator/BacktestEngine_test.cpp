@@ -247,6 +247,13 @@ TEST_F(EngineCaseTest, EveryTradeOfEachHandWorkedMarket)
         ASSERT_EQ(outcome, c.outcome);
         const int expectedCount = c.expectedCount >= 0 ? c.expectedCount : static_cast<int>(c.trades.size());
         ASSERT_EQ(sheet->tradeCount, expectedCount);
+        if (outcome == kBacktestTradeLimit) {
+            EXPECT_EQ(sheet->partialReason, kSheetPartialTradeLimit);
+            EXPECT_EQ(sheet->partialLastCode, sheet->trades[expectedCount - 1].code) << "the stock the limit cut";
+        } else {
+            EXPECT_EQ(sheet->partialReason, kSheetWhole);
+            EXPECT_EQ(sheet->partialLastCode, 0u);
+        }
         for (size_t i = 0; i < c.trades.size(); ++i) {
             const ExpectedTrade& e = c.trades[i];
             const TradeRecord& t = sheet->trades[i];
@@ -526,6 +533,9 @@ TEST_F(BacktestThreadsTest, AnAbortKeepsTheStocksBeforeTheFirstUnfinishedOne)
     SheetBuffer aborted = Run(RsiScenario(), BaseSettings(), 4, nullptr, &outcome, progress);
     g_backtestTestHooks = BacktestTestHooks{};
     EXPECT_EQ(outcome, kBacktestAborted);
+    EXPECT_EQ(aborted->partialReason, kSheetPartialCancelled);
+    EXPECT_EQ(aborted->partialLastCode, g_stockTable->records[kHeldStock - 1].info.code) << "the last stock merged";
+    EXPECT_EQ(serial->partialReason, kSheetWhole);
     ASSERT_EQ(aborted->tradeCount, expected);
     EXPECT_EQ(memcmp(aborted->trades, serial->trades, sizeof(TradeRecord) * expected), 0);
 }

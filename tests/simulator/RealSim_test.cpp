@@ -705,6 +705,38 @@ TEST_F(RealSimTest, GridCellsShowEachKindsColumns)
     EXPECT_STREQ(RealSimColumnTitle(12, true), "");
 }
 
+// Six pixels a byte: a double-byte character twelve.
+int SixPixelsPerByte(const char*, int length, void*) { return 6 * length; }
+
+// The kind column takes the width of its longest exit text ("返済:7%で損切り"),
+// the other columns theirs; a column already wide enough keeps its width.
+TEST_F(RealSimTest, ColumnsWidenToTheirLongestTexts)
+{
+    AddFourTrades();
+    sheet_->scenario.stopLossPercent = 7;
+    sheet_->scenario.closeDays = 2;
+    ASSERT_EQ(Run(), RealSimRun::Ran);
+    const std::string stopExit = std::string(kTextRealKindMarginExit) + Printed(kTextExitStopIntraday, 7);
+    const int32_t kindWidth = RealSimColumnTextWidth(*sheet_, *buffer_, 0, SixPixelsPerByte, nullptr);
+    EXPECT_GE(kindWidth, 6 * static_cast<int32_t>(stopExit.size()));
+    for (int c = 0; c < kRealColumns; ++c) sheet_->realColumnWidths[c] = 20;
+    sheet_->realColumnWidths[2] = 250;
+    EXPECT_TRUE(FitRealSimColumns(sheet_.get(), *buffer_, SixPixelsPerByte, nullptr));
+    EXPECT_EQ(sheet_->realColumnWidths[0], kindWidth);
+    EXPECT_EQ(sheet_->realColumnWidths[2], 250) << "wide enough already";
+    for (int c = 0; c < kRealColumns; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_GE(sheet_->realColumnWidths[c], 6 * static_cast<int32_t>(strlen(RealSimColumnTitle(c, false))));
+        for (int row = 0; row < buffer_->rowCount; ++row) {
+            char text[kRealCellTextBytes];
+            FormatRealSimCell(*sheet_, *buffer_, c, row, text, sizeof text);
+            EXPECT_LE(6 * static_cast<int32_t>(strlen(text)), sheet_->realColumnWidths[c]) << row;
+        }
+    }
+    EXPECT_EQ(sheet_->realScrollWidth, SumRealScrollWidth(*sheet_));
+    EXPECT_FALSE(FitRealSimColumns(sheet_.get(), *buffer_, SixPixelsPerByte, nullptr)) << "nothing left to widen";
+}
+
 TEST_F(RealSimTest, DayRowsAndTheParameterLineSpeakForTheAccount)
 {
     AddFourTrades();

@@ -87,6 +87,47 @@ TEST_F(SimSheetFileTest, SavedSheetsReadBackWithEveryTradeAtTheirSize)
     }
 }
 
+// A partial result says so in the title and keeps its mark in the file;
+// a whole one, and an older file's zeros, carry no mark.
+TEST_F(SimSheetFileTest, APartialResultSaysWhyAndUpToWhichStock)
+{
+    struct Case {
+        int32_t reason;
+        PackedStockCode last;
+        const char* reasonText;   // "" for a whole run
+    };
+    char cancelled[64], limit[64];
+    snprintf(cancelled, sizeof cancelled, kTextPartialCancelled, "7203");
+    snprintf(limit, sizeof limit, kTextPartialTradeLimit, "7203");
+    const Case cases[] = {
+        {kSheetWhole, 0, ""},
+        {kSheetPartialCancelled, kToyota, cancelled},
+        {kSheetPartialTradeLimit, kToyota, limit},
+        {kSheetPartialCancelled, 0, kTextPartialNoStock},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        SheetBuffer sheet = SheetWithTrades(3);
+        sheet->partialReason = c.reason;
+        sheet->partialLastCode = c.last;
+        char reason[128], title[600], expected[600];
+        FormatSheetPartialReason(*sheet, reason, sizeof reason);
+        EXPECT_STREQ(reason, c.reasonText);
+        if (c.last != 0) EXPECT_NE(strstr(reason, "7203"), nullptr);
+        FormatSimSheetTitle(*sheet, kTextSheetTitleWithFile, "C:\\data\\r.tsx", title, sizeof title);
+        char plain[300], note[300] = "";
+        snprintf(plain, sizeof plain, kTextSheetTitleWithFile, "r.tsx");
+        if (c.reasonText[0]) snprintf(note, sizeof note, kTextPartialNote, c.reasonText);
+        snprintf(expected, sizeof expected, "%s%s%s", plain, note[0] ? kTextTitleGap : "", note);
+        EXPECT_STREQ(title, expected);
+        ASSERT_EQ(WriteSimSheetFile("p.tsx", *sheet), 0);
+        SheetBuffer back = NewSheet();
+        ASSERT_EQ(ReadSimSheetFile("p.tsx", back.get()), SimSheetRead::Loaded);
+        EXPECT_EQ(back->partialReason, c.reason);
+        EXPECT_EQ(back->partialLastCode, c.last);
+    }
+}
+
 TEST_F(SimSheetFileTest, LargestFileOpensAndOneByteMoreIsDamaged)
 {
     SheetBuffer sheet = SheetWithTrades(kMaxSheetTrades);

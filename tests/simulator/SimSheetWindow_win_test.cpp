@@ -135,6 +135,7 @@ TEST_F(SimSheetWindowTest, UnreadableFileLeavesAnEmptySheetAndSaysWhy)
     EXPECT_STREQ(g_uiEventLog.lastMessage, kTextSimSheetTooOld);
     EXPECT_EQ(Sheet(window)->tradeCount, 0);
     EXPECT_EQ(Sheet(window)->hasPath, 0);
+    EXPECT_EQ(Title(window), kTextSheetTitle) << "the empty sheet names no file";
     EXPECT_EQ(ReadBytes("bad.tsx"), bytes) << "opening never changes the file";
 }
 
@@ -150,6 +151,8 @@ TEST_F(SimSheetWindowTest, DeleteRemovesAdjacentSelectedTradesAndMarksTheSimulat
     EXPECT_EQ(Sheet(window)->tradeCount, 3);
     EXPECT_EQ(Sheet(window)->modified, 1);
     EXPECT_TRUE(FindSimSheetView(window)->realSimStale);
+    const BacktestStatistics& st = Sheet(window)->statistics;
+    EXPECT_EQ(st.winCount + st.lossCount, 3) << "the statistics follow the trades left";
 }
 
 TEST_F(SimSheetWindowTest, FunctionKeyCommandsSelectTheTabs)

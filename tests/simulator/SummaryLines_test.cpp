@@ -1,4 +1,5 @@
 #include "simulator/SummaryLines.h"
+#include "simulator/SimSheetFile.h"
 
 #include "simulator/RealSim.h"
 #include "simulator/SummaryLinesTexts.h"
@@ -139,6 +140,17 @@ TEST(SummaryLinesTest, AllTradesSummaryListsTheStatisticsAndNeverANaN)
         EXPECT_EQ(nullptr, strstr(lines.lines[i].value, "nan")) << i;
         EXPECT_EQ(nullptr, strstr(lines.lines[i].value, "2147483648")) << i;
     }
+    EXPECT_EQ("(missing)", ValueOf(lines, kTextSumPartial)) << "a whole run has no partial line";
+
+    // A run stopped by the trade limit says so below the signal.
+    sheet->partialReason = kSheetPartialTradeLimit;
+    sheet->partialLastCode = PackCode('1', '3', '0', '1');
+    FillAllTradesSummary(&lines, *sheet, title, sizeof title);
+    EXPECT_EQ(33, lines.count);
+    char reason[128];
+    FormatSheetPartialReason(*sheet, reason, sizeof reason);
+    EXPECT_EQ(reason, ValueOf(lines, kTextSumPartial));
+    EXPECT_NE(nullptr, strstr(reason, "1301"));
 }
 
 TEST(SummaryLinesTest, RealSimulatorSummaryFollowsTheAccount)

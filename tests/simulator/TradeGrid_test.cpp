@@ -2,6 +2,7 @@
 // amounts, the stable sort (keys beyond 32 bits, NaN, unknown stocks), the
 // selection rules, the search, the deletion and the clipboard text.
 #include "simulator/TradeGrid.h"
+#include "simulator/BacktestEngine.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/TradeGridTexts.h"
 #include "simulator/EngineFixture.h"
@@ -207,6 +208,79 @@ TEST_F(TradeGridTest, DeleteRemovesEverySelectedTradeAdjacentOnesToo)
     EXPECT_EQ(Profits(), (std::vector<int32_t>{0, 4, 5}));
     EXPECT_EQ(sheet_->modified, 1);
     EXPECT_EQ(sheet_->trades[3].code, 0u) << "the freed slots are clean";
+}
+
+// Every figure of the statistics after a deletion is the one a run over the
+// remaining trades gives: counts, sums, extremes and averages.
+TEST_F(TradeGridTest, DeletingAWinALossAndABreakEvenLeavesTheStatisticsOfTheRest)
+{
+    const int32_t moves[] = {50, 120, -30, 0, -200, 70};
+    const int32_t days[] = {5, 9, 3, 4, 12, 6};
+    for (int i = 0; i < 6; ++i) {
+        TradeRecord& trade = Add("7203", moves[i] * 100);
+        trade.exitPrice = trade.entryPrice + moves[i];
+        trade.daysHeld = days[i];
+        trade.exitDate = AddBusinessDays(trade.entryDate, days[i]);
+    }
+    RecomputeSheetStatistics(sheet_.get());
+    const BacktestStatistics& st = sheet_->statistics;
+    ASSERT_EQ(st.winCount, 3);
+    ASSERT_EQ(st.lossCount, 3) << "a break-even trade counts with the losses";
+
+    struct Step {
+        const char* why;
+        int row;   // in the trades that remain
+        int wins, losses;
+        double total, largestWin, largestLoss, winSum, lossSum;
+        int maxLossDays;
+    };
+    const Step steps[] = {
+        {"the largest win", 1, 2, 3, -11000, 7000, -20000, 12000, -23000, 12},
+        {"the largest loss", 3, 2, 2, 9000, 7000, -3000, 12000, -3000, 4},
+        {"the break-even trade", 2, 2, 1, 9000, 7000, -3000, 12000, -3000, 3},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        ClearTradeSelection(sheet_.get());
+        sheet_->trades[step.row].selected = 1;
+        ASSERT_EQ(DeleteSelectedTrades(sheet_.get()), 1);
+        EXPECT_EQ(st.winCount, step.wins);
+        EXPECT_EQ(st.lossCount, step.losses);
+        EXPECT_EQ(st.winCount + st.lossCount, sheet_->tradeCount);
+        EXPECT_DOUBLE_EQ(st.totalProfit, step.total);
+        EXPECT_DOUBLE_EQ(st.largestWin, step.largestWin);
+        EXPECT_DOUBLE_EQ(st.largestLoss, step.largestLoss);
+        EXPECT_DOUBLE_EQ(st.winProfitSum, step.winSum);
+        EXPECT_DOUBLE_EQ(st.lossProfitSum, step.lossSum);
+        EXPECT_DOUBLE_EQ(st.averageWin, step.winSum / step.wins);
+        EXPECT_DOUBLE_EQ(st.averageLoss, step.lossSum / step.losses);
+        EXPECT_EQ(st.maxLossDays, step.maxLossDays);
+        EXPECT_DOUBLE_EQ(st.winRatePercent, step.wins * 100.0 / sheet_->tradeCount);
+        EXPECT_DOUBLE_EQ(st.profitFactor, step.winSum / -step.lossSum);
+    }
+}
+
+// 1,000 yen to 1,000,000 yen on 10,000 shares: 9,990,000,000 yen, which the
+// record's field holds only saturated.
+TEST_F(TradeGridTest, AProfitBeyondThirtyTwoBitsShowsExactlyAsTheStatisticsCountIt)
+{
+    TradeRecord& trade = Add("7203", INT32_MAX);
+    trade.exitPrice = 1000000;
+    trade.shares = 10000;
+    TradeRecord& lost = Add("1301", INT32_MIN);
+    lost.side = 0;
+    lost.exitPrice = 1000000;
+    lost.shares = 10000;
+    Add("2001", INT32_MAX).exitPrice = 1001;   // a stored maximum the prices do not reach stays
+    EXPECT_EQ(ExactTradeProfit(sheet_->trades[0]), 9990000000LL);
+    EXPECT_EQ(Cell(10, 0), "+9,990,000,000");
+    EXPECT_EQ(Cell(10, 1), "-9,990,000,000");
+    EXPECT_EQ(Cell(10, 2), "+2,147,483,647");
+    EXPECT_EQ(Cell(11, 0), "+99,900%");
+    EXPECT_EQ(TradeColumnValue(*sheet_, 10, 0), 9990000000.0);
+    RecomputeSheetStatistics(sheet_.get());
+    EXPECT_EQ(sheet_->statistics.largestWin, 9990000000.0);
+    EXPECT_EQ(sheet_->statistics.largestLoss, -9990000000.0);
 }
 
 TEST_F(TradeGridTest, CopyTextHasTitlesAndTheSelectedRows)

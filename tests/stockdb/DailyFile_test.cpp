@@ -162,7 +162,7 @@ TEST_F(DailyFileTest, FilesWithoutAWholeHeaderOrTooLargeLoadEmpty)
         size_t size;
         DailyFileFault fault;
     } cases[] = {
-        {0, DailyFileFault::CutShort},
+        {0, DailyFileFault::None},   // a stock without prices yet
         {4, DailyFileFault::CutShort},
         {7, DailyFileFault::CutShort},
         {sizeof(PriceSeries) + 1, DailyFileFault::TooLarge},

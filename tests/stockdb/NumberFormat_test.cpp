@@ -131,14 +131,14 @@ int TenPixelsPerByte(const char*, int length, void* context)
 }
 
 struct FitCase {
-    int32_t value;
+    int64_t value;
     int width;
     const char* text;
 };
 
 TEST(FormatThousandsToFit, ShortensToThousandsThenMillions)
 {
-    const ThousandsUnitWords words = {"K", "M"};
+    const ThousandsUnitWords words = {"K", "M", nullptr};
     const FitCase cases[] = {
         {12345678, 100, "12,345,678"},   // fits as it is
         {12345678, 99, "12,345K"},
@@ -159,6 +159,25 @@ TEST(FormatThousandsToFit, ShortensToThousandsThenMillions)
                   static_cast<int>(strlen(row.text)));
         EXPECT_STREQ(out, row.text);
         EXPECT_LE(measured, 3);
+    }
+}
+
+TEST(FormatThousandsToFit, SixtyFourBitValuesShortenToHundredMillions)
+{
+    const ThousandsUnitWords words = {"K", "M", "O"};
+    const FitCase cases[] = {
+        {12345678901234LL, 200, "12,345,678,901,234"},
+        {12345678901234LL, 150, "12,345,678,901K"},
+        {12345678901234LL, 110, "12,345,678M"},
+        {12345678901234LL, 100, "123,456O"},
+        {INT64_MIN, 300, "-9,223,372,036,854,775,808"},
+    };
+    for (const FitCase& row : cases) {
+        SCOPED_TRACE(row.text);
+        char out[40];
+        int measured = 0;
+        FormatThousandsToFit(row.value, out, sizeof out, row.width, words, TenPixelsPerByte, &measured);
+        EXPECT_STREQ(out, row.text);
     }
 }
 

@@ -121,41 +121,87 @@ TEST(PeriodBars, SingleBarPeriodsAreCopiesOfTheirDailyBar)
     EXPECT_EQ(memcmp(weekly->bars, daily->bars, 2 * sizeof(DailyBar)), 0);
 }
 
-TEST(PeriodBars, VolumeBeyondThirtyTwoBitsSaturatesInsteadOfWrapping)
+TEST(PeriodBars, VolumeBeyondThirtyTwoBitsIsCarriedInThousands)
 {
     auto daily = SeriesOfDates({D(2026, 3, 2), D(2026, 3, 3), D(2026, 3, 4), D(2026, 3, 9)});
     daily->bars[0].volume = 2000000000;
     daily->bars[1].volume = 2000000000;
-    daily->bars[2].volume = 500000000;
+    daily->bars[2].volume = 500000499;
     daily->bars[3].volume = 7;
+    ASSERT_EQ(PeriodVolumeUnit(kPeriodWeekly, daily.get()), 1000);
+    ASSERT_EQ(PeriodVolumeUnit(kPeriodMonthly, daily.get()), 1000);
+    EXPECT_EQ(PeriodVolumeUnit(kPeriodDaily, daily.get()), 1) << "the daily series keeps its own volumes";
     auto weekly = NewSeries();
-    ASSERT_EQ(DailyToWeekly(daily.get(), weekly.get()), 2);
-    EXPECT_EQ(weekly->bars[0].volume, INT32_MAX);
-    EXPECT_EQ(weekly->bars[1].volume, 7) << "the next period starts its own sum";
+    ASSERT_EQ(DailyToWeekly(daily.get(), weekly.get(), 1000), 2);
+    EXPECT_EQ(weekly->bars[0].volume, 4500000) << "4,500,000,499 shares, rounded to thousands";
+    EXPECT_EQ(weekly->bars[1].volume, 0) << "the next period starts its own sum";
     auto monthly = NewSeries();
-    ASSERT_EQ(DailyToMonthly(daily.get(), monthly.get()), 1);
-    EXPECT_EQ(monthly->bars[0].volume, INT32_MAX);
+    ASSERT_EQ(DailyToMonthly(daily.get(), monthly.get(), 1000), 1);
+    EXPECT_EQ(monthly->bars[0].volume, 4500001) << "4,500,000,506 shares, rounded up";
+}
+
+TEST(PeriodBars, TheUnitIsTheSmallestThatHoldsEverySum)
+{
+    struct Case {
+        int32_t dailyVolume;
+        int32_t weeklyUnit;
+        int32_t monthlyUnit;
+    };
+    // Five days a week and up to 23 a month.
+    const Case cases[] = {
+        {1000, 1, 1},
+        {90000000, 1, 1},          // 2.07 thousand million a month at most
+        {100000000, 1, 1000},      // a month passes 2^31
+        {500000000, 1000, 1000},   // so does a week
+    };
+    auto daily = TradingDaysOf(2026);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dailyVolume);
+        for (int i = 0; i < daily->count; ++i) daily->bars[i].volume = c.dailyVolume;
+        EXPECT_EQ(PeriodVolumeUnit(kPeriodWeekly, daily.get()), c.weeklyUnit);
+        EXPECT_EQ(PeriodVolumeUnit(kPeriodMonthly, daily.get()), c.monthlyUnit);
+    }
 }
 
 // A stock trading 400 million shares a day: a week holds 2.0 billion, a
-// month more than the field can; both stay positive, and so do their
-// volume averages.
-TEST(PeriodBars, HeavilyTradedStockKeepsPositiveWeeklyAndMonthlyVolumesAndAverages)
+// month more than 32 bits can. In thousands every month keeps its true sum,
+// the months compare as they trade, and the averages stay positive.
+TEST(PeriodBars, HeavilyTradedStockKeepsTrueWeeklyAndMonthlyVolumesAndAverages)
 {
     auto daily = TradingDaysOf(2026);
     for (int i = 0; i < daily->count; ++i) daily->bars[i].volume = 400000000;
     auto weekly = NewSeries();
     auto monthly = NewSeries();
-    ASSERT_GT(DailyToWeekly(daily.get(), weekly.get()), 50);
-    ASSERT_EQ(DailyToMonthly(daily.get(), monthly.get()), 12);
+    ASSERT_GT(DailyToWeekly(daily.get(), weekly.get(), PeriodVolumeUnit(kPeriodWeekly, daily.get())), 50);
+    const int32_t unit = PeriodVolumeUnit(kPeriodMonthly, daily.get());
+    ASSERT_EQ(unit, 1000);
+    ASSERT_EQ(DailyToMonthly(daily.get(), monthly.get(), unit), 12);
     for (int week = 0; week < weekly->count; ++week) EXPECT_GT(weekly->bars[week].volume, 0) << "week " << week;
-    for (int month = 0; month < 12; ++month) EXPECT_EQ(monthly->bars[month].volume, INT32_MAX) << "month " << month;
+    int day = 0;
+    for (int month = 0; month < 12; ++month) {
+        int64_t sum = 0;
+        for (; day < daily->count && DateMonth(daily->bars[day].date) == month + 1; ++day) sum += daily->bars[day].volume;
+        EXPECT_EQ(int64_t{monthly->bars[month].volume} * unit, sum) << "month " << month + 1;
+    }
     auto average = std::make_unique<IntSeries>();
     for (const PriceSeries* period : {weekly.get(), monthly.get()}) {
         ComputeVolumeAverage(period, average.get(), 5);
         ASSERT_EQ(average->count, period->count);
         for (int i = 0; i < average->count; ++i) EXPECT_GT(average->values[i], 0) << "bar " << i;
     }
+}
+
+TEST(PeriodBars, APairOfSeriesSharesTheUnitEitherNeeds)
+{
+    auto raw = TradingDaysOf(2026);
+    auto adjusted = TradingDaysOf(2026);
+    for (int i = 0; i < adjusted->count; ++i) adjusted->bars[i].volume = 200000000;   // after a split
+    auto rawOut = NewSeries();
+    auto adjustedOut = NewSeries();
+    EXPECT_EQ(BuildPeriodSeriesPair(kPeriodMonthly, raw.get(), adjusted.get(), rawOut.get(), adjustedOut.get()), 1000);
+    EXPECT_EQ(rawOut->count, 12);
+    EXPECT_EQ(rawOut->bars[0].volume, 2) << "January's days of 100 shares, in thousands";
+    EXPECT_EQ(BuildPeriodSeriesPair(kPeriodWeekly, raw.get(), adjusted.get(), rawOut.get(), adjustedOut.get()), 1);
 }
 
 TEST(PeriodBars, AYearOfTradingDaysMakesItsMonthsAndWeeks)

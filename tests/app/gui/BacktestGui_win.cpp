@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -248,7 +249,41 @@ struct RunSeen {
     std::wstring progressDone;
     std::wstring progressCount;
     bool progressShown = false;
+    bool captionsOverTheirBars = false;
 };
+
+RECT ItemRect(HWND dialog, int id)
+{
+    RECT rect = {};
+    GetWindowRect(GetDlgItem(dialog, id), &rect);
+    return rect;
+}
+
+// Each bar's nearest caption above it is its own: the stocks line over the
+// stocks bar, the current stock over its day bar.
+bool CaptionsOverTheirBars(HWND dialog)
+{
+    const int captions[] = {IDC_BT_DONE, IDC_BT_STOCK};
+    const int bars[] = {IDC_BT_STOCK_BAR, IDC_BT_DAY_BAR};
+    for (int k = 0; k < 2; ++k) {
+        const RECT bar = ItemRect(dialog, bars[k]);
+        int nearest = -1;
+        LONG nearestBottom = LONG_MIN;
+        for (int id : captions) {
+            const RECT caption = ItemRect(dialog, id);
+            if (caption.bottom <= bar.top && caption.bottom > nearestBottom) nearest = id, nearestBottom = caption.bottom;
+        }
+        if (nearest != captions[k]) return false;
+    }
+    return true;
+}
+
+std::wstring TitleOf(HWND window)
+{
+    wchar_t text[600] = {};
+    if (window) GetWindowTextW(window, text, 600);
+    return text;
+}
 
 void ParamsRefusals(HWND d, RunSeen* seen)
 {
@@ -278,6 +313,7 @@ void WatchProgress(RunSeen* seen, bool abort, HWND frame)
     seen->progressShown = IsWindowVisible(p) != 0;
     seen->progressDone = TextOf(p, IDC_BT_DONE);
     seen->progressCount = TextOf(p, IDC_BT_COUNT);
+    seen->captionsOverTheirBars = CaptionsOverTheirBars(p);
     Shot(abort ? "06-progress-before-abort" : "04-progress");
     // Nothing else starts meanwhile: a second run, the editor, time-back,
     // a recalculation, a download and quitting are all refused.
@@ -392,6 +428,8 @@ int RunBacktestMenu(int argc, char** argv)
     Check(!seen.yearRefused.empty() && seen.yearRefused != L"1990", "run: a from year before the data is refused");
     Check(seen.progress && seen.progressShown, "run: dialog 214 was shown during the run");
     Check(seen.progressDone.find(L"銘柄の検証を完了") != std::wstring::npos, "run: the stocks line follows the merge");
+    Check(seen.captionsOverTheirBars, "run: each progress caption stands over its own bar");
+    Check(TitleOf(first).find(L"部分結果") == std::wstring::npos, "run: a whole result has no partial mark");
     Check(!seen.leftOpen, "run: nothing was left open");
     Check(sheet && IsWindowVisible(first), "run: the result sheet is shown");
     Check(sheet && sheet->modified == 1, "run: the sheet is marked modified");
@@ -412,6 +450,10 @@ int RunBacktestMenu(int argc, char** argv)
     Check(aborted.progress, "abort: dialog 214 was shown");
     Check(partial && IsWindowVisible(second), "abort: the sheet of the aborted run is shown");
     Check(partial && sheet && partial->tradeCount < sheet->tradeCount, "abort: fewer trades than the whole run");
+    Note("aborted title: '%s'", Utf8(TitleOf(second)).c_str());
+    Check(partial && partial->partialReason == kSheetPartialCancelled, "abort: the sheet is marked partial");
+    Check(TitleOf(second).find(L"部分結果") != std::wstring::npos && TitleOf(second).find(L"中止") != std::wstring::npos,
+          "abort: the title says the result is partial and why");
     g_backtestTestHooks.beforeStock = nullptr;
 
     if (first) ReviewAndSummary(first);

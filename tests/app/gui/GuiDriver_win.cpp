@@ -24,6 +24,9 @@
 //       typed into the search box, a list row clicked, scrolling with the
 //       keys and the wheel, the patterns switched with F-keys and the
 //       toolbar; screenshots of a one-, two- and three-chart pattern
+//   velmora_gui_driver readonly | cutgroups | firstclose <velmora.exe> <data> <output>
+//       a read-only folder, a cut grp.dat, a close during the first start
+//       (DamagedFilesGui_win.cpp)
 //   velmora_gui_driver bench <data folder> <output folder>
 //       start-up to the shown window and the exit with every stock's
 //       series changed, in this process (velmora's own code)
@@ -549,6 +552,9 @@ int RunSummaryGraph(int argc, char** argv);
 int RunCredentials(int argc, char** argv);
 int RunDiagnosis(int argc, char** argv);
 int RunDemo(int argc, char** argv);
+int RunReadOnly(int argc, char** argv);
+int RunCutGroups(int argc, char** argv);
+int RunFirstStartClose(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -596,6 +602,9 @@ int main(int argc, char** argv)
         {"credentials", RunCredentials},
         {"diagnosis", RunDiagnosis},
         {"demo", RunDemo},
+        {"readonly", RunReadOnly},
+        {"cutgroups", RunCutGroups},
+        {"firstclose", RunFirstStartClose},
     };
     for (const Suite& suite : kSuites)
         if (argc >= 2 && strcmp(argv[1], suite.name) == 0) return suite.run(argc, argv);

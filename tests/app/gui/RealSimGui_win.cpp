@@ -8,6 +8,7 @@
 // Screenshots show the margin and the cash simulator.
 #include "GuiSupport_win.h"
 
+#include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
 #include "../../../resources/ResourceIds.h"
 #include "simulator/RealSim.h"
@@ -41,6 +42,7 @@ std::string WriteFixture(const std::string& folder)
     sheet->itemsPerTimeframe = kItemsPerTimeframe;
     sheet->scenario.side = 1;
     sheet->scenario.closeDays = 5;
+    sheet->scenario.stopLossPercent = 5;   // "返済:5%で損切り", the longest kind
     for (int c = 0; c < kValueColumns; ++c) snprintf(sheet->conditionColumnNames[c], kValueColumnNameBytes, "V%d", c);
     const int stocks = std::max(g_stockTable->count, 1);
     for (int i = 0; i < kTrades; ++i) {
@@ -187,6 +189,26 @@ void DriveDialog(DialogHand* hand)
     hand->done = true;
 }
 
+// Every text of the grid fits its column in the grid's own font, with the
+// cell's margins: nothing shows half a glyph.
+bool TextsFitTheirColumns(const SimSheetView& view)
+{
+    HDC dc = GetDC(view.simulatorView);
+    HGDIOBJ old = SelectObject(dc, g_sharedGdi.uiFont ? g_sharedGdi.uiFont : GetStockObject(DEFAULT_GUI_FONT));
+    bool fit = true;
+    for (int c = 0; c < kRealColumns && fit; ++c) {
+        for (int row = 0; row < view.realSim->rowCount && fit; ++row) {
+            char text[kRealCellTextBytes];
+            FormatRealSimCell(*view.sheet, *view.realSim, c, row, text, sizeof text);
+            fit = MeasureWithDc(text, static_cast<int>(strlen(text)), dc) + 6 <= view.sheet->realColumnWidths[c];
+            if (!fit) Note("column %d row %d: '%s' does not fit %d", c, row, text, view.sheet->realColumnWidths[c]);
+        }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(view.simulatorView, dc);
+    return fit;
+}
+
 }  // namespace
 
 int RunRealSim(int argc, char** argv)
@@ -210,6 +232,7 @@ int RunRealSim(int argc, char** argv)
     Check(IsWindowVisible(view->simulatorView) && !IsWindowVisible(view->tradeGrid), "the real grid replaces the trades");
     Check(buffer.rows[0].kind == kRealRowDayStart && buffer.cashAccount == 0, "it starts with a day start in the margin account");
     Check(StatusText(view->statusBar) == ParamLine(*view, 0), "the status bar holds Sim-1's parameter line");
+    Check(TextsFitTheirColumns(*view), "every text of the grid fits its column");
     ShotAfterRedraw(out, "01-margin.bmp", window);
 
     // A click on the second row selects it; Page Down scrolls.

@@ -14,8 +14,10 @@
 #include "app/ChartSlots.h"
 #include "app/Frame_win.h"
 #include "app/MessageLoop_win.h"
+#include "app/FrameValues.h"
 #include "app/PatternCommands.h"
 #include "chart/PriceScale.h"
+#include "chart/SharedGdi_win.h"
 #include "chart/ValueRows.h"
 #include "chart/ValueWindow_win.h"
 #include "demodata/DemoChart.h"
@@ -272,6 +274,32 @@ void CheckLostCapture(HWND frame, HWND window)
     LeftButton(false);
 }
 
+// Every row of every pane of the chart, at its newest bar, fits its box
+// whole in the panel's font: label, a gap and the value.
+bool PanelRowsFit(int slot)
+{
+    const ChartView& view = *SlotView(slot);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, g_sharedGdi.uiFont);
+    const ValueSources sources = FrameValueSources();
+    static ValueRows rows;
+    bool fit = true;
+    for (int pane = 0; pane < LayoutPaneCount(CurrentSlot(slot)) && fit; ++pane) {
+        const ChartRect box = view.layout.panes[pane].valuePanelBox;
+        FillValueRows(sources, slot, pane, DisplayedBarCount(CurrentSlot(slot), view) - 1, false, &rows);
+        for (int i = 0; i < rows.count && fit; ++i) {
+            const ValueRow& row = rows.rows[i];
+            const int width = MeasureWithDc(row.label, static_cast<int>(strlen(row.label)), dc) + 4 +
+                              MeasureWithDc(row.value, static_cast<int>(strlen(row.value)), dc);
+            fit = width <= box.right - box.left - 8;
+            if (!fit) Note("pane %d: '%s' '%s' is %d wide in a box of %d", pane, row.label, row.value, width, box.right - box.left);
+        }
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return fit;
+}
+
 void CheckPanel(HWND frame, const std::string& out)
 {
     PressKey(VK_SPACE);
@@ -286,8 +314,9 @@ void CheckPanel(HWND frame, const std::string& out)
         const ChartView& view = *SlotView(CurrentChartCount() - 1);
         const ChartRect box = view.layout.panes[0].valuePanelBox;
         Note("pattern %d: last chart's first box %d,%d-%d,%d", pattern + 1, box.left, box.top, box.right, box.bottom);
-        Check(box.right - box.left == g_settings.detailListWidth && box.bottom > box.top,
-              "each pane has its box in the panel's column");
+        Check(box.right - box.left >= g_settings.detailListWidth && box.bottom > box.top,
+              "each pane has its box in the panel's column, at least as wide as the user made it");
+        Check(PanelRowsFit(CurrentChartCount() - 1), "every row of the panel fits its box whole");
         SaveScreenshot(out + shots[pattern]);
     }
     PressKey(VK_SPACE);
