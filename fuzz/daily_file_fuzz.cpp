@@ -71,6 +71,8 @@ int32_t ExpectedCount(const uint8_t* data, size_t size)
 // than any series: the file is noted damaged.
 bool DamagedBytes(const uint8_t* data, size_t size)
 {
+    // An empty file is a stock without prices yet.
+    if (size == 0) return false;
     if (size < 8 || size > sizeof(PriceSeries)) return true;
     int32_t header;
     memcpy(&header, data + 4, 4);
