@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     char name[kMaxPathBytes];
     memset(name, 'x', sizeof name);
     int64_t fileSize = -1;
-    char* fromFile = ReadFirstZipEntry("archive.zip", name, &fileSize);
+    char* fromFile = ReadFirstZipEntry("archive.zip", name, &fileSize, kMaxPriceListBytes);
     if (fromFile) CheckMember(fromFile, name, fileSize);
 
     int64_t memorySize = -1;
-    char* fromMemory = ReadZipFromMemory(data, static_cast<int64_t>(size), &memorySize);
+    char* fromMemory = ReadZipFromMemory(data, static_cast<int64_t>(size), &memorySize, kMaxPriceListBytes);
     FUZZ_CHECK(!PlatformFileExists(kMemoryZipFile));
     FUZZ_CHECK((fromFile == nullptr) == (fromMemory == nullptr));
     if (fromFile && fromMemory) {

@@ -21,6 +21,8 @@
 #include "online/OnlineServices.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
+#include "online/RunReport.h"
+#include "online/CommLog.h"
 #include "simulator/RobotLink.h"
 #include "simulator/ScenarioMarkers.h"
 #include "stockdb/StockDbHooks.h"
@@ -41,6 +43,13 @@ void FreshSettingsDefaults()
     LoadDefaultPalette();
     ResetIndicatorParams();
     ResetAutoOrderOptionDefaults();
+}
+
+// A price archive of an online run that the import cannot use is one more
+// failed item of the run's summary.
+bool NotePriceFileOfRun(const char* fileName, bool tooLarge)
+{
+    return NoteRunFileRefused(fileName, tooLarge ? kNetErrorTooLarge : kNetErrorUnexpectedReply);
 }
 
 bool UpdateTestMode() { return g_startFlags.testList != 0; }
@@ -75,6 +84,7 @@ void InstallLayerHooks()
                       FreshSettingsDefaults, DeleteResetShortcut};
     g_stockDbHooks.stockTableReordering = StopFeedsForReorder;
     g_stockDbHooks.stockTableReordered = RestartFeedsAfterReorder;
+    g_stockDbHooks.priceFileRefused = NotePriceFileOfRun;
     SetScenarioMarker(ComputeScenarioMarkers);
     g_trendLineHooks = TrendLineHooks{};
     g_trendLineHooks.redrawAllCharts = RedrawAllCharts;

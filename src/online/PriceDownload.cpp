@@ -405,7 +405,10 @@ char* FetchService2Member(const char* name, int64_t* size, uint32_t* transport)
         if (!*transport) *transport = kDataServiceDefaultError;
         return nullptr;
     }
-    return ReadZipFromMemory(reply, length, size);
+    ZipEntryFault fault = ZipEntryFault::None;
+    char* member = ReadZipFromMemory(reply, length, size, kMaxPriceListBytes, &fault);
+    if (fault == ZipEntryFault::TooLarge) *transport = kNetErrorTooLarge;
+    return member;
 }
 
 bool WriteNewDataFile(const char* path, const uint8_t* text, size_t length)

@@ -55,6 +55,14 @@ void NoteRunFailure(const char* label, uint32_t error)
     if (error) NoteErrorKind(label ? label : "", error);
 }
 
+bool NoteRunFileRefused(const char* fileName, uint32_t error)
+{
+    if (!IsRunReportOpen()) return false;
+    WriteCommLog(kTextRunLogLabel, nullptr, 0, fileName, error, 0, nullptr);
+    NoteRunFailure(fileName, error);
+    return true;
+}
+
 void NoteRunStopped()
 {
     if (!g_runReport.stopped) WriteCommLog(kTextRunLogLabel, nullptr, 0, nullptr, kNetErrorStopped, 0, kTextRunStoppedLog);

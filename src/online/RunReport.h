@@ -27,6 +27,9 @@ void BeginRunReport();
 bool IsRunReportOpen();
 // A failed item and its error (0: none known).
 void NoteRunFailure(const char* label, uint32_t error);
+// A file of the run that could not be used (a price archive the import
+// refuses): noted and logged while a run is open (true), else nothing.
+bool NoteRunFileRefused(const char* fileName, uint32_t error);
 // The user stopped the run: logged at once, told at the end.
 void NoteRunStopped();
 bool RunWasStopped();

@@ -244,7 +244,7 @@ bool FetchLastDayPriceList(ZipBlock* list, int64_t* size)
     uint32_t length = 0, error = 0;
     const uint8_t* body =
         g_dataServiceCalls.getClassic(ClassicServiceUser(), ClassicServicePassword(), path, &length, &error);
-    if (body) list->block = ReadZipFromMemory(body, length, size);
+    if (body) list->block = ReadZipFromMemory(body, length, size, kMaxPriceListBytes);
     if (list->block) return true;
     TellWithError(kTextNoPriceList, body ? 0 : error);
     return false;
@@ -273,7 +273,7 @@ bool ReadCurrentMaster(StockInfoFile* master)
 char* LoadStockList(const char* path, ZipBlock* zip, FileBlock* file, int64_t* size)
 {
     char entryName[kMaxPathBytes + 8];
-    zip->block = ReadFirstZipEntry(path, entryName, size);
+    zip->block = ReadFirstZipEntry(path, entryName, size, kMaxZipEntryBytes);
     if (zip->block) return zip->block;
     file->block = LoadWholeFile(path, size, false);
     return file->block;

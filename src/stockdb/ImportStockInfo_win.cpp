@@ -18,7 +18,7 @@ void ImportStockInfoFile(HINSTANCE instance, WindowRef owner)
     if (!ChooseOpenFile(instance, owner, kStringChooseStockInfoFile, path, kStockInfoFilter)) return;
     int64_t size = 0;
     char name[kMaxPathBytes];
-    char* bytes = ReadFirstZipEntry(path, name, &size);
+    char* bytes = ReadFirstZipEntry(path, name, &size, kMaxZipEntryBytes);
     bool fromZip = bytes != nullptr;
     if (!bytes) bytes = LoadWholeFile(path, &size, false);
     if (!bytes) return;

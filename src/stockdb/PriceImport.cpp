@@ -456,17 +456,30 @@ bool StartsLikeZip(const char* path)
     return false;
 }
 
-// The text of a price file: the first member of an archive, or the whole
-// file when it is no archive. Null when it is neither (reported when asked).
+// A file the import cannot use: into the open run's summary, else a box.
+void ReportUnusablePriceFile(const char* path, bool tooLarge)
+{
+    if (g_stockDbHooks.priceFileRefused && g_stockDbHooks.priceFileRefused(FileNameOf(path), tooLarge)) return;
+    constexpr int64_t kMegabyte = 1000000;
+    if (tooLarge) ReportPriceFile(kTextPriceFileTooLarge, path, static_cast<int>((kMaxPriceListBytes + kMegabyte - 1) / kMegabyte));
+    else ReportPriceFile(kTextDamagedPriceFile, path);
+}
+
+// The text of a price file: the first member of an archive (at most what a
+// price list can hold), or the whole file when it is no archive. Null when
+// it is neither (reported when asked).
 char* LoadPriceText(const char* path, bool report, char* nameOut, int64_t* sizeOut, bool* zipped)
 {
     *zipped = true;
-    char* text = ReadFirstZipEntry(path, nameOut, sizeOut);
+    ZipEntryFault fault = ZipEntryFault::None;
+    char* text = ReadFirstZipEntry(path, nameOut, sizeOut, kMaxPriceListBytes, &fault);
     if (text) return text;
     *zipped = false;
     int64_t size = -1;
-    if (StartsLikeZip(path) || (QueryFileSize(path, &size) == 0 && size == 0)) {
-        if (report) ReportPriceFile(kTextDamagedPriceFile, path);
+    const bool sized = QueryFileSize(path, &size) == 0;
+    const bool tooLarge = fault == ZipEntryFault::TooLarge || (sized && size > kMaxPriceListBytes);
+    if (tooLarge || StartsLikeZip(path) || (sized && size == 0)) {
+        if (report) ReportUnusablePriceFile(path, tooLarge);
         return nullptr;
     }
     text = LoadWholeFile(path, sizeOut, !report);

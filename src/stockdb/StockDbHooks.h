@@ -31,6 +31,10 @@ struct StockDbHooks {
     // per-index marks stop before and start again after. Calls may nest.
     void (*stockTableReordering)();
     void (*stockTableReordered)();
+    // A price file that the import cannot use (damaged, or unpacking
+    // beyond what a price list can hold) while an online run is open: the
+    // run's summary takes it instead of a box of its own (true then).
+    bool (*priceFileRefused)(const char* fileName, bool tooLarge);
 };
 inline StockDbHooks g_stockDbHooks = {};
 

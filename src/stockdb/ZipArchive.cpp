@@ -31,16 +31,22 @@ bool ReadWholeMember(unzFile zip, char* block, int64_t size)
 
 }  // namespace
 
-char* ReadFirstZipEntry(const char* path, char* nameOut, int64_t* sizeOut)
+char* ReadFirstZipEntry(const char* path, char* nameOut, int64_t* sizeOut, int64_t limitBytes, ZipEntryFault* fault)
 {
+    ZipEntryFault found = ZipEntryFault::Unreadable;
     unzFile zip = PlatformOpenZip(path);
-    if (!zip) return nullptr;
     char* block = nullptr;
     unz_file_info64 info;
     char name[kMaxPathBytes];
-    bool ok = unzGoToFirstFile(zip) == UNZ_OK &&
-              unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK &&
-              info.uncompressed_size <= static_cast<uint64_t>(kMaxZipEntryBytes);
+    bool ok = zip && unzGoToFirstFile(zip) == UNZ_OK &&
+              unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK;
+    // The stated size decides the block: a member that states more than
+    // the limit is not unpacked at all, and one that holds more than it
+    // states fails its read at the first byte beyond.
+    if (ok && info.uncompressed_size > static_cast<uint64_t>(limitBytes)) {
+        found = ZipEntryFault::TooLarge;
+        ok = false;
+    }
     if (ok) {
         int64_t size = static_cast<int64_t>(info.uncompressed_size);
         block = static_cast<char*>(calloc(static_cast<size_t>(size + kZipBlockSlack), 1));
@@ -53,9 +59,11 @@ char* ReadFirstZipEntry(const char* path, char* nameOut, int64_t* sizeOut)
             name[sizeof name - 1] = 0;
             if (nameOut) strcpy(nameOut, name);
             if (sizeOut) *sizeOut = size;
+            found = ZipEntryFault::None;
         }
     }
-    unzClose(zip);
+    if (zip) unzClose(zip);
+    if (fault) *fault = found;
     if (!ok) {
         free(block);
         return nullptr;
@@ -65,13 +73,15 @@ char* ReadFirstZipEntry(const char* path, char* nameOut, int64_t* sizeOut)
 
 void FreeZipEntry(char* block) { free(block); }
 
-char* ReadZipFromMemory(const void* buffer, int64_t len, int64_t* sizeOut)
+char* ReadZipFromMemory(const void* buffer, int64_t len, int64_t* sizeOut, int64_t limitBytes, ZipEntryFault* fault)
 {
+    if (fault) *fault = ZipEntryFault::Unreadable;
     char path[kMaxPathBytes];
     if (!buffer || len <= 0 || !JoinPath(path, sizeof path, GetDataRoot(), kMemoryZipFile)) return nullptr;
-    if (WriteWholeFile(path, buffer, len) != 0) return nullptr;
+    char* block = nullptr;
     char name[kMaxPathBytes];
-    char* block = ReadFirstZipEntry(path, name, sizeOut);
+    if (WriteWholeFile(path, buffer, len) == 0) block = ReadFirstZipEntry(path, name, sizeOut, limitBytes, fault);
+    // A failed write may have left a part of the file.
     PlatformDeleteFile(path);
     return block;
 }

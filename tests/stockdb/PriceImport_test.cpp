@@ -4,6 +4,7 @@
 #include "analysis/RefreshAllStocks.h"
 #include "platform/ProgressWindow.h"
 #include "stockdb/PriceImport.h"
+#include "stockdb/PriceImportTexts.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/WholeFile.h"
 #include "stockdb/ZipArchive.h"
@@ -686,16 +687,42 @@ TEST_F(PriceImportTest, AnArchiveHeldInMemoryIsReadThroughCdtmpZip)
     WriteZipFile(FullPath("source.zip"), {{"d260105.txt", "20260105,1301,tp,1,2,3,4,5\r\n"}});
     Bytes archive = ReadBytes("source.zip");
     int64_t size = -1;
-    char* block = ReadZipFromMemory(archive.data(), static_cast<int64_t>(archive.size()), &size);
+    char* block = ReadZipFromMemory(archive.data(), static_cast<int64_t>(archive.size()), &size, kMaxPriceListBytes);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(std::string(block, static_cast<size_t>(size)), "20260105,1301,tp,1,2,3,4,5\r\n");
     FreeZipEntry(block);
     EXPECT_FALSE(Exists(kMemoryZipFile));
 
     Bytes cut(archive.begin(), archive.begin() + archive.size() / 2);
-    EXPECT_EQ(ReadZipFromMemory(cut.data(), static_cast<int64_t>(cut.size()), &size), nullptr);
+    EXPECT_EQ(ReadZipFromMemory(cut.data(), static_cast<int64_t>(cut.size()), &size, kMaxPriceListBytes), nullptr);
     EXPECT_FALSE(Exists(kMemoryZipFile));
-    EXPECT_EQ(ReadZipFromMemory(nullptr, 10, &size), nullptr);
+    EXPECT_EQ(ReadZipFromMemory(nullptr, 10, &size, kMaxPriceListBytes), nullptr);
+}
+
+// A day archive of some kilobytes that unpacks beyond any price list (a
+// zip bomb) is refused with its own message, unpacked no further, and
+// nothing of it reaches the price files; the file held in memory is gone.
+TEST_F(PriceImportTest, AnArchiveThatUnpacksBeyondAPriceListIsRefusedAndTold)
+{
+    WriteHistory();
+    const std::string zeros(static_cast<size_t>(kMaxPriceListBytes) + 1, '0');
+    WriteZipFile(FullPath("TMPDOWN/20260105.php.zip"), {{"d260105.txt", zeros}});
+    const Bytes archive = ReadBytes("TMPDOWN/20260105.php.zip");
+    EXPECT_LT(archive.size(), 100000u);
+    int64_t size = -1;
+    ZipEntryFault fault = ZipEntryFault::None;
+    EXPECT_EQ(ReadZipFromMemory(archive.data(), static_cast<int64_t>(archive.size()), &size, kMaxPriceListBytes, &fault),
+              nullptr);
+    EXPECT_EQ(fault, ZipEntryFault::TooLarge);
+    EXPECT_FALSE(Exists(kMemoryZipFile));
+
+    const auto before = AllDayFiles();
+    EXPECT_EQ(ReadDownloadedPriceZips(), 0);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    char expected[512];
+    snprintf(expected, sizeof expected, kTextPriceFileTooLarge, "20260105.php.zip", 41);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, expected);
+    EXPECT_EQ(AllDayFiles(), before);
 }
 
 // The import run over a month archive and a day archive.

@@ -41,7 +41,7 @@ protected:
     char* Read(const std::string& relative)
     {
         FreeZipEntry(block_);
-        block_ = ReadFirstZipEntry(relative.c_str(), name_, &size_);
+        block_ = ReadFirstZipEntry(relative.c_str(), name_, &size_, kMaxZipEntryBytes);
         return block_;
     }
     void TearDown() override
@@ -116,6 +116,32 @@ TEST_F(ZipArchiveTest, RefusesAMemberWhoseStatedSizeIsWrong)
         WriteBytes("wrong.zip", bytes);
         EXPECT_EQ(Read("wrong.zip"), nullptr);
     }
+}
+
+// The limit decides before anything is unpacked: a member stating more
+// is refused as too large, one holding more than it states as damaged.
+TEST_F(ZipArchiveTest, AMemberBeyondTheLimitIsRefusedAsTooLarge)
+{
+    const std::string text(5000, 'z');
+    WriteZip(FullPath("member.zip"), {{"a.txt", text}});
+    struct Case {
+        int64_t limit;
+        ZipEntryFault fault;
+    };
+    for (const Case& c : {Case{4999, ZipEntryFault::TooLarge}, Case{5000, ZipEntryFault::None}}) {
+        SCOPED_TRACE(c.limit);
+        ZipEntryFault fault = ZipEntryFault::Unreadable;
+        char* block = ReadFirstZipEntry("member.zip", name_, &size_, c.limit, &fault);
+        EXPECT_EQ(fault, c.fault);
+        EXPECT_EQ(block != nullptr, c.fault == ZipEntryFault::None);
+        FreeZipEntry(block);
+    }
+    std::vector<uint8_t> forged = ReadBytes("member.zip");
+    StateUncompressedSize(&forged, 100);
+    WriteBytes("forged.zip", forged);
+    ZipEntryFault fault = ZipEntryFault::None;
+    EXPECT_EQ(ReadFirstZipEntry("forged.zip", name_, &size_, 1000, &fault), nullptr);
+    EXPECT_EQ(fault, ZipEntryFault::Unreadable);
 }
 
 }  // namespace
