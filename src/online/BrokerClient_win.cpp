@@ -187,10 +187,7 @@ void LogPath(const BrokerUrlParts& parts, uint32_t error, const char* note)
 // The error of an exchange the wait gave up on, logged with its path.
 void LogAbandoned(const BrokerUrlParts& parts, RequestEnd end)
 {
-    const uint32_t error = end == RequestEnd::TimedOut ? kNetErrorTimedOut
-                           : end == RequestEnd::Stopped ? kNetErrorStopped
-                                                        : kErrorNotEnoughMemory;
-    LogPath(parts, error, nullptr);
+    LogPath(parts, ErrorOfRequestEnd(end), nullptr);
 }
 
 }  // namespace

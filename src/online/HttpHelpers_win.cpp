@@ -303,13 +303,6 @@ void LogTransfer(const Transfer& transfer, uint32_t error, const char* extra)
     WriteCommLog(transfer.profile->label, host, port, path, error, Elapsed(transfer), extra);
 }
 
-uint32_t ErrorOfEnd(RequestEnd end)
-{
-    if (end == RequestEnd::TimedOut) return kNetErrorTimedOut;
-    if (end == RequestEnd::Stopped) return kNetErrorStopped;
-    return kErrorNotEnoughMemory;
-}
-
 // Runs the transfer; true when the worker finished (the caller keeps and
 // frees the transfer). Otherwise the wait's end is logged, the error is in
 // *error and the transfer belongs to its worker (or is freed here).
@@ -317,7 +310,7 @@ bool RunAndWait(Transfer* transfer, uint32_t* error)
 {
     const RequestEnd end = RunRequestOffThread(RunTransfer, transfer, FreeTransfer, GetRequestDeadlines());
     if (end == RequestEnd::Finished) return true;
-    *error = ErrorOfEnd(end);
+    *error = ErrorOfRequestEnd(end);
     char extra[kExtraBytes];
     DescribeTransfer(*transfer, end, extra);
     LogTransfer(*transfer, *error, extra);

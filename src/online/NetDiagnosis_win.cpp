@@ -6,6 +6,7 @@
 #include "online/CommLogTexts.h"
 #include "online/HttpHelpers.h"
 #include "online/NetDiagnosisTexts.h"
+#include "online/RequestRun.h"
 #include "online/SettingsPackages_win.h"
 #include "online/Version_win.h"
 #include "platform/Clipboard_win.h"
@@ -17,6 +18,7 @@
 
 #include <wininet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -146,18 +148,42 @@ void ProbeFtpHost(NetDiagFtpResult* ftp)
     ftp->connectOk = ftp->error == 0;
 }
 
-void FetchList(PackageListWay way, PackageNameSlot* names, NetDiagListResult* list)
+// One way of the list, fetched by a worker of its own (WinINet's FTP and
+// HTTP calls keep no deadline under Wine).
+struct ListProbe {
+    int32_t way;
+    NetDiagListResult list;
+    PackageNameSlot names[kListNames];
+};
+
+void RunListProbe(void* block)
 {
-    list->result = FetchSettingsPackageList(static_cast<int32_t>(way), names, kListNames, &list->error, &list->ms);
+    ListProbe* probe = static_cast<ListProbe*>(block);
+    probe->list.result = FetchSettingsPackageList(probe->way, probe->names, kListNames, &probe->list.error, &probe->list.ms);
+}
+
+void FetchList(PackageListWay way, NetDiagListResult* list)
+{
+    const uint32_t started = PlatformTickCount();
+    std::unique_ptr<ListProbe> probe(new (std::nothrow) ListProbe);
+    if (!probe) return;
+    probe->way = static_cast<int32_t>(way);
+    probe->list = *list;
+    const RequestEnd end = RunCallOffThread(RunListProbe, probe.get(), sizeof *probe);
+    if (end == RequestEnd::Finished) {
+        *list = probe->list;
+        return;
+    }
+    list->result = -1;
+    list->error = ErrorOfRequestEnd(end);
+    list->ms = Since(started);
 }
 
 void ProbeSettingsList(NetDiagResult* result)
 {
-    std::unique_ptr<PackageNameSlot[]> names(new (std::nothrow) PackageNameSlot[kListNames]);
-    if (!names) return;
-    FetchList(PackageListWay::Http, names.get(), &result->lists[0]);
-    FetchList(PackageListWay::FtpPassive, names.get(), &result->lists[1]);
-    if (result->lists[1].result < 0) FetchList(PackageListWay::FtpActive, names.get(), &result->lists[2]);
+    FetchList(PackageListWay::Http, &result->lists[0]);
+    FetchList(PackageListWay::FtpPassive, &result->lists[1]);
+    if (result->lists[1].result < 0) FetchList(PackageListWay::FtpActive, &result->lists[2]);
     WriteCommLog(kTextNetDiagLabel, result->ftp.host, result->ftp.port, kTextNetDiagListPath, NetDiagListError(*result),
                  result->lists[1].ms, nullptr);
 }
@@ -168,7 +194,7 @@ int64_t Time64OfSystemTime(const SYSTEMTIME& time)
     return Time64OfCalendar(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond);
 }
 
-void ReadReplyDetails(HINTERNET request, NetDiagServerResult* result)
+void ReadReplyDetails(HINTERNET request, NetDiagServerResult* result, RequestProgress* progress)
 {
     DWORD status = 0;
     DWORD size = sizeof status;
@@ -188,6 +214,7 @@ void ReadReplyDetails(HINTERNET request, NetDiagServerResult* result)
             got == 0)
             break;
         length += got;
+        NoteRequestBytes(progress, got);
     }
     body[length] = 0;
     NetDiagFirstLine(body, length, result->firstLine);
@@ -437,9 +464,12 @@ uint32_t ProbeTcpConnect(const addrinfo* address, uint16_t port, uint32_t timeou
     return error;
 }
 
-void ProbeHttpServer(const NetDiagServerEntry& entry, NetDiagServerResult* result)
+namespace {
+
+// The GET of one server, on a worker of its own: WinINet's time-outs,
+// which Wine does not apply, set only for a system that does.
+void ExchangeHttpProbe(const NetDiagServerEntry& entry, NetDiagServerResult* result, RequestProgress* progress)
 {
-    const uint32_t started = PlatformTickCount();
     InternetHandles handles;
     const DWORD access = entry.direct ? INTERNET_OPEN_TYPE_DIRECT : INTERNET_OPEN_TYPE_PRECONFIG;
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT |
@@ -456,11 +486,47 @@ void ProbeHttpServer(const NetDiagServerEntry& entry, NetDiagServerResult* resul
                                            nullptr, nullptr, flags, 0);
     if (!handles.request || !HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0)) {
         result->httpError = LastErrorOr(kNetErrorUnexpectedReply);
-    } else {
-        ReadReplyDetails(handles.request, result);
-        result->httpOk = entry.expectedStatus ? result->httpStatus == static_cast<uint32_t>(entry.expectedStatus)
-                                              : result->httpStatus != 0;
+        return;
     }
+    NoteRequestAnswered(progress);
+    ReadReplyDetails(handles.request, result, progress);
+    result->httpOk = entry.expectedStatus ? result->httpStatus == static_cast<uint32_t>(entry.expectedStatus)
+                                          : result->httpStatus != 0;
+}
+
+struct HttpProbe {
+    NetDiagServerEntry entry;
+    NetDiagServerResult result;
+};
+
+void RunHttpProbe(void* context, RequestProgress* progress)
+{
+    HttpProbe* probe = static_cast<HttpProbe*>(context);
+    ExchangeHttpProbe(probe->entry, &probe->result, progress);
+}
+
+void FreeHttpProbe(void* context) { delete static_cast<HttpProbe*>(context); }
+
+// The probe's own steps (10 s each), shortened with the program's.
+RequestDeadlines HttpProbeDeadlines()
+{
+    const RequestDeadlines program = GetRequestDeadlines();
+    return {std::min(kNetDiagHttpTimeoutMs, program.connectMs), std::min(kNetDiagHttpTimeoutMs, program.readMs),
+            std::min(2 * kNetDiagHttpTimeoutMs, program.totalMs)};
+}
+
+}  // namespace
+
+void ProbeHttpServer(const NetDiagServerEntry& entry, NetDiagServerResult* result)
+{
+    const uint32_t started = PlatformTickCount();
+    HttpProbe* probe = new (std::nothrow) HttpProbe{entry, *result};
+    const RequestEnd end =
+        probe ? RunRequestOffThread(RunHttpProbe, probe, FreeHttpProbe, HttpProbeDeadlines()) : RequestEnd::NotStarted;
+    if (end == RequestEnd::Finished) *result = probe->result;
+    else result->httpError = ErrorOfRequestEnd(end);
+    // A worker let go keeps its probe and frees it when it ends.
+    if (end == RequestEnd::Finished || end == RequestEnd::NotStarted) delete probe;
     result->httpMs = Since(started);
 }
 

@@ -35,7 +35,10 @@ void RunNetDiagProbes(NetDiagResult* result);
 // What the report says about this computer.
 void GatherNetDiagFacts(bool secondServiceInUse, NetDiagMachineFacts* facts);
 // The probes, the code, the report and the code's log line: the thread's
-// work without its flag and message (tests call it directly).
+// work without its flag and message (tests call it directly). Every probe
+// ends by its own deadline, whatever WinINet applies: a TCP connect after
+// 7 s, an HTTP probe on a worker after 10 s per step, each way of the list
+// on a worker after the request deadlines.
 void RunNetDiagOnce(NetDiagResult* result, bool secondServiceInUse);
 // The runs started since the program began (tests).
 uint32_t NetDiagRunsStarted();

@@ -1,5 +1,6 @@
 #include "online/RequestRun.h"
 
+#include "online/CommLog.h"
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
 #include "platform/PumpMessages.h"
@@ -190,6 +191,13 @@ void NoteRequestBytes(RequestProgress* progress, uint64_t bytes)
 {
     progress->lastActivityMs = NowMs();
     progress->bytes += bytes;
+}
+
+uint32_t ErrorOfRequestEnd(RequestEnd end)
+{
+    if (end == RequestEnd::TimedOut) return kNetErrorTimedOut;
+    if (end == RequestEnd::Stopped) return kNetErrorStopped;
+    return static_cast<uint32_t>(kErrorNotEnoughMemory);
 }
 
 RequestEnd RunRequestOffThread(RequestBody body, void* context, RequestRelease release,

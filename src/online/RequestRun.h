@@ -55,6 +55,10 @@ using RequestRelease = void (*)(void* context);
 RequestEnd RunRequestOffThread(RequestBody body, void* context, RequestRelease release,
                                const RequestDeadlines& deadlines);
 
+// The error a request ends with when the wait did not see it finish: the
+// time-out, the user's stop, or no memory for a thread.
+uint32_t ErrorOfRequestEnd(RequestEnd end);
+
 // A whole exchange of several calls (a list fetch) off the window's
 // thread: call runs on a copy of block (plain data, bytes long), which
 // comes back into block only when the call finished within the connect

@@ -12,6 +12,7 @@
 #include "online/ZipExtract.h"
 #include "platform/Cp932_win.h"
 #include "platform/Platform.h"
+#include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/WholeFile.h"
@@ -280,7 +281,7 @@ void RunListFetch(void* block)
 }
 
 // The list by one way into the package table; a way that the wait gave up
-// on is logged and fails with the time-out.
+// on (its deadline, or the user's 中止) is logged with its server and fails.
 int32_t FetchListByWay(int32_t way, uint32_t* error)
 {
     static ListFetch fetch;
@@ -289,14 +290,23 @@ int32_t FetchListByWay(int32_t way, uint32_t* error)
     fetch.error = 0;
     const RequestEnd end = RunCallOffThread(RunListFetch, &fetch, sizeof fetch);
     if (end != RequestEnd::Finished) {
-        *error = end == RequestEnd::TimedOut ? kNetErrorTimedOut : kErrorNotEnoughMemory;
-        const ServiceAddress lantry = GetServiceAddress(Service::Lantry);
-        WriteCommLog(kTextLabelSettingsPackage, lantry.host, lantry.port, kTextWayHttp, *error, 0, nullptr);
+        *error = ErrorOfRequestEnd(end);
+        const bool http = way == static_cast<int32_t>(PackageListWay::Http);
+        const ServiceAddress server = GetServiceAddress(http ? Service::Lantry : Service::FtpList);
+        WriteCommLog(kTextLabelSettingsPackage, server.host, server.port, PackageListWayLabel(way), *error, 0, nullptr);
         return -1;
     }
     *error = fetch.error;
     if (fetch.result > 0) memcpy(g_settingsPackages.names, fetch.names, sizeof fetch.names);
     return fetch.result;
+}
+
+// The list's and the package's waits show the progress window, whose 中止
+// ends them at once.
+void OpenStoppableWait(const char* text)
+{
+    OpenProgressWindow(nullptr, true, 0, 1);
+    SetProgressText(text);
 }
 
 void EmptyDownloadFolder()
@@ -355,13 +365,14 @@ void DownloadSettingsPackage(HWND)
         return;
     }
     PlatformCreateFolder(kSettingsDownloadFolder);
-    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    OpenStoppableWait(kTextDownloadingPackage);
     const bool fetched = HttpGetSettingsPackage(requestPath, localPath);
-    SetCursor(previous);
-    // A failed download or unpack leaves nothing of the package behind.
+    CloseProgressWindow();
+    // A failed or stopped download or unpack leaves nothing of the package
+    // behind; the user who stopped it needs no box.
     if (!fetched) {
         EmptyDownloadFolder();
-        ShowDownloadFailure(g_settingsDownloadError);
+        if (g_settingsDownloadError != kNetErrorStopped) ShowDownloadFailure(g_settingsDownloadError);
         return;
     }
     MakeDataRootCurrent();
@@ -433,9 +444,14 @@ void OpenSettingsDownloadWindow()
     g_settingsPackages.count = 0;
     uint32_t errors[kPackageListWays] = {};
     int32_t result = -1;
-    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    for (int way = 0; way < kPackageListWays && result < 0; ++way) result = FetchListByWay(way, &errors[way]);
-    SetCursor(previous);
+    OpenStoppableWait(kTextFetchingPackageList);
+    bool stopped = false;
+    for (int way = 0; way < kPackageListWays && result < 0 && !stopped; ++way) {
+        result = FetchListByWay(way, &errors[way]);
+        stopped = errors[way] == kNetErrorStopped;
+    }
+    CloseProgressWindow();
+    if (stopped) return;   // logged; the user knows
     if (result < 0) {
         ShowListFailure(errors);
         return;

@@ -11,6 +11,8 @@
 #include "online/CommLogTestTexts.h"
 #include "online/NetDiagnosisTestTexts.h"
 #include "online/NetDiagnosis_win.h"
+#include "online/CommLog.h"
+#include "online/RequestRun.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -85,6 +88,14 @@ protected:
         RunNetDiagOnce(&result_, false);
         code_ = g_netDiagCode;
         report_ = g_netDiagReport;
+    }
+    // The workers let go end once the stand-in closes their connections.
+    static bool WorkersEnded()
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (AbandonedRequestsAlive() != 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return AbandonedRequestsAlive() == 0;
     }
 
     StandIns standIns_;
@@ -256,6 +267,31 @@ TEST_F(NetDiagnosisDialog, ASaveThatFailsSaysHowToCopyInstead)
     SendMessageW(dialog, WM_COMMAND, IDC_NET_DIAG_LOG_FOLDER, 0);
     EXPECT_TRUE(Contains(g_uiEventLog.lastShellOpen, "Velmora22")) << g_uiEventLog.lastShellOpen;
     DestroyWindow(dialog);
+}
+
+// A server and the list that take the request and never answer: each
+// probe ends by its deadline with the time-out (under Wine WinINet's own
+// time-outs never fire), and the run goes on to its report.
+TEST_F(NetDiagnosisWin, SilentServersEndByTheirDeadlines)
+{
+    const RequestDeadlines shortDeadlines = {1000, 1000, 3000};
+    SetRequestDeadlinesForTest(&shortDeadlines);
+    std::vector<StandInReply> replies = Replies();
+    for (size_t k : {size_t{0}, size_t{4}}) {
+        replies[k].action = "hang";
+        replies[k].delayMs = 4000;
+    }
+    standIns_.SetReplies(replies);
+    const auto start = std::chrono::steady_clock::now();
+    Run();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    SetRequestDeadlinesForTest(nullptr);
+    EXPECT_LT(waited, std::chrono::seconds(12));
+    EXPECT_EQ(result_.servers[0].httpError, kNetErrorTimedOut) << report_;
+    EXPECT_TRUE(result_.servers[1].ok) << report_;
+    EXPECT_EQ(result_.lists[0].error, kNetErrorTimedOut) << report_;
+    EXPECT_TRUE(Contains(code_, "1=NG(12002)")) << code_;
+    EXPECT_TRUE(WorkersEnded());
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include "chart/Memos.h"
 #include "online/CommLog.h"
 #include "online/OnlineLinks.h"
+#include "online/RequestRun.h"
 #include "online/SettingsApply.h"
 #include "online/SettingsPackages.h"
 #include "online/SettingsPackagesTexts.h"
 #include "online/SettingsPackages_win.h"
+#include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "stockdb/WholeFile.h"
 #include "support/DataFolder.h"
@@ -22,11 +24,13 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -262,6 +266,45 @@ TEST_F(SettingsPackagesWin, WhenAllThreeWaysFailOneBoxShowsTheirErrors)
     EXPECT_NE(text.find("503"), std::string::npos) << text;
     EXPECT_EQ(g_uiEventLog.lastStyle & 0xF0u, static_cast<uint32_t>(MB_ICONSTOP));
     EXPECT_EQ(g_settingsPackages.count, 0);
+}
+
+// The list's wait shows the progress window: its 中止 ends a silent
+// server's wait long before the server gives up (the window's opening and
+// closing under Wine take most of the time), tries no other way, opens no
+// window and shows no box, and the log says that the user stopped it.
+int s_pumps = 0;
+void PressStopSoon()
+{
+    if (++s_pumps == 20) OnProgressButton(kProgressCancelButton);
+}
+bool StopPressed() { return IsProgressCancelled(); }
+
+TEST_F(SettingsPackagesWin, TheUsersStopEndsTheListRequest)
+{
+    standIns_.SetReplies({{"lantry", kListPath, 200, "", "-", "hang", 8000}});
+    const RequestWaitHooks hooks = {PressStopSoon, StopPressed};
+    SetRequestWaitHooks(&hooks);
+    s_pumps = 0;
+    const auto start = std::chrono::steady_clock::now();
+    OpenSettingsDownloadWindow();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    SetRequestWaitHooks(nullptr);
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_FALSE(IsProgressWindowOpen());
+    EXPECT_EQ(GetSettingsDownloadWindow(), nullptr);
+    EXPECT_EQ(g_uiEventLog.messages, 0);
+    size_t listRequests = 0;
+    for (const StandInRequest& request : standIns_.Requests()) listRequests += request.target == kListPath;
+    EXPECT_EQ(listRequests, 1u);
+    char stopped[256];
+    FormatErrorNumber(stopped, sizeof stopped, kNetErrorStopped);
+    const std::string log = FileText(LogPath());
+    EXPECT_NE(log.find(std::string(kTextWayHttp) + "  " + stopped), std::string::npos) << log;
+    // The let-go worker ends once the stand-in closes the connection.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (AbandonedRequestsAlive() != 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(AbandonedRequestsAlive(), 0);
 }
 
 }  // namespace
