@@ -15,6 +15,11 @@
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdate.h"
 #include "online/PriceDownload.h"
+#include "online/PriceDownloadTexts.h"
+#include "online/RequestRun.h"
+#include "online/RunReportTexts.h"
+#include "online/CommLog.h"
+#include "platform/ProgressWindow.h"
 #include "online/RefusedRowsTestTexts.h"
 #include "platform/Ui.h"
 #include "stockdb/ProgramVersion.h"
@@ -23,11 +28,13 @@
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
+#include "stockdb/ZipArchive.h"
 
 #include "fixtures/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +42,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -161,11 +169,17 @@ protected:
         };
     }
 
-    // Every stock's file is the old one with the new bars behind it.
-    void ExpectDayFilesGrown()
+    // Every stock's file is the old one with the new bars behind it: the
+    // month's and this month's days, or only the days given.
+    void ExpectDayFilesGrown() { ExpectDayFilesGrownBy(AllNewDays()); }
+    std::vector<PackedDate> AllNewDays() const
     {
         std::vector<PackedDate> days = MonthDays();
         for (PackedDate day : ThisMonthDays()) days.push_back(day);
+        return days;
+    }
+    void ExpectDayFilesGrownBy(const std::vector<PackedDate>& days)
+    {
         int checked = 0;
         for (const auto& [code, old] : before_) {
             SCOPED_TRACE(StockCodeToText(code));
@@ -342,6 +356,163 @@ TEST_F(OnlineUpdateRun, SecondServiceLogsInListsAndAsksByName)
     // The test clock stands still: every request by hash after the first
     // waited the whole 4,000 ms (the login request is not spaced).
     EXPECT_EQ(g_platformTestHooks.sleptMilliseconds.load(), 4000u * (expected.size() - 2));
+}
+
+// A month archive from a server that misbehaves, through the whole run:
+// the run ends by its deadlines, the days that came whole and valid are
+// imported and nothing of the month, TMPDOWN keeps no part of it, one
+// summary names the month (or its file) and the log's folder, and the log
+// holds the failure's line with its path.
+enum class MonthFault { Silent, Cut, Oversized, ZipBomb, Half };
+
+struct MonthFaultCase {
+    const char* name;
+    MonthFault fault;
+};
+
+class MisbehavingMonthRun : public OnlineUpdateRun, public ::testing::WithParamInterface<MonthFaultCase> {
+protected:
+    void TearDown() override
+    {
+        SetRequestDeadlinesForTest(nullptr);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (AbandonedRequestsAlive() != 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(AbandonedRequestsAlive(), 0);
+        OnlineUpdateRun::TearDown();
+    }
+    // The month's reply and the stand-in's action for the fault.
+    StandInReply MonthReply(MonthFault fault) const
+    {
+        const std::string account = std::string(kUser) + ":" + kPassword;
+        const std::string month = Zip("n2611.txt", PriceList(MonthDays()));
+        StandInReply reply = {"pellido", "/data/2026/202611.php", 200, month, account};
+        switch (fault) {
+        case MonthFault::Silent: reply.action = "hang"; reply.delayMs = 3000; break;
+        case MonthFault::Cut: reply.action = "cut"; break;
+        case MonthFault::Oversized: reply.body = std::string(2 * 1024 * 1024, 'x'); break;
+        case MonthFault::ZipBomb:
+            reply.body = Zip("n2611.txt", std::string(static_cast<size_t>(kMaxPriceListBytes) + 1, '0'));
+            break;
+        case MonthFault::Half: reply.action = "half"; break;
+        }
+        return reply;
+    }
+    std::vector<std::string> DownloadFolderFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/TMPDOWN"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_P(MisbehavingMonthRun, FailsAloneAndIsToldOnce)
+{
+    const MonthFault fault = GetParam().fault;
+    const RequestDeadlines shortDeadlines = {1200, 1200, 6000};
+    SetRequestDeadlinesForTest(&shortDeadlines);
+    std::vector<StandInReply> replies = LantryReplies();
+    replies.push_back(MonthReply(fault));
+    const std::string account = std::string(kUser) + ":" + kPassword;
+    for (PackedDate day : ThisMonthDays()) {
+        char path[64], member[32];
+        snprintf(path, sizeof path, "/data/2026/202612%02d.php", DateDay(day));
+        snprintf(member, sizeof member, "d2612%02d.txt", DateDay(day));
+        replies.push_back({"pellido", path, 200, Zip(member, PriceList({day})), account});
+    }
+    standIns_.SetReplies(replies);
+    ResetUiEventLog();
+    const auto start = std::chrono::steady_clock::now();
+
+    RunOnlineUpdate();
+
+    // Three tries of the month, each within its deadlines, the pauses skipped.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(g_settings.lastPriceDate, kToday);
+    ExpectDayFilesGrownBy(ThisMonthDays());
+    // The days' archives stay for the import as always; of the month only
+    // an archive that arrived whole (and was then refused) is there.
+    std::vector<std::string> expected = {"20261201.php.zip", "20261202.php.zip", "20261203.php.zip",
+                                         "20261204.php.zip"};
+    const bool stored = fault == MonthFault::ZipBomb || fault == MonthFault::Half;
+    if (stored) expected.insert(expected.begin(), "202611.php.zip");
+    EXPECT_EQ(DownloadFolderFiles(), expected);
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/" + kMemoryZipFile));
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    char label[128];
+    snprintf(label, sizeof label, kTextMonthLabel, 2026, 11);
+    EXPECT_NE(strstr(g_uiEventLog.lastMessage, stored ? "202611.php.zip" : label), nullptr) << g_uiEventLog.lastMessage;
+    char logFolder[512];
+    ASSERT_TRUE(GetCommLogFolder(logFolder, sizeof logFolder));
+    EXPECT_NE(strstr(g_uiEventLog.lastMessage, logFolder), nullptr) << g_uiEventLog.lastMessage;
+    const std::string log = FileText(LogPath());
+    EXPECT_NE(log.find(stored ? "  202611.php.zip  " : "  /data/2026/202611.php  "), std::string::npos) << log;
+    ASSERT_EQ(g_updateDialogRecord.doneShown, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, MisbehavingMonthRun,
+                         ::testing::Values(MonthFaultCase{"Silent", MonthFault::Silent},
+                                           MonthFaultCase{"Cut", MonthFault::Cut},
+                                           MonthFaultCase{"Oversized", MonthFault::Oversized},
+                                           MonthFaultCase{"ZipBomb", MonthFault::ZipBomb},
+                                           MonthFaultCase{"Half", MonthFault::Half}),
+                         [](const ::testing::TestParamInfo<MonthFaultCase>& info) { return std::string(info.param.name); });
+
+// The 中止 of the download's progress window while the month's server is
+// silent ends the run at once: nothing is imported (the data folder and the
+// price date as they were), TMPDOWN is empty, one summary says that the
+// user stopped, and so does the log.
+int s_pumpsSinceMonthAsked = 0;
+StandIns* s_standIns = nullptr;
+void PressStopWhileTheMonthWaits()
+{
+    if (s_pumpsSinceMonthAsked == 0) {
+        for (const StandInRequest& request : s_standIns->Requests())
+            if (request.target == "/data/2026/202611.php") s_pumpsSinceMonthAsked = 1;
+        return;
+    }
+    if (++s_pumpsSinceMonthAsked == 10) OnProgressButton(kProgressCancelButton);
+}
+bool StopPressed() { return IsProgressCancelled(); }
+
+TEST_F(OnlineUpdateRun, TheUsersStopDuringASilentMonthKeepsEverythingAsItWas)
+{
+    const RequestDeadlines longDeadlines = {60000, 60000, 60000};
+    SetRequestDeadlinesForTest(&longDeadlines);
+    std::vector<StandInReply> replies = LantryReplies();
+    const std::string account = std::string(kUser) + ":" + kPassword;
+    replies.push_back({"pellido", "/data/2026/202611.php", 200, "", account, "hang", 3000});
+    standIns_.SetReplies(replies);
+    s_standIns = &standIns_;
+    s_pumpsSinceMonthAsked = 0;
+    const RequestWaitHooks hooks = {PressStopWhileTheMonthWaits, StopPressed};
+    SetRequestWaitHooks(&hooks);
+    ResetUiEventLog();
+    const auto start = std::chrono::steady_clock::now();
+
+    RunOnlineUpdate();
+
+    const auto waited = std::chrono::steady_clock::now() - start;
+    SetRequestWaitHooks(nullptr);
+    SetRequestDeadlinesForTest(nullptr);
+    ClearProgressCancel();
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_EQ(g_settings.lastPriceDate, kLastHeld);
+    ExpectDayFilesGrownBy({});
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/TMPDOWN"));
+    EXPECT_EQ(g_updateDialogRecord.doneShown, 0);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_NE(strstr(g_uiEventLog.lastMessage, kTextRunStoppedSummary), nullptr) << g_uiEventLog.lastMessage;
+    char stopped[256];
+    FormatErrorNumber(stopped, sizeof stopped, kNetErrorStopped);
+    EXPECT_NE(FileText(LogPath()).find(std::string("  /data/2026/202611.php  ") + stopped), std::string::npos)
+        << FileText(LogPath());
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (AbandonedRequestsAlive() != 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(AbandonedRequestsAlive(), 0);
 }
 
 // The version list in each of its three encodings: the notes of the
