@@ -7,12 +7,14 @@
 
 #include "chart/Memos.h"
 #include "online/CommLog.h"
+#include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"
 #include "online/RequestRun.h"
 #include "online/SettingsApply.h"
 #include "online/SettingsPackages.h"
 #include "online/SettingsPackagesTexts.h"
 #include "online/SettingsPackages_win.h"
+#include "online/ZipExtract.h"
 #include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "stockdb/WholeFile.h"
@@ -236,6 +238,60 @@ TEST_F(SettingsPackageDownload, AMissingPackageIsADownloadFailure)
     DownloadSettingsPackage(nullptr);
     EXPECT_STREQ(g_uiEventLog.lastCaption, kTextPackageDownloadCaption);
     EXPECT_NE(std::string(g_uiEventLog.lastMessage).find("404"), std::string::npos);
+}
+
+// A package from a server that misbehaves, through the whole download:
+// it ends by its deadlines, applies nothing (the data folder as it was),
+// leaves TMPDOWN empty, shows one box, and a failed transfer leaves its
+// log line with the package's path.
+TEST_F(SettingsPackageDownload, AMisbehavingServerAppliesNothingAndLeavesNothing)
+{
+    const RequestDeadlines shortDeadlines = {1200, 1200, 6000};
+    SetRequestDeadlinesForTest(&shortDeadlines);
+    const std::string path = "/support/download/dl_service/x.pw.1.zip";
+    const std::string archive = data_ + "\\built.zip";
+    ASSERT_TRUE(WriteZipArchive(archive, {{"x.pw.1/memo.dat", MemoFile("package memo")}}));
+    const std::string good = FileText(archive);
+    std::filesystem::remove(archive);
+    // A memo file of zeros beyond what a package's member may unpack to.
+    ASSERT_TRUE(WriteZipArchive(archive, {{"x.pw.1/memo.dat", std::string(kPackageUnpackLimits.memberBytes + 1, '\0')}}));
+    const std::string bomb = FileText(archive);
+    std::filesystem::remove(archive);
+    WriteFile(data_ + "\\memo.dat", MemoFile("own memo"));
+    struct Case {
+        const char* name;
+        StandInReply reply;
+        bool transferFails;
+    };
+    const Case cases[] = {
+        {"silent", {"lantry", path, 200, good, kPackageAccount, "hang", 3000}, true},
+        {"cut", {"lantry", path, 200, good, kPackageAccount, "cut"}, true},
+        {"oversized", {"lantry", path, 200, std::string(kSettingsPackageBodyLimit + 1, 'x'), kPackageAccount}, true},
+        {"zip bomb", {"lantry", path, 200, bomb, kPackageAccount}, false},
+    };
+    const std::string before = FileText(data_ + "\\memo.dat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIns_.SetReplies({c.reply});
+        snprintf(g_settingsPackages.chosenName, sizeof g_settingsPackages.chosenName, "x.pw.1.zip");
+        ResetUiEventLog();
+        const auto start = std::chrono::steady_clock::now();
+        DownloadSettingsPackage(nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(g_memoTable->count, 0);
+        EXPECT_EQ(FileText(data_ + "\\memo.dat"), before);
+        EXPECT_TRUE(DownloadFolderIsEmpty());
+        EXPECT_EQ(g_uiEventLog.messages, 1);
+        EXPECT_STREQ(g_uiEventLog.lastCaption, c.transferFails ? kTextPackageDownloadCaption : kTextPackageUnpackCaption);
+        if (c.transferFails)
+            EXPECT_NE(FileText(LogPath()).find("  /support/download/dl_service/x.pw.1.zip  "), std::string::npos)
+                << FileText(LogPath());
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (AbandonedRequestsAlive() != 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(AbandonedRequestsAlive(), 0);
+    }
+    SetRequestDeadlinesForTest(nullptr);
 }
 
 TEST_F(SettingsPackageDownload, AnArchiveThatReachesOutsideTheFolderAppliesNothing)
