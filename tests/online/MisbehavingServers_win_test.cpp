@@ -18,7 +18,6 @@
 #include <chrono>
 #include <cstring>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -117,7 +116,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(WorkersEnded());
+        EXPECT_TRUE(AbandonedRequestsEnded());
         SetRequestWaitHooks(nullptr);
         SetRequestDeadlinesForTest(nullptr);
         FreeDownloadBuffers();
@@ -138,14 +137,6 @@ protected:
         return count;
     }
     bool AnyPartFile() const { return AnyFileEndingIn(folder_, ".part"); }
-    // The workers let go end once the stand-in closes their connections.
-    static bool WorkersEnded()
-    {
-        const Clock::time_point limit = Clock::now() + std::chrono::seconds(20);
-        while (AbandonedRequestsAlive() != 0 && Clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return AbandonedRequestsAlive() == 0;
-    }
 
     StandIns standIns_;
 };
@@ -170,7 +161,7 @@ TEST_F(MisbehavingServers, ASilentServerEndsEveryHelperByItsDeadline)
             EXPECT_LT(waited, 2 * kShortDeadlines.readMs + kSlackMs) << what;
             EXPECT_GE(LinesOf(helper) - linesBefore, 1u) << what << "\n" << LogText();
             EXPECT_LE(LinesOf(helper) - linesBefore, 2u) << what << "\n" << LogText();
-            ASSERT_TRUE(WorkersEnded()) << what;
+            ASSERT_TRUE(AbandonedRequestsEnded()) << what;
             EXPECT_FALSE(AnyPartFile()) << what;
         }
     }
@@ -216,7 +207,7 @@ TEST_F(MisbehavingServers, TheUsersStopEndsAWaitingRequest)
         CloseProgressWindow();
         ClearProgressCancel();
         EXPECT_EQ(LinesOf(helper), 1u) << helper.name << "\n" << LogText();
-        ASSERT_TRUE(WorkersEnded()) << helper.name;
+        ASSERT_TRUE(AbandonedRequestsEnded()) << helper.name;
         EXPECT_FALSE(AnyPartFile()) << helper.name;
     }
     EXPECT_NE(LogText().find(ErrorText(kNetErrorStopped)), std::string::npos) << LogText();

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -88,14 +87,6 @@ protected:
         RunNetDiagOnce(&result_, false);
         code_ = g_netDiagCode;
         report_ = g_netDiagReport;
-    }
-    // The workers let go end once the stand-in closes their connections.
-    static bool WorkersEnded()
-    {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (AbandonedRequestsAlive() != 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return AbandonedRequestsAlive() == 0;
     }
 
     StandIns standIns_;
@@ -291,7 +282,7 @@ TEST_F(NetDiagnosisWin, SilentServersEndByTheirDeadlines)
     EXPECT_TRUE(result_.servers[1].ok) << report_;
     EXPECT_EQ(result_.lists[0].error, kNetErrorTimedOut) << report_;
     EXPECT_TRUE(Contains(code_, "1=NG(12002)")) << code_;
-    EXPECT_TRUE(WorkersEnded());
+    EXPECT_TRUE(AbandonedRequestsEnded());
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "OnlineTestSupport.h"
 
 #include "online/CommLogTestTexts.h"
+#include "online/RequestRun.h"
 #include "platform/Ui.h"
 #include "stockdb/WholeFile.h"
 #include "support/DataFolder.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 void UserFoldersTest::SetUp()
 {
@@ -61,4 +64,12 @@ bool UserFoldersTest::AnyFileEndingIn(const std::string& folder, const char* suf
         return !seen->found;
     }, &look);
     return look.found;
+}
+
+bool AbandonedRequestsEnded()
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (AbandonedRequestsAlive() != 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return AbandonedRequestsAlive() == 0;
 }

@@ -27,4 +27,8 @@ protected:
     std::string folder_;
 };
 
+// Waits (at most 20 s) until the requests that a wait let go have ended,
+// which their servers' closing the connections brings about; true then.
+bool AbandonedRequestsEnded();
+
 constexpr LocalTime kTestMoment = {2026, 12, 1, 9, 5, 7, 2};

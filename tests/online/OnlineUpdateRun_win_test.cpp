@@ -42,7 +42,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -204,20 +203,25 @@ protected:
     }
 
     // The maker's server and the classic data service: the month's text
-    // given, the days of this month as PriceList makes them.
+    // (or its whole reply) given, the days of this month as PriceList
+    // makes them.
     void ServeClassicService(const std::string& month)
     {
+        ServeClassicService(StandInReply{"pellido", "/data/2026/202611.php", 200, Zip("n2611.txt", month), Account()});
+    }
+    void ServeClassicService(const StandInReply& month)
+    {
         std::vector<StandInReply> replies = LantryReplies();
-        const std::string account = std::string(kUser) + ":" + kPassword;
-        replies.push_back({"pellido", "/data/2026/202611.php", 200, Zip("n2611.txt", month), account});
+        replies.push_back(month);
         for (PackedDate day : ThisMonthDays()) {
             char path[64], member[32];
             snprintf(path, sizeof path, "/data/2026/202612%02d.php", DateDay(day));
             snprintf(member, sizeof member, "d2612%02d.txt", DateDay(day));
-            replies.push_back({"pellido", path, 200, Zip(member, PriceList({day})), account});
+            replies.push_back({"pellido", path, 200, Zip(member, PriceList({day})), Account()});
         }
         standIns_.SetReplies(replies);
     }
+    static std::string Account() { return std::string(kUser) + ":" + kPassword; }
 
     std::vector<std::string> Targets(const char* service) const
     {
@@ -375,18 +379,14 @@ protected:
     void TearDown() override
     {
         SetRequestDeadlinesForTest(nullptr);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (AbandonedRequestsAlive() != 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(AbandonedRequestsAlive(), 0);
+        EXPECT_TRUE(AbandonedRequestsEnded());
         OnlineUpdateRun::TearDown();
     }
     // The month's reply and the stand-in's action for the fault.
     StandInReply MonthReply(MonthFault fault) const
     {
-        const std::string account = std::string(kUser) + ":" + kPassword;
         const std::string month = Zip("n2611.txt", PriceList(MonthDays()));
-        StandInReply reply = {"pellido", "/data/2026/202611.php", 200, month, account};
+        StandInReply reply = {"pellido", "/data/2026/202611.php", 200, month, Account()};
         switch (fault) {
         case MonthFault::Silent: reply.action = "hang"; reply.delayMs = 3000; break;
         case MonthFault::Cut: reply.action = "cut"; break;
@@ -413,16 +413,7 @@ TEST_P(MisbehavingMonthRun, FailsAloneAndIsToldOnce)
     const MonthFault fault = GetParam().fault;
     const RequestDeadlines shortDeadlines = {1200, 1200, 6000};
     SetRequestDeadlinesForTest(&shortDeadlines);
-    std::vector<StandInReply> replies = LantryReplies();
-    replies.push_back(MonthReply(fault));
-    const std::string account = std::string(kUser) + ":" + kPassword;
-    for (PackedDate day : ThisMonthDays()) {
-        char path[64], member[32];
-        snprintf(path, sizeof path, "/data/2026/202612%02d.php", DateDay(day));
-        snprintf(member, sizeof member, "d2612%02d.txt", DateDay(day));
-        replies.push_back({"pellido", path, 200, Zip(member, PriceList({day})), account});
-    }
-    standIns_.SetReplies(replies);
+    ServeClassicService(MonthReply(fault));
     ResetUiEventLog();
     const auto start = std::chrono::steady_clock::now();
 
@@ -481,10 +472,7 @@ TEST_F(OnlineUpdateRun, TheUsersStopDuringASilentMonthKeepsEverythingAsItWas)
 {
     const RequestDeadlines longDeadlines = {60000, 60000, 60000};
     SetRequestDeadlinesForTest(&longDeadlines);
-    std::vector<StandInReply> replies = LantryReplies();
-    const std::string account = std::string(kUser) + ":" + kPassword;
-    replies.push_back({"pellido", "/data/2026/202611.php", 200, "", account, "hang", 3000});
-    standIns_.SetReplies(replies);
+    ServeClassicService(StandInReply{"pellido", "/data/2026/202611.php", 200, "", Account(), "hang", 3000});
     s_standIns = &standIns_;
     s_pumpsSinceMonthAsked = 0;
     const RequestWaitHooks hooks = {PressStopWhileTheMonthWaits, StopPressed};
@@ -509,10 +497,7 @@ TEST_F(OnlineUpdateRun, TheUsersStopDuringASilentMonthKeepsEverythingAsItWas)
     FormatErrorNumber(stopped, sizeof stopped, kNetErrorStopped);
     EXPECT_NE(FileText(LogPath()).find(std::string("  /data/2026/202611.php  ") + stopped), std::string::npos)
         << FileText(LogPath());
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (AbandonedRequestsAlive() != 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(AbandonedRequestsAlive(), 0);
+    EXPECT_TRUE(AbandonedRequestsEnded());
 }
 
 // The version list in each of its three encodings: the notes of the

@@ -32,7 +32,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -286,10 +285,7 @@ TEST_F(SettingsPackageDownload, AMisbehavingServerAppliesNothingAndLeavesNothing
         if (c.transferFails)
             EXPECT_NE(FileText(LogPath()).find("  /support/download/dl_service/x.pw.1.zip  "), std::string::npos)
                 << FileText(LogPath());
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (AbandonedRequestsAlive() != 0 && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(AbandonedRequestsAlive(), 0);
+        EXPECT_TRUE(AbandonedRequestsEnded());
     }
     SetRequestDeadlinesForTest(nullptr);
 }
@@ -357,10 +353,7 @@ TEST_F(SettingsPackagesWin, TheUsersStopEndsTheListRequest)
     const std::string log = FileText(LogPath());
     EXPECT_NE(log.find(std::string(kTextWayHttp) + "  " + stopped), std::string::npos) << log;
     // The let-go worker ends once the stand-in closes the connection.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (AbandonedRequestsAlive() != 0 && std::chrono::steady_clock::now() < limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(AbandonedRequestsAlive(), 0);
+    EXPECT_TRUE(AbandonedRequestsEnded());
 }
 
 }  // namespace
