@@ -37,13 +37,11 @@ constexpr int kSheetWindowExtra = 10;
 constexpr int kDragResizeColumn = 12;
 constexpr int kDragSelectRows = 13;
 constexpr int kMinTrackSize = 300;
-constexpr int kCellTextChars = 256;
 constexpr int kSearchPopupPosition = 2;
 // The black bar right of the code and name columns.
 constexpr int kFrozenGap = 2;
 
 bool s_classRegistered = false;
-GridDrag s_drag = {};
 HCURSOR s_sheetCursor = nullptr;
 
 // The grid's columns as the shared grid mechanics take them.
@@ -64,38 +62,29 @@ void SetSheetCursor(HCURSOR cursor)
 }
 
 // The frame's drag mode follows the sheet's drag.
-void SetDrag(const GridDrag& drag)
+void AnnounceDrag(int kind)
 {
-    s_drag = drag;
-    g_frame.dragMode = drag.kind == kGridResizing ? kDragResizeColumn : (drag.kind == kGridSelecting ? kDragSelectRows : 0);
+    g_frame.dragMode = kind == kGridResizing ? kDragResizeColumn : (kind == kGridSelecting ? kDragSelectRows : 0);
 }
+
+GridDrag s_drag = {kGridNoDrag, -1, 0, 0, false, AnnounceDrag};
 
 // ------------------------------------------------------------ painting
 
-struct SheetPaint {
-    const StockSheet* sheet;
-    HBRUSH valueBrush;
-};
-
-void PaintSheetCell(HDC dc, int column, int row, RECT cell, void* context)
+void PaintSheetCell(const GridCell& cell)
 {
-    const SheetPaint& paint = *static_cast<const SheetPaint*>(context);
-    const StockSheet& sheet = *paint.sheet;
+    const StockSheet& sheet = *static_cast<const StockSheet*>(cell.context);
     char text[kSheetCellTextBytes];
-    if (row < 0) {
-        FormatSheetHeaderNow(column, text, sizeof text);
-        DrawGridHeaderCell(dc, cell, text);
-        return;
+    if (cell.row < 0) {
+        FormatSheetHeaderNow(cell.column, text, sizeof text);
+        return DrawGridHeaderCell(cell, text);
     }
-    int alignment = kSheetAlignLeft;
-    const int room = cell.right - cell.left - 4;
-    const double value = FormatSheetCellToFit(sheet, column, row, room, MeasureTextOnDc, dc, text, &alignment);
-    const int colour = SheetCellColorEntry(value, text, alignment);
-    const GridCellLook look = {text, static_cast<UINT>(alignment == kSheetAlignRight ? DT_RIGHT : DT_LEFT),
-                               colour >= 0 ? PaletteColor(colour) : RGB(0, 0, 0),
-                               column >= kSheetFirstValueColumn ? paint.valueBrush : nullptr,
-                               row < sheet.rowCount && sheet.selected[row] != 0};
-    DrawGridCell(dc, cell, look);
+    int align = kSheetAlignLeft;
+    const double value =
+        FormatSheetCellToFit(sheet, cell.column, cell.row, GridTextRoom(cell), MeasureTextOnDc, cell.dc, text, &align);
+    const int colour = SheetCellColorEntry(value, text, align);
+    DrawGridCell(cell, text, align == kSheetAlignRight ? DT_RIGHT : DT_LEFT,
+                 colour >= 0 ? PaletteColor(colour) : RGB(0, 0, 0), cell.row < sheet.rowCount && sheet.selected[cell.row]);
 }
 
 void OnPaint(HWND window)
@@ -103,14 +92,8 @@ void OnPaint(HWND window)
     StockSheet* sheet = SheetOf(window);
     GridPaint paint;
     HDC dc = BeginGridPaint(window, g_sharedGdi.uiFont, &paint);
-    if (sheet) {
-        const GridLayout grid = LayoutOf(window, *sheet);
-        SheetPaint cells = {sheet, CreateSolidBrush(PaletteColor(0))};
-        PaintGridHeaders(dc, grid, paint.update, PaintSheetCell, &cells);
-        PaintGridRows(dc, grid, SheetTopRow(window), paint.update, PaintSheetCell, &cells);
-        DeleteObject(cells.valueBrush);
-        DrawGridBars(dc, grid);
-    }
+    if (sheet)
+        PaintGrid(dc, LayoutOf(window, *sheet), SheetTopRow(window), paint.update, PaletteColor(0), PaintSheetCell, sheet);
     EndGridPaint(window, &paint);
 }
 
@@ -124,10 +107,7 @@ void OnHScroll(HWND window, int request) { OnGridHScroll(window, LayoutOf(window
 
 int SheetHitTest(HWND window, int x, int y, int* out, bool withHeader)
 {
-    const GridLayout grid = LayoutOf(window);
-    if (withHeader && y >= 0 && y < grid.rowHeight) return HitGridHeader(grid, x, out);
-    *out = GridRowAt(window, grid, y);
-    return kGridHitRow;
+    return HitGrid(window, LayoutOf(window), x, y, withHeader, out);
 }
 
 // ------------------------------------------------------------ mouse
@@ -146,18 +126,14 @@ void OnSheetRowClick(HWND window, int row, bool ctrl, bool shift)
         SelectOnlySheetRow(sheet, row);
         RepaintSheet(window);
     }
-    GridDrag drag;
-    BeginGridRowDrag(window, &drag);
-    SetDrag(drag);
+    BeginGridRowDrag(window, &s_drag);
     UpdateWindow(window);
 }
 
 void HideCellEdit(HWND window)
 {
     SheetWindowState* state = SheetStateOf(window);
-    if (!state || !state->edit) return;
-    state->sheet.editShown = 0;
-    CloseGridFindBox(state->edit);
+    if (state) CloseGridFindBox(state->edit, &state->sheet.editShown);
 }
 
 void OnLButtonDown(HWND window, int x, int y)
@@ -166,12 +142,7 @@ void OnLButtonDown(HWND window, int x, int y)
     StockSheet* sheet = SheetOf(window);
     int at = 0;
     switch (SheetHitTest(window, x, y, &at, true)) {
-    case kGridHitBorder: {
-        GridDrag drag;
-        BeginGridResize(window, &drag, at, sheet->columnWidths[at], x);
-        SetDrag(drag);
-        break;
-    }
+    case kGridHitBorder: BeginGridResize(window, &s_drag, at, sheet->columnWidths[at], x); break;
     case kGridHitHeader:
         SortSheetRows(window, at, !IsCtrlDown());
         UpdateSheetMenuState(window);
@@ -185,9 +156,7 @@ void OnSheetMouseMove(HWND window, int x, int y, bool left)
 {
     StockSheet* sheet = SheetOf(window);
     if (s_drag.kind == kGridResizing && left) {
-        const int width = GridResizedWidth(s_drag.startWidth, s_drag.startX, x, kSheetMinWidth, kSheetMaxWidth);
-        if (width == sheet->columnWidths[s_drag.column]) return;
-        sheet->columnWidths[s_drag.column] = width;
+        if (!DragGridBorder(s_drag, sheet->columnWidths, x, kSheetMinWidth, kSheetMaxWidth)) return;
         sheet->scrollWidth = SumScrolledWidths(*sheet);
         UpdateSheetScrollBars(window);
         InvalidateRect(window, nullptr, FALSE);
@@ -213,19 +182,6 @@ void OnSheetMouseMove(HWND window, int x, int y, bool left)
     }
 }
 
-void EndDrag(HWND window)
-{
-    GridDrag drag = s_drag;
-    EndGridDrag(window, &drag);
-    SetDrag(drag);
-}
-
-void OnCaptureChanged(HWND window)
-{
-    GridDrag drag = s_drag;
-    EndGridDragOnCaptureLost(window, &drag);
-    SetDrag(drag);
-}
 
 // The row's stock in the frame's selected chart (chart 0 when the
 // selected one lies outside the current pattern).
@@ -266,14 +222,9 @@ void OnKeyDown(HWND window, WPARAM key)
 
 void OnChar(HWND window, WPARAM character, LPARAM flags)
 {
-    if (character <= 32) return;   // controls, Backspace, Tab, CR, LF and space
     SheetWindowState* state = SheetStateOf(window);
-    if (!state->edit) return;
-    if (!state->sheet.editShown) {
-        OpenGridFindBox(state->edit, state->sheet.clientWidth, state->sheet.clientHeight);
-        state->sheet.editShown = 1;
-    }
-    SendMessageW(state->edit, WM_CHAR, character, flags);
+    TypeInGridFindBox(state->edit, &state->sheet.editShown, state->sheet.clientWidth, state->sheet.clientHeight,
+                      character, flags);
 }
 
 void ShowSheetMessage(HWND window, const char* format, const char* argument)
@@ -313,16 +264,10 @@ void FindTypedStock(HWND window, const char* text)
 
 LRESULT CALLBACK SheetCellEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    HWND window = GetParent(edit);
-    SheetWindowState* state = SheetStateOf(window);
+    SheetWindowState* state = SheetStateOf(GetParent(edit));
     if (!state) return DefWindowProcW(edit, message, wParam, lParam);
-    char text[kCellTextChars * 2];
-    const GridFindKey key = TakeGridFindKey(edit, message, wParam, text, sizeof text);
-    if (key == GridFindKey::Pass) return CallWindowProcW(state->editPrevProc, edit, message, wParam, lParam);
-    HideCellEdit(window);
-    SetFocus(window);
-    if (key == GridFindKey::Find && text[0]) FindTypedStock(window, text);
-    return 0;
+    return HandleGridFindBoxMessage(edit, message, wParam, lParam, state->editPrevProc, &state->sheet.editShown,
+                                    FindTypedStock);
 }
 
 void CreateCellEdit(HWND window, SheetWindowState* state)
@@ -348,27 +293,6 @@ void OnDestroy(HWND window)
     if (state->edit) DestroyWindow(state->edit);
     SetWindowLongPtrW(window, 0, 0);
     delete state;
-}
-
-bool IsSheetInputMessage(UINT message)
-{
-    switch (message) {
-    case WM_KEYDOWN:
-    case WM_CHAR:
-    case WM_COMMAND:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-    case WM_NCMOUSEMOVE:
-        return true;
-    default: return false;
-    }
 }
 
 LRESULT HandleSheetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -400,7 +324,7 @@ LRESULT HandleSheetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_LBUTTONDOWN: OnLButtonDown(window, x, y); return 0;
     case WM_LBUTTONUP:
-        EndDrag(window);
+        EndGridDrag(window, &s_drag);
         UpdateSheetMenuState(window);
         return 0;
     case WM_LBUTTONDBLCLK:
@@ -418,7 +342,7 @@ LRESULT HandleSheetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             OnSheetMouseMove(window, point.x, point.y, IsLeftButtonDown());
         }
         return 0;
-    case WM_CAPTURECHANGED: OnCaptureChanged(window); return 0;
+    case WM_CAPTURECHANGED: EndGridDragOnCaptureLost(window, &s_drag); return 0;
     case WM_DROPFILES: HandleDroppedFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_HSCROLL: OnHScroll(window, LOWORD(wParam)); return 0;
     case WM_VSCROLL: OnVScroll(window, LOWORD(wParam)); return 0;
@@ -431,7 +355,7 @@ LRESULT CALLBACK SheetWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     if (!SheetStateOf(window) && message != WM_GETMINMAXINFO && message != WM_NCCREATE && message != WM_CREATE)
         return DefWindowProcW(window, message, wParam, lParam);
     const LRESULT result = HandleSheetMessage(window, message, wParam, lParam);
-    if (IsSheetInputMessage(message)) NoteInput();
+    if (IsGridInputMessage(message)) NoteInput();
     return result;
 }
 

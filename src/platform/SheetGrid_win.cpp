@@ -29,6 +29,7 @@ GridScrollBar ScrollBarOf(HWND window, int bar)
 struct CellRun {
     int firstRow, lastRow, topRow;
     const RECT* update;
+    HBRUSH valueFill;
     GridCellPainter paint;
     void* context;
 };
@@ -38,20 +39,32 @@ void PaintColumns(HDC dc, const GridLayout& grid, const CellRun& run, int firstC
     for (int c = firstColumn; c < lastColumn; ++c) {
         if (c >= grid.frozen && !GridColumnReaches(grid, c, run.update->left, run.update->right)) continue;
         for (int row = run.firstRow; row <= run.lastRow; ++row) {
-            const RECT cell = RectOfGrid(row < 0 ? GridHeaderCell(grid, c) : GridRowCell(grid, c, row - run.topRow));
-            run.paint(dc, c, row, cell, run.context);
+            const GridRect rect = row < 0 ? GridHeaderCell(grid, c) : GridRowCell(grid, c, row - run.topRow);
+            run.paint(GridCell{dc, c, row, RectOfGrid(rect), c >= grid.frozen ? run.valueFill : nullptr, run.context});
         }
     }
 }
 
-// The scrolling columns clipped right of the frozen ones, from top down to
-// bottom.
-void PaintScrollingColumns(HDC dc, const GridLayout& grid, const CellRun& run, int top, int bottom)
+// The frozen columns, then the scrolling ones clipped right of them, from
+// top down to bottom.
+void PaintRun(HDC dc, const GridLayout& grid, const CellRun& run, int top, int bottom)
 {
+    PaintColumns(dc, grid, run, 0, grid.frozen);
     SaveDC(dc);
     IntersectClipRect(dc, GridValuesLeft(grid), top, grid.clientWidth, bottom);
     PaintColumns(dc, grid, run, grid.frozen, grid.count);
     RestoreDC(dc, -1);
+}
+
+void DrawGridBars(HDC dc, const GridLayout& grid)
+{
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    const int h = grid.rowHeight;
+    const RECT underHeader = {0, h, grid.clientWidth, h + kGridHeaderBar};
+    FillRect(dc, &underHeader, black);
+    const int valuesLeft = GridValuesLeft(grid);
+    const RECT besideFrozen = {valuesLeft - grid.frozenGap, 0, valuesLeft, grid.clientHeight};
+    FillRect(dc, &besideFrozen, black);
 }
 
 }  // namespace
@@ -119,6 +132,13 @@ int GridRowAt(HWND window, const GridLayout& grid, int y)
     return row;
 }
 
+int HitGrid(HWND window, const GridLayout& grid, int x, int y, bool withHeader, int* out)
+{
+    if (withHeader && y >= 0 && y < grid.rowHeight) return HitGridHeader(grid, x, out);
+    *out = GridRowAt(window, grid, y);
+    return kGridHitRow;
+}
+
 void SetGridScrollRanges(HWND window, const GridLayout& grid, int rowCount, int scrollWidth)
 {
     const GridPages pages = GridScrollPages(grid);
@@ -179,63 +199,51 @@ void FrameGridCell(HDC dc, RECT cell, HBRUSH brush)
     FrameRect(dc, &frame, brush);
 }
 
-void DrawGridCell(HDC dc, RECT cell, const GridCellLook& look)
+void DrawGridCell(const GridCell& cell, const char* text, UINT align, COLORREF colour, bool selected)
 {
-    if (look.fill) FillRect(dc, &cell, look.fill);
-    SetTextColor(dc, look.textColour);
-    DrawGridText(dc, look.text, cell, look.align, 2, 2);
-    SetTextColor(dc, RGB(0, 0, 0));
-    FrameGridCell(dc, cell, GreyBrush());
-    if (!look.selected) return;
-    RECT inverted = {cell.left, cell.top, cell.right + 1, cell.bottom + 1};
-    InvertRect(dc, &inverted);
+    if (cell.valueFill) FillRect(cell.dc, &cell.rect, cell.valueFill);
+    SetTextColor(cell.dc, colour);
+    DrawGridText(cell.dc, text, cell.rect, align, 2, 2);
+    SetTextColor(cell.dc, RGB(0, 0, 0));
+    FrameGridCell(cell.dc, cell.rect, GreyBrush());
+    if (!selected) return;
+    RECT inverted = {cell.rect.left, cell.rect.top, cell.rect.right + 1, cell.rect.bottom + 1};
+    InvertRect(cell.dc, &inverted);
 }
 
-void DrawGridHeaderCell(HDC dc, RECT cell, const char* title)
+int GridTextRoom(const GridCell& cell) { return cell.rect.right - cell.rect.left - 4; }
+
+void DrawGridHeaderCell(const GridCell& cell, const char* title)
 {
-    DrawGridText(dc, title, cell, DT_LEFT, 2, 2);
-    FrameGridCell(dc, cell, GreyBrush());
+    DrawGridText(cell.dc, title, cell.rect, DT_LEFT, 2, 2);
+    FrameGridCell(cell.dc, cell.rect, GreyBrush());
 }
 
-void PaintGridHeaders(HDC dc, const GridLayout& grid, const RECT& update, GridCellPainter paint, void* context)
+void PaintGrid(HDC dc, const GridLayout& grid, int topRow, const RECT& update, COLORREF valueColour,
+               GridCellPainter paint, void* context)
 {
-    const CellRun run = {-1, -1, 0, &update, paint, context};
-    PaintColumns(dc, grid, run, 0, grid.frozen);
-    PaintScrollingColumns(dc, grid, run, 0, grid.rowHeight + 1);
-}
-
-void PaintGridRows(HDC dc, const GridLayout& grid, int topRow, const RECT& update, GridCellPainter paint,
-                   void* context)
-{
+    HBRUSH valueFill = CreateSolidBrush(valueColour);
+    PaintRun(dc, grid, CellRun{-1, -1, 0, &update, valueFill, paint, context}, 0, grid.rowHeight + 1);
     const GridRows rows = GridRowsToPaint(grid, topRow, update.top, update.bottom);
-    const CellRun run = {rows.first, rows.last, topRow, &update, paint, context};
-    PaintColumns(dc, grid, run, 0, grid.frozen);
-    PaintScrollingColumns(dc, grid, run, grid.rowHeight + kGridHeaderBar, grid.clientHeight);
-}
-
-void DrawGridBars(HDC dc, const GridLayout& grid)
-{
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    const int h = grid.rowHeight;
-    const RECT underHeader = {0, h, grid.clientWidth, h + kGridHeaderBar};
-    FillRect(dc, &underHeader, black);
-    if (grid.frozenGap <= 0) return;
-    const int valuesLeft = GridValuesLeft(grid);
-    const RECT besideFrozen = {valuesLeft - grid.frozenGap, 0, valuesLeft, grid.clientHeight};
-    FillRect(dc, &besideFrozen, black);
+    PaintRun(dc, grid, CellRun{rows.first, rows.last, topRow, &update, valueFill, paint, context},
+             grid.rowHeight + kGridHeaderBar, grid.clientHeight);
+    DeleteObject(valueFill);
+    DrawGridBars(dc, grid);
 }
 
 // ------------------------------------------------------------ drags
 
 void BeginGridResize(HWND window, GridDrag* drag, int column, int width, int x)
 {
-    *drag = {kGridResizing, column, width, x, false};
+    *drag = {kGridResizing, column, width, x, false, drag->announce};
+    if (drag->announce) drag->announce(drag->kind);
     SetCapture(window);
 }
 
 void BeginGridRowDrag(HWND window, GridDrag* drag)
 {
-    *drag = {kGridSelecting, -1, 0, 0, true};
+    *drag = {kGridSelecting, -1, 0, 0, true, drag->announce};
+    if (drag->announce) drag->announce(drag->kind);
     SetCapture(window);
     SetTimer(window, kGridDragTimer, kDragTimerMs, nullptr);
 }
@@ -250,7 +258,39 @@ void EndGridDrag(HWND window, GridDrag* drag)
 void EndGridDragOnCaptureLost(HWND window, GridDrag* drag)
 {
     if (drag->timer) KillTimer(window, kGridDragTimer);
-    *drag = {kGridNoDrag, -1, 0, 0, false};
+    const bool ended = drag->kind != kGridNoDrag;
+    *drag = {kGridNoDrag, -1, 0, 0, false, drag->announce};
+    if (ended && drag->announce) drag->announce(kGridNoDrag);
+}
+
+bool DragGridBorder(const GridDrag& drag, int32_t* widths, int x, int narrowest, int widest)
+{
+    if (drag.kind != kGridResizing) return false;
+    const int width = GridResizedWidth(drag.startWidth, drag.startX, x, narrowest, widest);
+    if (width == widths[drag.column]) return false;
+    widths[drag.column] = width;
+    return true;
+}
+
+bool IsGridInputMessage(UINT message)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_CHAR:
+    case WM_COMMAND:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL:
+    case WM_NCMOUSEMOVE: return true;
+    default: return false;
+    }
 }
 
 POINT GridPointer(HWND window)
@@ -318,29 +358,40 @@ HWND CreateGridFindBox(HWND grid, int id, WNDPROC procedure, WNDPROC* previous)
     return box;
 }
 
-void OpenGridFindBox(HWND box, int clientWidth, int clientHeight)
+void TypeInGridFindBox(HWND box, int32_t* shown, int clientWidth, int clientHeight, WPARAM character, LPARAM flags)
 {
-    const int cx = clientWidth / 2, cy = clientHeight / 2;
-    MoveWindow(box, cx - kFindBoxWidth / 2, cy - kFindBoxHeight / 2, kFindBoxWidth, kFindBoxHeight, TRUE);
-    SetWindowTextW(box, L"");
-    ShowWindow(box, SW_SHOW);
-    SetFocus(box);
+    if (character <= ' ' || !box) return;   // controls, Backspace, Tab, CR, LF and space
+    if (!*shown) {
+        const int cx = clientWidth / 2, cy = clientHeight / 2;
+        MoveWindow(box, cx - kFindBoxWidth / 2, cy - kFindBoxHeight / 2, kFindBoxWidth, kFindBoxHeight, TRUE);
+        SetWindowTextW(box, L"");
+        ShowWindow(box, SW_SHOW);
+        SetFocus(box);
+        *shown = 1;
+    }
+    SendMessageW(box, WM_CHAR, character, flags);
 }
 
-void CloseGridFindBox(HWND box)
+void CloseGridFindBox(HWND box, int32_t* shown)
 {
+    if (!box) return;
+    *shown = 0;
     ShowWindow(box, SW_HIDE);
     SendMessageW(box, EM_SETSEL, 0, -1);
 }
 
-GridFindKey TakeGridFindKey(HWND box, UINT message, WPARAM key, char* text, size_t size)
+LRESULT HandleGridFindBoxMessage(HWND box, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC previous,
+                                 int32_t* shown, void (*find)(HWND grid, const char* text))
 {
-    if (message == WM_KEYDOWN && key == VK_ESCAPE) return GridFindKey::Closed;
-    if (message != WM_CHAR || (key != '\r' && key != '\n' && key != 27)) return GridFindKey::Pass;
-    if (key == 27) return GridFindKey::Closed;
+    const bool escape = (message == WM_KEYDOWN && wParam == VK_ESCAPE) || (message == WM_CHAR && wParam == 27);
+    const bool enter = message == WM_CHAR && (wParam == '\r' || wParam == '\n');
+    if (!escape && !enter) return CallWindowProcW(previous, box, message, wParam, lParam);
     wchar_t wide[kFindTextChars] = {};
-    GetWindowTextW(box, wide, kFindTextChars);
-    text[0] = 0;
-    if (wide[0] && !WideToCp932(wide, text, size)) text[0] = 0;
-    return GridFindKey::Find;
+    if (enter) GetWindowTextW(box, wide, kFindTextChars);
+    HWND grid = GetParent(box);
+    CloseGridFindBox(box, shown);
+    SetFocus(grid);
+    char text[kFindTextChars * 2] = {};
+    if (wide[0] && WideToCp932(wide, text, sizeof text)) find(grid, text);
+    return 0;
 }

@@ -36,6 +36,9 @@ bool ScrollGridByKey(HWND window, const GridLayout& grid, WPARAM key);
 // The row under y (in the whole list), scrolling by a line or more when y
 // lies above the rows or below the client area, as a drag past the edge asks.
 int GridRowAt(HWND window, const GridLayout& grid, int y);
+// A point on the header row (when asked for): the header or border there
+// (HitGridHeader); else the row under it as GridRowAt finds it.
+int HitGrid(HWND window, const GridLayout& grid, int x, int y, bool withHeader, int* out);
 // The scroll bars' ranges: rowCount rows (and room for three more) and the
 // scrolling columns' width.
 void SetGridScrollRanges(HWND window, const GridLayout& grid, int rowCount, int scrollWidth);
@@ -64,32 +67,33 @@ void DrawGridText(HDC dc, const char* text, RECT rect, UINT align, int insetX, i
 // next cell's left and top line).
 void FrameGridCell(HDC dc, RECT cell, HBRUSH brush);
 
-// A cell of the stock sheet or the all-trades grid: filled (when a brush is
-// given), its text in its colour two pixels inside, framed in grey, and
-// inverted when its row is selected.
-struct GridCellLook {
-    const char* text;
-    UINT align;   // DT_LEFT, DT_CENTER or DT_RIGHT
-    COLORREF textColour;
-    HBRUSH fill;
-    bool selected;
+// One cell to draw: row -1 is the header; the scrolling columns' cells
+// get the grid's value fill, the frozen ones none.
+struct GridCell {
+    HDC dc;
+    int column, row;
+    RECT rect;
+    HBRUSH valueFill;
+    void* context;
 };
-void DrawGridCell(HDC dc, RECT cell, const GridCellLook& look);
-// The header cell's title two pixels inside, left aligned, framed in grey.
-void DrawGridHeaderCell(HDC dc, RECT cell, const char* title);
+using GridCellPainter = void (*)(const GridCell& cell);
 
-// Draws one cell: row -1 is the header.
-using GridCellPainter = void (*)(HDC dc, int column, int row, RECT cell, void* context);
-// The header cells: the frozen ones, then the scrolling ones that reach
-// into the update area, clipped right of the frozen columns.
-void PaintGridHeaders(HDC dc, const GridLayout& grid, const RECT& update, GridCellPainter paint, void* context);
-// The cells of the rows the update area reaches, the scrolling ones
-// clipped right of the frozen columns and below the header. Rows beyond
-// the data are drawn too, so that the grid fills the window.
-void PaintGridRows(HDC dc, const GridLayout& grid, int topRow, const RECT& update, GridCellPainter paint,
-                   void* context);
-// The black bars under the header and right of the frozen columns.
-void DrawGridBars(HDC dc, const GridLayout& grid);
+// A cell of the stock sheet or the all-trades grid: filled (scrolling
+// columns), its text in its colour two pixels inside, framed in grey, and
+// inverted when its row is selected.
+void DrawGridCell(const GridCell& cell, const char* text, UINT align, COLORREF colour, bool selected);
+// The room for a cell's text between those two-pixel insets.
+int GridTextRoom(const GridCell& cell);
+// The header cell's title two pixels inside, left aligned, framed in grey.
+void DrawGridHeaderCell(const GridCell& cell, const char* title);
+
+// The grid as the update area reaches it: the header cells (the frozen
+// ones, then the scrolling ones clipped right of them), the cells of the
+// rows (rows beyond the data too, so that the grid fills the window; the
+// scrolling ones clipped right of the frozen columns and below the header)
+// and the black bars under the header and right of the frozen columns.
+void PaintGrid(HDC dc, const GridLayout& grid, int topRow, const RECT& update, COLORREF valueColour,
+               GridCellPainter paint, void* context);
 
 // ------------------------------------------------------------ drags
 
@@ -99,6 +103,7 @@ struct GridDrag {
     int kind;
     int column, startWidth, startX;   // the column being resized
     bool timer;
+    void (*announce)(int kind);       // tells the program a drag began or ended (may be null)
 };
 // A drag of the column's right border from x, the pointer captured.
 void BeginGridResize(HWND window, GridDrag* drag, int column, int width, int x);
@@ -109,8 +114,15 @@ void BeginGridRowDrag(HWND window, GridDrag* drag);
 void EndGridDrag(HWND window, GridDrag* drag);
 // The capture lost: the drag ends, its timer with it.
 void EndGridDragOnCaptureLost(HWND window, GridDrag* drag);
+// While the border is dragged: the column's width for the pointer at x
+// (within narrowest..widest); false when it stays as it is.
+bool DragGridBorder(const GridDrag& drag, int32_t* widths, int x, int narrowest, int widest);
 // The pointer in the window's client coordinates.
 POINT GridPointer(HWND window);
+
+// The messages by which a grid's user is at work (the program counts them
+// as input).
+bool IsGridInputMessage(UINT message);
 
 // ------------------------------------------------------------ fonts and texts
 
@@ -138,12 +150,13 @@ void CloseGridMeasureDc(GridMeasureDc* measure);
 // A box in the middle of the grid that opens on the first typed character
 // and finds the stock typed on Enter; Escape closes it.
 HWND CreateGridFindBox(HWND grid, int id, WNDPROC procedure, WNDPROC* previous);
-// Opens the box empty in the middle of the grid's client area and focused.
-void OpenGridFindBox(HWND box, int clientWidth, int clientHeight);
-void CloseGridFindBox(HWND box);
-enum class GridFindKey { Pass, Closed, Find };
-// What a key in the box asks: Escape to close it (Closed), Enter to close it
-// and find the text typed, written to text in code page 932 (Find, with an
-// empty text when nothing was typed); Pass for the rest, which the box's
-// own procedure takes.
-GridFindKey TakeGridFindKey(HWND box, UINT message, WPARAM key, char* text, size_t size);
+// A character typed on the grid: a printable one opens the box (empty, in
+// the middle of the client area, focused; *shown set) and goes to it.
+void TypeInGridFindBox(HWND box, int32_t* shown, int clientWidth, int clientHeight, WPARAM character, LPARAM flags);
+void CloseGridFindBox(HWND box, int32_t* shown);
+// A message of the box's own procedure: Escape closes the box and gives the
+// focus back to the grid; Enter does the same and then finds the text
+// typed (code page 932) when there is one; the rest goes to the edit
+// control's procedure.
+LRESULT HandleGridFindBoxMessage(HWND box, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC previous,
+                                 int32_t* shown, void (*find)(HWND grid, const char* text));

@@ -242,8 +242,7 @@ void OnMouseMove(HWND grid, int x, int y)
 {
     SimSheetView* view = ViewOf(grid);
     if (s_drag.kind == kGridResizing) {
-        view->sheet->realColumnWidths[s_drag.column] =
-            GridResizedWidth(s_drag.startWidth, s_drag.startX, x, kTradeMinWidth, kTradeMaxWidth);
+        if (!DragGridBorder(s_drag, view->sheet->realColumnWidths, x, kTradeMinWidth, kTradeMaxWidth)) return;
         UpdateRealSimScrollRanges(grid);
         InvalidateRect(grid, nullptr, FALSE);
         return;
@@ -263,13 +262,6 @@ void OnDoubleClick(HWND grid, int y)
     if (row < 0) return;
     const RealSimRow& r = view->realSim->rows[row];
     if (r.kind >= kRealRowEntry && r.kind <= kRealRowShortage) ShowSheetTradeOnChart(FindSimSheetWindow(grid), r.tradeIndex);
-}
-
-bool IsInputMessage(UINT message)
-{
-    return message == WM_KEYDOWN || message == WM_COMMAND || message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN ||
-           message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK ||
-           message == WM_HSCROLL || message == WM_VSCROLL || message == WM_MOUSEWHEEL;
 }
 
 LRESULT HandleGridMessage(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
@@ -318,7 +310,7 @@ LRESULT CALLBACK RealSimWndProc(HWND grid, UINT message, WPARAM wParam, LPARAM l
 {
     if (!ViewOf(grid)) return DefWindowProcW(grid, message, wParam, lParam);
     const LRESULT result = HandleGridMessage(grid, message, wParam, lParam);
-    if (IsInputMessage(message)) NoteInput();
+    if (IsGridInputMessage(message)) NoteInput();
     return result;
 }
 

@@ -27,12 +27,10 @@ constexpr int kGridId = 2002;
 constexpr int kFindBoxId = 700;
 constexpr int kDragResizeColumn = 16;
 constexpr int kDragSelectRows = 17;
-constexpr int kFindTextChars = 256;
 // The black bar right of the code and name columns.
 constexpr int kFrozenGap = 2;
 
 bool s_classRegistered = false;
-GridDrag s_drag = {};
 HCURSOR s_gridCursor = nullptr;
 
 SimSheetView* ViewOf(HWND grid) { return FindSimSheetView(grid); }
@@ -59,12 +57,13 @@ void NoteInput()
 }
 
 // The program's drag mode follows the grid's drag.
-void SetDrag(const GridDrag& drag)
+void AnnounceDrag(int kind)
 {
-    s_drag = drag;
-    const int mode = drag.kind == kGridResizing ? kDragResizeColumn : (drag.kind == kGridSelecting ? kDragSelectRows : 0);
+    const int mode = kind == kGridResizing ? kDragResizeColumn : (kind == kGridSelecting ? kDragSelectRows : 0);
     if (g_simulatorHooks.setDragMode) g_simulatorHooks.setDragMode(mode);
 }
+
+GridDrag s_drag = {kGridNoDrag, -1, 0, 0, false, AnnounceDrag};
 
 void SetGridCursor(int kind)
 {
@@ -86,29 +85,21 @@ void MeasureFont(HWND grid, SimSheet* sheet)
 
 UINT AlignFlag(int align) { return align == kAlignRight ? DT_RIGHT : (align == kAlignCentre ? DT_CENTER : DT_LEFT); }
 
-struct TradePaint {
-    const SimSheet* sheet;
-    HBRUSH valueBrush;
-};
-
-void PaintTradeCell(HDC dc, int column, int row, RECT cell, void* context)
+void PaintTradeCell(const GridCell& cell)
 {
-    const TradePaint& paint = *static_cast<const TradePaint*>(context);
-    const SimSheet& sheet = *paint.sheet;
+    const SimSheet& sheet = *static_cast<const SimSheet*>(cell.context);
     char text[kTradeCellTextBytes];
-    if (row < 0) {
-        FormatTradeColumnTitle(sheet, column, text, sizeof text);
-        if (column == kTradeColumns - 1) cell.right += 1;
-        DrawGridHeaderCell(dc, cell, text);
-        return;
+    if (cell.row < 0) {
+        FormatTradeColumnTitle(sheet, cell.column, text, sizeof text);
+        GridCell header = cell;
+        if (cell.column == kTradeColumns - 1) header.rect.right += 1;
+        return DrawGridHeaderCell(header, text);
     }
     int align = kAlignLeft;
-    const double value = FormatTradeCell(sheet, column, row, text, sizeof text, &align);
+    const double value = FormatTradeCell(sheet, cell.column, cell.row, text, sizeof text, &align);
     const int colour = TradeCellColorEntry(value, text, align);
-    const GridCellLook look = {text, AlignFlag(align), colour >= 0 ? PaletteColor(colour) : RGB(0, 0, 0),
-                               column >= kTradeFrozenColumns ? paint.valueBrush : nullptr,
-                               row < sheet.tradeCount && sheet.trades[row].selected};
-    DrawGridCell(dc, cell, look);
+    DrawGridCell(cell, text, AlignFlag(align), colour >= 0 ? PaletteColor(colour) : RGB(0, 0, 0),
+                 cell.row < sheet.tradeCount && sheet.trades[cell.row].selected);
 }
 
 void OnPaint(HWND grid)
@@ -118,11 +109,7 @@ void OnPaint(HWND grid)
     HDC dc = BeginGridPaint(grid, GridFont(), &paint);
     if (sheet) {
         const GridLayout layout = LayoutOf(grid, *sheet);
-        TradePaint cells = {sheet, CreateSolidBrush(PaletteColor(0))};
-        PaintGridHeaders(dc, layout, paint.update, PaintTradeCell, &cells);
-        PaintGridRows(dc, layout, TradeGridTopRow(grid), paint.update, PaintTradeCell, &cells);
-        DeleteObject(cells.valueBrush);
-        DrawGridBars(dc, layout);
+        PaintGrid(dc, layout, TradeGridTopRow(grid), paint.update, PaletteColor(0), PaintTradeCell, sheet);
         const RECT band = {0, 0, layout.clientWidth + 1, layout.rowHeight + kGridHeaderBar};
         FrameRect(dc, &band, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     }
@@ -151,10 +138,7 @@ void OnHScroll(HWND grid, int request) { OnGridHScroll(grid, LayoutOf(grid), req
 
 int GridHitTest(HWND grid, int x, int y, int* out, bool withHeader)
 {
-    const GridLayout layout = LayoutOf(grid);
-    if (withHeader && y >= 0 && y < layout.rowHeight) return HitGridHeader(layout, x, out);
-    *out = GridRowAt(grid, layout, y);
-    return kGridHitRow;
+    return HitGrid(grid, LayoutOf(grid), x, y, withHeader, out);
 }
 
 // ------------------------------------------------------------ mouse
@@ -169,9 +153,7 @@ void OnRowClick(HWND grid, int row, bool ctrl, bool shift)
         return;
     }
     RepaintTradeGrid(grid);
-    GridDrag drag;
-    BeginGridRowDrag(grid, &drag);
-    SetDrag(drag);
+    BeginGridRowDrag(grid, &s_drag);
     UpdateWindow(grid);
 }
 
@@ -200,12 +182,7 @@ void OnLButtonDown(HWND grid, int x, int y)
     SimSheet* sheet = SheetOf(grid);
     int at = 0;
     switch (GridHitTest(grid, x, y, &at, true)) {
-    case kGridHitBorder: {
-        GridDrag drag;
-        BeginGridResize(grid, &drag, at, sheet->tradeColumnWidths[at], x);
-        SetDrag(drag);
-        break;
-    }
+    case kGridHitBorder: BeginGridResize(grid, &s_drag, at, sheet->tradeColumnWidths[at], x); break;
     case kGridHitHeader: Sort(grid, at, GetKeyState(VK_CONTROL) >= 0); break;
     case kGridHitRow: OnRowClick(grid, at, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0); break;
     default: break;
@@ -217,9 +194,7 @@ void OnMouseMove(HWND grid, int x, int y, bool left)
 {
     SimSheet* sheet = SheetOf(grid);
     if (s_drag.kind == kGridResizing && left) {
-        const int width = GridResizedWidth(s_drag.startWidth, s_drag.startX, x, kTradeMinWidth, kTradeMaxWidth);
-        if (width == sheet->tradeColumnWidths[s_drag.column]) return;
-        sheet->tradeColumnWidths[s_drag.column] = width;
+        if (!DragGridBorder(s_drag, sheet->tradeColumnWidths, x, kTradeMinWidth, kTradeMaxWidth)) return;
         UpdateTradeScrollRanges(grid);
         InvalidateRect(grid, nullptr, FALSE);
         UpdateWindow(grid);
@@ -242,19 +217,6 @@ void OnMouseMove(HWND grid, int x, int y, bool left)
     else SetGridCursor(-1);
 }
 
-void EndDrag(HWND grid)
-{
-    GridDrag drag = s_drag;
-    EndGridDrag(grid, &drag);
-    SetDrag(drag);
-}
-
-void OnCaptureChanged(HWND grid)
-{
-    GridDrag drag = s_drag;
-    EndGridDragOnCaptureLost(grid, &drag);
-    SetDrag(drag);
-}
 
 void ShowTradeOnChart(HWND grid, int row) { ShowSheetTradeOnChart(FindSimSheetWindow(grid), row); }
 
@@ -274,14 +236,9 @@ void OnKeyDown(HWND grid, WPARAM key)
 
 void OnChar(HWND grid, WPARAM character, LPARAM flags)
 {
-    if (character < 33) return;   // controls, Backspace, Tab, CR, LF and space
     SimSheetView* view = ViewOf(grid);
-    if (!view || !view->findBox) return;
-    if (!view->sheet->findBoxShown) {
-        OpenGridFindBox(view->findBox, view->sheet->gridWidth, view->sheet->gridHeight);
-        view->sheet->findBoxShown = 1;
-    }
-    SendMessageW(view->findBox, WM_CHAR, character, flags);
+    TypeInGridFindBox(view->findBox, &view->sheet->findBoxShown, view->sheet->gridWidth, view->sheet->gridHeight,
+                      character, flags);
 }
 
 void TellGrid(HWND grid, const char* format, const char* argument)
@@ -319,16 +276,10 @@ void FindTypedStock(HWND grid, const char* text)
 
 LRESULT CALLBACK TradeFindEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    HWND grid = GetParent(edit);
-    SimSheetView* view = ViewOf(grid);
+    SimSheetView* view = ViewOf(GetParent(edit));
     if (!view) return DefWindowProcW(edit, message, wParam, lParam);
-    char text[kFindTextChars * 2];
-    const GridFindKey key = TakeGridFindKey(edit, message, wParam, text, sizeof text);
-    if (key == GridFindKey::Pass) return CallWindowProcW(view->findBoxProc, edit, message, wParam, lParam);
-    HideTradeFindBox(grid);
-    SetFocus(grid);
-    if (key == GridFindKey::Find && text[0]) FindTypedStock(grid, text);
-    return 0;
+    return HandleGridFindBoxMessage(edit, message, wParam, lParam, view->findBoxProc, &view->sheet->findBoxShown,
+                                    FindTypedStock);
 }
 
 // ------------------------------------------------------------ the window
@@ -340,26 +291,6 @@ void OnSize(HWND grid, LPARAM size)
     sheet->gridWidth = LOWORD(size);
     sheet->gridHeight = HIWORD(size);
     UpdateTradeScrollRanges(grid);
-}
-
-bool IsInputMessage(UINT message)
-{
-    switch (message) {
-    case WM_KEYDOWN:
-    case WM_CHAR:
-    case WM_COMMAND:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-    case WM_MOUSEWHEEL: return true;
-    default: return false;
-    }
 }
 
 LRESULT HandleGridMessage(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
@@ -384,7 +315,7 @@ LRESULT HandleGridMessage(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcW(grid, message, wParam, lParam);
     case WM_LBUTTONDOWN: OnLButtonDown(grid, x, y); return 0;
     case WM_LBUTTONUP:
-        EndDrag(grid);
+        EndGridDrag(grid, &s_drag);
         UpdateSimSheetMenu(FindSimSheetWindow(grid));
         return 0;
     case WM_LBUTTONDBLCLK:
@@ -404,7 +335,7 @@ LRESULT HandleGridMessage(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
             OnMouseMove(grid, point.x, point.y, GetKeyState(VK_LBUTTON) < 0);
         }
         return 0;
-    case WM_CAPTURECHANGED: OnCaptureChanged(grid); return 0;
+    case WM_CAPTURECHANGED: EndGridDragOnCaptureLost(grid, &s_drag); return 0;
     case WM_HSCROLL: OnHScroll(grid, LOWORD(wParam)); return 0;
     case WM_VSCROLL: OnVScroll(grid, LOWORD(wParam)); return 0;
     default: return DefWindowProcW(grid, message, wParam, lParam);
@@ -415,7 +346,7 @@ LRESULT CALLBACK AllTradesWndProc(HWND grid, UINT message, WPARAM wParam, LPARAM
 {
     if (!SheetOf(grid)) return DefWindowProcW(grid, message, wParam, lParam);
     const LRESULT result = HandleGridMessage(grid, message, wParam, lParam);
-    if (IsInputMessage(message)) NoteInput();
+    if (IsGridInputMessage(message)) NoteInput();
     return result;
 }
 
@@ -471,9 +402,7 @@ void RepaintTradeGrid(HWND grid)
 void HideTradeFindBox(HWND grid)
 {
     SimSheetView* view = ViewOf(grid);
-    if (!view || !view->findBox) return;
-    view->sheet->findBoxShown = 0;
-    CloseGridFindBox(view->findBox);
+    if (view) CloseGridFindBox(view->findBox, &view->sheet->findBoxShown);
 }
 
 int TradeGridTopRow(HWND grid) { return GridTopRow(grid); }
