@@ -2,7 +2,6 @@
 
 #include "chart/ChartDrawSupport_win.h"
 #include "chart/SharedGdi_win.h"
-#include "platform/Cp932_win.h"
 #include "platform/SheetGrid_win.h"
 #include "platform/Ui.h"
 #include "simulator/SimSheetFile.h"
@@ -16,8 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
