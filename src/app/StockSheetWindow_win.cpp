@@ -17,7 +17,6 @@
 #include "platform/Cp932_win.h"
 #include "platform/SheetGrid_win.h"
 #include "platform/Ui.h"
-#include "platform/PaintBuffer_win.h"
 #include "simulator/SimSheetWindow_win.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
@@ -29,7 +28,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -37,50 +35,22 @@ constexpr wchar_t kSheetClass[] = L"DI2002VOVUZODODAZORAZEVERIRUROZ";
 constexpr int kSheetWindowExtra = 10;
 constexpr int kDragResizeColumn = 12;
 constexpr int kDragSelectRows = 13;
-constexpr UINT_PTR kDragTimer = 100;
-constexpr UINT kDragTimerMs = 150;
 constexpr int kMinTrackSize = 300;
-constexpr int kCellEditWidth = 256, kCellEditHeight = 32;
-constexpr int kCellEditFontHeight = 24;
-constexpr int kCellEditLimit = 120;
-constexpr int kCellTextChars = 256;
 constexpr int kSearchPopupPosition = 2;
+// The black bar right of the code and name columns.
+constexpr int kFrozenGap = 2;
 
-HFONT s_cellEditFont = nullptr;
 bool s_classRegistered = false;
-bool s_dragTimerRunning = false;
-// The column being resized: its width and the pointer at the start.
-int s_resizeColumn = -1, s_resizeStartWidth = 0, s_resizeStartX = 0;
 HCURSOR s_sheetCursor = nullptr;
 
-int RowHeightOf(const StockSheet& sheet) { return std::max(sheet.rowHeight, 1); }
-
-int ColumnLeft(HWND window, const StockSheet& sheet, int column)
+// The grid's columns as the shared grid mechanics take them.
+GridLayout LayoutOf(HWND window, const StockSheet& sheet)
 {
-    int x = 0;
-    for (int c = 0; c < column; ++c) x += sheet.columnWidths[c];
-    if (column >= kSheetFirstValueColumn) x += 2 - GetScrollPos(window, SB_HORZ);
-    return x;
+    return GridLayout{sheet.columnWidths, kSheetColumns, kSheetFirstValueColumn, kFrozenGap, GridScrollX(window),
+                      std::max(sheet.rowHeight, 1), sheet.clientWidth, sheet.clientHeight};
 }
 
-int ValueAreaLeft(const StockSheet& sheet) { return sheet.columnWidths[0] + sheet.columnWidths[1] + 2; }
-
-RECT HeaderCellRect(HWND window, const StockSheet& sheet, int column)
-{
-    const int left = ColumnLeft(window, sheet, column);
-    return {left, 0, left + sheet.columnWidths[column], RowHeightOf(sheet)};
-}
-
-RECT RowCellRect(HWND window, const StockSheet& sheet, int column, int row, int topRow)
-{
-    const int h = RowHeightOf(sheet);
-    const int left = ColumnLeft(window, sheet, column);
-    const int top = h + 2 + (row - topRow) * h;
-    return {left, top, left + sheet.columnWidths[column], top + h};
-}
-
-// The last (possibly partly) shown row.
-int LastShownRow(const StockSheet& sheet, int topRow) { return topRow + (sheet.clientHeight - 3) / RowHeightOf(sheet); }
+GridLayout LayoutOf(HWND window) { return LayoutOf(window, *SheetOf(window)); }
 
 void NoteInput() { NoteUserInput(GetTickCount()); }
 
@@ -90,197 +60,62 @@ void SetSheetCursor(HCURSOR cursor)
     SetCursor(cursor);
 }
 
+// The frame's drag mode follows the sheet's drag.
+void AnnounceDrag(int kind)
+{
+    g_frame.dragMode = kind == kGridResizing ? kDragResizeColumn : (kind == kGridSelecting ? kDragSelectRows : 0);
+}
+
+GridDrag s_drag = {kGridNoDrag, -1, 0, 0, false, AnnounceDrag};
+
 // ------------------------------------------------------------ painting
 
-std::wstring Wide(const char* text) { return WideFromCp932(text); }
-
-void FrameCell(HDC dc, RECT cell)
+void PaintSheetCell(const GridCell& cell)
 {
-    RECT frame = {cell.left, cell.top, cell.right + 1, cell.bottom + 1};
-    FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-}
-
-void DrawHeaderCell(HDC dc, RECT cell, int column)
-{
+    const StockSheet& sheet = *static_cast<const StockSheet*>(cell.context);
     char text[kSheetCellTextBytes];
-    FormatSheetHeaderNow(column, text, sizeof text);
-    RECT inner = {cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
-    const std::wstring wide = Wide(text);
-    DrawTextW(dc, wide.c_str(), -1, &inner, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-    FrameCell(dc, cell);
-}
-
-void DrawHeaders(HWND window, HDC dc, const StockSheet& sheet, const RECT& client)
-{
-    for (int c = 0; c < kSheetFirstValueColumn; ++c) DrawHeaderCell(dc, HeaderCellRect(window, sheet, c), c);
-    const RECT valueHeader = {ValueAreaLeft(sheet), 0, client.right, RowHeightOf(sheet) + 1};
-    SaveDC(dc);
-    IntersectClipRect(dc, valueHeader.left, valueHeader.top, valueHeader.right, valueHeader.bottom);
-    for (int c = kSheetFirstValueColumn; c < kSheetColumns; ++c) {
-        RECT cell = HeaderCellRect(window, sheet, c), shown;
-        if (IntersectRect(&shown, &cell, &valueHeader)) DrawHeaderCell(dc, cell, c);
+    if (cell.row < 0) {
+        FormatSheetHeaderNow(cell.column, text, sizeof text);
+        return DrawGridHeaderCell(cell, text);
     }
-    RestoreDC(dc, -1);
-}
-
-void DrawCell(HDC dc, const StockSheet& sheet, int column, int row, RECT cell, HBRUSH valueBrush)
-{
-    char text[kSheetCellTextBytes];
-    int alignment = kSheetAlignLeft;
-    RECT inner = {cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2};
+    int align = kSheetAlignLeft;
     const double value =
-        FormatSheetCellToFit(sheet, column, row, inner.right - inner.left, MeasureWithDc, dc, text, &alignment);
-    if (column >= kSheetFirstValueColumn) FillRect(dc, &cell, valueBrush);
-    const int colour = SheetCellColorEntry(value, text, alignment);
-    SetTextColor(dc, colour >= 0 ? PaletteColor(colour) : RGB(0, 0, 0));
-    if (text[0]) {
-        const std::wstring wide = Wide(text);
-        DrawTextW(dc, wide.c_str(), -1, &inner,
-                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | (alignment == kSheetAlignRight ? DT_RIGHT : DT_LEFT));
-    }
-    SetTextColor(dc, RGB(0, 0, 0));
-    FrameCell(dc, cell);
-    if (row < sheet.rowCount && sheet.selected[row]) {
-        RECT inverted = {cell.left, cell.top, cell.right + 1, cell.bottom + 1};
-        InvertRect(dc, &inverted);
-    }
-}
-
-// Columns first..last of rows first..last; rows beyond the sheet's rows
-// are drawn framed and empty so that the grid fills the window.
-void DrawColumnCells(HWND window, HDC dc, const StockSheet& sheet, int firstColumn, int lastColumn, int firstRow,
-                     int lastRow, int topRow, HBRUSH valueBrush)
-{
-    for (int row = firstRow; row <= lastRow; ++row)
-        for (int c = firstColumn; c <= lastColumn; ++c)
-            DrawCell(dc, sheet, c, row, RowCellRect(window, sheet, c, row, topRow), valueBrush);
-}
-
-void PaintSheet(HWND window, HDC dc, const StockSheet& sheet, const RECT& client)
-{
-    const int h = RowHeightOf(sheet);
-    const int topRow = SheetTopRow(window);
-    const RECT update = {sheet.updateRect.left, sheet.updateRect.top, sheet.updateRect.right, sheet.updateRect.bottom};
-    const RECT valueArea = {ValueAreaLeft(sheet), h + 2, client.right, client.bottom};
-    RECT valueUpdate = {};
-    IntersectRect(&valueUpdate, &valueArea, &update);
-    // The value columns that reach into the update region.
-    int x = sheet.columnWidths[0] + sheet.columnWidths[1] - GetScrollPos(window, SB_HORZ);
-    int firstColumn = -1, lastColumn = kSheetFirstValueColumn;
-    for (int c = kSheetFirstValueColumn; c < kSheetColumns && x <= valueUpdate.right; ++c) {
-        x += sheet.columnWidths[c];
-        lastColumn = c;
-        if (firstColumn < 0 && x >= valueUpdate.left) firstColumn = c;
-    }
-    if (firstColumn < 0) firstColumn = kSheetFirstValueColumn;
-    // Rows within the update region.
-    const int lastShown = LastShownRow(sheet, topRow);
-    const int firstRow = std::max<int>(topRow, topRow + (update.top - h - 2) / h);
-    const int lastRow = std::min<int>(lastShown, topRow + std::max<int>(update.bottom - h - 2, 0) / h);
-
-    SetBkMode(dc, TRANSPARENT);
-    HBRUSH valueBrush = CreateSolidBrush(PaletteColor(0));
-    DrawHeaders(window, dc, sheet, client);
-    DrawColumnCells(window, dc, sheet, 0, 1, topRow, lastShown, topRow, valueBrush);
-    if (!IsRectEmpty(&valueUpdate)) {
-        SaveDC(dc);
-        IntersectClipRect(dc, valueArea.left, valueArea.top, valueArea.right, valueArea.bottom);
-        DrawColumnCells(window, dc, sheet, firstColumn, lastColumn, firstRow, lastRow, topRow, valueBrush);
-        RestoreDC(dc, -1);
-    }
-    DeleteObject(valueBrush);
-    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    const RECT underHeader = {0, h, client.right, h + 2};
-    const RECT besideName = {ValueAreaLeft(sheet) - 2, 0, ValueAreaLeft(sheet), client.bottom};
-    FillRect(dc, &underHeader, black);
-    FillRect(dc, &besideName, black);
+        FormatSheetCellToFit(sheet, cell.column, cell.row, GridTextRoom(cell), MeasureTextOnDc, cell.dc, text, &align);
+    const int colour = SheetCellColorEntry(value, text, align);
+    DrawGridCell(cell, text, align == kSheetAlignRight ? DT_RIGHT : DT_LEFT,
+                 colour >= 0 ? PaletteColor(colour) : RGB(0, 0, 0), cell.row < sheet.rowCount && sheet.selected[cell.row]);
 }
 
 void OnPaint(HWND window)
 {
     StockSheet* sheet = SheetOf(window);
-    RECT update = {};
-    GetUpdateRect(window, &update, FALSE);
-    PAINTSTRUCT paint;
-    HDC windowDc = BeginPaint(window, &paint);
-    if (!sheet) {
-        EndPaint(window, &paint);
-        return;
-    }
-    sheet->updateRect = {update.left, update.top, update.right, update.bottom};
-    RECT client;
-    GetClientRect(window, &client);
-    PaintBuffer buffer;
-    HDC dc = OpenPaintBuffer(windowDc, client, &buffer);
-    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    HGDIOBJ oldFont = SelectObject(dc, g_sharedGdi.uiFont);
-    PaintSheet(window, dc, *sheet, client);
-    SelectObject(dc, oldFont);
-    ClosePaintBuffer(&buffer);
-    EndPaint(window, &paint);
-}
-
-void RepaintRow(HWND window, const StockSheet& sheet, int row)
-{
-    const int topRow = SheetTopRow(window);
-    if (row < topRow || row > LastShownRow(sheet, topRow)) return;
-    const int h = RowHeightOf(sheet);
-    const RECT rect = {0, h + 2 + (row - topRow) * h, sheet.clientWidth, h + 2 + (row - topRow + 1) * h + 1};
-    InvalidateRect(window, &rect, FALSE);
+    GridPaint paint;
+    HDC dc = BeginGridPaint(window, g_sharedGdi.uiFont, &paint);
+    if (sheet)
+        PaintGrid(dc, LayoutOf(window, *sheet), SheetTopRow(window), paint.update, PaletteColor(0), PaintSheetCell, sheet);
+    EndGridPaint(window, &paint);
 }
 
 // ------------------------------------------------------------ scrolling
 
-// The grid's geometry as the shared mechanics take it.
-GridGeometry GeometryOf(HWND window)
-{
-    const StockSheet& sheet = *SheetOf(window);
-    return GridGeometry{RowHeightOf(sheet), sheet.clientWidth, sheet.clientHeight, ValueAreaLeft(sheet)};
-}
+void OnVScroll(HWND window, int request) { OnGridVScroll(window, LayoutOf(window), request); }
 
-void OnVScroll(HWND window, int request) { OnGridVScroll(window, GeometryOf(window), request); }
-
-void OnHScroll(HWND window, int request) { OnGridHScroll(window, GeometryOf(window), request); }
+void OnHScroll(HWND window, int request) { OnGridHScroll(window, LayoutOf(window), request); }
 
 // ------------------------------------------------------------ hit tests
 
-// Inside header cell c: its left grip (the previous column's border,
-// except for columns 0 and 2), its right grip, or the cell.
-int HitTestHeaderCell(HWND window, const StockSheet& sheet, int column, int x, int* out)
-{
-    const bool hasLeftGrip = column != 0 && column != kSheetFirstValueColumn;
-    return HitTestGridHeaderCell(HeaderCellRect(window, sheet, column), column, hasLeftGrip, x, out);
-}
-
 int SheetHitTest(HWND window, int x, int y, int* out, bool withHeader)
 {
-    const StockSheet& sheet = *SheetOf(window);
-    if (withHeader && y / RowHeightOf(sheet) == 0 && y >= 0) {
-        const bool values = x >= ValueAreaLeft(sheet);
-        const int first = values ? kSheetFirstValueColumn : 0, last = values ? kSheetColumns : kSheetFirstValueColumn;
-        for (int c = first; c < last; ++c)
-            if (const int hit = HitTestHeaderCell(window, sheet, c, x, out)) return hit;
-        return kGridHitNone;
-    }
-    *out = GridRowAt(window, GeometryOf(window), y);
-    return kGridHitRow;
+    return HitGrid(window, LayoutOf(window), x, y, withHeader, out);
 }
 
 // ------------------------------------------------------------ mouse
-
-void StartRowDrag(HWND window)
-{
-    g_frame.dragMode = kDragSelectRows;
-    SetCapture(window);
-    SetTimer(window, kDragTimer, kDragTimerMs, nullptr);
-    s_dragTimerRunning = true;
-}
 
 void OnSheetRowClick(HWND window, int row, bool ctrl, bool shift)
 {
     StockSheet* sheet = SheetOf(window);
     if (ctrl) {
-        if (ToggleSheetRow(sheet, row)) RepaintRow(window, *sheet, row);
+        if (ToggleSheetRow(sheet, row)) RepaintGridRow(window, LayoutOf(window, *sheet), row);
         UpdateWindow(window);
         return;
     }
@@ -290,17 +125,14 @@ void OnSheetRowClick(HWND window, int row, bool ctrl, bool shift)
         SelectOnlySheetRow(sheet, row);
         RepaintSheet(window);
     }
-    StartRowDrag(window);
+    BeginGridRowDrag(window, &s_drag);
     UpdateWindow(window);
 }
 
 void HideCellEdit(HWND window)
 {
     SheetWindowState* state = SheetStateOf(window);
-    if (!state || !state->edit) return;
-    state->sheet.editShown = 0;
-    ShowWindow(state->edit, SW_HIDE);
-    SendMessageW(state->edit, EM_SETSEL, 0, -1);
+    if (state) CloseGridFindBox(state->edit, &state->sheet.editShown);
 }
 
 void OnLButtonDown(HWND window, int x, int y)
@@ -309,13 +141,7 @@ void OnLButtonDown(HWND window, int x, int y)
     StockSheet* sheet = SheetOf(window);
     int at = 0;
     switch (SheetHitTest(window, x, y, &at, true)) {
-    case kGridHitBorder:
-        s_resizeColumn = at;
-        s_resizeStartWidth = sheet->columnWidths[at];
-        s_resizeStartX = x;
-        g_frame.dragMode = kDragResizeColumn;
-        SetCapture(window);
-        break;
+    case kGridHitBorder: BeginGridResize(window, &s_drag, at, sheet->columnWidths[at], x); break;
     case kGridHitHeader:
         SortSheetRows(window, at, !IsCtrlDown());
         UpdateSheetMenuState(window);
@@ -325,21 +151,18 @@ void OnLButtonDown(HWND window, int x, int y)
     }
 }
 
-void OnSheetMouseMove(HWND window, int x, int y, WPARAM keys)
+void OnSheetMouseMove(HWND window, int x, int y, bool left)
 {
     StockSheet* sheet = SheetOf(window);
-    const bool left = (keys & MK_LBUTTON) != 0;
-    if (g_frame.dragMode == kDragResizeColumn && left && s_resizeColumn >= 0) {
-        const int width = std::clamp(s_resizeStartWidth + x - s_resizeStartX, kSheetMinWidth, kSheetMaxWidth);
-        if (width == sheet->columnWidths[s_resizeColumn]) return;
-        sheet->columnWidths[s_resizeColumn] = width;
+    if (s_drag.kind == kGridResizing && left) {
+        if (!DragGridBorder(s_drag, sheet->columnWidths, x, kSheetMinWidth, kSheetMaxWidth)) return;
         sheet->scrollWidth = SumScrolledWidths(*sheet);
         UpdateSheetScrollBars(window);
         InvalidateRect(window, nullptr, FALSE);
         UpdateWindow(window);
         return;
     }
-    if (g_frame.dragMode == kDragSelectRows && left) {
+    if (s_drag.kind == kGridSelecting && left) {
         int row = 0;
         if (SheetHitTest(window, x, y, &row, false) == kGridHitRow && SelectSheetRowRange(sheet, sheet->anchorRow, row))
             RepaintSheet(window);
@@ -358,34 +181,6 @@ void OnSheetMouseMove(HWND window, int x, int y, WPARAM keys)
     }
 }
 
-void EndDrag(HWND window)
-{
-    if (!g_frame.dragMode) return;
-    g_frame.dragMode = 0;
-    s_resizeColumn = -1;
-    ReleaseCapture();
-}
-
-// The timer keeps a drag going while the pointer rests outside the rows.
-void OnDragTimer(HWND window)
-{
-    POINT point;
-    GetCursorPos(&point);
-    ScreenToClient(window, &point);
-    WPARAM keys = 0;
-    if (IsLeftButtonDown()) keys |= MK_LBUTTON;
-    if (IsRightButtonDown()) keys |= MK_RBUTTON;
-    if (IsShiftDown()) keys |= MK_SHIFT;
-    if (IsCtrlDown()) keys |= MK_CONTROL;
-    OnSheetMouseMove(window, point.x, point.y, keys);
-}
-
-void OnCaptureChanged(HWND window)
-{
-    if (!s_dragTimerRunning) return;
-    KillTimer(window, kDragTimer);
-    s_dragTimerRunning = false;
-}
 
 // The row's stock in the frame's selected chart (chart 0 when the
 // selected one lies outside the current pattern).
@@ -417,42 +212,18 @@ void OnDoubleClick(HWND window, int x, int y)
 void OnKeyDown(HWND window, WPARAM key)
 {
     HideCellEdit(window);
-    switch (key) {
-    case VK_PRIOR: OnVScroll(window, SB_PAGEUP); break;
-    case VK_NEXT: OnVScroll(window, SB_PAGEDOWN); break;
-    case VK_HOME: OnVScroll(window, SB_TOP); break;
-    case VK_END: OnVScroll(window, SB_BOTTOM); break;
-    case VK_LEFT: OnHScroll(window, SB_LINELEFT); break;
-    case VK_RIGHT: OnHScroll(window, SB_LINERIGHT); break;
-    case VK_UP:
-    case VK_DOWN: {
-        const int row = NextSingleSelection(*SheetOf(window), key == VK_DOWN);
-        if (row >= 0) {
-            SelectSheetRow(window, row, true);
-        } else if (SheetOf(window)->rowCount > 0) {
-            OnVScroll(window, key == VK_DOWN ? SB_LINEDOWN : SB_LINEUP);
-        }
-        break;
-    }
-    default: break;
-    }
+    // Up and Down move a single selection; without one they scroll.
+    const int row = key == VK_UP || key == VK_DOWN ? NextSingleSelection(*SheetOf(window), key == VK_DOWN) : -1;
+    if (row >= 0) SelectSheetRow(window, row, true);
+    else if ((key != VK_UP && key != VK_DOWN) || SheetOf(window)->rowCount > 0) ScrollGridByKey(window, LayoutOf(window), key);
     UpdateSheetMenuState(window);
 }
 
 void OnChar(HWND window, WPARAM character, LPARAM flags)
 {
-    if (character <= 32) return;   // controls, Backspace, Tab, CR, LF and space
     SheetWindowState* state = SheetStateOf(window);
-    if (!state->edit) return;
-    if (!state->sheet.editShown) {
-        const int cx = state->sheet.clientWidth / 2, cy = state->sheet.clientHeight / 2;
-        MoveWindow(state->edit, cx - kCellEditWidth / 2, cy - kCellEditHeight / 2, kCellEditWidth, kCellEditHeight, TRUE);
-        SetWindowTextW(state->edit, L"");
-        ShowWindow(state->edit, SW_SHOW);
-        SetFocus(state->edit);
-        state->sheet.editShown = 1;
-    }
-    SendMessageW(state->edit, WM_CHAR, character, flags);
+    TypeInGridFindBox(state->edit, &state->sheet.editShown, state->sheet.clientWidth, state->sheet.clientHeight,
+                      character, flags);
 }
 
 void ShowSheetMessage(HWND window, const char* format, const char* argument)
@@ -492,34 +263,15 @@ void FindTypedStock(HWND window, const char* text)
 
 LRESULT CALLBACK SheetCellEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    HWND window = GetParent(edit);
-    SheetWindowState* state = SheetStateOf(window);
+    SheetWindowState* state = SheetStateOf(GetParent(edit));
     if (!state) return DefWindowProcW(edit, message, wParam, lParam);
-    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
-        HideCellEdit(window);
-        return 0;
-    }
-    if (message == WM_CHAR && (wParam == '\r' || wParam == '\n')) {
-        wchar_t wide[kCellTextChars] = {};
-        GetWindowTextW(edit, wide, kCellTextChars);
-        HideCellEdit(window);
-        SetFocus(window);
-        char text[kCellTextChars * 2] = {};
-        if (wide[0] && WideToCp932(wide, text, sizeof text)) FindTypedStock(window, text);
-        return 0;
-    }
-    return CallWindowProcW(state->editPrevProc, edit, message, wParam, lParam);
+    return HandleGridFindBoxMessage(edit, message, wParam, lParam, state->editPrevProc, &state->sheet.editShown,
+                                    FindTypedStock);
 }
 
 void CreateCellEdit(HWND window, SheetWindowState* state)
 {
-    state->edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_BORDER | ES_CENTER, 0, 0, 100, 100, window,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_SHEET_CELL_EDIT)), g_instance, nullptr);
-    if (!state->edit) return;
-    SendMessageW(state->edit, WM_SETFONT, reinterpret_cast<WPARAM>(s_cellEditFont), FALSE);
-    SendMessageW(state->edit, EM_LIMITTEXT, kCellEditLimit, 0);
-    state->editPrevProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(state->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SheetCellEditProc)));
+    state->edit = CreateGridFindBox(window, IDC_SHEET_CELL_EDIT, SheetCellEditProc, &state->editPrevProc);
 }
 
 // ------------------------------------------------------------ the window
@@ -542,27 +294,6 @@ void OnDestroy(HWND window)
     delete state;
 }
 
-bool IsSheetInputMessage(UINT message)
-{
-    switch (message) {
-    case WM_KEYDOWN:
-    case WM_CHAR:
-    case WM_COMMAND:
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-    case WM_NCMOUSEMOVE:
-        return true;
-    default: return false;
-    }
-}
-
 LRESULT HandleSheetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
@@ -583,7 +314,7 @@ LRESULT HandleSheetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_KEYDOWN: OnKeyDown(window, wParam); return 0;
     case WM_CHAR: OnChar(window, wParam, lParam); return 0;
     case WM_NCMOUSEMOVE: return DefWindowProcW(window, message, wParam, lParam);
-    case WM_MOUSEMOVE: OnSheetMouseMove(window, x, y, wParam); return 0;
+    case WM_MOUSEMOVE: OnSheetMouseMove(window, x, y, (wParam & MK_LBUTTON) != 0); return 0;
     case WM_SETCURSOR:
         if (LOWORD(lParam) == HTCLIENT && s_sheetCursor) {
             SetCursor(s_sheetCursor);
@@ -592,7 +323,7 @@ LRESULT HandleSheetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_LBUTTONDOWN: OnLButtonDown(window, x, y); return 0;
     case WM_LBUTTONUP:
-        EndDrag(window);
+        EndGridDrag(window, &s_drag);
         UpdateSheetMenuState(window);
         return 0;
     case WM_LBUTTONDBLCLK:
@@ -600,14 +331,17 @@ LRESULT HandleSheetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_RBUTTONDOWN: HideCellEdit(window); return 0;
     case WM_RBUTTONUP: {
         int column = 0;
-        if (y >= 0 && y < RowHeightOf(*SheetOf(window)) && SheetHitTest(window, x, y, &column, true) == kGridHitHeader)
+        if (y >= 0 && y < LayoutOf(window).rowHeight && SheetHitTest(window, x, y, &column, true) == kGridHitHeader)
             SortSheetRows(window, column, false);
         return 0;
     }
     case WM_TIMER:
-        if (wParam == kDragTimer) OnDragTimer(window);
+        if (wParam == kGridDragTimer) {
+            const POINT point = GridPointer(window);
+            OnSheetMouseMove(window, point.x, point.y, IsLeftButtonDown());
+        }
         return 0;
-    case WM_CAPTURECHANGED: OnCaptureChanged(window); return 0;
+    case WM_CAPTURECHANGED: EndGridDragOnCaptureLost(window, &s_drag); return 0;
     case WM_DROPFILES: HandleDroppedFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_HSCROLL: OnHScroll(window, LOWORD(wParam)); return 0;
     case WM_VSCROLL: OnVScroll(window, LOWORD(wParam)); return 0;
@@ -620,22 +354,16 @@ LRESULT CALLBACK SheetWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     if (!SheetStateOf(window) && message != WM_GETMINMAXINFO && message != WM_NCCREATE && message != WM_CREATE)
         return DefWindowProcW(window, message, wParam, lParam);
     const LRESULT result = HandleSheetMessage(window, message, wParam, lParam);
-    if (IsSheetInputMessage(message)) NoteInput();
+    if (IsGridInputMessage(message)) NoteInput();
     return result;
 }
 
 void MeasureRowHeight(HWND window, StockSheet* sheet)
 {
-    HDC dc = GetDC(window);
-    HGDIOBJ old = SelectObject(dc, g_sharedGdi.uiFont);
-    TEXTMETRICW metrics = {};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(window, dc);
-    sheet->rowHeight = std::max<int>(metrics.tmHeight + metrics.tmExternalLeading + 4, 1);
-    sheet->charWidth = metrics.tmAveCharWidth;
-    // The pitch bit is set for a variable-pitch font.
-    sheet->capsWidth = (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) ? sheet->charWidth * 3 / 2 : sheet->charWidth;
+    const GridFontSizes sizes = MeasureGridFont(window, g_sharedGdi.uiFont);
+    sheet->rowHeight = sizes.rowHeight;
+    sheet->charWidth = sizes.charWidth;
+    sheet->capsWidth = sizes.capsWidth;
 }
 
 struct FoundSheet {
@@ -733,7 +461,6 @@ void RegisterSheetClass()
     windowClass.lpszMenuName = MAKEINTRESOURCEW(IDM_STOCK_SHEET);
     windowClass.lpszClassName = kSheetClass;
     if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return;
-    s_cellEditFont = CreateFontW(kCellEditFontHeight, 0, 0, 0, 0, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, nullptr);
     s_classRegistered = true;
 }
 
@@ -796,9 +523,9 @@ HWND OpenSheetWindow(const char* path, bool empty)
     return window;
 }
 
-int SheetTopRow(HWND window) { return GetScrollPos(window, SB_VERT); }
+int SheetTopRow(HWND window) { return GridTopRow(window); }
 
-void SetSheetTopRow(HWND window, int row) { SetScrollPos(window, SB_VERT, std::max(row, 0), TRUE); }
+void SetSheetTopRow(HWND window, int row) { SetGridTopRow(window, row); }
 
 void RepaintSheet(HWND window) { InvalidateRect(window, nullptr, FALSE); }
 
@@ -806,21 +533,7 @@ void UpdateSheetScrollBars(HWND window)
 {
     StockSheet* sheet = SheetOf(window);
     if (!sheet || IsIconic(window)) return;
-    const int h = RowHeightOf(*sheet);
-    SCROLLINFO vertical = {};
-    vertical.cbSize = sizeof vertical;
-    vertical.fMask = SIF_RANGE | SIF_PAGE;
-    vertical.nMin = 0;
-    vertical.nMax = sheet->rowCount + 3;
-    vertical.nPage = static_cast<UINT>(std::max(sheet->clientHeight / h - 2, 0));
-    SetScrollInfo(window, SB_VERT, &vertical, TRUE);
-    SCROLLINFO horizontal = {};
-    horizontal.cbSize = sizeof horizontal;
-    horizontal.fMask = SIF_RANGE | SIF_PAGE;
-    horizontal.nMin = 0;
-    horizontal.nMax = std::max(sheet->scrollWidth - 1, 0);
-    horizontal.nPage = static_cast<UINT>(std::max(sheet->clientWidth - sheet->columnWidths[0] - sheet->columnWidths[1] - 5, 0));
-    SetScrollInfo(window, SB_HORZ, &horizontal, TRUE);
+    SetGridScrollRanges(window, LayoutOf(window, *sheet), sheet->rowCount, sheet->scrollWidth);
     UpdateSheetMenuState(window);
 }
 
@@ -833,7 +546,7 @@ void SelectSheetRow(HWND window, int row, bool exclusive)
     if (exclusive) SelectOnlySheetRow(sheet, row);
     RepaintSheet(window);
     const int topRow = SheetTopRow(window);
-    if (row < topRow || row > LastShownRow(*sheet, topRow) - 2) SetSheetTopRow(window, std::max(row - 2, 0));
+    if (row < topRow || row > GridLastShownRow(LayoutOf(window, *sheet), topRow) - 2) SetSheetTopRow(window, std::max(row - 2, 0));
     RepaintSheet(window);
     UpdateWindow(window);
 }
@@ -867,9 +580,10 @@ void RedrawSheetsForStock(PackedStockCode code)
     for (int i = 0; i < count; ++i) {
         const StockSheet* sheet = SheetOf(windows[i]);
         const int topRow = SheetTopRow(windows[i]);
-        const int last = std::min(LastShownRow(*sheet, topRow), sheet->rowCount - 1);
+        const GridLayout grid = LayoutOf(windows[i], *sheet);
+        const int last = std::min(GridLastShownRow(grid, topRow), sheet->rowCount - 1);
         for (int row = topRow; row <= last; ++row)
-            if (sheet->codes[row] == code) RepaintRow(windows[i], *sheet, row);
+            if (sheet->codes[row] == code) RepaintGridRow(windows[i], grid, row);
     }
 }
 

@@ -348,6 +348,7 @@ void StartBacktest(HWND owner)
     ShowWindow(sheet, SW_SHOW);
     SelectSimSheetView(sheet);
     ShowSimSheetResult(sheet);
+    FitTradeGridColumns(view->tradeGrid);
     UpdateTradeScrollRanges(view->tradeGrid);
     RepaintTradeGrid(view->tradeGrid);
     UpdateSimSheetMenu(sheet);

@@ -1,5 +1,6 @@
 #include "simulator/RealSimGrid.h"
 
+#include "platform/SheetGrid.h"
 #include "simulator/RealSimGridTexts.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/TradeGrid.h"
@@ -194,70 +195,29 @@ namespace {
 
 // The inner margins DrawText leaves in a cell and its frame.
 constexpr int32_t kRealCellMargins = 8;
-// Texts within this many bytes of the longest are measured too: half- and
-// full-width characters do not keep exactly to two widths per two bytes.
-constexpr int kMeasuredBytesBelowLongest = 2;
-constexpr int kMostMeasuredTexts = 32;
-
-struct LongestTexts {
-    char texts[kMostMeasuredTexts][kRealCellTextBytes];
-    int count = 0;
-    int longest = 0;
-
-    void Offer(const char* text)
-    {
-        const int length = static_cast<int>(strlen(text));
-        if (length < longest - kMeasuredBytesBelowLongest) return;
-        if (length > longest) {
-            longest = length;
-            Drop();
-        }
-        for (int i = 0; i < count; ++i)
-            if (strcmp(texts[i], text) == 0) return;
-        if (count < kMostMeasuredTexts) snprintf(texts[count++], kRealCellTextBytes, "%s", text);
-    }
-    // Keeps the texts still near the longest.
-    void Drop()
-    {
-        int kept = 0;
-        for (int i = 0; i < count; ++i) {
-            if (static_cast<int>(strlen(texts[i])) < longest - kMeasuredBytesBelowLongest) continue;
-            if (kept != i) memcpy(texts[kept], texts[i], kRealCellTextBytes);
-            ++kept;
-        }
-        count = kept;
-    }
-};
 
 }  // namespace
 
 int32_t RealSimColumnTextWidth(const SimSheet& sheet, const RealSimBuffer& buffer, int column,
                                MeasureTextWidth measure, void* context)
 {
-    static thread_local LongestTexts longest;
-    longest = LongestTexts{};
-    const char* title = RealSimColumnTitle(column, buffer.cashAccount != 0);
-    int32_t widest = measure(title, static_cast<int>(strlen(title)), context);
+    static thread_local GridLongestTexts longest;
+    ClearGridLongestTexts(&longest);
     const int rows = std::clamp(buffer.rowCount, 0, kRealSimMaxRows);
     char text[kRealCellTextBytes];
     for (int row = 0; row < rows; ++row) {
         FormatRealSimCell(sheet, buffer, column, row, text, sizeof text);
-        if (text[0]) longest.Offer(text);
+        if (text[0]) OfferGridText(&longest, text);
     }
-    for (int i = 0; i < longest.count; ++i)
-        widest = std::max(widest, measure(longest.texts[i], static_cast<int>(strlen(longest.texts[i])), context));
-    return widest + kRealCellMargins;
+    return WidestGridText(RealSimColumnTitle(column, buffer.cashAccount != 0), longest, measure, context) +
+           kRealCellMargins;
 }
 
 bool FitRealSimColumns(SimSheet* sheet, const RealSimBuffer& buffer, MeasureTextWidth measure, void* context)
 {
-    bool changed = false;
-    for (int c = 0; c < kRealColumns; ++c) {
-        const int32_t needed = ClampColumnWidth(RealSimColumnTextWidth(*sheet, buffer, c, measure, context));
-        if (sheet->realColumnWidths[c] >= needed) continue;
-        sheet->realColumnWidths[c] = needed;
-        changed = true;
-    }
-    if (changed) sheet->realScrollWidth = SumRealScrollWidth(*sheet);
-    return changed;
+    int32_t needed[kRealColumns];
+    for (int c = 0; c < kRealColumns; ++c) needed[c] = RealSimColumnTextWidth(*sheet, buffer, c, measure, context);
+    if (!WidenGridColumns(sheet->realColumnWidths, needed, kRealColumns, kTradeMinWidth, kTradeMaxWidth)) return false;
+    sheet->realScrollWidth = SumRealScrollWidth(*sheet);
+    return true;
 }

@@ -519,6 +519,7 @@ HWND OpenSimSheet(const char* path, bool stayHidden)
     view->sheet->anchorRow = -1;
     ShowPartialStatus(*view);
     BuildAllTradesSummary(window);
+    FitTradeGridColumns(view->tradeGrid);
     UpdateTradeScrollRanges(view->tradeGrid);
     if (!stayHidden) {
         if (!loaded || !ApplyStoredPlacement(window, view->sheet->placement))

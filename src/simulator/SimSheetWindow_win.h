@@ -70,6 +70,9 @@ int ListSimSheetWindows(HWND* out, int room);
 bool RegisterTradeGridClass();
 HWND CreateTradeGrid(HWND sheetWindow, HWND parent);
 void UpdateTradeScrollRanges(HWND grid);
+// Columns too narrow for their texts in the grid's font widened (the
+// sheet's trades just loaded or run).
+void FitTradeGridColumns(HWND grid);
 void RepaintTradeGrid(HWND grid);
 void HideTradeFindBox(HWND grid);
 // The sheet's command 33043.

@@ -1,6 +1,7 @@
 #include "simulator/TradeGrid.h"
 
 #include "chart/TrendLineLabels.h"
+#include "platform/SheetGrid.h"
 #include "simulator/BacktestEngine.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/TradeGridTexts.h"
@@ -368,4 +369,30 @@ TradeHighlight TradeHighlightOf(const TradeRecord& trade)
     const uint32_t entryPrice = static_cast<uint32_t>(trade.entryPrice);
     if (trade.side == 1) return {1, trade.code, trade.entryDate, entryPrice, trade.exitDate, exitPrice};
     return {1, trade.code, trade.exitDate, exitPrice, trade.entryDate, entryPrice};
+}
+
+int32_t TradeColumnTextWidth(const SimSheet& sheet, int column, MeasureTextWidth measure, void* context)
+{
+    // Two pixels inside the cell on each side, and two for a last glyph
+    // that reaches past its advance.
+    constexpr int32_t kTradeCellMargins = 6;
+    static thread_local GridLongestTexts longest;
+    ClearGridLongestTexts(&longest);
+    char text[kTradeCellTextBytes];
+    int align = kAlignLeft;
+    for (int row = 0; row < std::clamp(sheet.tradeCount, 0, kMaxSheetTrades); ++row) {
+        FormatTradeCell(sheet, column, row, text, sizeof text, &align);
+        if (text[0]) OfferGridText(&longest, text);
+    }
+    FormatTradeColumnTitle(sheet, column, text, sizeof text);
+    return WidestGridText(text, longest, measure, context) + kTradeCellMargins;
+}
+
+bool FitTradeColumns(SimSheet* sheet, MeasureTextWidth measure, void* context)
+{
+    int32_t needed[kTradeColumns];
+    for (int c = 0; c < kTradeColumns; ++c) needed[c] = TradeColumnTextWidth(*sheet, c, measure, context);
+    if (!WidenGridColumns(sheet->tradeColumnWidths, needed, kTradeColumns, kTradeMinWidth, kTradeMaxWidth)) return false;
+    sheet->tradeScrollWidth = SumTradeScrollWidth(*sheet);
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include "analysis/ScenarioRecord.h"
 #include "simulator/SimSheet.h"
+#include "stockdb/NumberFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,14 @@ double FormatTradeCell(const SimSheet& sheet, int column, int row, char* out, si
 // Palette entry of a right-aligned cell's text: 6 for a value above 0
 // written with "+", 7 below 0, else 5; -1 for other alignments.
 int TradeCellColorEntry(double value, const char* text, int align);
+
+// The width a column needs for its title and the trades' texts as measure
+// finds them, with the cell's margins; the longest texts in bytes are the
+// ones measured.
+int32_t TradeColumnTextWidth(const SimSheet& sheet, int column, MeasureTextWidth measure, void* context);
+// Every column narrower than its texts widened to them (within the widths a
+// column may have); true when any changed.
+bool FitTradeColumns(SimSheet* sheet, MeasureTextWidth measure, void* context);
 
 // The sort key of a trade: 0 for a stock no longer in the stock table, the
 // code as a number (column 0), the first three name bytes (column 1), else

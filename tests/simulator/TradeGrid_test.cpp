@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -122,6 +123,34 @@ TEST_F(TradeGridTest, ColoursFollowTheSignOfTheText)
     EXPECT_EQ(TradeCellColorEntry(0, "+0", kAlignRight), 5);
     EXPECT_EQ(TradeCellColorEntry(-1, "-1", kAlignRight), 7);
     EXPECT_EQ(TradeCellColorEntry(-1, "x", kAlignLeft), -1);
+}
+
+// Six pixels a byte: a double-byte character twelve.
+int SixPixelsPerByte(const char*, int length, void*) { return 6 * length; }
+
+// Every column takes the width of its title and its longest text with the
+// cell's margins; a column wide enough already keeps its width.
+TEST_F(TradeGridTest, ColumnsWidenToTheirTitlesAndLongestTexts)
+{
+    Add("7203", 10000).exitReason = kExitStopIntraday;
+    Add("1301", -2500000).exitReason = kExitCloseAfterDays;
+    sheet_->scenario.stopLossPercent = 7;
+    for (int32_t& width : sheet_->tradeColumnWidths) width = 20;
+    sheet_->tradeColumnWidths[2] = 250;
+    EXPECT_TRUE(FitTradeColumns(sheet_.get(), SixPixelsPerByte, nullptr));
+    EXPECT_EQ(sheet_->tradeColumnWidths[2], 250) << "wide enough already";
+    for (int c = 0; c < kTradeColumns; ++c) {
+        SCOPED_TRACE(c);
+        char title[kTradeCellTextBytes];
+        FormatTradeColumnTitle(*sheet_, c, title, sizeof title);
+        int32_t widest = 6 * static_cast<int32_t>(strlen(title));
+        for (int row = 0; row < sheet_->tradeCount; ++row)
+            widest = std::max(widest, 6 * static_cast<int32_t>(Cell(c, row).size()));
+        EXPECT_EQ(TradeColumnTextWidth(*sheet_, c, SixPixelsPerByte, nullptr), widest + 6);
+        EXPECT_GE(sheet_->tradeColumnWidths[c], widest + 4) << "the text fits two pixels inside the cell";
+    }
+    EXPECT_EQ(sheet_->tradeScrollWidth, SumTradeScrollWidth(*sheet_));
+    EXPECT_FALSE(FitTradeColumns(sheet_.get(), SixPixelsPerByte, nullptr)) << "nothing left to widen";
 }
 
 TEST_F(TradeGridTest, SortIsStableInBothDirectionsAndClearsTheSelection)
