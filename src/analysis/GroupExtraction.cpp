@@ -75,12 +75,40 @@ void RemoveMemberAt(StockGroup& group, int position)
 
 // ------------------------------------------------------------ sort values
 
+// The stock table's codes side by side, for a pass that looks up the
+// members of every group: FindStockIndex's search reads one stock record
+// per step, far apart in memory; this one takes the same steps over a
+// compact copy of the codes, so it gives the same answers.
+class CodeLookup {
+public:
+    CodeLookup()
+    {
+        codes_.resize(static_cast<size_t>(StockCount()));
+        for (size_t i = 0; i < codes_.size(); ++i) codes_[i] = g_stockTable->records[i].info.code;
+    }
+    int Find(PackedStockCode code) const
+    {
+        int lo = 0, hi = static_cast<int>(codes_.size()) - 1;
+        while (lo <= hi) {
+            const int mid = lo + (hi - lo) / 2;
+            const int order = CompareStockCodes(codes_[static_cast<size_t>(mid)], code);
+            if (order == 0) return mid;
+            if (order < 0) lo = mid + 1;
+            else hi = mid - 1;
+        }
+        return -1;
+    }
+
+private:
+    std::vector<PackedStockCode> codes_;
+};
+
 // The number a member sorts by: its code, or its latest value of the key
 // (0 for a code the stock table does not know).
-double SortValue(const StockGroup& group, PackedStockCode code)
+double SortValue(const StockGroup& group, PackedStockCode code, const CodeLookup* lookup = nullptr)
 {
     if (!IsItemOperand(group.sortKey)) return static_cast<int32_t>(code);
-    const StockRecord* record = RecordAt(FindStockIndex(code));
+    const StockRecord* record = RecordAt(lookup ? lookup->Find(code) : FindStockIndex(code));
     if (!record) return 0.0;
     const double value = record->operandValues[OperandCategory(group.sortKey)][OperandItem(group.sortKey)];
     // A damaged stock.dat may hold any bytes: NaN would make the order arbitrary.
@@ -275,13 +303,13 @@ struct ValuedMember {
 // The members of a sorted group with their sort values; false when the
 // list is out of its order (values changed since its sort), for that
 // order decides where one stock after another is placed.
-bool SortedMembersOf(const StockGroup& group, std::vector<ValuedMember>* out)
+bool SortedMembersOf(const StockGroup& group, const CodeLookup& lookup, std::vector<ValuedMember>* out)
 {
     const bool descending = IsDescending(group);
     const int count = GroupMemberCount(group);
     out->resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        (*out)[i] = {group.members[i], SortValue(group, group.members[i])};
+        (*out)[i] = {group.members[i], SortValue(group, group.members[i], &lookup)};
         if (i == 0) continue;
         const double before = (*out)[i - 1].value, value = (*out)[i].value;
         if (descending ? before < value : before > value) return false;
@@ -341,12 +369,12 @@ struct ListTail {
 // equal value and after the placed ones of lower code. False (nothing
 // changed) when that cannot be promised: the list is out of order, holds a
 // tested stock twice, or might fill up on the way.
-bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested)
+bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested, const CodeLookup& lookup)
 {
     StockGroup& group = g_groupTable->groups[g];
     const int count = GroupMemberCount(group);
     std::vector<ValuedMember> members;
-    if (!SortedMembersOf(group, &members)) return false;
+    if (!SortedMembersOf(group, lookup, &members)) return false;
     std::vector<int> place(tested.size(), -1);   // a tested stock's place in the list, -1 for none
     std::vector<ValuedMember> kept;
     for (int i = 0; i < count; ++i) {
@@ -375,7 +403,7 @@ bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested)
         SetBit(tested[k].index, g, belongs);
         if (place[k] >= 0) tail.Remove(place[k], counted--);
         if (belongs) {
-            placed.push_back({tested[k].code, SortValue(group, tested[k].code)});
+            placed.push_back({tested[k].code, SortValue(group, tested[k].code, &lookup)});
             tail.Place(placed.back());
             ++counted;
         }
@@ -614,8 +642,9 @@ void UpdateStocksInGroups(const PackedStockCode* codes, int count)
                  tested.end());
     if (tested.empty()) return;
     BeginMonitorLinesByStock();
+    const CodeLookup lookup;
     ForEachGroupOfUpdate([&](int g) {
-        if (MergeStocksIntoGroup(g, tested)) return;
+        if (MergeStocksIntoGroup(g, tested, lookup)) return;
         for (const TestedStock& stock : tested) UpdateStockInGroup(g, stock);
     });
     EndMonitorLinesByStock();

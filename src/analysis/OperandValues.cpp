@@ -472,8 +472,11 @@ double ItemInShares(const ChartPeriodBlock& block, const BarReader& reader, int 
 
 bool IsRangeItem(int item)
 {
-    return MonthsItemOf(kPriceRangeItems, item) || MonthsItemOf(kDeviationRangeItems, item) ||
-           (item >= kItemRangeBars && item < kItemRangeBars + kPriceRangeSpans);
+    // Asked for every item a walk reads: the runs of the tables above.
+    static_assert(kItemRange1Month + 3 == kItemRangeBars && kItemRangeBars + kPriceRangeSpans == kItemDeviationRange &&
+                  kItemDeviationRange + 5 == kOperandItems);
+    return item == kItemRange36Months || (item >= kItemRange3Months && item < kItemRange3Months + 4) ||
+           (item >= kItemRange1Month && item < kOperandItems);
 }
 
 void FillRangeItemOfAllBars(const ChartPeriodBlock& block, int item, double* out)
