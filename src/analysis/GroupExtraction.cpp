@@ -373,51 +373,63 @@ bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested, const C
 {
     StockGroup& group = g_groupTable->groups[g];
     const int count = GroupMemberCount(group);
-    std::vector<ValuedMember> members;
-    if (!SortedMembersOf(group, lookup, &members)) return false;
     std::vector<int> place(tested.size(), -1);   // a tested stock's place in the list, -1 for none
-    std::vector<ValuedMember> kept;
+    std::vector<char> kept(static_cast<size_t>(count), 1);
+    size_t members = 0;                            // of the tested stocks
     for (int i = 0; i < count; ++i) {
-        const ValuedMember& member = members[static_cast<size_t>(i)];
-        const auto found = std::lower_bound(tested.begin(), tested.end(), member.code,
+        const auto found = std::lower_bound(tested.begin(), tested.end(), group.members[i],
                                             [](const TestedStock& a, PackedStockCode code) { return a.code < code; });
-        if (found == tested.end() || found->code != member.code) {
-            kept.push_back(member);
-            continue;
-        }
+        if (found == tested.end() || found->code != group.members[i]) continue;
         int& at = place[static_cast<size_t>(found - tested.begin())];
         if (at >= 0) return false;
         at = i;
+        kept[static_cast<size_t>(i)] = 0;
+        ++members;
     }
+    // Each stock's conditions read its own bits of the groups before this
+    // one, never its bit of this one: all are tested before a bit is set.
+    std::vector<char> belongs(tested.size());
+    bool touched = members > 0;
+    for (size_t k = 0; k < tested.size(); ++k) {
+        belongs[k] = BelongsAfterUpdate(g, tested[k], place[k] >= 0);
+        touched = touched || belongs[k];
+    }
+    // No tested stock was or becomes a member: the list stays as it is,
+    // whatever its order, and only the bits are cleared.
+    if (!touched) {
+        for (const TestedStock& stock : tested) ClearMembershipBit(stock.index, g);
+        return true;
+    }
+    std::vector<ValuedMember> sorted;
+    if (!SortedMembersOf(group, lookup, &sorted)) return false;
     // A member is taken out before it is placed again; only the others can
     // make the list grow.
-    const size_t newcomers = tested.size() - (members.size() - kept.size());
+    const size_t newcomers = tested.size() - members;
     if (static_cast<size_t>(count) + newcomers > static_cast<size_t>(kMaxGroupMembers)) return false;
     std::vector<ValuedMember> placed;
     placed.reserve(tested.size());
-    ListTail tail(group, members, static_cast<size_t>(count) + tested.size());
+    ListTail tail(group, sorted, static_cast<size_t>(count) + tested.size());
     int counted = count;
-    bool touched = false;
     for (size_t k = 0; k < tested.size(); ++k) {
-        const bool belongs = BelongsAfterUpdate(g, tested[k], place[k] >= 0);
-        SetBit(tested[k].index, g, belongs);
+        SetBit(tested[k].index, g, belongs[k]);
         if (place[k] >= 0) tail.Remove(place[k], counted--);
-        if (belongs) {
+        if (belongs[k]) {
             placed.push_back({tested[k].code, SortValue(group, tested[k].code, &lookup)});
             tail.Place(placed.back());
             ++counted;
         }
-        touched = touched || belongs || place[k] >= 0;
     }
-    if (!touched) return true;
     std::stable_sort(placed.begin(), placed.end(),
                      [&group](const ValuedMember& a, const ValuedMember& b) { return ComesBefore(group, a, b); });
-    std::vector<ValuedMember> merged(kept.size() + placed.size());
+    std::vector<ValuedMember> stay;
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (kept[i]) stay.push_back(sorted[i]);
+    std::vector<ValuedMember> merged(stay.size() + placed.size());
     // Ties go to the kept members: a placed stock lands after its equals.
-    std::merge(kept.begin(), kept.end(), placed.begin(), placed.end(), merged.begin(),
+    std::merge(stay.begin(), stay.end(), placed.begin(), placed.end(), merged.begin(),
                [&group](const ValuedMember& a, const ValuedMember& b) { return ComesBefore(group, a, b); });
-    const bool same = merged.size() == members.size() &&
-                      std::equal(merged.begin(), merged.end(), members.begin(),
+    const bool same = merged.size() == sorted.size() &&
+                      std::equal(merged.begin(), merged.end(), sorted.begin(),
                                  [](const ValuedMember& a, const ValuedMember& b) { return a.code == b.code; });
     for (size_t i = 0; i < merged.size(); ++i) group.members[i] = merged[i].code;
     for (size_t i = merged.size(); i < tail.left.size(); ++i)
