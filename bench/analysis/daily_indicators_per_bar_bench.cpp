@@ -2,15 +2,11 @@
 // every indicator of the daily period wanted ("ns_per_bar"), and the MACD's
 // two exponential averages computed side by side beside one after the
 // other ("ratio_one_after_other_to_together", measured in the same run).
-#include "support/BenchSeries.h"
+#include "support/BenchContext.h"
 
 #include "analysis/AverageKernels.h"
-#include "analysis/ChartContext.h"
-#include "analysis/ComputeIndicators.h"
-#include "analysis/IndicatorParams.h"
 #include "analysis/IndicatorRestriction.h"
 #include "stockdb/SettingsImage.h"
-#include "stockdb/StockTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,20 +23,11 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 struct Workspace {
-    std::unique_ptr<ChartContext> ctx = std::make_unique<ChartContext>();
+    std::unique_ptr<ChartContext> ctx = NewBenchDailyContext();
     IndicatorRestriction dailyOnly = {};
 
     Workspace()
     {
-        InitStockTable();
-        memset(&g_stockTable->records[0], 0, sizeof(StockRecord));
-        g_stockTable->count = 1;
-        g_stockTable->records[0].info.code = kBenchStock;
-        ResetIndicatorParams();
-        if (!AllocChartContextBuffers(ctx.get()) || !AllocKernelScratch()) abort();
-        ChartPeriodBlock& daily = ctx->periods[kPeriodDaily];
-        FillBenchDailySeries(daily.adjusted);
-        memcpy(daily.raw, daily.adjusted, sizeof(PriceSeries));
         dailyOnly.on = 1;
         dailyOnly.periodFlags[kPeriodDaily] = 1;
         for (auto& row : dailyOnly.mask.flags) std::fill(row, row + kNeedIndicatorFlags, 1u);

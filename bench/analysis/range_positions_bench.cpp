@@ -4,14 +4,10 @@
 // benchmark per kind of window (months of dates, a span of bars, the
 // deviation rate's months); "ratio_scan_to_sliding" is the bar-by-bar time
 // over the sliding one, measured in the same run.
-#include "support/BenchSeries.h"
+#include "support/BenchContext.h"
 
-#include "analysis/ChartContext.h"
-#include "analysis/ComputeIndicators.h"
-#include "analysis/IndicatorParams.h"
 #include "analysis/OperandValues.h"
 #include "stockdb/SettingsImage.h"
-#include "stockdb/StockTable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,20 +22,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Workspace {
-    std::unique_ptr<ChartContext> ctx = std::make_unique<ChartContext>();
+    std::unique_ptr<ChartContext> ctx = NewBenchDailyContext();
 
     Workspace()
     {
-        InitStockTable();
-        memset(&g_stockTable->records[0], 0, sizeof(StockRecord));
-        g_stockTable->count = 1;
-        g_stockTable->records[0].info.code = kBenchStock;
-        g_stockTable->records[0].info.tradingUnit = 100;
-        ResetIndicatorParams();
-        if (!AllocChartContextBuffers(ctx.get()) || !AllocKernelScratch()) abort();
-        ChartPeriodBlock& daily = ctx->periods[kPeriodDaily];
-        FillBenchDailySeries(daily.adjusted);
-        memcpy(daily.raw, daily.adjusted, sizeof(PriceSeries));
         IndicatorInputs inputs = {g_settings.indicatorParams, nullptr, nullptr, nullptr};
         inputs.skipScenarioMarks = true;
         if (!ComputeIndicatorsWith(kBenchStock, ctx.get(), inputs)) abort();
