@@ -2,7 +2,9 @@
 // every indicator of the daily period wanted ("ns_per_bar"), and the MACD's
 // two exponential averages computed side by side beside one after the
 // other ("ratio_one_after_other_to_together", measured in the same run).
+// Times are the thread's CPU time.
 #include "support/BenchContext.h"
+#include "support/ThreadClock.h"
 
 #include "analysis/AverageKernels.h"
 #include "analysis/IndicatorRestriction.h"
@@ -11,16 +13,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double SecondsSince(double start) { return ThreadSeconds() - start; }
 
 struct Workspace {
     std::unique_ptr<ChartContext> ctx = NewBenchDailyContext();
@@ -46,7 +45,7 @@ void BM_DailyIndicatorsPerBar(benchmark::State& state)
     inputs.skipScenarioMarks = true;
     double seconds = 0.0;
     for (auto _ : state) {
-        const auto start = Clock::now();
+        const double start = ThreadSeconds();
         if (!ComputeIndicatorsWith(kBenchStock, work.ctx.get(), inputs)) state.SkipWithError("not computed");
         benchmark::ClobberMemory();
         seconds += SecondsSince(start);
@@ -64,12 +63,12 @@ void BM_MacdAveragesTogether(benchmark::State& state)
     IntSeries* b = daily.intSeries[kIntMacdLong];
     double apart = 0.0, together = 0.0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        double start = ThreadSeconds();
         ScaledEmaOfCloses(daily.adjusted, a, p[kParamMacdShort]);
         ScaledEmaOfCloses(daily.adjusted, b, p[kParamMacdLong]);
         benchmark::ClobberMemory();
         apart += SecondsSince(start);
-        start = Clock::now();
+        start = ThreadSeconds();
         ScaledEmasOfCloses(daily.adjusted, a, p[kParamMacdShort], b, p[kParamMacdLong]);
         benchmark::ClobberMemory();
         const double once = SecondsSince(start);

@@ -3,23 +3,22 @@
 // scanned anew beside the sliding lowest and highest of one pass. One
 // benchmark per kind of window (months of dates, a span of bars, the
 // deviation rate's months); "ratio_scan_to_sliding" is the bar-by-bar time
-// over the sliding one, measured in the same run.
+// over the sliding one, measured in the same run, both in the thread's
+// CPU time.
 #include "support/BenchContext.h"
+#include "support/ThreadClock.h"
 
 #include "analysis/OperandValues.h"
 #include "stockdb/SettingsImage.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Workspace {
     std::unique_ptr<ChartContext> ctx = NewBenchDailyContext();
@@ -45,12 +44,12 @@ void BM_RangeItemOfEveryBar(benchmark::State& state)
     std::vector<double> scanned(kSeriesCapacity), slid(kSeriesCapacity);
     double scan = 0.0, sliding = 0.0;
     for (auto _ : state) {
-        auto start = Clock::now();
+        double start = ThreadSeconds();
         for (int bar = 0; bar < bars; ++bar) scanned[bar] = OperandItemAt(block, bar, 100, item);
-        scan += std::chrono::duration<double>(Clock::now() - start).count();
-        start = Clock::now();
+        scan += ThreadSeconds() - start;
+        start = ThreadSeconds();
         FillRangeItemOfAllBars(block, item, slid.data());
-        const double once = std::chrono::duration<double>(Clock::now() - start).count();
+        const double once = ThreadSeconds() - start;
         sliding += once;
         state.SetIterationTime(once);
         benchmark::DoNotOptimize(scanned.data());
