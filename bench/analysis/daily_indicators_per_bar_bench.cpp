@@ -53,7 +53,7 @@ void BM_DailyIndicatorsPerBar(benchmark::State& state)
     const int bars = work.ctx->periods[kPeriodDaily].adjusted->count;
     state.counters["ns_per_bar"] = seconds * 1e9 / (static_cast<double>(state.iterations()) * bars);
 }
-BENCHMARK(BM_DailyIndicatorsPerBar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DailyIndicatorsPerBar)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void BM_MacdAveragesTogether(benchmark::State& state)
 {
@@ -77,7 +77,7 @@ void BM_MacdAveragesTogether(benchmark::State& state)
     }
     state.counters["ratio_one_after_other_to_together"] = apart / together;
 }
-BENCHMARK(BM_MacdAveragesTogether)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MacdAveragesTogether)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -68,6 +68,7 @@ BENCHMARK(BM_RangeItemOfEveryBar)
     ->Arg(kItemRange3Months)
     ->Arg(kItemRangeBars + kPriceRangeSpans - 1)
     ->Arg(kItemDeviationRange + 4)
+    ->Iterations(100)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
