@@ -4,7 +4,7 @@
 // the same with a signal file whose periods all differ from the user's, so
 // that the second set is computed afresh too. Times are per stock;
 // "items_per_second" is the number of stocks one thread computes a second.
-#include "support/BenchSeries.h"
+#include "support/BenchContext.h"
 
 #include "analysis/AdvanceDecline.h"
 #include "analysis/ChartContext.h"
@@ -42,22 +42,13 @@ void SetUpAdvanceDecline(const PriceSeries& daily)
 }
 
 struct Workspace {
-    std::unique_ptr<ChartContext> ctx = std::make_unique<ChartContext>();
+    std::unique_ptr<ChartContext> ctx = NewBenchDailyContext();
     IndicatorParams signalParams[kChartPeriods];
     IndicatorNeedMask everything = {};
 
     Workspace()
     {
-        InitStockTable();
-        memset(&g_stockTable->records[0], 0, sizeof(StockRecord));
-        g_stockTable->count = 1;
-        g_stockTable->records[0].info.code = kBenchStock;
-        g_stockTable->records[0].info.tradingUnit = 100;
-        ResetIndicatorParams();
-        if (!AllocChartContextBuffers(ctx.get()) || !AllocKernelScratch()) abort();
         ChartPeriodBlock* blocks = ctx->periods;
-        FillBenchDailySeries(blocks[kPeriodDaily].adjusted);
-        memcpy(blocks[kPeriodDaily].raw, blocks[kPeriodDaily].adjusted, sizeof(PriceSeries));
         DailyToWeekly(blocks[kPeriodDaily].adjusted, blocks[kPeriodWeekly].adjusted);
         DailyToMonthly(blocks[kPeriodDaily].adjusted, blocks[kPeriodMonthly].adjusted);
         SetUpAdvanceDecline(*blocks[kPeriodDaily].adjusted);

@@ -4,6 +4,7 @@
 // alert check of 10,000 watch lines over the full demo market (per line:
 // see the items-per-second counter, whose inverse is the time of a line).
 #include "support/BenchMarket.h"
+#include "support/ThreadClock.h"
 
 #include "analysis/Groups.h"
 #include "chart/TrendLineAlerts.h"
@@ -227,14 +228,16 @@ private:
     std::string path_;
 };
 
-// Seconds of one check of every line, the groups updated or left out.
+// CPU seconds of one check of every line, the groups updated or left out
+// (the check runs on the calling thread; its CPU time keeps the ratio on a
+// loaded machine).
 double SecondsOfAlertCheck(bool withGroups)
 {
     GroupTable* groups = g_groupTable;
     if (!withGroups) g_groupTable = nullptr;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     CheckAllTrendLineAlerts();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadSeconds() - start;
     g_groupTable = groups;
     return seconds;
 }

@@ -6,7 +6,8 @@
 // are computed; "share_of_compute" is its part of ComputeIndicators with
 // the replay. BM_MarksShareOfRefresh: RefreshAllStocks with 8 workers, with
 // the scenarios usable and with none; "marks_share" is the time the
-// replay adds, as a part of the whole run.
+// replay adds, as a part of the whole run; "cpu_ratio_with_to_without" the
+// same ratio of the CPU time of all workers.
 //
 // Entries buy on an RSI below 30 or 25 and sell on one above 70 or 75;
 // half the scenarios leave on an RSI signal, a third on a close change of
@@ -20,6 +21,7 @@
 #include "simulator/ScenarioMarkers.h"
 #include "simulator/Scenarios.h"
 #include "support/BenchMarket.h"
+#include "support/ThreadClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -201,16 +203,20 @@ void BM_MarksShareOfRefresh(benchmark::State& state)
 {
     MarksMarket& market = MarksMarket::Get();
     g_refreshTestHooks.forcedThreadCount = kRefreshThreads;
-    double with = 0.0, without = 0.0;
+    double with = 0.0, without = 0.0, cpuWith = 0.0, cpuWithout = 0.0;
     for (auto _ : state) {
         market.UseScenarios(false);
         auto start = Clock::now();
+        double cpuStart = ProcessSeconds();
         if (!RefreshAllStocks(0)) exit(1);
         without += SecondsSince(start);
+        cpuWithout += ProcessSeconds() - cpuStart;
         market.UseScenarios(true);
         start = Clock::now();
+        cpuStart = ProcessSeconds();
         if (!RefreshAllStocks(0)) exit(1);
         const double once = SecondsSince(start);
+        cpuWith += ProcessSeconds() - cpuStart;
         with += once;
         state.SetIterationTime(once);
     }
@@ -218,6 +224,8 @@ void BM_MarksShareOfRefresh(benchmark::State& state)
     state.SetItemsProcessed(int64_t{kMarketStocks} * state.iterations());
     state.counters["marks_share"] = (with - without) / with;
     state.counters["ratio_with_to_without"] = with / without;
+    // The workers' CPU time together, which a loaded machine does not stretch.
+    state.counters["cpu_ratio_with_to_without"] = cpuWith / cpuWithout;
 }
 
 }  // namespace

@@ -52,22 +52,59 @@ void AverageDoubles(int count, int n, const double* values, RealSeries* out)
     for (; i < count; ++i) out->values[i] = SumWindowNewestFirst(value, i, n) / n;
 }
 
-// Exponential average seeded with the truncated simple average of the first
-// n values. Reads value(i) before writing out[i], so in and out may be one.
+// One exponential average on its way along the bars: out[i] follows from
+// out[i - 1] and value(i), from bar next on.
 template <typename Value>
-void ExponentialAverage(int count, int n, Value value, IntSeries* out)
+struct ExponentialChain {
+    Value value;
+    IntSeries* out;
+    double a;
+    int next;
+
+    void Step(int i)
+    {
+        out->values[i] = TruncToInt(out->values[i - 1] * (1 - a) + static_cast<double>(value(i)) * a);
+    }
+};
+
+// Seeded with the truncated simple average of the first n values (a
+// series shorter than n is copied); the chain continues from bar n.
+template <typename Value>
+ExponentialChain<Value> StartExponentialAverage(int count, int n, Value value, IntSeries* out)
 {
     out->count = count;
     n = ClampPeriod(n);
     if (count < n) {
         for (int i = 0; i < count; ++i) out->values[i] = SaturateToInt(value(i));
-        return;
+        return {value, out, 0.0, count};
     }
-    const double a = 2.0 / (n + 1);
     const int32_t seed = TruncToInt(static_cast<double>(SumIntWindow(value, n - 1, n)) / n);
     FillValues(out->values, 0, n, seed);
-    for (int i = n; i < count; ++i)
-        out->values[i] = TruncToInt(out->values[i - 1] * (1 - a) + static_cast<double>(value(i)) * a);
+    return {value, out, 2.0 / (n + 1), n};
+}
+
+// Exponential average seeded with the truncated simple average of the first
+// n values. Reads value(i) before writing out[i], so in and out may be one.
+template <typename Value>
+void ExponentialAverage(int count, int n, Value value, IntSeries* out)
+{
+    ExponentialChain<Value> chain = StartExponentialAverage(count, n, value, out);
+    for (int i = chain.next; i < count; ++i) chain.Step(i);
+}
+
+// Two exponential averages of one computation along the bars side by side:
+// each chain keeps its own operations in their order, so its bits, while
+// the other fills the time each step waits for the one before it.
+template <typename ValueA, typename ValueB>
+void ExponentialAveragesTogether(int count, ExponentialChain<ValueA> a, ExponentialChain<ValueB> b)
+{
+    const int both = std::min(std::max(a.next, b.next), count);
+    for (int i = a.next; i < both; ++i) a.Step(i);
+    for (int i = b.next; i < both; ++i) b.Step(i);
+    for (int i = both; i < count; ++i) {
+        a.Step(i);
+        b.Step(i);
+    }
 }
 
 // The price and volume averages: from bar n on trunc(sum / n + 0.5).
@@ -123,6 +160,26 @@ int32_t MacdScaleFactor(int32_t highestClose)
     return factor;
 }
 
+namespace {
+
+// The MACD's scale for the series: the factor of its highest close of bars
+// 1..count-1 (bar 0 is not looked at).
+int64_t MacdScaleOf(const PriceSeries* prices, int count)
+{
+    int32_t highest = 0;
+    for (int i = 1; i < count; ++i) highest = std::max(highest, Bar(prices, i).close);
+    return MacdScaleFactor(highest);
+}
+
+// 64-bit products: bar 0, or a short rise after a long low stretch, may lie
+// far above the highest close the factor was chosen for.
+auto ScaledCloses(const PriceSeries* prices, int64_t factor)
+{
+    return [prices, factor](int i) -> int64_t { return Bar(prices, i).close * factor; };
+}
+
+}  // namespace
+
 void ScaledEmaOfCloses(const PriceSeries* prices, IntSeries* out, int n)
 {
     const int count = BarCount(prices);
@@ -130,12 +187,20 @@ void ScaledEmaOfCloses(const PriceSeries* prices, IntSeries* out, int n)
         EmaOfCloses(prices, out, n);   // copies the closes unscaled
         return;
     }
-    int32_t highest = 0;   // bar 0 is not looked at
-    for (int i = 1; i < count; ++i) highest = std::max(highest, Bar(prices, i).close);
-    // 64-bit products: bar 0, or a short rise after a long low stretch, may
-    // lie far above the highest close the factor was chosen for.
-    const int64_t factor = MacdScaleFactor(highest);
-    ExponentialAverage(count, n, [prices, factor](int i) -> int64_t { return Bar(prices, i).close * factor; }, out);
+    ExponentialAverage(count, n, ScaledCloses(prices, MacdScaleOf(prices, count)), out);
+}
+
+void ScaledEmasOfCloses(const PriceSeries* prices, IntSeries* outA, int nA, IntSeries* outB, int nB)
+{
+    const int count = BarCount(prices);
+    if (count < ClampPeriod(nA) || count < ClampPeriod(nB)) {
+        ScaledEmaOfCloses(prices, outA, nA);
+        ScaledEmaOfCloses(prices, outB, nB);
+        return;
+    }
+    const auto closes = ScaledCloses(prices, MacdScaleOf(prices, count));
+    ExponentialAveragesTogether(count, StartExponentialAverage(count, nA, closes, outA),
+                                StartExponentialAverage(count, nB, closes, outB));
 }
 
 void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, IntSeries* out)

@@ -34,6 +34,9 @@ void EmaOfIntSeries(const IntSeries* in, IntSeries* out, int n);
 // close of bars 1..count-1 to at least 1,000,000 (factor 1 when no close
 // there is positive).
 void ScaledEmaOfCloses(const PriceSeries* prices, IntSeries* out, int n);
+// Two of them at once (the MACD's short and long average), each with the
+// bits it gets alone.
+void ScaledEmasOfCloses(const PriceSeries* prices, IntSeries* outA, int nA, IntSeries* outB, int nB);
 // The scale factor ScaledEmaOfCloses uses for this highest close.
 int32_t MacdScaleFactor(int32_t highestClose);
 

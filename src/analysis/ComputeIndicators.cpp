@@ -132,8 +132,8 @@ void MacdLines(const SeriesSet& set)
 
 void Macd(const PeriodWork& w, const SeriesSet& set, int)
 {
-    MacdAverage(w, set, kIntMacdShort, kParamMacdShort);
-    MacdAverage(w, set, kIntMacdLong, kParamMacdLong);
+    ScaledEmasOfCloses(w.prices, set.ints[kIntMacdShort], set.p[kParamMacdShort], set.ints[kIntMacdLong],
+                       set.p[kParamMacdLong]);
     MacdLines(set);
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 static_assert(kSignalEntriesOffset + kMaxSignalEntries * sizeof(SignalEntry) == 6192);
@@ -160,6 +161,18 @@ bool ConditionHolds(int stockIndex, const StockRecord& record, const ExtractCond
 
 constexpr int kItemWords = (kOperandItems + 63) / 64;
 
+// The range positions a walk over many bars asks for, every bar of the
+// period worked out at the first asking: one slide along the series costs
+// what scanning a few windows does. Beyond its room a walk goes bar by bar.
+constexpr int kWalkRangeSeries = 6;
+struct WalkRanges {
+    int count;
+    struct {
+        int period, item;
+        double values[kSeriesCapacity];
+    } series[kWalkRangeSeries];
+};
+
 // Where the per-bar evaluation reads: a context, its stock, the bar of
 // each period and the periods that decide the lookbacks. Only the items
 // that a condition reads are worked out, each once, when first asked for:
@@ -179,6 +192,7 @@ struct BarSource {
     int8_t fillable[kOperandCategories];      // -1 not yet known
     uint64_t known[kOperandCategories][kItemWords];
     double items[kOperandCategories][kOperandItems];
+    WalkRanges* ranges;                       // a walk's; null for the bars of one question
 };
 
 void SetSourceBars(BarSource* source, int dayBar, int weekBar, int monthBar)
@@ -194,6 +208,7 @@ void InitBarSource(BarSource* source, int mode, const ChartContext* ctx, const S
 {
     source->mode = mode;
     source->ctx = ctx;
+    source->ranges = nullptr;
     source->stockIndex = stockIndex;
     const StockRecord* record = RecordAt(stockIndex);
     source->tradingUnit = record ? record->info.tradingUnit : 0;
@@ -252,6 +267,22 @@ const ChartPeriodBlock& BlockOf(BarSource& source, int period)
     return block;
 }
 
+// A range item of every bar of the period, when the source walks many bars
+// and has room for it; null otherwise.
+const double* WalkRangeSeries(BarSource& source, int period, const ChartPeriodBlock& block, int item)
+{
+    WalkRanges* ranges = source.ranges;
+    if (!ranges || !IsRangeItem(item)) return nullptr;
+    for (int k = 0; k < ranges->count; ++k)
+        if (ranges->series[k].period == period && ranges->series[k].item == item) return ranges->series[k].values;
+    if (ranges->count == kWalkRangeSeries) return nullptr;
+    auto& series = ranges->series[ranges->count++];
+    series.period = period;
+    series.item = item;
+    FillRangeItemOfAllBars(block, item, series.values);
+    return series.values;
+}
+
 double ItemOf(BarSource& source, int category, int item)
 {
     uint64_t& word = source.known[category][item / 64];
@@ -265,7 +296,9 @@ double ItemOf(BarSource& source, int category, int item)
         if (complete < 0) complete = HasOperandSeries(block) ? 1 : 0;
         int8_t& fillable = source.fillable[category];
         if (fillable < 0) fillable = complete && IsBarInSeries(source, category) ? 1 : 0;
-        value = fillable ? OperandItemAt(block, bar, source.tradingUnit, item) : kOperandUnavailable;
+        const double* walked = fillable ? WalkRangeSeries(source, period, block, item) : nullptr;
+        value = walked ? walked[bar]
+                       : fillable ? OperandItemAt(block, bar, source.tradingUnit, item) : kOperandUnavailable;
         word |= bit;
     }
     return value;
@@ -521,12 +554,16 @@ SignalBarTests* BeginSignalBarTests(int slot, const SignalSettings* file, Packed
                                     const ChartContext* ctx)
 {
     thread_local SignalBarTests t_tests[kSignalBarTestSlots];
+    thread_local std::unique_ptr<WalkRanges> t_ranges[kSignalBarTestSlots];
     if (slot < 0 || slot >= kSignalBarTestSlots) return nullptr;
     SignalBarTests& tests = t_tests[slot];
     const int index = FindStockIndex(code);
     tests.file = file;
     tests.record = RecordAt(index);
     InitBarSource(&tests.source, file ? kOperandModeSignalFile : kOperandModeContext, ctx, file, index);
+    if (!t_ranges[slot]) t_ranges[slot] = std::make_unique<WalkRanges>();
+    t_ranges[slot]->count = 0;
+    tests.source.ranges = t_ranges[slot].get();
     return &tests;
 }
 

@@ -75,12 +75,40 @@ void RemoveMemberAt(StockGroup& group, int position)
 
 // ------------------------------------------------------------ sort values
 
+// The stock table's codes side by side, for a pass that looks up the
+// members of every group: FindStockIndex's search reads one stock record
+// per step, far apart in memory; this one takes the same steps over a
+// compact copy of the codes, so it gives the same answers.
+class CodeLookup {
+public:
+    CodeLookup()
+    {
+        codes_.resize(static_cast<size_t>(StockCount()));
+        for (size_t i = 0; i < codes_.size(); ++i) codes_[i] = g_stockTable->records[i].info.code;
+    }
+    int Find(PackedStockCode code) const
+    {
+        int lo = 0, hi = static_cast<int>(codes_.size()) - 1;
+        while (lo <= hi) {
+            const int mid = lo + (hi - lo) / 2;
+            const int order = CompareStockCodes(codes_[static_cast<size_t>(mid)], code);
+            if (order == 0) return mid;
+            if (order < 0) lo = mid + 1;
+            else hi = mid - 1;
+        }
+        return -1;
+    }
+
+private:
+    std::vector<PackedStockCode> codes_;
+};
+
 // The number a member sorts by: its code, or its latest value of the key
 // (0 for a code the stock table does not know).
-double SortValue(const StockGroup& group, PackedStockCode code)
+double SortValue(const StockGroup& group, PackedStockCode code, const CodeLookup* lookup = nullptr)
 {
     if (!IsItemOperand(group.sortKey)) return static_cast<int32_t>(code);
-    const StockRecord* record = RecordAt(FindStockIndex(code));
+    const StockRecord* record = RecordAt(lookup ? lookup->Find(code) : FindStockIndex(code));
     if (!record) return 0.0;
     const double value = record->operandValues[OperandCategory(group.sortKey)][OperandItem(group.sortKey)];
     // A damaged stock.dat may hold any bytes: NaN would make the order arbitrary.
@@ -275,13 +303,13 @@ struct ValuedMember {
 // The members of a sorted group with their sort values; false when the
 // list is out of its order (values changed since its sort), for that
 // order decides where one stock after another is placed.
-bool SortedMembersOf(const StockGroup& group, std::vector<ValuedMember>* out)
+bool SortedMembersOf(const StockGroup& group, const CodeLookup& lookup, std::vector<ValuedMember>* out)
 {
     const bool descending = IsDescending(group);
     const int count = GroupMemberCount(group);
     out->resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        (*out)[i] = {group.members[i], SortValue(group, group.members[i])};
+        (*out)[i] = {group.members[i], SortValue(group, group.members[i], &lookup)};
         if (i == 0) continue;
         const double before = (*out)[i - 1].value, value = (*out)[i].value;
         if (descending ? before < value : before > value) return false;
@@ -341,55 +369,67 @@ struct ListTail {
 // equal value and after the placed ones of lower code. False (nothing
 // changed) when that cannot be promised: the list is out of order, holds a
 // tested stock twice, or might fill up on the way.
-bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested)
+bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested, const CodeLookup& lookup)
 {
     StockGroup& group = g_groupTable->groups[g];
     const int count = GroupMemberCount(group);
-    std::vector<ValuedMember> members;
-    if (!SortedMembersOf(group, &members)) return false;
     std::vector<int> place(tested.size(), -1);   // a tested stock's place in the list, -1 for none
-    std::vector<ValuedMember> kept;
+    std::vector<char> kept(static_cast<size_t>(count), 1);
+    size_t members = 0;                            // of the tested stocks
     for (int i = 0; i < count; ++i) {
-        const ValuedMember& member = members[static_cast<size_t>(i)];
-        const auto found = std::lower_bound(tested.begin(), tested.end(), member.code,
+        const auto found = std::lower_bound(tested.begin(), tested.end(), group.members[i],
                                             [](const TestedStock& a, PackedStockCode code) { return a.code < code; });
-        if (found == tested.end() || found->code != member.code) {
-            kept.push_back(member);
-            continue;
-        }
+        if (found == tested.end() || found->code != group.members[i]) continue;
         int& at = place[static_cast<size_t>(found - tested.begin())];
         if (at >= 0) return false;
         at = i;
+        kept[static_cast<size_t>(i)] = 0;
+        ++members;
     }
+    // Each stock's conditions read its own bits of the groups before this
+    // one, never its bit of this one: all are tested before a bit is set.
+    std::vector<char> belongs(tested.size());
+    bool touched = members > 0;
+    for (size_t k = 0; k < tested.size(); ++k) {
+        belongs[k] = BelongsAfterUpdate(g, tested[k], place[k] >= 0);
+        touched = touched || belongs[k];
+    }
+    // No tested stock was or becomes a member: the list stays as it is,
+    // whatever its order, and only the bits are cleared.
+    if (!touched) {
+        for (const TestedStock& stock : tested) ClearMembershipBit(stock.index, g);
+        return true;
+    }
+    std::vector<ValuedMember> sorted;
+    if (!SortedMembersOf(group, lookup, &sorted)) return false;
     // A member is taken out before it is placed again; only the others can
     // make the list grow.
-    const size_t newcomers = tested.size() - (members.size() - kept.size());
+    const size_t newcomers = tested.size() - members;
     if (static_cast<size_t>(count) + newcomers > static_cast<size_t>(kMaxGroupMembers)) return false;
     std::vector<ValuedMember> placed;
     placed.reserve(tested.size());
-    ListTail tail(group, members, static_cast<size_t>(count) + tested.size());
+    ListTail tail(group, sorted, static_cast<size_t>(count) + tested.size());
     int counted = count;
-    bool touched = false;
     for (size_t k = 0; k < tested.size(); ++k) {
-        const bool belongs = BelongsAfterUpdate(g, tested[k], place[k] >= 0);
-        SetBit(tested[k].index, g, belongs);
+        SetBit(tested[k].index, g, belongs[k]);
         if (place[k] >= 0) tail.Remove(place[k], counted--);
-        if (belongs) {
-            placed.push_back({tested[k].code, SortValue(group, tested[k].code)});
+        if (belongs[k]) {
+            placed.push_back({tested[k].code, SortValue(group, tested[k].code, &lookup)});
             tail.Place(placed.back());
             ++counted;
         }
-        touched = touched || belongs || place[k] >= 0;
     }
-    if (!touched) return true;
     std::stable_sort(placed.begin(), placed.end(),
                      [&group](const ValuedMember& a, const ValuedMember& b) { return ComesBefore(group, a, b); });
-    std::vector<ValuedMember> merged(kept.size() + placed.size());
+    std::vector<ValuedMember> stay;
+    for (size_t i = 0; i < sorted.size(); ++i)
+        if (kept[i]) stay.push_back(sorted[i]);
+    std::vector<ValuedMember> merged(stay.size() + placed.size());
     // Ties go to the kept members: a placed stock lands after its equals.
-    std::merge(kept.begin(), kept.end(), placed.begin(), placed.end(), merged.begin(),
+    std::merge(stay.begin(), stay.end(), placed.begin(), placed.end(), merged.begin(),
                [&group](const ValuedMember& a, const ValuedMember& b) { return ComesBefore(group, a, b); });
-    const bool same = merged.size() == members.size() &&
-                      std::equal(merged.begin(), merged.end(), members.begin(),
+    const bool same = merged.size() == sorted.size() &&
+                      std::equal(merged.begin(), merged.end(), sorted.begin(),
                                  [](const ValuedMember& a, const ValuedMember& b) { return a.code == b.code; });
     for (size_t i = 0; i < merged.size(); ++i) group.members[i] = merged[i].code;
     for (size_t i = merged.size(); i < tail.left.size(); ++i)
@@ -614,8 +654,9 @@ void UpdateStocksInGroups(const PackedStockCode* codes, int count)
                  tested.end());
     if (tested.empty()) return;
     BeginMonitorLinesByStock();
+    const CodeLookup lookup;
     ForEachGroupOfUpdate([&](int g) {
-        if (MergeStocksIntoGroup(g, tested)) return;
+        if (MergeStocksIntoGroup(g, tested, lookup)) return;
         for (const TestedStock& stock : tested) UpdateStockInGroup(g, stock);
     });
     EndMonitorLinesByStock();

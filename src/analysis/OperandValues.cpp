@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -84,6 +85,92 @@ double PositionInRange(const PriceSeries* series, int bar, int months, int bars,
 }
 
 bool IsBarOf(const PriceSeries* series, int bar) { return bar >= 0 && bar < InUse(series->count); }
+
+// ------------------------------------------------------------ range windows of every bar
+
+// Where the dates never fall, neither do the dates months months earlier
+// (unless a damaged year wraps below 0): then the windows of bars 0, 1, 2,
+// ... never move back at either end.
+bool WindowsMoveOn(const PriceSeries* series, int months)
+{
+    if (months <= 0) return true;
+    const DailyBar* b = series->bars;
+    for (int k = 1; k < InUse(series->count); ++k)
+        if (b[k].date < b[k - 1].date || MonthsBefore(b[k].date, months) < MonthsBefore(b[k - 1].date, months))
+            return false;
+    return true;
+}
+
+// WindowBefore of bar 0, 1, 2, ... in turn, where the windows move on: the
+// first bar dated on or after the months' bound is followed, not searched
+// for. Below the two bars that always count, it is where the search from
+// them stops.
+struct WindowWalk {
+    const PriceSeries* series;
+    int months, bars;
+    int fromTarget = 0;
+
+    RangeWindow Next(int bar)
+    {
+        if (bar < 1) return {0, 0};
+        if (months <= 0) return {std::max(bar - bars, 0), bar - 1};
+        const PackedDate target = MonthsBefore(series->bars[bar].date, months);
+        while (fromTarget < bar && series->bars[fromTarget].date < target) ++fromTarget;
+        return {std::min(std::max(bar - 2, 0), fromTarget), bar - 1};
+    }
+};
+
+// The bars that can still be the lowest (or highest) of a window whose ends
+// only move on, oldest first: a bar entering drops those behind it that it
+// equals or outdoes, so the front is the window's extreme.
+struct ExtremeQueue {
+    int bars[kSeriesCapacity];
+    int head = 0, tail = 0;
+
+    template <typename Outdoes>
+    void Enter(int bar, Outdoes outdoes)
+    {
+        while (tail > head && outdoes(bars[tail - 1])) --tail;
+        bars[tail++] = bar;
+    }
+    void LeaveBefore(int first)
+    {
+        while (head < tail && bars[head] < first) ++head;
+    }
+};
+
+// Every bar's range position at once, each the number PositionInRange
+// gives: the bounds are the fronts of two sliding queues, whose extremes
+// are those of the scan (a lowest and highest do not depend on the order
+// they are found in).
+template <typename Low, typename High, typename Value>
+void FillPositionsInRange(const PriceSeries* series, int months, int bars, double* out, Low low, High high,
+                          Value value)
+{
+    const int count = InUse(series->count);
+    if (!WindowsMoveOn(series, months)) {
+        for (int bar = 0; bar < count; ++bar)
+            out[bar] = PositionInRange(series, bar, months, bars, value(bar), low, high);
+        return;
+    }
+    WindowWalk walk = {series, months, bars};
+    auto lows = std::make_unique<ExtremeQueue>(), highs = std::make_unique<ExtremeQueue>();
+    int entered = 0;
+    for (int bar = 0; bar < count; ++bar) {
+        const RangeWindow window = walk.Next(bar);
+        RangeBounds bounds = kEmptyRange;
+        if (window.first <= window.last) {
+            for (; entered <= window.last; ++entered) {
+                lows->Enter(entered, [&](int k) { return low(k) >= low(entered); });
+                highs->Enter(entered, [&](int k) { return high(k) <= high(entered); });
+            }
+            lows->LeaveBefore(window.first);
+            highs->LeaveBefore(window.first);
+            bounds = {low(lows->bars[lows->head]), high(highs->bars[highs->head])};
+        }
+        out[bar] = PositionBetween(value(bar), bounds);
+    }
+}
 
 // ------------------------------------------------------------ items
 
@@ -271,24 +358,33 @@ const MonthsItem* MonthsItemOf(const MonthsItem (&items)[N], int item)
     return nullptr;
 }
 
+// What a range item measures: the close among the prices, or the first
+// deviation rate among its values, over months months or the last bars bars.
+struct RangeSpec {
+    bool isRange;
+    bool ofDeviation;
+    int months, bars;
+};
+
+RangeSpec RangeSpecOf(const ChartPeriodBlock& block, int item)
+{
+    if (const MonthsItem* range = MonthsItemOf(kPriceRangeItems, item)) return {true, false, range->months, 0};
+    if (item >= kItemRangeBars && item < kItemRangeBars + kPriceRangeSpans)
+        return {true, false, 0, block.params.entries[kParamPriceRange + item - kItemRangeBars]};
+    if (const MonthsItem* range = MonthsItemOf(kDeviationRangeItems, item)) return {true, true, range->months, 0};
+    return {false, false, 0, 0};
+}
+
 // A range position; false when the item is none.
 bool RangeItem(const BarReader& r, int item, double* value)
 {
+    const RangeSpec spec = RangeSpecOf(r.block, item);
+    if (!spec.isRange) return false;
     const PriceSeries* prices = r.block.adjusted;
-    if (const MonthsItem* range = MonthsItemOf(kPriceRangeItems, item)) {
-        *value = PositionInRangeOfPrices(prices, r.bar, range->months, 0);
-        return true;
-    }
-    if (item >= kItemRangeBars && item < kItemRangeBars + kPriceRangeSpans) {
-        const int bars = r.block.params.entries[kParamPriceRange + item - kItemRangeBars];
-        *value = PositionInRangeOfPrices(prices, r.bar, 0, bars);
-        return true;
-    }
-    if (const MonthsItem* range = MonthsItemOf(kDeviationRangeItems, item)) {
-        *value = PositionInRangeOfSeries(prices, r.block.intSeries[kIntDeviation], r.bar, range->months, 0);
-        return true;
-    }
-    return false;
+    *value = spec.ofDeviation
+                 ? PositionInRangeOfSeries(prices, r.block.intSeries[kIntDeviation], r.bar, spec.months, spec.bars)
+                 : PositionInRangeOfPrices(prices, r.bar, spec.months, spec.bars);
+    return true;
 }
 
 double ItemValue(const BarReader& r, int tradingUnit, int item)
@@ -373,6 +469,35 @@ double ItemInShares(const ChartPeriodBlock& block, const BarReader& reader, int 
 }
 
 }  // namespace
+
+bool IsRangeItem(int item)
+{
+    // Asked for every item a walk reads: the runs of the tables above.
+    static_assert(kItemRange1Month + 3 == kItemRangeBars && kItemRangeBars + kPriceRangeSpans == kItemDeviationRange &&
+                  kItemDeviationRange + 5 == kOperandItems);
+    return item == kItemRange36Months || (item >= kItemRange3Months && item < kItemRange3Months + 4) ||
+           (item >= kItemRange1Month && item < kOperandItems);
+}
+
+void FillRangeItemOfAllBars(const ChartPeriodBlock& block, int item, double* out)
+{
+    const RangeSpec spec = RangeSpecOf(block, item);
+    if (!spec.isRange) return;
+    const PriceSeries* prices = block.adjusted;
+    const DailyBar* b = prices->bars;
+    if (spec.ofDeviation) {
+        const int32_t* v = block.intSeries[kIntDeviation]->values;
+        auto value = [v](int k) { return v[k]; };
+        FillPositionsInRange(prices, spec.months, spec.bars, out, value, value, value);
+    } else {
+        FillPositionsInRange(prices, spec.months, spec.bars, out, [b](int k) { return b[k].low; },
+                             [b](int k) { return b[k].high; }, [b](int k) { return b[k].close; });
+    }
+    // As OperandItemAt gives them: never a share count; a position is
+    // always finite, the check kept for the same numbers whatever happens.
+    for (int bar = 0; bar < InUse(prices->count); ++bar)
+        if (!std::isfinite(out[bar])) out[bar] = kOperandUnavailable;
+}
 
 bool CanFillOperandItems(const ChartPeriodBlock& block, int bar)
 {

@@ -100,6 +100,16 @@ double PositionInRangeOfPrices(const PriceSeries* series, int bar, int months, i
 // before it; the window is chosen by the dates of series.
 double PositionInRangeOfSeries(const PriceSeries* series, const IntSeries* values, int bar, int months, int bars);
 
+// Whether the item is a range position (kItemRange36Months, the 3..12 and
+// 1, 2, 24 months, the spans of bars, the deviation-rate ranges).
+bool IsRangeItem(int item);
+// A range item at every bar of the block's adjusted series at once, each
+// the number OperandItemAt gives for it, in time linear in the bars: the
+// windows' lowest and highest slide along the series instead of being
+// scanned for each bar (a damaged series whose dates fall back is scanned).
+// out has room for the series' count; HasOperandSeries must hold.
+void FillRangeItemOfAllBars(const ChartPeriodBlock& block, int item, double* out);
+
 // Fills the 91 items of one bar from period block of a context (first
 // series set). tradingUnit is the stock's. A bar outside the adjusted
 // series gives kOperandUnavailable in every item.

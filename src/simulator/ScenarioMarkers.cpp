@@ -15,6 +15,7 @@
 #include "stockdb/StockTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -58,11 +59,17 @@ struct SignalSource {
     int needed[kSignalSlots];
     int neededCount;
     SignalBarTests* tests;
+    bool everyBarTested;
 };
 
 bool IsSignalNumber(const SignalSource& source, int group)
 {
     return group >= 0 && group < (source.file ? SignalEntryCount(source.file) : kGroupCount);
+}
+
+SignalSource MakeSignalSource(int slot, const SignalSettings* file, PackedStockCode code, const ChartContext* ctx)
+{
+    return {file, code, ctx, {}, 0, BeginSignalBarTests(slot, file, code, ctx), false};
 }
 
 SignalBits& BitsOf(const SignalSource& source, int group)
@@ -106,14 +113,27 @@ void TestNeededSignals(const SignalSource& source, int bar)
     }
 }
 
-bool SignalHolds(const SignalSource& source, int group, int bar)
+int DailyBars(const ChartContext* ctx);
+
+// Every needed signal at every daily bar, once per source: an entry signal
+// is asked at every bar anyway, and a replay then reads plain bits.
+void TestEveryBar(SignalSource* source)
 {
-    if (!IsSignalNumber(source, group) || bar < 0 || bar >= kSeriesCapacity) return false;
-    SignalBits& bits = BitsOf(source, group);
-    const int word = bar / kBitsPerWord;
-    const uint64_t bit = uint64_t{1} << (bar % kBitsPerWord);
-    if (!(bits.known[word] & bit)) TestNeededSignals(source, bar);
-    return (bits.holds[word] & bit) != 0 && (bits.known[word] & bit) != 0;
+    if (source->everyBarTested) return;
+    source->everyBarTested = true;
+    for (int bar = 0; bar < DailyBars(source->ctx); ++bar) TestNeededSignals(*source, bar);
+}
+
+// Where a signal held at each bar, once every bar was tested; null for a
+// number that is no signal (it never holds).
+const uint64_t* HoldsOf(const SignalSource& source, int group)
+{
+    return IsSignalNumber(source, group) ? BitsOf(source, group).holds : nullptr;
+}
+
+bool HoldsAt(const uint64_t* holds, int bar)
+{
+    return holds && (holds[bar / kBitsPerWord] >> (bar % kBitsPerWord) & 1u) != 0;
 }
 
 // The market mask of the scenario's entry signal: a stock outside it
@@ -154,19 +174,26 @@ HoldingLevels LevelsOf(const Scenario& s, bool buy, int stockIndex, int32_t entr
 bool StopTouched(const DailyBar& bar, bool buy, int32_t stop) { return buy ? bar.low <= stop : bar.high >= stop; }
 bool TakeTouched(const DailyBar& bar, bool buy, int32_t take) { return buy ? bar.high >= take : bar.low <= take; }
 
+// The exit signals a scenario leaves on, where each held (null: none).
+struct ExitSignals {
+    const uint64_t* takeProfit;
+    const uint64_t* lossCut;
+};
+
 // One holding's state as it is followed.
 struct Holding {
     const Scenario* scenario;
     bool buy;
     HoldingLevels levels;
+    ExitSignals exits;
 };
 
 // The mark that ends the holding at bar k (held days days), or kMarkHeld.
-int ExitMarkAt(const SignalSource& source, const Holding& h, const DailyBar* bars, int k, int32_t days)
+int ExitMarkAt(const Holding& h, const DailyBar* bars, int k, int32_t days)
 {
     const Scenario& s = *h.scenario;
-    if (s.takeProfitSignalExit && SignalHolds(source, s.takeProfitSignalGroup, k)) return s.takeProfitSignalGroup;
-    if (s.lossCutSignalExit && SignalHolds(source, s.lossCutSignalGroup, k)) return s.lossCutSignalGroup;
+    if (HoldsAt(h.exits.takeProfit, k)) return s.takeProfitSignalGroup;
+    if (HoldsAt(h.exits.lossCut, k)) return s.lossCutSignalGroup;
     if (s.stopLoss) {
         if (!s.stopLossNextOpen && StopTouched(bars[k], h.buy, h.levels.stop)) return kMarkStopLossIntraday;
         if (s.stopLossNextOpen && days > 1 && StopTouched(bars[k - 1], h.buy, h.levels.stop))
@@ -184,38 +211,47 @@ int ExitMarkAt(const SignalSource& source, const Holding& h, const DailyBar* bar
 
 // Follows the holding opened by the signal at bar i until its exit or the
 // last of count bars.
-void FollowHolding(const SignalSource& source, const Holding& h, const DailyBar* bars, int i, int count,
-                   ScenarioCodeBuffer* codes, IntSeries* dates)
+void FollowHolding(const Holding& h, const DailyBar* bars, int i, int count, ScenarioCodeBuffer* codes,
+                   IntSeries* dates)
 {
     for (int k = i + 1; k < count; ++k) {
-        const int mark = ExitMarkAt(source, h, bars, k, k - (i + 1));
+        const int mark = ExitMarkAt(h, bars, k, k - (i + 1));
         codes->codes[k] = MarkByte(mark);
         dates->values[k] = dates->values[i];
         if (mark != kMarkHeld) return;
     }
 }
 
-void Replay(const SignalSource& source, const Scenario& s, ScenarioCodeBuffer* codes, IntSeries* dates)
+void Replay(SignalSource* source, const Scenario& s, ScenarioCodeBuffer* codes, IntSeries* dates)
 {
     if (!codes || !dates) return;
-    const int index = FindStockIndex(source.code);
-    if (index < 0 || !(GetMarketFlag(g_stockTable->records[index].info.market) & EntryMarketMask(source, s.entryGroup)))
+    const int index = FindStockIndex(source->code);
+    if (index < 0 || !(GetMarketFlag(g_stockTable->records[index].info.market) & EntryMarketMask(*source, s.entryGroup)))
         return;
     SignalSourceInfo entry = {};
-    const bool known = source.file ? QuerySignalFileEntry(s.entryGroup, source.file, &entry)
-                                   : QueryGroupSignal(s.entryGroup, g_groupTable, &entry);
+    const bool known = source->file ? QuerySignalFileEntry(s.entryGroup, source->file, &entry)
+                                    : QueryGroupSignal(s.entryGroup, g_groupTable, &entry);
     const bool buy = entry.signalKind == kSignalShortBuy || entry.signalKind == kSignalLongBuy;
     const bool sell = entry.signalKind == kSignalShortSell || entry.signalKind == kSignalLongSell;
     if (!known || (!buy && !sell)) return;
-    const int count = std::min(std::clamp(codes->count, 0, kSeriesCapacity), DailyBars(source.ctx));
-    const DailyBar* bars = source.ctx->periods[kPeriodDaily].adjusted->bars;
-    for (int i = 0; i < count; ++i) {
-        if (!SignalHolds(source, s.entryGroup, i)) continue;
-        codes->codes[i] = MarkByte(kMarkEntryDay);
-        dates->values[i] = static_cast<int32_t>(bars[i].date);
-        if (i == count - 1) return;
-        const Holding holding = {&s, buy, LevelsOf(s, buy, index, bars[i + 1].open)};
-        FollowHolding(source, holding, bars, i, count, codes, dates);
+    TestEveryBar(source);
+    const uint64_t* entries = HoldsOf(*source, s.entryGroup);
+    if (!entries) return;
+    const ExitSignals exits = {s.takeProfitSignalExit ? HoldsOf(*source, s.takeProfitSignalGroup) : nullptr,
+                               s.lossCutSignalExit ? HoldsOf(*source, s.lossCutSignalGroup) : nullptr};
+    const int count = std::min(std::clamp(codes->count, 0, kSeriesCapacity), DailyBars(source->ctx));
+    const DailyBar* bars = source->ctx->periods[kPeriodDaily].adjusted->bars;
+    // The entry bars in order, word by word of the entry signal's bits.
+    for (int word = 0; word * kBitsPerWord < count; ++word) {
+        for (uint64_t left = entries[word]; left != 0; left &= left - 1) {
+            const int i = word * kBitsPerWord + std::countr_zero(left);
+            if (i >= count) return;
+            codes->codes[i] = MarkByte(kMarkEntryDay);
+            dates->values[i] = static_cast<int32_t>(bars[i].date);
+            if (i == count - 1) return;
+            const Holding holding = {&s, buy, LevelsOf(s, buy, index, bars[i + 1].open), exits};
+            FollowHolding(holding, bars, i, count, codes, dates);
+        }
     }
 }
 
@@ -271,16 +307,16 @@ void ComputeScenarioMarkersWith(PackedStockCode code, ChartContext* ctx, const S
     const int index = FindStockIndex(code);
     if (index < 0 || g_stockTable->records[index].info.market == kUnmarkedMarket || bars == 0) return;
     StartSignalAnswers(ctx);
-    SignalSource pluginSource = {tables.file, code, ctx, {}, 0, BeginSignalBarTests(0, tables.file, code, ctx)};
-    SignalSource ownSource = {nullptr, code, ctx, {}, 0, BeginSignalBarTests(1, nullptr, code, ctx)};
+    SignalSource pluginSource = MakeSignalSource(0, tables.file, code, ctx);
+    SignalSource ownSource = MakeSignalSource(1, nullptr, code, ctx);
     for (int s = 0; s < kScenarioMarkSlots; ++s) {
         if (pluginUsable[s]) NeedScenarioSignals(&pluginSource, plugin[s]);
         if (ownUsable[s]) NeedScenarioSignals(&ownSource, own[s]);
     }
     for (int s = 0; s < kScenarioMarkSlots; ++s)
-        if (pluginUsable[s]) Replay(pluginSource, plugin[s], marks.pluginCodes[s], marks.pluginValues[s]);
+        if (pluginUsable[s]) Replay(&pluginSource, plugin[s], marks.pluginCodes[s], marks.pluginValues[s]);
     for (int s = 0; s < kScenarioMarkSlots; ++s)
-        if (ownUsable[s]) Replay(ownSource, own[s], marks.ownCodes[s], marks.ownValues[s]);
+        if (ownUsable[s]) Replay(&ownSource, own[s], marks.ownCodes[s], marks.ownValues[s]);
 }
 
 void ComputeScenarioMarkers(PackedStockCode code, ChartContext* ctx)
@@ -294,7 +330,7 @@ void ReplayScenarioOnStock(PackedStockCode code, const ChartContext* ctx, bool o
     const SignalSettings* file = own ? nullptr : GetLoadedSignalSettings();
     if (!ctx || (!own && !file)) return;
     StartSignalAnswers(ctx);
-    SignalSource source = {file, code, ctx, {}, 0, BeginSignalBarTests(0, file, code, ctx)};
+    SignalSource source = MakeSignalSource(0, file, code, ctx);
     NeedScenarioSignals(&source, scenario);
-    Replay(source, scenario, codes, dates);
+    Replay(&source, scenario, codes, dates);
 }

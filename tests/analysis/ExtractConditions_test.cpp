@@ -460,6 +460,57 @@ TEST_F(BarConditionTest, TheWeekAndMonthOfADay)
     EXPECT_EQ(week, -1);
 }
 
+// A walk over every bar answers as the questions at one bar do, also for
+// the range positions it works out for all bars at once (more of them than
+// it keeps, which it then asks bar by bar), for the file's and the groups'.
+TEST_F(BarConditionTest, AWalkOverEveryBarAnswersAsEachBarAlone)
+{
+    PriceSeries* daily = ctx_->periods[kPeriodDaily].adjusted;
+    for (int i = 0; i < kBars; ++i) {
+        const int32_t close = 1000 + (i * 37) % 23 * 10 - i;
+        daily->bars[i] = DailyBar{daily->bars[i].date, close, close + 5 + i % 7, close - 3 - i % 5, close, 1000};
+    }
+    DailyToWeekly(daily, ctx_->periods[kPeriodWeekly].adjusted);
+    DailyToMonthly(daily, ctx_->periods[kPeriodMonthly].adjusted);
+    for (ChartPeriodBlock& block : ctx_->periods) *block.raw = *block.adjusted;
+    const IndicatorInputs inputs = {g_settings.indicatorParams, nullptr, file_->params, &file_->needMask};
+    ASSERT_TRUE(ComputeIndicatorsWith(kStock, ctx_.get(), inputs));
+    const int ranges[] = {
+        Item(0, kItemRange1Month),      Item(1, kItemRange3Months),     Item(0, kItemRangeBars + 2),
+        Item(0, kItemDeviationRange),   Item(2, kItemRange1Month + 1),  Item(3, kItemRange3Months + 1),
+        Item(4, kItemRange36Months),    Item(0, kItemRangeBars),        Item(1, kItemDeviationRange + 1),
+    };
+    constexpr int kRanges = static_cast<int>(std::size(ranges));
+    int numbers[kRanges];
+    for (int k = 0; k < kRanges; ++k) {
+        numbers[k] = k;
+        SetEntry(k, Condition(ranges[k], k % 2 ? kCompareLess : kCompareGreater, kOperandConstant, 30 + 5 * k));
+        SetConditions(kGroup + k, 0xFFFF, {Condition(ranges[k], kCompareGreater, kOperandConstant, 50)});
+        Group(kGroup + k).signalKind = 1;
+    }
+    int groups[kRanges];
+    for (int k = 0; k < kRanges; ++k) groups[k] = kGroup + k;
+    SignalBarTests* fileWalk = BeginSignalBarTests(0, file_.get(), kStock, ctx_.get());
+    SignalBarTests* groupWalk = BeginSignalBarTests(1, nullptr, kStock, ctx_.get());
+    int held = 0;
+    for (int day = 0; day < kBars; ++day) {
+        int week = -1, month = -1;
+        FindWeekAndMonthBars(ctx_.get(), day, &week, &month);
+        bool walked[kRanges], alone[kRanges];
+        TestSignalsAtBar(fileWalk, numbers, kRanges, day, week, month, walked);
+        StockMeetsSignalsAtBar(file_.get(), numbers, kRanges, kStock, ctx_.get(), day, week, month, alone);
+        for (int k = 0; k < kRanges; ++k) EXPECT_EQ(walked[k], alone[k]) << "entry " << k << " day " << day;
+        TestSignalsAtBar(groupWalk, groups, kRanges, day, week, month, walked);
+        StockMeetsSignalsAtBar(nullptr, groups, kRanges, kStock, ctx_.get(), day, week, month, alone);
+        for (int k = 0; k < kRanges; ++k) {
+            EXPECT_EQ(walked[k], alone[k]) << "group " << k << " day " << day;
+            held += walked[k];
+        }
+    }
+    EXPECT_GT(held, kBars) << "the conditions hold at some bars and not at others";
+    EXPECT_LT(held, kBars * kRanges);
+}
+
 // The strip's one pass over the groups answers as the four counts do, at
 // bars where different kinds hold; kinds past 4 are left out.
 TEST_F(BarConditionTest, TheStripsOnePassAgreesWithTheCountsOfEachKind)

@@ -271,6 +271,12 @@ void StochasticsKernel(const Inputs& in, int n, int m, Outputs* out)
 {
     EXPECT_TRUE(ComputeStochastics(in.prices.get(), out->ints[0].get(), n, out->ints[1].get(), m));
 }
+// The MACD's two averages computed together against each computed alone.
+void ReferenceScaledEmas(const Inputs& in, int n, int m, Outputs* out)
+{
+    ReferenceScaledEmaOfCloses(in.prices.get(), out->ints[0].get(), n);
+    ReferenceScaledEmaOfCloses(in.prices.get(), out->ints[1].get(), m);
+}
 void BollingerKernel(const Inputs& in, int n, int, Outputs* out)
 {
     EXPECT_TRUE(ComputeBollingerBands(in.prices.get(), out->ints[0].get(), out->Lines(), n));
@@ -290,6 +296,7 @@ const KernelPair kKernelPairs[] = {
      IntToInt<ReferenceEmaOfIntSeries, &Inputs::closes>},
     {"EmaOfIntSeries in place", 1, 0, 1, IntInPlace<EmaOfIntSeries>, IntInPlace<ReferenceEmaOfIntSeries>},
     {"ScaledEmaOfCloses", 1, 0, 1, PricesToInt<ScaledEmaOfCloses>, PricesToInt<ReferenceScaledEmaOfCloses>},
+    {"ScaledEmasOfCloses", 2, 0, 2, Stochastics<ScaledEmasOfCloses>, ReferenceScaledEmas},
     {"DeviationFromAverage in place", 1, 0, 1, Deviation<DeviationFromAverage>,
      Deviation<ReferenceDeviationFromAverage>},
     {"ComputeDeviationRate", 1, 0, 2, DeviationRate, TwoPeriods<ReferenceComputeDeviationRate>},

@@ -30,6 +30,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,13 @@ int CompareBlock(const ChartPeriodBlock& block, int tradingUnit, const char* wha
 {
     int mismatches = 0;
     const int count = std::clamp(block.adjusted->count, 0, kSeriesCapacity);
+    // Each range item of every bar at once, read beside the bar's others.
+    std::vector<std::vector<double>> slid(kOperandItems);
+    for (int item = 0; item < kOperandItems && HasOperandSeries(block); ++item) {
+        if (!IsRangeItem(item)) continue;
+        slid[item].assign(kSeriesCapacity, 0.0);
+        FillRangeItemOfAllBars(block, item, slid[item].data());
+    }
     for (int bar = -1; bar <= count; ++bar) {
         double former[kOperandItems], filled[kOperandItems];
         ReferenceFillOperandItems(block, bar, tradingUnit, former);
@@ -61,10 +69,13 @@ int CompareBlock(const ChartPeriodBlock& block, int tradingUnit, const char* wha
         const bool alone = CanFillOperandItems(block, bar);
         for (int item = 0; item < kOperandItems; ++item) {
             const double single = alone ? OperandItemAt(block, bar, tradingUnit, item) : kOperandUnavailable;
-            if (SameBits(former[item], filled[item]) && SameBits(former[item], single)) continue;
+            const double sliding = alone && !slid[item].empty() ? slid[item][bar] : single;
+            if (SameBits(former[item], filled[item]) && SameBits(former[item], single) &&
+                SameBits(former[item], sliding))
+                continue;
             if (++mismatches <= 5)
                 ADD_FAILURE() << what << " bar " << bar << " item " << item << ": " << former[item] << " / "
-                              << filled[item] << " / " << single;
+                              << filled[item] << " / " << single << " / " << sliding;
         }
     }
     return mismatches;
@@ -216,10 +227,12 @@ TEST_P(OperandItemsDamagedTest, EveryItemOfEveryBarEqualsTheFormerForm)
     const int count = 200 + static_cast<int>(random() % 1200);
     PackedDate date = PackDate(2015, 1, 5);
     block.adjusted->count = count;
+    // Even seeds keep the dates in order (the ranges slide), odd ones do not.
+    const bool datesInOrder = GetParam() % 2 == 0;
     for (int i = 0; i < count; ++i) {
         // Mostly a trading day on, now and then the same day or one back.
         if (random() % 50 != 0) date = AddBusinessDays(date, 1);
-        else if (random() % 2) date = AddBusinessDays(date, -3);
+        else if (random() % 2 && !datesInOrder) date = AddBusinessDays(date, -3);
         const int32_t close = RandomPrice(random);
         block.adjusted->bars[i] = DailyBar{date, RandomPrice(random), close + RandomPrice(random) % 50,
                                            close - RandomPrice(random) % 50, close, RandomPrice(random)};
@@ -230,9 +243,10 @@ TEST_P(OperandItemsDamagedTest, EveryItemOfEveryBarEqualsTheFormerForm)
         for (int i = 0; i < count; ++i) series->values[i] = RandomReal(random);
     for (int k = 0; k < kPriceRangeSpans; ++k)
         block.params.entries[kParamPriceRange + k] = static_cast<uint16_t>(random() % 300);
+    block.params.entries[kParamPriceRange + kPriceRangeSpans - 1] = 0;   // a span of no bars
     EXPECT_EQ(CompareBlock(block, static_cast<int>(random() % 1000), "damaged"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, OperandItemsDamagedTest, ::testing::Values(1u, 2u, 3u, 4u));
+INSTANTIATE_TEST_SUITE_P(Seeds, OperandItemsDamagedTest, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 }  // namespace
