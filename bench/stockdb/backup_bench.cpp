@@ -140,7 +140,7 @@ void BM_RemoveFutureRecordsAgainstDeleteWalk(benchmark::State& state)
     state.counters["ratio_to_delete_walk"] = deleteSeconds > 0 ? removeSeconds / deleteSeconds : 0;
     state.counters["delete_walk_ms"] = benchmark::Counter(deleteSeconds * 1e3 / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_RemoveFutureRecordsAgainstDeleteWalk)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveFutureRecordsAgainstDeleteWalk)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -97,7 +97,7 @@ void BM_ExitWithEveryChangedSeries(benchmark::State& state)
     state.counters["unsynced_write_ms"] =
         benchmark::Counter(unsyncedSeconds * 1e3 / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_ExitWithEveryChangedSeries)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExitWithEveryChangedSeries)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -246,7 +246,7 @@ void BM_FirstFillOfTheCache(benchmark::State& state)
         true);
     free(series);
 }
-BENCHMARK(BM_FirstFillOfTheCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstFillOfTheCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The batch-run preload: flush and free, then fill the cache in table order.
 void BM_PreloadDailySeries(benchmark::State& state)
