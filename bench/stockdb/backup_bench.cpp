@@ -6,9 +6,11 @@
 #include "stockdb/Backups.h"
 #include "stockdb/DataMaintenance.h"
 #include "stockdb/PriceCache.h"
+#include "stockdb/SeriesBlockPool.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -109,6 +111,36 @@ void BM_DeleteRecordsOfDate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * g_stockTable->count);
 }
 BENCHMARK(BM_DeleteRecordsOfDate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The figure of the cache's first fill in the maintenance walk: each
+// iteration removes the future records (none) with the cache empty and its
+// pool holding no memory, then runs the read-and-scan walk of a deletion of
+// a date without bars with the cache empty again ("ratio_to_delete_walk").
+void BM_RemoveFutureRecordsAgainstDeleteWalk(benchmark::State& state)
+{
+    Market();
+    auto work = std::make_unique<PriceSeries>();
+    double removeSeconds = 0, deleteSeconds = 0;
+    for (auto _ : state) {
+        PrepareCache(false);
+        ReleaseSeriesPoolIfIdle();
+        auto start = std::chrono::steady_clock::now();
+        const MaintenanceRun removed = RemoveFutureRecordsOfAll(PackDate(2999, 12, 31), work.get(), nullptr, nullptr);
+        const double remove = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+        PrepareCache(false);
+        start = std::chrono::steady_clock::now();
+        const MaintenanceRun deleted = DeleteRecordsOfDateOfAll(PackDate(1990, 2, 31), work.get(), nullptr, nullptr);
+        const double scan = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (removed.stocksChanged != 0 || deleted.stocksChanged != 0) state.SkipWithError("a stock was changed");
+        state.SetIterationTime(remove);
+        removeSeconds += remove;
+        deleteSeconds += scan;
+    }
+    state.counters["ratio_to_delete_walk"] = deleteSeconds > 0 ? removeSeconds / deleteSeconds : 0;
+    state.counters["delete_walk_ms"] = benchmark::Counter(deleteSeconds * 1e3 / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_RemoveFutureRecordsAgainstDeleteWalk)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

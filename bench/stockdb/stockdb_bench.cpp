@@ -6,6 +6,7 @@
 #include "demodata/DemoMarket.h"
 #include "platform/Platform.h"
 #include "stockdb/PriceCache.h"
+#include "stockdb/SeriesBlockPool.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
@@ -177,18 +178,27 @@ double PlainReadAllDailyFilesIntoNewBlocks(const std::vector<std::string>& paths
     return seconds;
 }
 
+// Empties the cache; with freshPool its blocks' memory goes back to the
+// system too, so that the next fill starts on pages never touched, as the
+// program's first fill does.
+void EmptyCache(bool freshPool)
+{
+    FreeDailyCache();
+    if (freshPool) ReleaseSeriesPoolIfIdle();
+    InitDailyCache();
+}
+
 // Times a pass that fills the price cache with every series against both
 // plain reads of the same files in the same iteration.
 template <typename FillCache>
-void BenchmarkCacheFill(benchmark::State& state, FillCache fillCache)
+void BenchmarkCacheFill(benchmark::State& state, FillCache fillCache, bool freshPool = false)
 {
     std::vector<std::string> paths = DailyFilePaths();
     PriceSeries* buffer = static_cast<PriceSeries*>(calloc(1, sizeof(PriceSeries)));
     double programSeconds = 0, plainSeconds = 0, plainBlockSeconds = 0;
     int64_t bytes = 0;
     for (auto _ : state) {
-        FreeDailyCache();
-        InitDailyCache();
+        EmptyCache(freshPool);
         Clock::time_point start = Clock::now();
         fillCache();
         double program = SecondsSince(start);
@@ -222,6 +232,21 @@ void BM_LoadDailySeriesAllStocks(benchmark::State& state)
     free(series);
 }
 BENCHMARK(BM_LoadDailySeriesAllStocks)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(5.0);
+
+// The first fill: every DAY file into an empty cache whose pool holds no
+// memory yet, so that the fill pays for its fresh pages ("ratio_to_plain_read"
+// against the plain read into one buffer).
+void BM_FirstFillOfTheCache(benchmark::State& state)
+{
+    PriceSeries* series = static_cast<PriceSeries*>(calloc(1, sizeof(PriceSeries)));
+    BenchmarkCacheFill(
+        state, [series] {
+            for (PackedStockCode code : DemoFolder::Get().Codes()) LoadDailySeries(code, series);
+        },
+        true);
+    free(series);
+}
+BENCHMARK(BM_FirstFillOfTheCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The batch-run preload: flush and free, then fill the cache in table order.
 void BM_PreloadDailySeries(benchmark::State& state)

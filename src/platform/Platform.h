@@ -92,10 +92,11 @@ bool PlatformGetFileAttributeWord(const char* path, uint32_t* attributes, int64_
 int32_t PlatformAppendFile(const char* path, const void* data, uint32_t len);
 
 // Address space for a large pool whose pages are made usable in steps:
-// reserving takes no memory, committing makes the pages a stretch touches
-// readable and writable (zeroed on first touch), releasing gives all of it
-// back. Reserve
-// returns null and commit false when the system refuses.
+// reserving takes no memory (large pages where the system grants them),
+// committing makes the pages a stretch touches readable and writable, zeroed,
+// and brings them into memory at once rather than a fault a page; releasing
+// gives all of it back. Reserve returns null and commit false when the
+// system refuses.
 void* PlatformReserveMemory(size_t bytes);
 bool PlatformCommitMemory(void* start, size_t bytes);
 void PlatformReleaseMemory(void* base, size_t bytes);

@@ -1,5 +1,6 @@
 // POSIX body of the platform seam, for the native test build only.
 #include "platform/Platform.h"
+#include "platform/StretchParts.h"
 
 #include <cerrno>
 #include <chrono>
@@ -254,14 +255,35 @@ int32_t PlatformAppendFile(const char* path, const void* data, uint32_t len)
 }
 
 // Linux backs a private mapping page by page as it is first touched, so the
-// reservation is already usable and committing has nothing to do.
+// reservation is already usable; committing faults a stretch in at once.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 void* PlatformReserveMemory(size_t bytes)
 {
     void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return base == MAP_FAILED ? nullptr : base;
+    if (base == MAP_FAILED) return nullptr;
+    // Large pages where the system grants them: a fault per 2 MiB instead of
+    // per 4 KiB. A refusal leaves ordinary pages.
+    madvise(base, bytes, MADV_HUGEPAGE);
+    return base;
 }
 
-bool PlatformCommitMemory(void* start, size_t bytes) { return start && bytes > 0; }
+bool PlatformCommitMemory(void* start, size_t bytes)
+{
+    if (!start || bytes == 0) return false;
+    // The kernel faults the stretch in (without changing a byte), a part on
+    // each of a few threads, so that the first writes into it trap no more. An older kernel
+    // refuses, and the pages then come on first touch as before.
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(start) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(start) + bytes;
+    WorkOnStretchInParts(first, end, page, kCommitPartBytes, [](uintptr_t from, uintptr_t to) {
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+    });
+    return true;
+}
 
 void PlatformReleaseMemory(void* base, size_t bytes)
 {

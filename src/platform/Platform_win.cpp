@@ -4,6 +4,8 @@
 #include "platform/Platform.h"
 #include "platform/ShellFolder_win.h"
 
+#include "platform/StretchParts.h"
+
 #include <windows.h>
 
 namespace {
@@ -221,9 +223,31 @@ void* PlatformReserveMemory(size_t bytes)
     return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS);
 }
 
+namespace {
+
+// Windows backs committed pages on first touch, one fault a page; the pages
+// of a stretch are touched (a write of the zero a fresh page holds) on a few
+// threads at once so that the faults overlap. The first page is left alone
+// when the stretch starts inside it: that page may hold a block in use.
+void FaultInCommittedStretch(void* start, size_t bytes)
+{
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const uintptr_t page = system.dwPageSize;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + page - 1) / page * page;
+    WorkOnStretchInParts(begin, reinterpret_cast<uintptr_t>(start) + bytes, page, kCommitPartBytes,
+                         [page](uintptr_t from, uintptr_t to) {
+                             for (uintptr_t p = from; p < to; p += page) *reinterpret_cast<volatile char*>(p) = 0;
+                         });
+}
+
+}  // namespace
+
 bool PlatformCommitMemory(void* start, size_t bytes)
 {
-    return VirtualAlloc(start, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+    if (VirtualAlloc(start, bytes, MEM_COMMIT, PAGE_READWRITE) == nullptr) return false;
+    FaultInCommittedStretch(start, bytes);
+    return true;
 }
 
 void PlatformReleaseMemory(void* base, size_t bytes)

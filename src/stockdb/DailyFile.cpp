@@ -141,9 +141,14 @@ void FinishDailyFileRead(PackedStockCode code, PriceSeries* out, const DailyFile
 int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series)
 {
     const int32_t error = WriteDailyFileQuietly(code, series);
+    TellDailyFileWriteError(error);
+    return error;
+}
+
+void TellDailyFileWriteError(int32_t error)
+{
     // A write refused while a restore runs is no fault to show.
     if (error && !IsRestoreRunning()) ShowErrorCodeBox(GetMainWindowRef(), error);
-    return error;
 }
 
 int32_t WriteDailyFileQuietly(PackedStockCode code, PriceSeries* series)
@@ -160,8 +165,11 @@ int32_t WriteDailyFileQuietly(PackedStockCode code, PriceSeries* series)
     MakeFullDailyFilePath(code, path, sizeof path);
     int64_t bytes = SeriesFileBytes(series->count);
     int32_t error = WriteWholeFile(path, series, bytes);
-    if (error == kErrorPathNotFound && PlatformCreateFolder(DailyFolderPath().text) == 0) {
+    if (error == kErrorPathNotFound) {
         // The DAY folder was missing: make it rather than lose the series.
+        // The write is tried again also when the folder could not be made:
+        // another thread writing a series may have made it meanwhile.
+        PlatformCreateFolder(DailyFolderPath().text);
         error = WriteWholeFile(path, series, bytes);
     }
     return error;

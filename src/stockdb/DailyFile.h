@@ -45,6 +45,9 @@ void FinishDailyFileRead(PackedStockCode code, PriceSeries* out, const DailyFile
 int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series);
 // The same without the error box, for a caller that tells the user itself.
 int32_t WriteDailyFileQuietly(PackedStockCode code, PriceSeries* series);
+// The message WriteDailyFile shows for its error (none for 0 or while a
+// restore runs); for a caller that wrote quietly off the window's thread.
+void TellDailyFileWriteError(int32_t error);
 // ReadFileInto for series files outside DAY, with the old code converted.
 // The count is believed only within 0..5120 and as far as the bytes hold
 // whole bars; fault (when given) tells what a readable file got wrong and

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
 #include "stockdb/Backups.h"
+#include "stockdb/DailyFile.h"
 #include "stockdb/PriceCacheTexts.h"
 #include "stockdb/SeriesBlockPool.h"
 #include "stockdb/SettingsImage.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
+#include <thread>
 
 PriceCache* g_priceCache = nullptr;
 
@@ -256,17 +258,48 @@ bool HasMovableBlock(int index)
     return g_priceCache && g_priceCache->block[index] && !s_writeFailed[index];
 }
 
-// Writes one changed series, or forgets its change when the user chose to
-// quit without saving: the write's error, else 0.
-int32_t WriteOrDiscardChange(int index, PriceSeries* scratch, bool quiet)
+// The whole cache's write-back writes a batch of changed series at a time on
+// several threads, so that the flushes of their files to the disk overlap:
+// each file is still replaced only after its own complete copy reached the
+// disk, and a failed write leaves the old file. The progress, the quit
+// button and the error boxes stay on the calling thread, between batches.
+constexpr int kWriteBatch = 128;
+constexpr int kWriteThreads = 8;
+
+struct WriteBatch {
+    int count;
+    int index[kWriteBatch];
+    int32_t error[kWriteBatch];
+    std::atomic<int> next;
+};
+
+void WriteBatchEntries(WriteBatch* batch, PriceSeries* scratch)
+{
+    for (int k = batch->next.fetch_add(1); k < batch->count; k = batch->next.fetch_add(1)) {
+        const int32_t error = scratch ? WriteChangedSeries(batch->index[k], false, scratch, true) : kErrorNotEnoughMemory;
+        batch->error[k] = error > 0 ? error : 0;
+    }
+}
+
+// Writes the batch's series on the threads that have a scratch buffer, the
+// calling thread among them, or forgets their changes when the user chose
+// to quit without saving.
+void WriteOrDiscardBatch(WriteBatch* batch, PriceSeries* const* scratch)
 {
     if (IsProgressQuitRequested()) {
-        DiscardChangedSeries(index);
-        return 0;
+        for (int k = 0; k < batch->count; ++k) {
+            DiscardChangedSeries(batch->index[k]);
+            batch->error[k] = 0;
+        }
+        return;
     }
-    if (!scratch) return kErrorNotEnoughMemory;
-    const int32_t error = WriteChangedSeries(index, false, scratch, quiet);
-    return error > 0 ? error : 0;
+    batch->next.store(0);
+    std::thread helpers[kWriteThreads];
+    for (int t = 1; t < kWriteThreads && t < batch->count; ++t)
+        if (scratch[t]) helpers[t] = std::thread(WriteBatchEntries, batch, scratch[t]);
+    WriteBatchEntries(batch, scratch[0]);
+    for (std::thread& helper : helpers)
+        if (helper.joinable()) helper.join();
 }
 
 int WriteEveryChangedSeries(int32_t* firstError = nullptr)
@@ -279,15 +312,23 @@ int WriteEveryChangedSeries(int32_t* firstError = nullptr)
     if (!HookedDownloadRunActive()) ShowProgressQuitButton();
 
     int failures = 0;
-    PriceSeries* scratch = NewScratch();
-    for (int index = 0; index < kMaxStocks && g_stockTable; ++index) {
-        if (!IsChanged(index)) continue;
-        // A caller that collects the first error tells the user itself.
-        const int32_t error = WriteOrDiscardChange(index, scratch, firstError != nullptr);
-        if (error != 0 && failures++ == 0 && firstError) *firstError = error;
-        AdvanceProgressStep(1);
+    PriceSeries* scratch[kWriteThreads];
+    for (PriceSeries*& buffer : scratch) buffer = NewScratch();
+    WriteBatch batch;
+    for (int index = 0; index < kMaxStocks && g_stockTable;) {
+        batch.count = 0;
+        for (; index < kMaxStocks && batch.count < kWriteBatch; ++index)
+            if (IsChanged(index)) batch.index[batch.count++] = index;
+        WriteOrDiscardBatch(&batch, scratch);
+        for (int k = 0; k < batch.count; ++k) {
+            const int32_t error = batch.error[k];
+            // A caller that collects the first error tells the user itself.
+            if (!firstError) TellDailyFileWriteError(error);
+            if (error != 0 && failures++ == 0 && firstError) *firstError = error;
+        }
+        AdvanceProgressStep(batch.count);
     }
-    free(scratch);
+    for (PriceSeries* buffer : scratch) free(buffer);
 
     HideProgressQuitButton();
     EnableProgressCancel();

@@ -25,8 +25,9 @@ namespace {
 // Room for every stock's block and for the few a reader holds for a
 // moment while another thread caches the same stock.
 constexpr int kPoolBlocks = kMaxStocks + 64;
-// Blocks committed at once (about 2 MB): the pool grows in few steps.
-constexpr int kSlabBlocks = 16;
+// Blocks committed at once (about 31 MB): the pool grows in twenty steps,
+// each bringing its pages into memory on several threads at once.
+constexpr int kSlabBlocks = 256;
 constexpr size_t kPoolBytes = sizeof(PriceSeries) * kPoolBlocks;
 
 std::mutex s_poolLock;

@@ -5,24 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 namespace {
 
-constexpr size_t kReserved = size_t(8) << 20;
+constexpr size_t kReserved = size_t(40) << 20;
 
 // A stretch that starts and ends inside pages is usable from its first to
-// its last byte, and the rest of the reservation stays as it was.
+// its last byte (a stretch this large is faulted in on several threads), and
+// the rest of the reservation stays as it was.
 TEST(PlatformMemory, CommittedStretchesAreZeroedAndWritableUpToTheRelease)
 {
     char* base = static_cast<char*>(PlatformReserveMemory(kReserved));
     ASSERT_NE(base, nullptr);
-    const size_t start = 122888 * 3, bytes = 122888 * 16;
+    const size_t start = 122888 * 3, bytes = 122888 * 256;
     ASSERT_TRUE(PlatformCommitMemory(base + start, bytes));
-    EXPECT_EQ(base[start], 0);
-    EXPECT_EQ(base[start + bytes - 1], 0);
+    EXPECT_EQ(std::count(base + start, base + start + bytes, 0), static_cast<ptrdiff_t>(bytes));
     memset(base + start, 0x5a, bytes);
     EXPECT_EQ(base[start + bytes / 2], 0x5a);
 

@@ -3,6 +3,7 @@
 // window, and loads and saves from several threads.
 #include "DailyPriceFixture.h"
 
+#include "stockdb/DailyFile.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SeriesBlockPool.h"
 #include "stockdb/SettingsImage.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -283,6 +285,50 @@ TEST_F(FailedWritePriceCacheTest, FlushAndFreeRetriesAFailedSeriesThenEmptiesThe
     EXPECT_EQ(FlushAndFreeDailyCache(), 1);
     EXPECT_EQ(CountCachedDailySeries(), 0);
     for (int i = 0; i < 10; ++i) EXPECT_FALSE(IsCached(i)) << i;
+}
+
+// The whole write-back writes its series on several threads. One flush to
+// the disk fails (which file's is up to the threads): that file keeps its
+// old bytes and its series stays changed, every other file is replaced, no
+// temporary copy is left, and the failure is counted.
+std::atomic<int> s_flushFailuresLeft{0};
+
+int32_t FailFlushesWhileAnyLeft(FileOperation operation, const char*, void*)
+{
+    if (operation != FileOperation::Flush) return 0;
+    return s_flushFailuresLeft.fetch_sub(1) > 0 ? kErrorWriteFault : 0;
+}
+
+TEST_F(PriceCacheTest, WholeCacheFlushOnThreadsKeepsTheFileWhoseFlushFailed)
+{
+    FillTenStocksWithFiles();
+    SetMemoryLoad(10);
+    LoadEveryStock();
+    std::vector<SeriesBuffer> changed;
+    for (int i = 0; i < 10; ++i) {
+        changed.push_back(ChangedSeries(i, 1000 * (i + 1)));
+        SaveDailySeries(CodeAt(i), changed.back().get());
+    }
+    s_flushFailuresLeft = 1;
+    InstallFileFault(FailFlushesWhileAnyLeft, nullptr);
+    int32_t firstError = 0;
+    EXPECT_EQ(FlushDailyCache(&firstError), 1);
+    RemoveFileFault();
+    EXPECT_EQ(firstError, kErrorWriteFault);
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
+
+    int kept = 0;
+    for (int i = 0; i < 10; ++i) {
+        kept += IsDirty(i);
+        EXPECT_TRUE(SameBars(*FileOf(i), IsDirty(i) ? *FileSeries(i) : *changed[i])) << i;
+        char relative[kMaxPathBytes];
+        MakeDailyFilePath(CodeAt(i), relative, sizeof relative);
+        EXPECT_FALSE(Exists(std::string(relative) + ".~tmp")) << i;
+    }
+    EXPECT_EQ(kept, 1);
+
+    EXPECT_EQ(FlushDailyCache(&firstError), 0);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(SameBars(*FileOf(i), *changed[i])) << i;
 }
 
 struct LowMemoryCase {
