@@ -81,9 +81,12 @@ windows_path() {
 }
 
 # Makes <prefix folder> the Wine prefix (VELMORA_WINEPREFIX) and starts a
-# private virtual display; both end when the script exits. Sets prefix.
+# private virtual display; both end when the script exits. Sets prefix. A
+# new prefix is a copy of build/windows/wineprefix-template, which the first
+# suite makes (VELMORA_WINEPREFIX_TEMPLATE chooses another).
 start_private_wine() {
   export VELMORA_WINEPREFIX="$1"
+  export VELMORA_WINEPREFIX_TEMPLATE="${VELMORA_WINEPREFIX_TEMPLATE:-$velmora_root/build/windows/wineprefix-template}"
   prefix="$("$velmora_root/scripts/wine-run.sh" --print-prefix)"
   trap end_private_wine EXIT
   start_virtual_display

@@ -79,6 +79,7 @@ inline const char* DescribeFault(const FileFaultPlan& plan)
     case FileOperation::Flush: return "flush fault";
     case FileOperation::Replace: return "replace refused";
     case FileOperation::Rename: return "rename refused";
+    case FileOperation::Close: return "close";
     }
     return "?";
 }
