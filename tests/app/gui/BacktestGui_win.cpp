@@ -75,10 +75,10 @@ std::wstring Answer(int button, int tenths = 40)
 {
     HWND box = HandWaitForDialog(kTitle, tenths, kShownOnly);
     if (!box) return std::wstring();
-    Sleep(200);
+    HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
     const std::wstring text = TextOfMessageBox(box);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    Sleep(400);
+    HandWaitGone(box);
     return text;
 }
 
@@ -99,7 +99,7 @@ void WithHand(const std::function<void()>& hand)
     });
     for (int wait = 0; wait < 1800 && !done; ++wait) RunProgramFor(50);
     worker.join();
-    RunProgramFor(400);
+    RunProgramUntilIdle();
 }
 
 // Closes whatever dialog the hand left open, so that the program comes back.
@@ -109,7 +109,7 @@ void CloseLeftovers(bool* leftOpen)
         if (HWND dialog = FindWindowW(L"#32770", title)) {
             *leftOpen = true;
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-            Sleep(400);
+            HandWaitGone(dialog);
         }
     }
 }

@@ -47,7 +47,7 @@ bool AnswerBox(const wchar_t* caption, const wchar_t* words, WORD key, const cha
             if (seen) *seen = text;
             if (key == VK_RETURN) HandKey(key);
             else PostMessageW(box, WM_COMMAND, MAKEWPARAM(key, BN_CLICKED), 0);
-            Sleep(300);
+            HandWaitGone(box);
             return true;
         }
         Sleep(50);
@@ -68,7 +68,7 @@ void WhileCommandRuns(int command, const std::function<void()>& hand)
     PostMessageW(s_frame, WM_COMMAND, MAKEWPARAM(command, 0), 0);
     for (int wait = 0; wait < 1200 && !done; ++wait) RunProgramFor(50);
     thread.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
 }
 
 std::string BackupRoot()

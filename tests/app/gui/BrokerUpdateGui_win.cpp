@@ -185,7 +185,7 @@ int RunBrokerUpdate(int argc, char** argv)
     PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_FILE_DOWNLOAD_PRICES, 0), 0);
     for (int wait = 0; wait < 4800 && !seen.finished; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
 
     Check(seen.banner, "the probe showed its banner over the main window");
     RECT client;

@@ -48,9 +48,9 @@ bool Answer(const wchar_t* caption, int button, int tenths = 40)
 {
     HWND box = HandWaitForDialog(caption, tenths);
     if (!box) return false;
-    Sleep(200);
+    HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    Sleep(400);
+    HandWaitGone(box);
     return true;
 }
 
@@ -113,7 +113,7 @@ void RunCase(HWND frame, const Case& c)
     c.open(frame);
     for (int wait = 0; wait < 600 && !seen.done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(400);
+    RunProgramUntilIdle();
     char what[160];
     snprintf(what, sizeof what, "%s: the dialog opened", c.name);
     Check(seen.found, what);
@@ -350,11 +350,11 @@ std::vector<Case> MakeCases()
                                  HandTypeInto(picker, 706, L"12");   // the red part
                                  HandKey(VK_TAB);
                                  PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                                 Sleep(600);
+                                 HandWaitGone(picker);
                              }
                          }
                          PostMessageW(sheet, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                         Sleep(600);
+                         HandWaitGone(sheet);
                      },
                      [](const Seen& seen) {
                          Expect("colour", seen.flags[0], "a remembered page of 99 opens page 0");

@@ -197,7 +197,7 @@ int RunDownload(int argc, char** argv)
     PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_FILE_DOWNLOAD_PRICES, 0), 0);
     for (int wait = 0; wait < 3600 && !seen.finished; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
 
     Check(seen.notice, "dialog 212 came for the listed version");
     Note("release notes: %s", Utf8(seen.notes).c_str());

@@ -68,7 +68,7 @@ bool Answer(const wchar_t* caption, int button, int tenths = 40)
     HWND box = WaitForFrontDialog(caption, tenths);
     if (!box) return false;
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    Sleep(400);
+    HandWaitGone(box);
     return true;
 }
 
@@ -105,7 +105,7 @@ void Drive(const std::function<void()>& open, const std::function<void(Seen*)>& 
     open();
     for (int wait = 0; wait < 900 && !seen->done; ++wait) RunProgramFor(50);
     worker.join();
-    RunProgramFor(400);
+    RunProgramUntilIdle();
 }
 
 // --- Checks ------------------------------------------------------------------------

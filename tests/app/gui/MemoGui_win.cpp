@@ -164,7 +164,7 @@ int RunMemo(int argc, char** argv)
     DoubleClickAt(BoxCentre(frame, MemoAt(0)));
     for (int wait = 0; wait < 400 && !visit.done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     Check(visit.found, "the double-click opened the memo dialog");
     Note("counter before: %s", Utf8(visit.counterBefore).c_str());
     Note("counter after: %s", Utf8(visit.counterAfter).c_str());

@@ -161,7 +161,7 @@ void CheckRightClick(HWND frame, const std::string& out)
     ClickAt(CentreOf(frame, candles->plotRect), true);
     for (int wait = 0; wait < 100 && !visit.done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Check(g_frame.selectedSlot == 0 && g_frame.selectedPane == 0, "the right click selected the candle pane");
     const int items = GetMenuItemCount(g_frameWindows.chartIndicatorMenu);
     Note("chart pop-up's indicator submenu: %d items", items);
@@ -204,7 +204,7 @@ void CheckTrendLinePopup(HWND frame, const std::string& out)
     TrackTrendLinePopup(CentreOf(frame, volume->plotRect));
     for (int wait = 0; wait < 100 && !visit.done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Check(visit.done, "the trend-line pop-up was shown and closed");
 }
 
@@ -230,7 +230,7 @@ void CheckChartWithoutPanes(HWND frame, const std::string& out)
     ClickAt(CentreOf(frame, g_frame.slots[0].chartRect), true);
     for (int wait = 0; wait < 100 && !visit.done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Note("after the right click: slot %d, pane %d of %d", g_frame.selectedSlot, g_frame.selectedPane,
          CurrentSlot(0).paneCount);
     Check(IsWindow(frame) && Grayed(ID_PANE_DELETE) && Grayed(ID_EDIT_NEW_MEMO) && !Grayed(ID_PANE_ADD_RSI),

@@ -242,7 +242,7 @@ bool DriveDialog(HWND frame, void (*open)(), void (*keys)(HWND), const char* nam
     open();
     for (int wait = 0; wait < 900 && !hand.done; ++wait) RunProgramFor(50);
     thread.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     char what[160];
     snprintf(what, sizeof what, "%s: the dialog opened", name);
     Check(hand.found, what);

@@ -63,7 +63,7 @@ bool AnswerBox(const wchar_t* words, WORD key, const char* shot, int tries = 200
             Sleep(300);
             if (shot) Shot(shot);
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(key, BN_CLICKED), 0);
-            Sleep(300);
+            HandWaitGone(box);
             return true;
         }
         Sleep(50);
@@ -82,7 +82,7 @@ void WhileProgramRuns(const std::function<void()>& hand)
     });
     for (int wait = 0; wait < 1200 && !done; ++wait) RunProgramFor(50);
     thread.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
 }
 
 std::wstring EditText(HWND dialog)

@@ -144,7 +144,7 @@ std::wstring Refused(HWND dialog, DWORD thread)
     Click(dialog, IDOK);
     HWND box = WaitDialog(thread, dialog);
     if (!box) return std::wstring();
-    Sleep(200);
+    HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
     const std::wstring text = TextOfMessageBox(box);
     PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     for (int wait = 0; wait < 100 && IsWindow(box); ++wait) Sleep(50);

@@ -185,7 +185,7 @@ void AnswerOpenDialog(std::wstring path, DWORD thread, std::atomic<bool>* found)
     }
     *found = dialog != nullptr;
     if (!dialog) return;
-    Sleep(500);
+    HandWaitUntil([&] { return IsWindowVisible(dialog) != 0; });
     HWND name = GetDlgItem(dialog, 1148);   // the explorer form's name combo
     HWND edit = name ? FindWindowExW(name, nullptr, L"Edit", nullptr) : nullptr;
     if (!edit) edit = name ? name : GetDlgItem(dialog, 1152);

@@ -180,7 +180,7 @@ void RunStep(HWND frame, int32_t line, Visit* visit)
     ClickAt(LinePoint(frame, line), true);
     for (int wait = 0; wait < 600 && !visit->done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(400);
+    RunProgramUntilIdle();
 }
 
 bool Grey(const Visit& visit, int item) { return (visit.states[item] & MF_GRAYED) != 0; }
@@ -400,7 +400,7 @@ void DoubleClickRung(HWND frame)
     PostMessageW(frame, WM_LBUTTONUP, 0, where);
     for (int wait = 0; wait < 400 && !done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Check(found, "a double-click on rung 1 opened its dialog");
     Check(shares == std::to_wstring(before.buyShares), "with the rung's own shares");
     const TrendLineRecord after = g_trendLines->records[line];
