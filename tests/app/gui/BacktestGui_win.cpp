@@ -59,7 +59,7 @@ void Click(HWND dialog, int id)
     const LPARAM where = MAKELPARAM(rect.right / 2, rect.bottom / 2);
     PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, where);
     PostMessageW(control, WM_LBUTTONUP, 0, where);
-    Sleep(400);
+    HandSettled(dialog);
 }
 
 std::wstring TextOf(HWND dialog, int id)
@@ -321,7 +321,7 @@ void WatchProgress(RunSeen* seen, bool abort, HWND frame)
                         ID_FILE_DOWNLOAD_PRICES})
         Post(frame, command);
     PostMessageW(frame, WM_CLOSE, 0, 0);
-    Sleep(600);
+    HandSettled(frame);
     if (abort) Click(p, IDCANCEL);
     for (int wait = 0; wait < 600 && IsWindow(p); ++wait) Sleep(100);
 }

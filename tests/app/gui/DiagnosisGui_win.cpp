@@ -116,7 +116,8 @@ void Hand(Seen* seen)
     SaveScreenshot(s_out + "\\01-running.bmp");
     // The run ends within the probes' time limits; a minute at most here.
     for (int wait = 0; wait < 1200 && TextOf(dialog, IDC_NET_DIAG_CODE) == waiting; ++wait) Sleep(50);
-    Sleep(500);
+    // The report and the buttons follow the code in the same step.
+    HandSettled(dialog);
     seen->code = TextOf(dialog, IDC_NET_DIAG_CODE);
     seen->report = TextOf(dialog, IDC_NET_DIAG_REPORT);
     seen->codeShown = seen->code != waiting;

@@ -83,8 +83,7 @@ void Hand(const Case* c, Seen* seen)
     HWND dialog = HandWaitForDialog(c->title);
     seen->found = dialog != nullptr;
     if (dialog) {
-        SetForegroundWindow(dialog);
-        Sleep(400);
+        HandBringToFront(dialog);
         c->keys(dialog, seen);
         // A dialog the keys failed to close is closed here, so that the
         // program's thread comes back from its modal loop; the case fails.
@@ -138,7 +137,7 @@ int CurrentPageIndex(HWND sheet)
 HWND ShowPage(HWND sheet, int index)
 {
     SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
-    Sleep(400);
+    HandWaitUntil([&] { return CurrentPageIndex(sheet) == index && IsWindowVisible(CurrentPage(sheet)); });
     return CurrentPage(sheet);
 }
 
@@ -191,9 +190,8 @@ std::vector<Case> MakeCases()
                      [](HWND frame) { Post(frame, ID_OPTIONS_FONT_SIZES); },
                      [](HWND d, Seen* seen) {
                          HandTypeInto(d, IDC_FONT_SIZE_FIRST + 2, L"9");
-                         HandKey(VK_TAB);
-                         Sleep(300);
-                         seen->flags.push_back(g_settings.memoLineSpacing == 9);
+                         HandKey(VK_TAB, 0);
+                         seen->flags.push_back(HandWaitUntil([] { return g_settings.memoLineSpacing == 9; }));
                          HandKey(VK_ESCAPE);
                      },
                      [](const Seen& seen) {

@@ -124,11 +124,11 @@ void Hand(Seen* seen)
             if (text.empty()) continue;
             seen->box = true;
             seen->text = text;
-            Sleep(500);
+            PaintedNow(box);
             SaveScreenshot(s_out + "\\history_done.bmp");
-            SetForegroundWindow(box);
-            HandKey(VK_RETURN);
-            if (IsWindow(box)) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            HandBringToFront(box);
+            HandKey(VK_RETURN, 0);
+            Check(HandWaitGone(box), "Enter closes the box");
             break;
         }
         Sleep(50);

@@ -271,6 +271,13 @@ HWND StartProgramHere(const char* data)
 // ---------------------------------------------------------------------------
 // Screenshots of the whole (virtual) desktop as 24-bit BMP files.
 
+void PaintedNow(HWND window)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer);
+}
+
 void SaveScreenshot(const std::string& path)
 {
     const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -340,7 +347,8 @@ HWND StartAndWait(const std::string& exe, const std::string& data, Program* prog
         bool splash = WaitForSplash(program->process.dwProcessId, kWaitMs);
         Check(splash, "the splash shows while the tables load");
         if (splash) {
-            Sleep(300);
+            for (HWND dialog : WindowsOf(program->process.dwProcessId, L"#32770"))
+                if (IsWindowVisible(dialog)) PaintedNow(dialog);
             SaveScreenshot(splashShot);
         }
     }
@@ -409,6 +417,20 @@ void RunProgramUntilIdle(DWORD timeoutMs)
             return quiet >= 3;
         },
         timeoutMs);
+}
+
+bool HandBringToFront(HWND window, DWORD timeoutMs)
+{
+    SetForegroundWindow(window);
+    return HandWaitUntil([&] { return GetForegroundWindow() == window; }, timeoutMs);
+}
+
+void HandSettled(HWND window)
+{
+    for (int round = 0; round < 3 && IsWindow(window); ++round) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer);
+    }
 }
 
 bool HandWaitGone(HWND window, DWORD timeoutMs)

@@ -80,6 +80,10 @@ HWND StartProgramHere(const char* data);
 // dropped on it: the one sheet window that opened, or null (noted).
 HWND OpenDroppedSheetHere(const char* data, std::string (*write)(const std::string& folder));
 
+// The window and its children painted now, and whatever its thread had
+// queued before handled (a message sent to it came back): a window of
+// another thread or process is then as a screenshot should show it.
+void PaintedNow(HWND window);
 // The whole (virtual) desktop as a 24-bit BMP file.
 void SaveScreenshot(const std::string& path);
 // The window and its children painted again, then the desktop saved as
@@ -134,6 +138,16 @@ bool HandWaitUntil(Condition condition, DWORD timeoutMs = kStepWaitMs)
     }
     return true;
 }
+// The window brought to the front, waited for until the system says it is:
+// a click or key sent while the desktop still activates it goes elsewhere.
+bool HandBringToFront(HWND window, DWORD timeoutMs = kStepWaitMs);
+// The window's thread has handled what was posted or typed to it before:
+// a message sent to it came back three times. A thread handles the
+// messages sent to it before it takes the next posted message or input, so
+// each answer means the thread went back to its queue once more: after the
+// posted message or key, and after the characters a key posts. For the
+// steps whose right outcome is that nothing happens (the dialog stays).
+void HandSettled(HWND window);
 // A window gone (destroyed), waited for by the hand.
 bool HandWaitGone(HWND window, DWORD timeoutMs = kStepWaitMs);
 // The text of a dialog's control (any thread may ask).

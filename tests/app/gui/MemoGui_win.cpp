@@ -76,8 +76,7 @@ void HandleMemoDialog(DialogVisit* visit, std::string shot)
     }
     visit->found = dialog != nullptr;
     if (dialog) {
-        SetForegroundWindow(dialog);
-        Sleep(300);
+        HandBringToFront(dialog);
         wchar_t text[256] = {};
         GetDlgItemTextW(dialog, kCounterId, text, 256);
         visit->counterBefore = text;
@@ -88,7 +87,7 @@ void HandleMemoDialog(DialogVisit* visit, std::string shot)
         const int expected = static_cast<int>(visit->typed.size() + std::count(visit->typed.begin(), visit->typed.end(), L'\r'));
         HWND edit = GetDlgItem(dialog, 1197);
         for (int wait = 0; wait < 200 && GetWindowTextLengthW(edit) < expected; ++wait) Sleep(100);
-        Sleep(500);
+        HandSettled(dialog);
         GetDlgItemTextW(dialog, kCounterId, text, 256);
         visit->counterAfter = text;
         visit->counterRed = CounterShowsRed(GetDlgItem(dialog, kCounterId));

@@ -217,8 +217,7 @@ void RunHand(Hand* hand)
     HWND dialog = WaitForDialogOf(hand->frame);
     hand->found = dialog != nullptr;
     if (dialog) {
-        SetForegroundWindow(dialog);
-        Sleep(600);
+        HandBringToFront(dialog);
         hand->keys(dialog);
         for (int wait = 0; wait < 60 && IsWindow(dialog); ++wait) Sleep(100);
         if (IsWindow(dialog)) {

@@ -125,11 +125,13 @@ struct DialogHand {
     bool sheetStayed = false;
 };
 
+// The click posted to the button; the caller waits for what it must do.
 void Click(HWND dialog, int id)
 {
     PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
-    Sleep(400);
 }
+
+int ShownView(HWND sheetWindow) { return FindSimSheetView(sheetWindow)->sheet->shownView; }
 
 std::wstring Field(HWND dialog, int id)
 {
@@ -159,7 +161,7 @@ void DriveDialog(DialogHand* hand)
         hand->done = true;
         return;
     }
-    Sleep(400);
+    HandWaitUntil([&] { return IsWindowVisible(dialog) != 0; });
     wchar_t caption[128] = {};
     SendMessageW(dialog, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(caption));
     hand->caption = caption;
@@ -170,20 +172,21 @@ void DriveDialog(DialogHand* hand)
     Refused(dialog, hand->thread);
     hand->interestAfter = Field(dialog, IDC_REAL_INTEREST);
     SendMessageW(GetDlgItem(dialog, IDC_REAL_INTEREST), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2.6"));
+    const int before = ShownView(hand->sheetWindow);
     Click(dialog, IDC_REAL_BACK);
-    Sleep(1500);
-    hand->afterBack = FindSimSheetView(hand->sheetWindow)->sheet->shownView;
+    HandWaitUntil([&] { return ShownView(hand->sheetWindow) != before; });
+    hand->afterBack = ShownView(hand->sheetWindow);
     Click(dialog, IDC_REAL_NEXT);
-    Sleep(1500);
-    hand->afterNext = FindSimSheetView(hand->sheetWindow)->sheet->shownView;
+    HandWaitUntil([&] { return ShownView(hand->sheetWindow) != hand->afterBack; });
+    hand->afterNext = ShownView(hand->sheetWindow);
     SendMessageW(GetDlgItem(dialog, IDC_REAL_CAPITAL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2000000"));
     Click(dialog, IDC_REAL_CASH);
-    hand->rateHiddenForCash = !IsWindowVisible(GetDlgItem(dialog, IDC_REAL_INTEREST));
+    hand->rateHiddenForCash = HandWaitUntil([&] { return !IsWindowVisible(GetDlgItem(dialog, IDC_REAL_INTEREST)); });
     Click(dialog, IDC_REAL_UPDATE);
-    Sleep(1500);
+    HandSettled(dialog);
     // The sheet under the dialog refuses to close.
     PostMessageW(hand->sheetWindow, WM_CLOSE, 0, 0);
-    Sleep(800);
+    HandSettled(hand->sheetWindow);
     hand->sheetStayed = IsWindow(hand->sheetWindow) && IsWindow(dialog);
     Click(dialog, IDOK);
     hand->done = true;

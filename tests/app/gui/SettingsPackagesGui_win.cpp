@@ -116,7 +116,8 @@ void AnswerBoxes()
     for (int count = 0; count < 8; ++count) {
         HWND box = WaitForBox(60000);
         if (!box) break;
-        Sleep(400);
+        HandWaitUntil([&] { return !TextOfMessageBox(box).empty(); });
+        PaintedNow(box);
         const std::string text = Utf8(TextOfMessageBox(box));
         s_boxTexts.push_back(text);
         char shot[64];
