@@ -139,11 +139,18 @@ settle_prefix() {
   end_wine_programs "$1" 90
 }
 
+# A copy of a finished prefix: a few seconds where Wine's first boot of a
+# new one costs tens of seconds of processor time.
+#   copy_prefix <template> <new prefix>
+copy_prefix() {
+  cp -a "$1" "$2"
+  rm -f "$2/.velmora-ready"
+}
+
 # Created once; the lock keeps parallel tests from building it together, and
 # the marker written last tells a finished prefix from an interrupted one.
 # With a template the new prefix is a copy of it (the template made first the
-# same way): Wine's first boot costs tens of seconds of processor time on a
-# loaded machine, a copy of the settled prefix a fraction of that.
+# same way).
 #   ensure_prefix <prefix> <lock descriptor> [template]
 ensure_prefix() {
   local target="$1" descriptor="$2" template="${3:-}"
@@ -157,8 +164,7 @@ ensure_prefix() {
     rm -rf "$target"
     if [ -n "$template" ]; then
       ensure_prefix "$template" $((descriptor - 1))
-      cp -a "$template" "$target"
-      rm -f "$target/.velmora-ready"
+      copy_prefix "$template" "$target"
     else
       echo "wine-run: creating the Wine prefix $target ($locale_name)" >&2
       local log="$target.log"

@@ -84,6 +84,19 @@ bool SameRect(const RECT& a, const RECT& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// After a drag: the program run until the window has left where it stood
+// (a failed finding when it never does), then until it is idle.
+void WaitUntilMoved(HWND window, const RECT& start)
+{
+    Check(RunProgramUntil([&] {
+              RECT now;
+              GetWindowRect(window, &now);
+              return !SameRect(now, start);
+          }),
+          "the drag moves the window");
+    RunProgramUntilIdle();
+}
+
 // A drag from one screen point to another by the hand, while the program
 // runs its move loop; then the program run until the window has moved (a
 // failed finding when it never does).
@@ -102,13 +115,7 @@ void HandDrag(HWND window, POINT from, POINT to)
     });
     RunProgramUntil([&] { return done.load(); });
     hand.join();
-    Check(RunProgramUntil([&] {
-              RECT now;
-              GetWindowRect(window, &now);
-              return !SameRect(now, start);
-          }),
-          "the drag moves the window");
-    RunProgramUntilIdle();
+    WaitUntilMoved(window, start);
 }
 
 // A drag by the window's body, with real input: the pointer read back at
@@ -123,13 +130,7 @@ void DragBy(HWND window, int fromX, int fromY, int dx, int dy)
     MovePointerTo({from.x + dx / 2, from.y + dy / 2});
     MovePointerTo({from.x + dx, from.y + dy});
     LeftButton(false);
-    Check(RunProgramUntil([&] {
-              RECT now;
-              GetWindowRect(window, &now);
-              return !SameRect(now, start);
-          }),
-          "the drag moves the window");
-    RunProgramUntilIdle();
+    WaitUntilMoved(window, start);
 }
 
 void EmptyTheClipboard()
