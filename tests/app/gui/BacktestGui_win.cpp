@@ -102,10 +102,21 @@ void WithHand(const std::function<void()>& hand)
     RunProgramUntilIdle();
 }
 
-// Closes whatever dialog the hand left open, so that the program comes back.
+constexpr const wchar_t* kDialogTitles[] = {kTitle, kSummaryTitle, kReviewTitle, kEditorTitle, kParamsTitle};
+
+bool AnyDialogOpen()
+{
+    for (const wchar_t* title : kDialogTitles)
+        if (FindWindowW(L"#32770", title)) return true;
+    return false;
+}
+
+// Closes whatever dialog the hand left open, so that the program comes back;
+// what the hand's last key closes may still be closing, and is waited for.
 void CloseLeftovers(bool* leftOpen)
 {
-    for (const wchar_t* title : {kTitle, kSummaryTitle, kReviewTitle, kEditorTitle, kParamsTitle}) {
+    if (HandWaitUntil([] { return !AnyDialogOpen(); })) return;
+    for (const wchar_t* title : kDialogTitles) {
         if (HWND dialog = FindWindowW(L"#32770", title)) {
             *leftOpen = true;
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

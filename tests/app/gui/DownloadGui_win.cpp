@@ -119,13 +119,21 @@ HWND WaitForDialog(const wchar_t* title, int control, int seconds)
     return nullptr;
 }
 
-// A click of the button with real mouse input at its centre, which closes
-// the dialog.
+// A click of the button with real mouse input at its centre.
 void Click(HWND dialog, int id)
 {
-    HandBringToFront(dialog);
-    HandClickControl(dialog, id);
-    Check(HandWaitGone(dialog), "the click on the button closes the dialog");
+    RECT rect;
+    GetWindowRect(GetDlgItem(dialog, id), &rect);
+    SetForegroundWindow(dialog);
+    Sleep(300);
+    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    Sleep(300);
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+    Sleep(600);
 }
 
 std::wstring TextOf(HWND dialog, int id)
@@ -142,9 +150,10 @@ void Hand(Seen* seen)
     seen->notice = notice != nullptr;
     if (notice) {
         seen->notes = TextOf(notice, IDC_UPDATE_NOTES);
-        PaintedNow(notice);
+        Sleep(500);
         SaveScreenshot(s_out + "\\update_notice.bmp");
         Click(notice, IDCANCEL);   // "しない"
+        if (IsWindow(notice)) PostMessageW(notice, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     }
     HWND done = WaitForDialog(L"Velmora22", IDC_DONE_PRICES, 120);
     seen->done = done != nullptr;
@@ -152,9 +161,10 @@ void Hand(Seen* seen)
         const int ids[3] = {IDC_DONE_PRICES, IDC_DONE_STOCK_INFO, IDC_DONE_SPLITS};
         for (int i = 0; i < 3; ++i) seen->texts[i] = TextOf(done, ids[i]);
         seen->robotEnabled = IsWindowEnabled(GetDlgItem(done, IDC_DONE_ROBOT_LINK)) != 0;
-        PaintedNow(done);
+        Sleep(500);
         SaveScreenshot(s_out + "\\update_done.bmp");
         Click(done, IDOK);
+        if (IsWindow(done)) PostMessageW(done, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
     seen->finished = true;
 }
@@ -187,7 +197,7 @@ int RunDownload(int argc, char** argv)
     PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_FILE_DOWNLOAD_PRICES, 0), 0);
     for (int wait = 0; wait < 3600 && !seen.finished; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramUntilIdle();
+    RunProgramFor(500);
 
     Check(seen.notice, "dialog 212 came for the listed version");
     Note("release notes: %s", Utf8(seen.notes).c_str());

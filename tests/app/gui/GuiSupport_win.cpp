@@ -422,7 +422,10 @@ void RunProgramUntilIdle(DWORD timeoutMs)
 bool HandBringToFront(HWND window, DWORD timeoutMs)
 {
     SetForegroundWindow(window);
-    return HandWaitUntil([&] { return GetForegroundWindow() == window; }, timeoutMs);
+    const bool inFront = HandWaitUntil([&] { return GetForegroundWindow() == window; }, timeoutMs);
+    // A dialog that has just come may still have its own set-up queued.
+    HandSettled(window);
+    return inFront;
 }
 
 void HandSettled(HWND window)
@@ -624,6 +627,14 @@ void SendChord(WORD modifier, WORD key)
 
 namespace {
 
+// The pointer stops at the screen's edges: a move beyond one ends there,
+// and that is where it is read back.
+POINT OnScreen(POINT screen)
+{
+    const LONG right = GetSystemMetrics(SM_CXSCREEN) - 1, bottom = GetSystemMetrics(SM_CYSCREEN) - 1;
+    return POINT{std::clamp<LONG>(screen.x, 0, right), std::clamp<LONG>(screen.y, 0, bottom)};
+}
+
 void SendPointerMove(POINT screen)
 {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
@@ -681,8 +692,9 @@ bool PointerArrivedAt(POINT screen, void (*pass)(), DWORD timeoutMs)
     return false;
 }
 
-void MovePointerTo(POINT screen)
+void MovePointerTo(POINT wanted)
 {
+    const POINT screen = OnScreen(wanted);
     SendPointerMove(screen);
     if (!PointerArrivedAt(screen, PumpProgramOnce)) {
         Note("the pointer did not arrive at %ld,%ld", screen.x, screen.y);
@@ -740,8 +752,9 @@ void HandKey(WORD key, DWORD settleMs)
     Sleep(settleMs);
 }
 
-void HandPointer(POINT screen, DWORD settleMs)
+void HandPointer(POINT wanted, DWORD settleMs)
 {
+    const POINT screen = OnScreen(wanted);
     SendPointerMove(screen);
     if (!PointerArrivedAt(screen, HandPause)) {
         Note("hand: the pointer did not arrive at %ld,%ld", screen.x, screen.y);

@@ -138,8 +138,9 @@ bool HandWaitUntil(Condition condition, DWORD timeoutMs = kStepWaitMs)
     }
     return true;
 }
-// The window brought to the front, waited for until the system says it is:
-// a click or key sent while the desktop still activates it goes elsewhere.
+// The window brought to the front, waited for until the system says it is
+// and its thread has handled what it had queued (HandSettled): a click or
+// key sent while the desktop still activates it goes elsewhere.
 bool HandBringToFront(HWND window, DWORD timeoutMs = kStepWaitMs);
 // The window's thread has handled what was posted or typed to it before:
 // a message sent to it came back three times. A thread handles the
@@ -198,7 +199,8 @@ void ClickWithKey(WORD key, POINT screen);
 // running the program: the caller runs it as long as the command needs.
 void SendChord(WORD modifier, WORD key);
 // The pointer moved by real input, read back until it is there (a failed
-// finding when it never arrives).
+// finding when it never arrives); a place beyond the screen's edge is
+// taken as the edge, where the pointer stops.
 void MovePointerTo(POINT screen);
 // The left button pressed or released, the program run until it handled it.
 void LeftButton(bool down);

@@ -183,6 +183,12 @@ void DriveDialog(DialogHand* hand)
     Click(dialog, IDC_REAL_CASH);
     hand->rateHiddenForCash = HandWaitUntil([&] { return !IsWindowVisible(GetDlgItem(dialog, IDC_REAL_INTEREST)); });
     Click(dialog, IDC_REAL_UPDATE);
+    // 更新 runs Sim-1 again as a cash account into the sheet's buffer.
+    HandWaitUntil([&] {
+        const RealSimBuffer* run = FindSimSheetView(hand->sheetWindow)->realSim;
+        return run && run->simulatorNumber == 1 && run->cashAccount == 1 && run->rowCount > 0 &&
+               run->rows[0].capacity == 2000000;
+    });
     HandSettled(dialog);
     // The sheet under the dialog refuses to close.
     PostMessageW(hand->sheetWindow, WM_CLOSE, 0, 0);
