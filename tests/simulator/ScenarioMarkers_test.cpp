@@ -22,18 +22,18 @@
 
 namespace {
 
-constexpr int32_t kMarkFlat = 1000;
+constexpr int32_t kFlat = 1000;
 constexpr int kBars = 100;
 const char* const kStock = "1301";
 const char* const kIndexStock = "1302";   // market 6
 
-struct MarkBarEdit {
+struct BarEdit {
     int bar;
     int32_t open, high, low, close, volume;
 };
-MarkBarEdit MarkSignal(int bar) { return {bar, kMarkFlat, kMarkFlat, kMarkFlat, kMarkFlat, 2000000}; }
-MarkBarEdit MarkQuiet(int bar) { return {bar, kMarkFlat, kMarkFlat, kMarkFlat, kMarkFlat, 400}; }   // the exit signals hold
-MarkBarEdit MarkPrices(int bar, int32_t open, int32_t high, int32_t low, int32_t close)
+BarEdit Signal(int bar) { return {bar, kFlat, kFlat, kFlat, kFlat, 2000000}; }
+BarEdit Quiet(int bar) { return {bar, kFlat, kFlat, kFlat, kFlat, 400}; }   // the exit signals hold
+BarEdit Prices(int bar, int32_t open, int32_t high, int32_t low, int32_t close)
 {
     return {bar, open, high, low, close, 1000};
 }
@@ -84,13 +84,13 @@ protected:
     }
 
     // Flat bars with the edits, in the context as a chart holds them.
-    void LoadBars(const std::vector<MarkBarEdit>& edits, const char* code = kStock, int bars = kBars)
+    void LoadBars(const std::vector<BarEdit>& edits, const char* code = kStock, int bars = kBars)
     {
         SeriesBuffer series = NewSeriesBuffer();
         series->code = Code(code);
         series->count = bars;
-        for (int i = 0; i < bars; ++i) series->bars[i] = {WeekdayDate(i), kMarkFlat, kMarkFlat, kMarkFlat, kMarkFlat, 1000};
-        for (const MarkBarEdit& e : edits) series->bars[e.bar] = {WeekdayDate(e.bar), e.open, e.high, e.low, e.close, e.volume};
+        for (int i = 0; i < bars; ++i) series->bars[i] = {WeekdayDate(i), kFlat, kFlat, kFlat, kFlat, 1000};
+        for (const BarEdit& e : edits) series->bars[e.bar] = {WeekdayDate(e.bar), e.open, e.high, e.low, e.close, e.volume};
         LoadSeries(*series);
     }
     void LoadSeries(const PriceSeries& series)
@@ -124,15 +124,15 @@ protected:
 
 // ------------------------------------------------------------ the codes
 
-struct MarkerCase {
+struct MarkCase {
     const char* name;
     void (*scenario)(Scenario&) = nullptr;
-    std::vector<MarkBarEdit> edits = {};
+    std::vector<BarEdit> edits = {};
     Codes codes = {};
     bool sell = false;
 };
 
-void MarkNoStopNoTake(Scenario& s) { s.stopLoss = s.takeProfit = 0; }
+void NoStopNoTake(Scenario& s) { s.stopLoss = s.takeProfit = 0; }
 
 Codes Held(int signal, int exitBar, int exitCode)
 {
@@ -150,64 +150,64 @@ struct SignalNumbers {
 constexpr SignalNumbers kGroups = {kBuyEntryGroup, kSellEntryGroup, kTakeGroup, kLossGroup};
 constexpr SignalNumbers kEntries = {kEntryBuy, kEntrySell, kEntryTake, kEntryLoss};
 
-std::vector<MarkerCase> MarkCases(const SignalNumbers& n)
+std::vector<MarkCase> MarkCases(const SignalNumbers& n)
 {
     return {
         {.name = "a stop within the day (0xfd)",
-         .edits = {MarkSignal(50), MarkPrices(53, 1000, 1000, 940, 960)},
+         .edits = {Signal(50), Prices(53, 1000, 1000, 940, 960)},
          .codes = Held(50, 53, kMarkStopLossIntraday)},
         {.name = "a stop within the day on the bar after the signal",
-         .edits = {MarkSignal(50), MarkPrices(51, 1000, 1000, 940, 960)},
+         .edits = {Signal(50), Prices(51, 1000, 1000, 940, 960)},
          .codes = Held(50, 51, kMarkStopLossIntraday)},
         {.name = "a stop at the next open (0xfc) waits for days held 2",
          .scenario = [](Scenario& s) { s.stopLossNextOpen = 1; },
-         .edits = {MarkSignal(50), MarkPrices(51, 1000, 1000, 940, 1000), MarkPrices(53, 1000, 1000, 940, 1000)},
+         .edits = {Signal(50), Prices(51, 1000, 1000, 940, 1000), Prices(53, 1000, 1000, 940, 1000)},
          .codes = Held(50, 54, kMarkStopLossNextOpen)},
         {.name = "a take within the day (0xfb)",
-         .edits = {MarkSignal(50), MarkPrices(52, 1000, 1150, 1000, 1100)},
+         .edits = {Signal(50), Prices(52, 1000, 1150, 1000, 1100)},
          .codes = Held(50, 52, kMarkTakeProfitIntraday)},
         {.name = "a take at the next open (0xfa)",
          .scenario = [](Scenario& s) { s.takeProfitNextOpen = 1; },
-         .edits = {MarkSignal(50), MarkPrices(52, 1000, 1150, 1000, 1100)},
+         .edits = {Signal(50), Prices(52, 1000, 1150, 1000, 1100)},
          .codes = Held(50, 53, kMarkTakeProfitNextOpen)},
         {.name = "days at the open (0xff)",
-         .scenario = [](Scenario& s) { MarkNoStopNoTake(s); s.exitAtOpen = 1; s.openDays = 3; },
-         .edits = {MarkSignal(50)},
+         .scenario = [](Scenario& s) { NoStopNoTake(s); s.exitAtOpen = 1; s.openDays = 3; },
+         .edits = {Signal(50)},
          .codes = Held(50, 54, kMarkExitOpenAfterDays)},
         {.name = "days at the close (0xfe)",
-         .scenario = [](Scenario& s) { MarkNoStopNoTake(s); s.exitAtClose = 1; s.closeDays = 2; },
-         .edits = {MarkSignal(50)},
+         .scenario = [](Scenario& s) { NoStopNoTake(s); s.exitAtClose = 1; s.closeDays = 2; },
+         .edits = {Signal(50)},
          .codes = Held(50, 53, kMarkExitCloseAfterDays)},
         {.name = "the take-profit signal: its number",
          .scenario = [](Scenario& s) { s.takeProfitSignalExit = 1; },
-         .edits = {MarkSignal(50), MarkQuiet(53)},
+         .edits = {Signal(50), Quiet(53)},
          .codes = Held(50, 53, n.take)},
         {.name = "the loss-cut signal: its number",
          .scenario = [](Scenario& s) { s.lossCutSignalExit = 1; },
-         .edits = {MarkSignal(50), MarkQuiet(53)},
+         .edits = {Signal(50), Quiet(53)},
          .codes = Held(50, 53, n.loss)},
         {.name = "a signal exit comes before a stop on the same bar",
          .scenario = [](Scenario& s) { s.takeProfitSignalExit = 1; },
-         .edits = {MarkSignal(50), {53, 1000, 1000, 900, 950, 400}},
+         .edits = {Signal(50), {53, 1000, 1000, 900, 950, 400}},
          .codes = Held(50, 53, n.take)},
         {.name = "a signal on the last bar marks that bar alone",
-         .edits = {MarkSignal(kBars - 1)},
+         .edits = {Signal(kBars - 1)},
          .codes = {{kBars - 1, kMarkEntryDay}}},
         {.name = "a holding at the last bar ends held",
-         .scenario = [](Scenario& s) { MarkNoStopNoTake(s); s.exitAtOpen = 1; s.openDays = 100; },
-         .edits = {MarkSignal(95)},
+         .scenario = [](Scenario& s) { NoStopNoTake(s); s.exitAtOpen = 1; s.openDays = 100; },
+         .edits = {Signal(95)},
          .codes = {{95, kMarkEntryDay}, {96, kMarkHeld}, {97, kMarkHeld}, {98, kMarkHeld}, {99, kMarkHeld}}},
         {.name = "consecutive signals: the second holding writes over the first",
-         .scenario = [](Scenario& s) { MarkNoStopNoTake(s); s.exitAtOpen = 1; s.openDays = 3; },
-         .edits = {MarkSignal(50), MarkSignal(51)},
+         .scenario = [](Scenario& s) { NoStopNoTake(s); s.exitAtOpen = 1; s.openDays = 3; },
+         .edits = {Signal(50), Signal(51)},
          .codes = {{50, kMarkEntryDay}, {51, kMarkEntryDay}, {52, kMarkHeld}, {53, kMarkHeld}, {54, kMarkHeld},
                    {55, kMarkExitOpenAfterDays}}},
         {.name = "a sell's stop above the entry",
-         .edits = {MarkSignal(50), MarkPrices(53, 1000, 1060, 1000, 1040)},
+         .edits = {Signal(50), Prices(53, 1000, 1060, 1000, 1040)},
          .codes = Held(50, 53, kMarkStopLossIntraday),
          .sell = true},
         {.name = "a sell's take below the entry",
-         .edits = {MarkSignal(50), MarkPrices(52, 1000, 1000, 890, 900)},
+         .edits = {Signal(50), Prices(52, 1000, 1000, 890, 900)},
          .codes = Held(50, 52, kMarkTakeProfitIntraday),
          .sell = true},
     };
@@ -217,7 +217,7 @@ TEST_F(ScenarioMarkTest, EveryCodeOfOwnAndPluginScenarios)
 {
     for (const bool plugin : {false, true}) {
         const SignalNumbers numbers = plugin ? kEntries : kGroups;
-        for (const MarkerCase& c : MarkCases(numbers)) {
+        for (const MarkCase& c : MarkCases(numbers)) {
             SCOPED_TRACE(std::string(plugin ? "plug-in: " : "own: ") + c.name);
             const int slot = plugin ? 1 : 3;
             BuildDefaultScenarioTable(&own_);
@@ -252,11 +252,11 @@ TEST_F(ScenarioMarkTest, HoldingsCarryTheDateOfTheirSignalBar)
 {
     Scenario& s = own_.scenarios[0];
     s.entryGroup = kBuyEntryGroup;
-    MarkNoStopNoTake(s);
+    NoStopNoTake(s);
     s.exitAtOpen = 1;
     s.openDays = 3;
     s.valid = 1;
-    LoadBars({MarkSignal(50), MarkSignal(51)});
+    LoadBars({Signal(50), Signal(51)});
     Mark();
     const IntSeries* dates = ctx_->marks.ownValues[0];
     EXPECT_EQ(dates->values[50], static_cast<int32_t>(WeekdayDate(50)));
@@ -267,12 +267,12 @@ TEST_F(ScenarioMarkTest, AStockOfMarketSixGetsCountsButNoCode)
 {
     own_.scenarios[0].entryGroup = kBuyEntryGroup;
     own_.scenarios[0].valid = 1;
-    LoadBars({MarkSignal(50)}, kIndexStock);
+    LoadBars({Signal(50)}, kIndexStock);
     Mark(kIndexStock);
     EXPECT_EQ(ctx_->marks.ownCodes[0]->count, kBars);
     ExpectCodes(ctx_->marks.ownCodes[0], {}, "market 6");
     // A stock outside the table: the same.
-    LoadBars({MarkSignal(50)}, "9999");
+    LoadBars({Signal(50)}, "9999");
     Mark("9999");
     EXPECT_EQ(ctx_->marks.ownCodes[0]->count, kBars);
     ExpectCodes(ctx_->marks.ownCodes[0], {}, "no such stock");
@@ -282,7 +282,7 @@ TEST_F(ScenarioMarkTest, AScenarioMadeInvalidByAGroupChangeShowsNothing)
 {
     own_.scenarios[0].entryGroup = kBuyEntryGroup;
     own_.scenarios[0].valid = 1;
-    LoadBars({MarkSignal(50)});
+    LoadBars({Signal(50)});
     Mark();
     ASSERT_EQ(ctx_->marks.ownCodes[0]->codes[50], MarkByte(kMarkEntryDay));
     // The group turns into an exit signal; the stored flag still says valid.
@@ -334,7 +334,7 @@ TEST_F(ScenarioMarkTest, PluginScenariosAreCheckedAgainstTheFilesOwnEntries)
         Scenario& s = file_->scenarioTable.scenarios[0];
         s.entryGroup = kEntryBuy;
         s.valid = 1;
-        LoadBars({MarkSignal(50), MarkQuiet(53)});
+        LoadBars({Signal(50), Quiet(53)});
         Mark();
         ASSERT_EQ(ctx_->marks.pluginCodes[0]->count, kBars);
         fault.spoil(*file_);
@@ -352,14 +352,14 @@ TEST_F(ScenarioMarkTest, CountsNeverPassTheBuffersOrTheSeries)
 {
     own_.scenarios[0].entryGroup = kBuyEntryGroup;
     own_.scenarios[0].valid = 1;
-    LoadBars({MarkSignal(50)});
+    LoadBars({Signal(50)});
     // A series whose count lies beyond its room.
     ctx_->periods[kPeriodDaily].adjusted->count = kSeriesCapacity + 900;
     Mark();
     EXPECT_EQ(ctx_->marks.ownCodes[0]->count, kSeriesCapacity);
     // A code buffer left with a count beyond its room by an older stock:
     // the replay reads only the series' bars.
-    LoadBars({MarkSignal(5)}, kStock, 10);
+    LoadBars({Signal(5)}, kStock, 10);
     ScenarioCodeBuffer* codes = ctx_->marks.ownCodes[0];
     IntSeries* dates = ctx_->marks.ownValues[0];
     memset(codes->codes, 0, sizeof codes->codes);

@@ -50,7 +50,8 @@ HWND WaitForFrontDialog(const wchar_t* title, int tenths = 60)
 {
     HWND window = HandWaitForDialog(title, tenths);
     if (window) {
-        HandBringToFront(window);
+        SetForegroundWindow(window);
+        Sleep(400);
     }
     return window;
 }
@@ -67,7 +68,7 @@ bool Answer(const wchar_t* caption, int button, int tenths = 40)
     HWND box = WaitForFrontDialog(caption, tenths);
     if (!box) return false;
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    HandWaitGone(box);
+    Sleep(400);
     return true;
 }
 
@@ -79,16 +80,12 @@ bool ChooseFile(const wchar_t* title, const std::string& path)
     if (!dialog) return false;
     HandType(std::wstring(path.begin(), path.end()).c_str());
     HandKey(VK_RETURN);
-    // The dialog closes, or overwriting asks first (a box of the same title).
-    HWND confirm = nullptr;
-    HandWaitUntil([&] {
-        HWND found = nullptr;
-        while ((found = FindWindowExW(nullptr, found, L"#32770", title)) != nullptr)
-            if (found != dialog && IsWindowVisible(found)) confirm = found;
-        return confirm || !IsWindow(dialog);
-    });
-    if (confirm) PostMessageW(confirm, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
-    return HandWaitGone(dialog);
+    Sleep(600);
+    // Overwriting asks first.
+    if (HWND confirm = FindWindowW(L"#32770", title)) {
+        if (confirm != dialog) PostMessageW(confirm, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+    }
+    return true;
 }
 
 void Shot(const char* name) { SaveScreenshot(s_out + "\\" + name + ".bmp"); }
@@ -108,7 +105,7 @@ void Drive(const std::function<void()>& open, const std::function<void(Seen*)>& 
     open();
     for (int wait = 0; wait < 900 && !seen->done; ++wait) RunProgramFor(50);
     worker.join();
-    RunProgramUntilIdle();
+    RunProgramFor(400);
 }
 
 // --- Checks ------------------------------------------------------------------------
@@ -161,11 +158,7 @@ void GroupSettingsCase(HWND frame)
     Drive([&] { ClickAt(point, true); },
           [&](Seen* s) {
               // The pop-up: from its last item up to "グループの設定を変更...".
-              HandWaitUntil([] {
-                  HWND menu = FindWindowW(L"#32768", nullptr);
-                  return menu && IsWindowVisible(menu);
-              });
-              HandSettled(FindWindowW(L"#32768", nullptr));
+              Sleep(900);
               Shot("01-group-popup");
               for (int step = 0; step < 5; ++step) HandKey(VK_UP);
               HandKey(VK_RETURN);
@@ -182,15 +175,14 @@ void GroupSettingsCase(HWND frame)
                   HandType(L"1500");
                   Shot("03-condition-161");
                   HandKey(VK_RETURN);
-                  HandWaitGone(condition);
               }
+              Sleep(500);
               Press(dialog, IDC_GS_RENAME);
-              if (HWND rename = WaitForFrontDialog(L"グループ名変更...")) {
+              if (WaitForFrontDialog(L"グループ名変更...")) {
                   HandType(L"\u5927\u578b\u682a");   // 大型株
                   HandKey(VK_RETURN);
-                  HandWaitGone(rename);
               }
-              HandSettled(dialog);
+              Sleep(500);
               Shot("02-group-settings-268");
               HandFocus(dialog, IDOK);
               HandKey(VK_RETURN);
@@ -404,7 +396,7 @@ void SignalEditorCase(HWND frame)
               Shot("04-signal-editor-186");
               Press(dialog, IDC_SE_SAVE);
               s->flags.push_back(ChooseFile(L"\u4fdd\u5b58\u3059\u308b\u58f2\u8cb7\u30b7\u30b0\u30ca\u30eb\u30d5\u30a1\u30a4\u30eb\u306e\u540d\u79f0\u3092\u6307\u5b9a\u3057\u3066\u304f\u3060\u3055\u3044\u3002", path));
-              HandSettled(dialog);
+              Sleep(500);
               HandFocus(dialog, IDOK);
               HandKey(VK_RETURN);
           },
@@ -437,21 +429,21 @@ void SignalEditorCase(HWND frame)
               if (!dialog) return;
               Press(dialog, IDC_SE_OPEN);
               s->flags.push_back(ChooseFile(L"Choose SignalFile.", path));
-              s->flags.push_back(HandWaitUntil([&] {
-                  return Count(dialog, IDC_SE_ENTRIES) == 2 && Count(dialog, IDC_SE_FILE_SCENARIOS) == 1 &&
-                         IsWindowEnabled(GetDlgItem(dialog, IDC_SE_MANUAL_GROUPS));
-              }));
+              Sleep(500);
+              s->flags.push_back(Count(dialog, IDC_SE_ENTRIES) == 2 && Count(dialog, IDC_SE_FILE_SCENARIOS) == 1 &&
+                                 IsWindowEnabled(GetDlgItem(dialog, IDC_SE_MANUAL_GROUPS)));
               HandFocus(dialog, IDC_SE_ENTRIES);
               HandKey(VK_DOWN);
               HandFocus(dialog, IDC_SE_MANUAL_GROUPS);
               for (int step = 0; step < 6; ++step) HandKey(VK_DOWN);
-              HandSettled(dialog);
+              Sleep(300);
               s->flags.push_back(automaticGroups() == automaticBefore);
               Shot("05-signal-editor-reopened");
               HandKey(VK_F4);
               HandKey(VK_DOWN);
               HandKey(VK_RETURN);
-              s->flags.push_back(HandWaitUntil([&] { return automaticGroups() == automaticBefore + 1; }));
+              Sleep(500);
+              s->flags.push_back(automaticGroups() == automaticBefore + 1);
               HandFocus(dialog, IDOK);
               HandKey(VK_RETURN);
           },

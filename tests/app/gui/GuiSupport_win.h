@@ -216,7 +216,8 @@ void ClickReal(POINT screen, bool right = false);
 // Characters as the keyboard's Unicode packets; a CR is the Enter key.
 void HandType(const wchar_t* text, DWORD settleMs = 300);
 void HandKey(WORD key, DWORD settleMs = 300);
-// The pointer moved and read back until it is there (PointerArrivedAt); the
+// The pointer moved and read back until it is there (PointerArrivedAt; one
+// that does not arrive is noted, not failed: a move loop confines it); the
 // left button pressed or released, waited for until the system's button
 // state shows it.
 void HandPointer(POINT screen, DWORD settleMs = 0);

@@ -125,13 +125,11 @@ struct DialogHand {
     bool sheetStayed = false;
 };
 
-// The click posted to the button; the caller waits for what it must do.
 void Click(HWND dialog, int id)
 {
     PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+    Sleep(400);
 }
-
-int ShownView(HWND sheetWindow) { return FindSimSheetView(sheetWindow)->sheet->shownView; }
 
 std::wstring Field(HWND dialog, int id)
 {
@@ -146,7 +144,7 @@ std::wstring Refused(HWND dialog, DWORD thread)
     Click(dialog, IDOK);
     HWND box = WaitDialog(thread, dialog);
     if (!box) return std::wstring();
-    HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
+    Sleep(200);
     const std::wstring text = TextOfMessageBox(box);
     PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
     for (int wait = 0; wait < 100 && IsWindow(box); ++wait) Sleep(50);
@@ -161,7 +159,7 @@ void DriveDialog(DialogHand* hand)
         hand->done = true;
         return;
     }
-    HandWaitUntil([&] { return IsWindowVisible(dialog) != 0; });
+    Sleep(400);
     wchar_t caption[128] = {};
     SendMessageW(dialog, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(caption));
     hand->caption = caption;
@@ -172,27 +170,20 @@ void DriveDialog(DialogHand* hand)
     Refused(dialog, hand->thread);
     hand->interestAfter = Field(dialog, IDC_REAL_INTEREST);
     SendMessageW(GetDlgItem(dialog, IDC_REAL_INTEREST), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2.6"));
-    const int before = ShownView(hand->sheetWindow);
     Click(dialog, IDC_REAL_BACK);
-    HandWaitUntil([&] { return ShownView(hand->sheetWindow) != before; });
-    hand->afterBack = ShownView(hand->sheetWindow);
+    Sleep(1500);
+    hand->afterBack = FindSimSheetView(hand->sheetWindow)->sheet->shownView;
     Click(dialog, IDC_REAL_NEXT);
-    HandWaitUntil([&] { return ShownView(hand->sheetWindow) != hand->afterBack; });
-    hand->afterNext = ShownView(hand->sheetWindow);
+    Sleep(1500);
+    hand->afterNext = FindSimSheetView(hand->sheetWindow)->sheet->shownView;
     SendMessageW(GetDlgItem(dialog, IDC_REAL_CAPITAL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2000000"));
     Click(dialog, IDC_REAL_CASH);
-    hand->rateHiddenForCash = HandWaitUntil([&] { return !IsWindowVisible(GetDlgItem(dialog, IDC_REAL_INTEREST)); });
+    hand->rateHiddenForCash = !IsWindowVisible(GetDlgItem(dialog, IDC_REAL_INTEREST));
     Click(dialog, IDC_REAL_UPDATE);
-    // 更新 runs Sim-1 again as a cash account into the sheet's buffer.
-    HandWaitUntil([&] {
-        const RealSimBuffer* run = FindSimSheetView(hand->sheetWindow)->realSim;
-        return run && run->simulatorNumber == 1 && run->cashAccount == 1 && run->rowCount > 0 &&
-               run->rows[0].capacity == 2000000;
-    });
-    HandSettled(dialog);
+    Sleep(1500);
     // The sheet under the dialog refuses to close.
     PostMessageW(hand->sheetWindow, WM_CLOSE, 0, 0);
-    HandSettled(hand->sheetWindow);
+    Sleep(800);
     hand->sheetStayed = IsWindow(hand->sheetWindow) && IsWindow(dialog);
     Click(dialog, IDOK);
     hand->done = true;
