@@ -2,6 +2,7 @@
 # Runs a Windows program under Wine in the project's own prefix:
 #   scripts/wine-run.sh program.exe [arguments...]
 #   scripts/wine-run.sh --print-prefix [program.exe]   (only names the prefix)
+#   scripts/wine-run.sh --make-prefix [program.exe]    (only makes it ready)
 # ctest calls it for every test of the windows preset (it is the toolchain's
 # CMAKE_CROSSCOMPILING_EMULATOR), from any directory and in parallel; the
 # exit code is the program's.
@@ -23,11 +24,12 @@
 set -euo pipefail
 
 print_prefix_only=""
-if [ "${1:-}" = --print-prefix ]; then
-  print_prefix_only=1
-  shift
-fi
-if [ $# -eq 0 ] && { [ -z "$print_prefix_only" ] || [ -z "${VELMORA_WINEPREFIX:-}" ]; }; then
+make_prefix_only=""
+case "${1:-}" in
+  --print-prefix) print_prefix_only=1; shift ;;
+  --make-prefix) make_prefix_only=1; shift ;;
+esac
+if [ $# -eq 0 ] && { [ -z "$print_prefix_only$make_prefix_only" ] || [ -z "${VELMORA_WINEPREFIX:-}" ]; }; then
   echo "usage: $0 program.exe [arguments...]" >&2
   exit 2
 fi
@@ -52,6 +54,8 @@ if [ -n "${VELMORA_WINEPREFIX:-}" ]; then
   prefix="$VELMORA_WINEPREFIX"
 elif build_folder="$(find_build_folder "$1")"; then
   prefix="$build_folder/wineprefix"
+  # Every prefix of a build folder is a copy of one made once.
+  export VELMORA_WINEPREFIX_TEMPLATE="${VELMORA_WINEPREFIX_TEMPLATE:-$build_folder/wineprefix-template}"
 else
   echo "wine-run: $1 is not inside a build folder; set VELMORA_WINEPREFIX" >&2
   exit 2
@@ -185,6 +189,9 @@ if [ -n "${VELMORA_WINEPREFIX_TEMPLATE:-}" ]; then
   [ "$template" != "$WINEPREFIX" ] || template=""
 fi
 ensure_prefix "$WINEPREFIX" 9 "$template"
+if [ -n "$make_prefix_only" ]; then
+  exit 0
+fi
 
 # GoogleTest on Windows takes "/path" for a relative name and puts its report
 # below the current folder; the same file as a drive path lands where ctest
