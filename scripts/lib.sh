@@ -81,18 +81,26 @@ windows_path() {
 }
 
 # Makes <prefix folder> the Wine prefix (VELMORA_WINEPREFIX) and starts a
-# private virtual display; both end when the script exits. Sets prefix.
+# private virtual display; both end when the script exits, the prefix
+# removed. Sets prefix. A new prefix is a copy of
+# build/windows/wineprefix-template, which the first suite makes
+# (VELMORA_WINEPREFIX_TEMPLATE chooses another).
 start_private_wine() {
   export VELMORA_WINEPREFIX="$1"
+  export VELMORA_WINEPREFIX_TEMPLATE="${VELMORA_WINEPREFIX_TEMPLATE:-$velmora_root/build/windows/wineprefix-template}"
   prefix="$("$velmora_root/scripts/wine-run.sh" --print-prefix)"
   trap end_private_wine EXIT
   start_virtual_display
   "$velmora_root/scripts/wine-run.sh" cmd /c rem > /dev/null 2>&1
 }
 
+# The prefix, a copy, goes with the run (about 700 MB each): what a run
+# leaves to look at is in its output folder.
 end_private_wine() {
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$prefix" timeout 30 wineserver -w 2>/dev/null || true
   stop_virtual_display
+  rm -rf "$prefix" "$prefix.lock"
 }
 
 # Runs the driver with its arguments in a 1280x800 Wine virtual desktop,

@@ -8,8 +8,10 @@
 #    Wine, on a private virtual display);
 # 4. runs every fuzz target for a few seconds on its seeds;
 # and ends with the line "N passed, N failed" counted from the GoogleTest
-# reports, the other ctest entries and the fuzz runs. Exits non-zero when
-# anything failed, a build included.
+# reports, the other ctest entries and the fuzz runs. A test case that
+# skipped itself counts as failed (this command arranges what every test
+# needs); cases disabled by name (measurements run by hand) are counted
+# apart. Exits non-zero when anything failed, a build included.
 # Environment: VELMORA_FUZZ_SECONDS (default 5) per fuzz target.
 set -euo pipefail
 
@@ -24,7 +26,7 @@ fuzz_seconds="${VELMORA_FUZZ_SECONDS:-5}"
 
 passed=0
 failed=0
-skipped=0
+disabled=0
 failures=()
 started=$SECONDS
 
@@ -74,11 +76,11 @@ add_counts() {
       *) counts="$line" ;;
     esac
   done < <(python3 "$scripts/test_totals.py" "$label" "$junit" "$reports")
-  local p f s
-  read -r p f s <<< "$counts"
+  local p f d
+  read -r p f d <<< "$counts"
   passed=$((passed + p))
   failed=$((failed + f))
-  skipped=$((skipped + s))
+  disabled=$((disabled + d))
 }
 
 # Runs a ctest command (its arguments) with fresh reports in the build folder
@@ -133,24 +135,15 @@ run_tsan_tests() {
 }
 run_tsan_tests
 
-# A GUI suite whose first run ended in a failed finding ran once more (see
-# tests/app/gui_suite_test.sh); such suites are named in the summary, so that
-# a pass on the second run stays visible.
-gui_reruns=()
-note_gui_reruns() {
-  local second
-  for second in "$root"/build/windows/gui-*/second-run; do
-    [ -d "$second" ] || continue
-    gui_reruns+=("$(basename "$(dirname "$second")") (its first findings: $(dirname "$second")/result.txt)")
-  done
-}
-
 # Windows tests that open windows get a display of their own, so that no
 # test depends on (or disturbs) the caller's desktop.
 if [ -n "${built[windows]:-}" ]; then
   if start_virtual_display; then
+    # The prefix template, made here outside the online tests' network
+    # namespace (where a new prefix's services may not end by themselves),
+    # before the entries that copy it start side by side.
+    "$scripts/wine-run.sh" --make-prefix "$root/build/windows/CMakeCache.txt" || true
     run_ctest windows
-    note_gui_reruns
   else
     record_failure "starting Xvfb for the windows tests"
   fi
@@ -207,19 +200,14 @@ if [ -n "${built[fuzz]:-}" ]; then
 fi
 
 # --- Totals -----------------------------------------------------------------
-if [ ${#gui_reruns[@]} -gt 0 ]; then
-  echo
-  echo "GUI suites that failed once and ran again:"
-  printf '  %s\n' "${gui_reruns[@]}"
-fi
 if [ ${#failures[@]} -gt 0 ]; then
   echo
   echo "Failures:"
   printf '  %s\n' "${failures[@]}"
 fi
 note "took $((SECONDS - started)) s"
-if [ "$skipped" -gt 0 ]; then
-  echo "$passed passed, $failed failed, $skipped skipped"
+if [ "$disabled" -gt 0 ]; then
+  echo "$passed passed, $failed failed, $disabled disabled"
 else
   echo "$passed passed, $failed failed"
 fi

@@ -9,7 +9,12 @@ failed case (a crash at exit, a leak found at exit) adds one failure of its
 own. An entry without a report (a non-GoogleTest check, or a test program
 that died before writing it) counts as one test.
 
-Prints one line per failure ("FAILED label: name"), then "passed failed skipped".
+A test case that skipped itself counts as a failure: inside the test command
+every condition a test waits for is arranged (the stand-ins, the network
+namespace, the locale), so a skip there hides whatever the case checks.
+Disabled cases (DISABLED_, measurements run by hand) are counted apart.
+
+Prints one line per failure ("FAILED label: name"), then "passed failed disabled".
 """
 import os
 import sys
@@ -17,21 +22,26 @@ import xml.etree.ElementTree as ET
 
 
 def count_gtest_report(path, label, failures):
-    passed = failed = skipped = 0
+    passed = failed = disabled = 0
     for case in ET.parse(path).getroot().iter('testcase'):
         name = f"{case.get('classname')}.{case.get('name')}"
+        skip = case.find('skipped')
         if case.find('failure') is not None or case.find('error') is not None:
             failed += 1
             failures.append(f'{label}: {name}')
-        elif case.get('status') == 'notrun' or case.get('result') in ('skipped', 'suppressed'):
-            skipped += 1
+        elif case.get('status') == 'notrun' or case.get('result') == 'suppressed':
+            disabled += 1
+        elif case.get('result') == 'skipped' or skip is not None:
+            failed += 1
+            reason = skip.get('message', '') if skip is not None else ''
+            failures.append(f'{label}: {name} (skipped itself: {reason.strip()})')
         else:
             passed += 1
-    return passed, failed, skipped
+    return passed, failed, disabled
 
 
 def main(label, junit, reports):
-    passed = failed = skipped = 0
+    passed = failed = disabled = 0
     failures = []
     entries = ET.parse(junit).getroot().iter('testcase') if os.path.exists(junit) else []
     for entry in entries:
@@ -40,7 +50,7 @@ def main(label, junit, reports):
         entry_ok = status == 'run' and entry.find('failure') is None
         report = os.path.join(reports, name + '.xml')
         if status == 'disabled':
-            skipped += 1
+            disabled += 1
             continue
         if os.path.exists(report):
             try:
@@ -48,7 +58,7 @@ def main(label, junit, reports):
             except ET.ParseError:
                 p, f, s = 0, 0, 0
                 entry_ok = False
-            passed, failed, skipped = passed + p, failed + f, skipped + s
+            passed, failed, disabled = passed + p, failed + f, disabled + s
             if not entry_ok and f == 0:
                 failed += 1
                 failures.append(f'{label}: {name} (the program failed although no test case did)')
@@ -59,7 +69,7 @@ def main(label, junit, reports):
             failures.append(f'{label}: {name} ({status})')
     for failure in failures:
         print('FAILED ' + failure)
-    print(passed, failed, skipped)
+    print(passed, failed, disabled)
     return 0
 
 

@@ -2,6 +2,7 @@
 # Runs a Windows program under Wine in the project's own prefix:
 #   scripts/wine-run.sh program.exe [arguments...]
 #   scripts/wine-run.sh --print-prefix [program.exe]   (only names the prefix)
+#   scripts/wine-run.sh --make-prefix [program.exe]    (only makes it ready)
 # ctest calls it for every test of the windows preset (it is the toolchain's
 # CMAKE_CROSSCOMPILING_EMULATOR), from any directory and in parallel; the
 # exit code is the program's.
@@ -14,6 +15,8 @@
 #   VELMORA_WINE_LOCALE  ja_JP.UTF-8 (default: code page 932, Japanese UI), or
 #                        another locale such as C (code page 1252); any other
 #                        locale gets a prefix of its own, "<prefix>-<locale>"
+#   VELMORA_WINEPREFIX_TEMPLATE  a prefix that is not there yet is made as a
+#                        copy of this one (itself made first when needed)
 #   VELMORA_BACKUP_ROOT  where the program's dated backups go (a Windows path);
 #                        unset, a temporary folder removed after the run: in a
 #                        fresh prefix the documents folder is the Linux home,
@@ -21,11 +24,12 @@
 set -euo pipefail
 
 print_prefix_only=""
-if [ "${1:-}" = --print-prefix ]; then
-  print_prefix_only=1
-  shift
-fi
-if [ $# -eq 0 ] && { [ -z "$print_prefix_only" ] || [ -z "${VELMORA_WINEPREFIX:-}" ]; }; then
+make_prefix_only=""
+case "${1:-}" in
+  --print-prefix) print_prefix_only=1; shift ;;
+  --make-prefix) make_prefix_only=1; shift ;;
+esac
+if [ $# -eq 0 ] && { [ -z "$print_prefix_only$make_prefix_only" ] || [ -z "${VELMORA_WINEPREFIX:-}" ]; }; then
   echo "usage: $0 program.exe [arguments...]" >&2
   exit 2
 fi
@@ -50,13 +54,17 @@ if [ -n "${VELMORA_WINEPREFIX:-}" ]; then
   prefix="$VELMORA_WINEPREFIX"
 elif build_folder="$(find_build_folder "$1")"; then
   prefix="$build_folder/wineprefix"
+  # Every prefix of a build folder is a copy of one made once.
+  export VELMORA_WINEPREFIX_TEMPLATE="${VELMORA_WINEPREFIX_TEMPLATE:-$build_folder/wineprefix-template}"
 else
   echo "wine-run: $1 is not inside a build folder; set VELMORA_WINEPREFIX" >&2
   exit 2
 fi
+prefix_suffix=""
 if [ "$locale_name" != ja_JP.UTF-8 ]; then
-  prefix="$prefix-${locale_name//[^A-Za-z0-9_.-]/_}"
+  prefix_suffix="-${locale_name//[^A-Za-z0-9_.-]/_}"
 fi
+prefix="$prefix$prefix_suffix"
 if [ -n "$print_prefix_only" ]; then
   echo "$prefix"
   exit 0
@@ -93,8 +101,9 @@ export LC_ALL="$locale_name"               # LC_ALL from the caller would overri
 
 # Fonts the program asks for by name map to the IPA fonts. regedit reads
 # .reg files as UTF-16 when they carry the byte-order mark.
+#   import_font_replacements <prefix>
 import_font_replacements() {
-  local reg="$WINEPREFIX/velmora-fonts.reg"
+  local reg="$1/velmora-fonts.reg"
   {
     printf '\xff\xfe'
     iconv -f UTF-8 -t UTF-16LE <<'EOF'
@@ -109,17 +118,18 @@ Windows Registry Editor Version 5.00
 EOF
   } > "$reg"
   # A relative name: regedit would take a leading '/' for an option.
-  (cd "$WINEPREFIX" && wine regedit /S velmora-fonts.reg)
+  (cd "$1" && WINEPREFIX="$1" wine regedit /S velmora-fonts.reg)
 }
 
 # Wine 8 as Debian builds it looks for its own fonts (Marlett for the caption
 # buttons, Tahoma for dialogs) beside its data folder instead of inside it;
 # fonts in the prefix's Windows\Fonts folder are always found.
+#   link_wine_fonts <prefix>
 link_wine_fonts() {
   local font
   for font in /usr/share/wine/fonts/*; do
     if [ -f "$font" ]; then
-      ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+      ln -sf "$font" "$1/drive_c/windows/Fonts/"
     fi
   done
 }
@@ -128,33 +138,60 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # Waits for the new prefix's programs to end, so that creating the prefix
 # cannot hang a test.
+#   settle_prefix <prefix>
 settle_prefix() {
-  end_wine_programs "$WINEPREFIX" 90
+  end_wine_programs "$1" 90
+}
+
+# A copy of a finished prefix: a few seconds where Wine's first boot of a
+# new one costs tens of seconds of processor time.
+#   copy_prefix <template> <new prefix>
+copy_prefix() {
+  cp -a "$1" "$2"
+  rm -f "$2/.velmora-ready"
 }
 
 # Created once; the lock keeps parallel tests from building it together, and
 # the marker written last tells a finished prefix from an interrupted one.
+# With a template the new prefix is a copy of it (the template made first the
+# same way).
+#   ensure_prefix <prefix> <lock descriptor> [template]
 ensure_prefix() {
-  if [ -f "$WINEPREFIX/.velmora-ready" ]; then
+  local target="$1" descriptor="$2" template="${3:-}"
+  if [ -f "$target/.velmora-ready" ]; then
     return
   fi
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  exec 9> "$WINEPREFIX.lock"
-  flock 9
-  if [ ! -f "$WINEPREFIX/.velmora-ready" ]; then
-    echo "wine-run: creating the Wine prefix $WINEPREFIX ($locale_name)" >&2
-    rm -rf "$WINEPREFIX"
-    local log="$WINEPREFIX.log"
-    if ! { wineboot -i && settle_prefix && link_wine_fonts && import_font_replacements && settle_prefix; } > "$log" 2>&1; then
-      echo "wine-run: creating the prefix failed; see $log" >&2
-      exit 1
+  mkdir -p "$(dirname "$target")"
+  eval "exec $descriptor> \"\$target.lock\""
+  flock "$descriptor"
+  if [ ! -f "$target/.velmora-ready" ]; then
+    rm -rf "$target"
+    if [ -n "$template" ]; then
+      ensure_prefix "$template" $((descriptor - 1))
+      copy_prefix "$template" "$target"
+    else
+      echo "wine-run: creating the Wine prefix $target ($locale_name)" >&2
+      local log="$target.log"
+      if ! { WINEPREFIX="$target" wineboot -i && settle_prefix "$target" && link_wine_fonts "$target" &&
+             import_font_replacements "$target" && settle_prefix "$target"; } > "$log" 2>&1; then
+        echo "wine-run: creating the prefix failed; see $log" >&2
+        exit 1
+      fi
     fi
-    touch "$WINEPREFIX/.velmora-ready"
+    touch "$target/.velmora-ready"
   fi
-  exec 9>&-
+  eval "exec $descriptor>&-"
 }
 
-ensure_prefix
+template=""
+if [ -n "${VELMORA_WINEPREFIX_TEMPLATE:-}" ]; then
+  template="$VELMORA_WINEPREFIX_TEMPLATE$prefix_suffix"
+  [ "$template" != "$WINEPREFIX" ] || template=""
+fi
+ensure_prefix "$WINEPREFIX" 9 "$template"
+if [ -n "$make_prefix_only" ]; then
+  exit 0
+fi
 
 # GoogleTest on Windows takes "/path" for a relative name and puts its report
 # below the current folder; the same file as a drive path lands where ctest

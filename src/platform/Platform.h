@@ -136,8 +136,11 @@ int64_t Time64OfCalendar(int year, int month, int day, int hour, int minute, int
 
 // Test hooks. The product never sets them; tests use them to make a chosen
 // file operation fail, to skip the retry sleeps, to pretend a memory load
-// and to set the clock. They are consulted by both bodies.
-enum class FileOperation { Open, Read, Write, Flush, Replace, Rename };
+// and to set the clock. They are consulted by both bodies. Close only tells
+// (the file is already closed; what the hook returns is not used), so that a
+// test can hold a thread once its file is free again.
+enum class FileOperation { Open, Read, Write, Flush, Replace, Rename, Close };
+constexpr int kFileOperationKinds = 7;
 using FileFaultHook = int32_t (*)(FileOperation operation, const char* path, void* context);
 struct PlatformTestHooks {
     FileFaultHook fileFault = nullptr;   // returns an error code to inject, 0 to go on

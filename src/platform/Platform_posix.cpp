@@ -143,7 +143,9 @@ int32_t PlatformFlushFile(FileHandle file)
 
 void PlatformCloseFile(FileHandle file)
 {
-    if (file != kNoFile) close(Descriptor(file));
+    if (file == kNoFile) return;
+    close(Descriptor(file));
+    InjectedFileFault(FileOperation::Close, nullptr);
 }
 
 int32_t PlatformReplaceFile(const char* source, const char* target)

@@ -88,7 +88,9 @@ int32_t PlatformFlushFile(FileHandle file)
 
 void PlatformCloseFile(FileHandle file)
 {
-    if (file != kNoFile) CloseHandle(Handle(file));
+    if (file == kNoFile) return;
+    CloseHandle(Handle(file));
+    InjectedFileFault(FileOperation::Close, nullptr);
 }
 
 int32_t PlatformReplaceFile(const char* source, const char* target)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "support/DataFolder.h"
+#include "support/StockCodes.h"
 
 #include "analysis/ExtractConditions.h"
 #include "analysis/GroupExtraction.h"
@@ -21,7 +22,6 @@
 #include <string>
 #include <vector>
 
-inline PackedStockCode Code(const char* text) { return TextToStockCode(text); }
 
 inline ExtractCondition Condition(int left, int comparison, int right = kOperandConstant, double constant = 0.0)
 {

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,10 +261,11 @@ TEST_F(SignalFileTest, WithoutAUsableFileThePathIsCleared)
     // A name so long that "PLUGIN\" and it overflow the path is skipped.
     const std::string longName = std::string(250, 'x') + ".dat";
     const Bytes good = BytesOf(*GoodImage());
-    FILE* file = fopen(FullPath("PLUGIN/" + longName).c_str(), "wb");
-    if (!file) GTEST_SKIP() << "the file system takes no such name";
-    fwrite(good.data(), 1, good.size(), file);
-    fclose(file);
+    // Opened by its wide form: under Windows the narrow file functions stop
+    // at MAX_PATH, which the folder's path and this name pass together.
+    const std::filesystem::path longPath(FullPath("PLUGIN/" + longName));
+    std::ofstream(longPath, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size()));
+    ASSERT_EQ(std::filesystem::file_size(longPath), good.size());
     Choose("");
     InitSignalSettings();
     EXPECT_EQ(GetLoadedSignalSettings(), nullptr);

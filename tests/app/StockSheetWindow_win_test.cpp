@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -153,21 +154,52 @@ TEST_F(SheetWindowTest, ClipboardHoldsBothFormats)
     EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
 }
 
+// The clipboard held open by a window of another thread, as another
+// program holds it: every system refuses it to the sheet's window then (the
+// same thread may open it twice, so the test's own thread cannot hold it).
+class ClipboardHeldElsewhere {
+public:
+    ClipboardHeldElsewhere()
+        : opened_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          holder_([this] { Hold(); })
+    {
+        WaitForSingleObject(opened_, 30000);
+    }
+    ~ClipboardHeldElsewhere()
+    {
+        SetEvent(release_);
+        holder_.join();
+        CloseHandle(opened_);
+        CloseHandle(release_);
+    }
+    bool held = false;
+
+private:
+    void Hold()
+    {
+        HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        held = owner && OpenClipboard(owner);
+        SetEvent(opened_);
+        WaitForSingleObject(release_, INFINITE);
+        if (held) CloseClipboard();
+        if (owner) DestroyWindow(owner);
+    }
+    HANDLE opened_;
+    HANDLE release_;
+    std::thread holder_;
+};
+
 TEST_F(SheetWindowTest, AClipboardThatCannotBeOpenedIsReportedOnce)
 {
     HWND window = OpenShown();
-    ASSERT_TRUE(OpenClipboard(nullptr));   // held by this test: the sheet's open fails
-    HWND other = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    // Wine lets the same thread open it again; another owner is refused only
-    // by a clipboard held elsewhere, so the refusal is checked where it shows.
-    const bool refused = !OpenClipboard(other);
-    if (!refused) CloseClipboard();
-    CloseClipboard();
-    DestroyWindow(other);
-    if (!refused) GTEST_SKIP() << "this system lets one thread open the clipboard twice";
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EXPECT_FALSE(PutSheetTextOnClipboard(window, "1301,\r\n", 7));
-    CloseClipboard();
+    {
+        ClipboardHeldElsewhere other;
+        ASSERT_TRUE(other.held);
+        EXPECT_FALSE(PutSheetTextOnClipboard(window, "1301,\r\n", 7));
+        EXPECT_EQ(g_uiEventLog.errorBoxes, 1);
+    }
+    // Free again, the same call succeeds without another report.
+    EXPECT_TRUE(PutSheetTextOnClipboard(window, "1301,\r\n", 7));
     EXPECT_EQ(g_uiEventLog.errorBoxes, 1);
 }
 

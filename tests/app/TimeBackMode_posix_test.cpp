@@ -144,7 +144,7 @@ TEST_F(TimeBackModeTest, AFailedForcedSaveIsReportedAndTheModeStaysOff)
     for (const char* file : {"stock.dat", "grp.dat"}) {
         SCOPED_TRACE(file);
         ResetUiEventLog();
-        FileFaultPlan plan = {file, FileOperation::Replace, kErrorAccessDenied};
+        SettingsFaultPlan plan = {file, FileOperation::Replace, kErrorAccessDenied};
         StartFileFault(&plan);
         EXPECT_FALSE(EnterTimeBackMode());
         StopFileFault();
@@ -164,7 +164,7 @@ TEST_F(TimeBackModeTest, ABacktestStartsOnlyWhenBothTablesReachedTheirFiles)
         SCOPED_TRACE(file);
         ResetUiEventLog();
         const std::vector<uint8_t> before = ReadBytes(file);
-        FileFaultPlan plan = {file, FileOperation::Replace, kErrorAccessDenied};
+        SettingsFaultPlan plan = {file, FileOperation::Replace, kErrorAccessDenied};
         StartFileFault(&plan);
         EXPECT_FALSE(BringTablesToFilesForBacktest());
         StopFileFault();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr PackedStockCode kStock = PackCode('7', '2', '0', '3');
+constexpr PackedStockCode kTessaroStock = PackCode('7', '2', '0', '3');
 constexpr PackedStockCode kOther = PackCode('6', '7', '5', '8');
 
 std::string Formatted(const char* format, int a, int b = 0)
@@ -32,7 +32,7 @@ class TessaroCommandsTest : public ::testing::Test {
 protected:
     std::unique_ptr<TrendLineTable> table_ = std::make_unique<TrendLineTable>();
     void SetUp() override { memset(table_.get(), 0, sizeof *table_); }
-    int32_t Add(int32_t value, int32_t buyRung = 0, int32_t shortRung = 0, PackedStockCode code = kStock)
+    int32_t Add(int32_t value, int32_t buyRung = 0, int32_t shortRung = 0, PackedStockCode code = kTessaroStock)
     {
         TrendLineRecord& line = table_->records[table_->count];
         line.code = code;
@@ -229,7 +229,7 @@ TEST_F(TessaroCommandsTest, ReleasingRungTwoOfThreeRenumbersTheThirdOnly)
     EXPECT_EQ(Line(c).buyRung, 2);
     EXPECT_EQ(Line(exit).buyRung, kExitRung) << "rungs are left: the exit keeps its role";
     EXPECT_EQ(Line(other).buyRung, 3) << "another stock's rung";
-    ExpectCleanNumbers(kStock);
+    ExpectCleanNumbers(kTessaroStock);
 }
 
 TEST_F(TessaroCommandsTest, ReleasingTheLastRungTakesTheExitAndStopRoles)
@@ -283,7 +283,7 @@ TEST_F(TessaroCommandsTest, TogglesKeepTheMenusRules)
     // No short rungs yet: the short exit is greyed.
     EXPECT_FALSE(ToggleTessaroRole(table_.get(), fresh, kLadderShortSide, kExitRung, &armed));
     EXPECT_FALSE(ToggleTessaroRole(table_.get(), fresh, kLadderBuySide, 3, &armed));
-    ExpectCleanNumbers(kStock);
+    ExpectCleanNumbers(kTessaroStock);
 }
 
 TEST_F(TessaroCommandsTest, CommandSequencesNeverRepeatARungNumber)
@@ -295,24 +295,24 @@ TEST_F(TessaroCommandsTest, CommandSequencesNeverRepeatARungNumber)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(ApplyTessaroRungEdit(table_.get(), lines[i], kLadderBuySide, kRungNew, i, Edit(100, 1000)));
     ASSERT_TRUE(ReleaseTessaroRung(table_.get(), lines[1], kLadderBuySide, 1));
-    ExpectCleanNumbers(kStock);
+    ExpectCleanNumbers(kTessaroStock);
     // The dialog was opened for rung 3 before the release: it becomes rung 3 anyway, never a twin.
     ASSERT_TRUE(ApplyTessaroRungEdit(table_.get(), lines[3], kLadderBuySide, kRungNew, 3, Edit(100, 1000)));
     EXPECT_EQ(Line(lines[3]).buyRung, 3);
-    ExpectCleanNumbers(kStock);
+    ExpectCleanNumbers(kTessaroStock);
     bool armed;
     EXPECT_FALSE(ToggleTessaroRole(table_.get(), lines[2], kLadderBuySide, kExitRung, &armed));
     for (int i = 4; i < 11; ++i)
         ApplyTessaroRungEdit(table_.get(), lines[i], kLadderBuySide, kRungNew, 0, Edit(100, 1000));
     TessaroLadder ladder;
-    ComputeTessaroLadder(*table_, kStock, &ladder);
+    ComputeTessaroLadder(*table_, kTessaroStock, &ladder);
     EXPECT_EQ(ladder.buy.count, 10);
     EXPECT_FALSE(ApplyTessaroRungEdit(table_.get(), lines[11], kLadderBuySide, kRungNew, 10, Edit(100, 1000)))
         << "no 11th rung";
     EXPECT_EQ(Line(lines[11]).buyRung, 0);
     ASSERT_TRUE(ReleaseTessaroRung(table_.get(), lines[0], kLadderBuySide, 0));
     EXPECT_FALSE(ReleaseTessaroRung(table_.get(), lines[2], kLadderBuySide, 1)) << "its number moved to 1";
-    ExpectCleanNumbers(kStock);
+    ExpectCleanNumbers(kTessaroStock);
 }
 
 TEST_F(TessaroCommandsTest, ApplyWritesTheDialogsValuesOnlyOnTheLineItWasFor)
@@ -355,7 +355,7 @@ TEST_F(TessaroCommandsTest, ClearKeepsSharesOrderStatesAndOptionsOfThatStockOnly
     Line(sloped).value2 = 850;
     Line(a).orderState = 2;
     Line(a).tradeKind = 1;
-    EXPECT_EQ(ClearTessaroLadderOf(table_.get(), kStock), 4);
+    EXPECT_EQ(ClearTessaroLadderOf(table_.get(), kTessaroStock), 4);
     for (int32_t i : {a, b, c, d}) {
         EXPECT_EQ(Line(i).buyRung, 0) << i;
         EXPECT_EQ(Line(i).shortRung, 0) << i;

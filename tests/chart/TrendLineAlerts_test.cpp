@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr PackedStockCode kStock = PackCode('7', '2', '0', '3');
+constexpr PackedStockCode kAlertStock = PackCode('7', '2', '0', '3');
 constexpr PackedDate kStart = PackDate(2024, 1, 4);
 
 struct NoticeCall {
@@ -53,7 +53,7 @@ protected:
         g_stockTable->count = 1;
         StockRecord& stock = Stock();
         memset(&stock, 0, sizeof stock);
-        stock.info.code = kStock;
+        stock.info.code = kAlertStock;
         strcpy(stock.info.name, "TEST");
         stock.monthlyBarCount = 3;
         stock.lastBar.date = AddBusinessDays(kStart, 5);
@@ -82,7 +82,7 @@ protected:
     {
         TrendLineRecord& line = g_trendLines->records[g_trendLines->count++];
         memset(&line, 0, sizeof line);
-        line.code = kStock;
+        line.code = kAlertStock;
         line.date1 = kStart;
         line.value1 = from;
         line.date2 = AddBusinessDays(kStart, 10);
@@ -278,7 +278,7 @@ TEST_F(TrendLineAlertTest, OnTheQuoteRoadAnArmedRungOrdersAndANumberMeansSuccess
         line.buyRung = 2;
         line.orderState = 1;
         Value(kItemClose) = 900;
-        CheckStockTrendLineAlerts(kStock);
+        CheckStockTrendLineAlerts(kAlertStock);
         ASSERT_EQ(s_notices.size(), 1u);
         NoticeTexts texts;
         BuildNoticeTexts(line, s_notices[0].outcome, &texts);

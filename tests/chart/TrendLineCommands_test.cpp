@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr PackedStockCode kStock = PackCode('7', '2', '0', '3');
+constexpr PackedStockCode kCommandStock = PackCode('7', '2', '0', '3');
 
 class TrendLineCommandsTest : public DataFolderTest {
 protected:
@@ -45,7 +45,7 @@ protected:
     {
         TrendLineRecord& line = g_trendLines->records[g_trendLines->count++];
         memset(&line, 0, sizeof line);
-        line.code = kStock;
+        line.code = kCommandStock;
         line.date1 = PackDate(2024, 1, 4);
         line.date2 = PackDate(2024, 2, 1);
         line.value1 = line.value2 = value;

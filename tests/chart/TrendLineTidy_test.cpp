@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr PackedStockCode kStock = PackCode('7', '2', '0', '3');
+constexpr PackedStockCode kTidyStock = PackCode('7', '2', '0', '3');
 
 class TrendLineTidyTest : public DataFolderTest {
 protected:
@@ -32,7 +32,7 @@ protected:
         for (int i = 0; i < 5; ++i) {
             TrendLineRecord& line = g_trendLines->records[g_trendLines->count++];
             memset(&line, 0, sizeof line);
-            line.code = kStock;
+            line.code = kTidyStock;
             line.date1 = PackDate(2024, 1, 4);
             line.date2 = PackDate(2024, 2, 1 + i);
             line.value1 = line.value2 = 100 + i;

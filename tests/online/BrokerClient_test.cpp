@@ -1,4 +1,5 @@
 #include "BrokerTestSupport.h"
+#include "support/StockCodes.h"
 
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
@@ -24,7 +25,6 @@ std::string CodeText(PackedStockCode code)
     return text;
 }
 
-PackedStockCode Code(const char* text) { return TextToStockCode(text); }
 
 TEST_F(BrokerTest, RequestNumbersFollowTheLoginAndTheSavedSession)
 {

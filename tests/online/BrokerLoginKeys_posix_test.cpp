@@ -27,7 +27,7 @@ EVP_PKEY* SharedKey(int slot)
     return s_keys[slot];
 }
 
-std::string Base64(const std::vector<unsigned char>& bytes)
+std::string KeyBase64(const std::vector<unsigned char>& bytes)
 {
     std::string text((bytes.size() + 2) / 3 * 4 + 1, '\0');
     const int length =
@@ -36,7 +36,7 @@ std::string Base64(const std::vector<unsigned char>& bytes)
     return text;
 }
 
-std::string Encipher(const std::string& plain, int slot = 0)
+std::string KeyEncipher(const std::string& plain, int slot = 0)
 {
     EVP_PKEY_CTX* context = EVP_PKEY_CTX_new(SharedKey(slot), nullptr);
     EVP_PKEY_encrypt_init(context);
@@ -50,7 +50,7 @@ std::string Encipher(const std::string& plain, int slot = 0)
     EVP_PKEY_encrypt(context, out.data(), &length, in, plain.size());
     out.resize(length);
     EVP_PKEY_CTX_free(context);
-    return Base64(out);
+    return KeyBase64(out);
 }
 
 std::string Reply(const std::string& members) { return "{\"p_no\":\"2\"," + members + "}"; }
@@ -72,10 +72,10 @@ TEST_F(BrokerLoginKeysTest, GrantedReplyDeciphersEveryUrl)
 {
     const std::string reply =
         Reply(Member("sResultCode", "0") + "," + Member("p_errno", "0") + "," +
-              Member("sUrlRequest", Encipher("http://127.0.0.1:8/e_api_v4r10/request/")) + "," +
-              Member("sUrlMaster", Encipher("\xEF\xBB\xBFhttp://127.0.0.1:8/e_api_v4r10/master/")) + "," +
-              Member("sUrlPrice", Encipher("http://127.0.0.1:8/e_api_v4r10/price/")) + "," +
-              Member("sUrlEvent", "  " + Encipher("http://127.0.0.1:8/e_api_v4r10/event/")));
+              Member("sUrlRequest", KeyEncipher("http://127.0.0.1:8/e_api_v4r10/request/")) + "," +
+              Member("sUrlMaster", KeyEncipher("\xEF\xBB\xBFhttp://127.0.0.1:8/e_api_v4r10/master/")) + "," +
+              Member("sUrlPrice", KeyEncipher("http://127.0.0.1:8/e_api_v4r10/price/")) + "," +
+              Member("sUrlEvent", "  " + KeyEncipher("http://127.0.0.1:8/e_api_v4r10/event/")));
     BrokerSession login = {};
     ASSERT_EQ(EvaluateLoginReply(reply.c_str(), Key(), &login), kBrokerOk);
     EXPECT_STREQ(login.requestUrl, "http://127.0.0.1:8/e_api_v4r10/request/");
@@ -105,12 +105,12 @@ TEST_F(BrokerLoginKeysTest, EveryCodeOfTheEvaluation)
         {"maintenance -15", Reply(Member("sResultCode", "990005") + "," + Member("p_errno", "0")), kBrokerStopped},
         {"unreadable -8", "<html>Service Unavailable</html>", kBrokerJsonError},
         {"404 -10", "<html><h1>404 Not Found</h1></html>", kBrokerNotFound},
-        {"request url not http -2", Reply(granted + "," + Member("sUrlRequest", Encipher("ftp://127.0.0.1/"))),
+        {"request url not http -2", Reply(granted + "," + Member("sUrlRequest", KeyEncipher("ftp://127.0.0.1/"))),
          kBrokerLoginFailed},
-        {"wrong key -2", Reply(granted + "," + Member("sUrlRequest", Encipher("http://127.0.0.1/", 1))),
+        {"wrong key -2", Reply(granted + "," + Member("sUrlRequest", KeyEncipher("http://127.0.0.1/", 1))),
          kBrokerLoginFailed},
         {"bad Base64 -2", Reply(granted + "," + Member("sUrlRequest", "%%not-base64%%")), kBrokerLoginFailed},
-        {"cut ciphertext -2", Reply(granted + "," + Member("sUrlRequest", Encipher("http://127.0.0.1/").substr(0, 40))),
+        {"cut ciphertext -2", Reply(granted + "," + Member("sUrlRequest", KeyEncipher("http://127.0.0.1/").substr(0, 40))),
          kBrokerLoginFailed},
     };
     for (const KeyedCase& c : cases) {
@@ -123,7 +123,7 @@ TEST_F(BrokerLoginKeysTest, EveryCodeOfTheEvaluation)
 
 TEST_F(BrokerLoginKeysTest, TooSmallRoomAndMissingKeyGiveNoUrl)
 {
-    const std::string text = Encipher("http://127.0.0.1:8/e_api_v4r10/request/");
+    const std::string text = KeyEncipher("http://127.0.0.1:8/e_api_v4r10/request/");
     char small[16] = "old";
     EXPECT_FALSE(DecryptSessionUrl(text.c_str(), Key(), small, sizeof small));
     EXPECT_STREQ(small, "");

@@ -21,14 +21,14 @@ namespace {
 
 // The test's cipher: every byte xor the key's byte. What matters here is
 // the reply's evaluation around it, not the cipher.
-struct TestKey {
+struct LoginTestKey {
     uint8_t mask;
 };
 
 bool XorDecipher(void* key, const uint8_t* data, size_t length, uint8_t* out, size_t capacity, size_t* plain)
 {
     if (!key || length > capacity) return false;
-    const uint8_t mask = static_cast<TestKey*>(key)->mask;
+    const uint8_t mask = static_cast<LoginTestKey*>(key)->mask;
     for (size_t i = 0; i < length; ++i) out[i] = data[i] ^ mask;
     *plain = length;
     return true;
@@ -53,7 +53,7 @@ std::string Base64(const std::string& bytes)
     return out;
 }
 
-TestKey g_key{0x5A};
+LoginTestKey g_key{0x5A};
 
 std::string Encipher(const std::string& plain, uint8_t mask = 0x5A)
 {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr PackedDate kFirstDay = PackDate(2026, 1, 5);
+constexpr PackedDate kMergeFirstDay = PackDate(2026, 1, 5);
 
 // The bars of series at the given positions only.
 SeriesBuffer Pick(const PriceSeries& series, std::vector<int> positions)
@@ -35,7 +35,7 @@ std::vector<int> Range(int first, int last)
 
 TEST(HistoryIncomplete, Cases)
 {
-    const SeriesBuffer reference = MakeSeries(Code("1001"), 20, kFirstDay, 100);
+    const SeriesBuffer reference = MakeSeries(Code("1001"), 20, kMergeFirstDay, 100);
     const PackedDate yesterday = reference->bars[19].date;
     const SeriesBuffer empty = NewSeriesBuffer();
     struct Row {
@@ -82,8 +82,8 @@ TEST(HistoryMergeBars, A5071BarHistoryKeeps5071WithTheNewerLocalBars)
 
 TEST(HistoryMergeBars, ALocalBarWithOpenZeroIsNotAppended)
 {
-    SeriesBuffer fetched = MakeSeries(Code("7203"), 10, kFirstDay, 100);
-    SeriesBuffer local = MakeSeries(Code("7203"), 14, kFirstDay, 100);
+    SeriesBuffer fetched = MakeSeries(Code("7203"), 10, kMergeFirstDay, 100);
+    SeriesBuffer local = MakeSeries(Code("7203"), 14, kMergeFirstDay, 100);
     local->bars[11].open = 0;
     AppendNewerLocalBars(fetched.get(), local.get());
     ASSERT_EQ(fetched->count, 13);
@@ -94,10 +94,10 @@ TEST(HistoryMergeBars, ALocalBarWithOpenZeroIsNotAppended)
 TEST(HistoryMergeBars, NothingIsAppendedToOrFromAnEmptySeries)
 {
     SeriesBuffer fetched = NewSeriesBuffer();
-    SeriesBuffer local = MakeSeries(Code("7203"), 4, kFirstDay, 100);
+    SeriesBuffer local = MakeSeries(Code("7203"), 4, kMergeFirstDay, 100);
     AppendNewerLocalBars(fetched.get(), local.get());
     EXPECT_EQ(fetched->count, 0);
-    SeriesBuffer full = MakeSeries(Code("7203"), 4, kFirstDay, 100);
+    SeriesBuffer full = MakeSeries(Code("7203"), 4, kMergeFirstDay, 100);
     SeriesBuffer none = NewSeriesBuffer();
     AppendNewerLocalBars(full.get(), none.get());
     EXPECT_EQ(full->count, 4);
@@ -108,9 +108,9 @@ class HistoryMergeTest : public DailyPriceTest {};
 TEST_F(HistoryMergeTest, TheStoredHistoryKeepsTodaysLocalBar)
 {
     FillStockTable({"1001", "1301", "6758", "7203", "9984"}, 12);
-    SeriesBuffer local = MakeSeries(Code("7203"), 12, kFirstDay, 500);
+    SeriesBuffer local = MakeSeries(Code("7203"), 12, kMergeFirstDay, 500);
     WriteDayFile(*local);
-    SeriesBuffer fetched = MakeSeries(Code("7203"), 11, kFirstDay, 100);
+    SeriesBuffer fetched = MakeSeries(Code("7203"), 11, kMergeFirstDay, 100);
     ASSERT_EQ(MergeFetchedHistory(Code("7203"), fetched.get()), HistoryMergeResult::Saved);
     ASSERT_EQ(FlushDailySeriesOfCode(Code("7203")), 0);
     SeriesBuffer stored = NewSeriesBuffer();
@@ -123,7 +123,7 @@ TEST_F(HistoryMergeTest, TheStoredHistoryKeepsTodaysLocalBar)
 TEST_F(HistoryMergeTest, AnUnreadableLocalSeriesLeavesTheStockForALaterRun)
 {
     FillStockTable({"1001", "1301", "6758", "7203", "9984"}, 12);
-    SeriesBuffer local = MakeSeries(Code("7203"), 12, kFirstDay, 500);
+    SeriesBuffer local = MakeSeries(Code("7203"), 12, kMergeFirstDay, 500);
     WriteDayFile(*local);
     const std::vector<uint8_t> before = ReadBytes("DAY/7203");
     FileFaultPlan plan;
@@ -132,7 +132,7 @@ TEST_F(HistoryMergeTest, AnUnreadableLocalSeriesLeavesTheStockForALaterRun)
     plan.error = 5;
     plan.failuresLeft = -1;
     ArmFileFault(&plan);
-    SeriesBuffer fetched = MakeSeries(Code("7203"), 11, kFirstDay, 100);
+    SeriesBuffer fetched = MakeSeries(Code("7203"), 11, kMergeFirstDay, 100);
     EXPECT_EQ(MergeFetchedHistory(Code("7203"), fetched.get()), HistoryMergeResult::LeftForLater);
     DisarmFileFault();
     FlushDailyCache();

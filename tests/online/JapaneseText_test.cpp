@@ -12,16 +12,16 @@
 
 namespace {
 
-using Bytes = std::string;
+using SjisBytes = std::string;
 
-TextEncoding Classify(const Bytes& text)
+TextEncoding Classify(const SjisBytes& text)
 {
     return ClassifyJapaneseText(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 struct ClassifyCase {
     const char* name;
-    Bytes text;
+    SjisBytes text;
     TextEncoding expected;
 };
 
@@ -71,10 +71,10 @@ constexpr KanjiRow kRows[] = {
     {{0x74, 0x26}, {0xf4, 0xa6}, {0xea, 0xa4}},   // 熙
 };
 
-Bytes Pair(const uint8_t (&bytes)[2]) { return Bytes(reinterpret_cast<const char*>(bytes), 2); }
+SjisBytes Pair(const uint8_t (&bytes)[2]) { return SjisBytes(reinterpret_cast<const char*>(bytes), 2); }
 
 // Converts with a target of exactly size bytes, guarded on both sides.
-bool Convert(bool fromEuc, const Bytes& source, size_t size, Bytes* out)
+bool Convert(bool fromEuc, const SjisBytes& source, size_t size, SjisBytes* out)
 {
     std::vector<uint8_t> guarded(size + 16, 0xCC);
     uint8_t* target = guarded.data() + 8;
@@ -91,13 +91,13 @@ bool Convert(bool fromEuc, const Bytes& source, size_t size, Bytes* out)
         return false;
     }
     EXPECT_EQ(target[length], 0);
-    *out = Bytes(reinterpret_cast<const char*>(target), length);
+    *out = SjisBytes(reinterpret_cast<const char*>(target), length);
     return true;
 }
 
-Bytes Convert(bool fromEuc, const Bytes& source)
+SjisBytes Convert(bool fromEuc, const SjisBytes& source)
 {
-    Bytes out;
+    SjisBytes out;
     EXPECT_TRUE(Convert(fromEuc, source, source.size() * 3 + 16, &out));
     return out;
 }
@@ -105,11 +105,11 @@ Bytes Convert(bool fromEuc, const Bytes& source)
 TEST(JapaneseConverters, RowsOfJisX0208BothWays)
 {
     for (const KanjiRow& row : kRows) {
-        const Bytes jis = "\x1b$B" + Pair(row.jis) + "\x1b(B";
+        const SjisBytes jis = "\x1b$B" + Pair(row.jis) + "\x1b(B";
         EXPECT_EQ(Convert(true, Pair(row.euc)), jis);
         EXPECT_EQ(Convert(false, jis), Pair(row.sjis));
-        const Bytes between = Bytes("a").append(Pair(row.euc)).append("b");
-        EXPECT_EQ(Convert(false, Convert(true, between)), Bytes("a").append(Pair(row.sjis)).append("b"));
+        const SjisBytes between = SjisBytes("a").append(Pair(row.euc)).append("b");
+        EXPECT_EQ(Convert(false, Convert(true, between)), SjisBytes("a").append(Pair(row.sjis)).append("b"));
     }
 }
 
@@ -133,7 +133,7 @@ TEST(JapaneseConverters, EveryCellOfTheTableGoesThereAndBack)
         for (int second = 0x21; second <= 0x7E; ++second) {
             const char jis[2] = {static_cast<char>(first), static_cast<char>(second)};
             const char euc[2] = {static_cast<char>(first | 0x80), static_cast<char>(second | 0x80)};
-            const Bytes sjis = Convert(false, "\x1b$B" + Bytes(jis, 2));
+            const SjisBytes sjis = Convert(false, "\x1b$B" + SjisBytes(jis, 2));
             ASSERT_EQ(sjis.size(), 2u);
             const auto lead = static_cast<uint8_t>(sjis[0]), trail = static_cast<uint8_t>(sjis[1]);
             EXPECT_TRUE((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF)) << first << " " << second;
@@ -142,7 +142,7 @@ TEST(JapaneseConverters, EveryCellOfTheTableGoesThereAndBack)
             JisOfShiftJis(lead, trail, &backFirst, &backSecond);
             ASSERT_EQ(backFirst, first);
             ASSERT_EQ(backSecond, second);
-            ASSERT_EQ(Convert(false, Convert(true, Bytes(euc, 2))), sjis);
+            ASSERT_EQ(Convert(false, Convert(true, SjisBytes(euc, 2))), sjis);
         }
 }
 
@@ -165,15 +165,15 @@ TEST(JapaneseConverters, KanaAndCharactersShiftJisCannotHold)
 // Each converter takes the target's size and fails rather than write past it.
 TEST(JapaneseConverters, TargetTooSmallFailsWithoutWritingPastIt)
 {
-    const Bytes sources[][2] = {
+    const SjisBytes sources[][2] = {
         {"a\xb4\xc1" "b\xbb\xfa" "c", "euc"},
         {"\x1b$B4A;z\x1b(Babc", "jis"},
         {"plain text", "jis"},
     };
     for (const auto& source : sources) {
         const bool fromEuc = source[1] == "euc";
-        const Bytes whole = Convert(fromEuc, source[0]);
-        Bytes out;
+        const SjisBytes whole = Convert(fromEuc, source[0]);
+        SjisBytes out;
         EXPECT_TRUE(Convert(fromEuc, source[0], whole.size() + 1, &out));
         EXPECT_EQ(out, whole);
         for (size_t size : {whole.size(), whole.size() / 2, size_t(1), size_t(0)})
@@ -181,7 +181,7 @@ TEST(JapaneseConverters, TargetTooSmallFailsWithoutWritingPastIt)
     }
     // An empty text needs the room of its terminating zero as well.
     for (bool fromEuc : {true, false}) {
-        Bytes out = "x";
+        SjisBytes out = "x";
         EXPECT_FALSE(Convert(fromEuc, "", 0, &out));
         EXPECT_TRUE(Convert(fromEuc, "", 1, &out));
         EXPECT_EQ(out, "");
@@ -195,21 +195,21 @@ protected:
     void SetUp() override { ASSERT_TRUE(AllocateDownloadBuffers()); }
     void TearDown() override { FreeDownloadBuffers(); }
 
-    void Downloaded(const Bytes& bytes)
+    void Downloaded(const SjisBytes& bytes)
     {
         ASSERT_LT(bytes.size(), kDownloadBufferBytes);
         memcpy(g_downloadBuffer.raw, bytes.data(), bytes.size());
         g_downloadBuffer.raw[bytes.size()] = 0;
         g_downloadBuffer.length = static_cast<uint32_t>(bytes.size());
     }
-    static Bytes Text(const uint8_t* text, uint32_t length) { return Bytes(reinterpret_cast<const char*>(text), length); }
+    static SjisBytes Text(const uint8_t* text, uint32_t length) { return SjisBytes(reinterpret_cast<const char*>(text), length); }
 };
 
 TEST_F(DownloadText, EachEncodingComesBackAsShiftJis)
 {
     struct Case {
-        Bytes downloaded;
-        Bytes expected;
+        SjisBytes downloaded;
+        SjisBytes expected;
         bool inConverted;
     };
     const Case cases[] = {
@@ -236,9 +236,9 @@ TEST_F(DownloadText, EachEncodingComesBackAsShiftJis)
 
 TEST_F(DownloadText, ConvertingMoreThanTheLimitGivesNothing)
 {
-    Downloaded(Bytes(kShiftJisSourceLimit, 'a'));
+    Downloaded(SjisBytes(kShiftJisSourceLimit, 'a'));
     EXPECT_NE(ShiftJisTextOfDownload(nullptr, true), nullptr);
-    Downloaded(Bytes(kShiftJisSourceLimit + 1, 'a'));
+    Downloaded(SjisBytes(kShiftJisSourceLimit + 1, 'a'));
     EXPECT_EQ(ShiftJisTextOfDownload(nullptr, true), nullptr);
     uint32_t length = 0;
     EXPECT_EQ(ShiftJisTextOfDownload(&length, false), g_downloadBuffer.raw);
@@ -250,7 +250,7 @@ TEST_F(DownloadText, ConvertingMoreThanTheLimitGivesNothing)
 // long runs of the same size fit.
 TEST_F(DownloadText, EucTextThatWouldOverrunTheBufferFails)
 {
-    Bytes alternating, runs;
+    SjisBytes alternating, runs;
     while (alternating.size() + 3 <= 1500000) alternating += "a\xb4\xc1";
     Downloaded(alternating);
     EXPECT_EQ(ShiftJisTextOfDownload(nullptr, true), nullptr);

@@ -50,7 +50,7 @@ void FailName(NetDiagServerResult* server, uint32_t error)
     server->v4Address[0] = 0;
 }
 
-std::string Code(const NetDiagResult& result, size_t size = kNetDiagCodeBytes)
+std::string DiagCode(const NetDiagResult& result, size_t size = kNetDiagCodeBytes)
 {
     char code[kNetDiagCodeBytes];
     BuildNetDiagCode(result, code, size);
@@ -63,11 +63,11 @@ std::string Verdict(const NetDiagResult& result)
     return ChooseNetDiagVerdict(result, scratch, sizeof scratch);
 }
 
-bool IsLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+bool IsDiagnosisLead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 bool WholeCharacters(const std::string& text)
 {
     size_t at = 0;
-    while (at < text.size()) at += IsLead(static_cast<unsigned char>(text[at])) ? 2 : 1;
+    while (at < text.size()) at += IsDiagnosisLead(static_cast<unsigned char>(text[at])) ? 2 : 1;
     return at == text.size();
 }
 
@@ -137,14 +137,14 @@ TEST(NetDiagCode, NamesEveryPathAndTheFirstErrorOfEachServer)
                  {active, kExpectCodeFtpActive},
                  {passiveError, kExpectCodeListNgPassive},
                  {httpError, kExpectCodeListNgHttp}};
-    for (const auto& c : cases) EXPECT_EQ(c.expected, Code(c.result));
+    for (const auto& c : cases) EXPECT_EQ(c.expected, DiagCode(c.result));
 }
 
 TEST(NetDiagCode, IsCutToItsBufferOnACharacterBoundary)
 {
-    const std::string whole = Code(AllOk());
+    const std::string whole = DiagCode(AllOk());
     for (size_t size = 1; size <= whole.size() + 1; ++size) {
-        const std::string cut = Code(AllOk(), size);
+        const std::string cut = DiagCode(AllOk(), size);
         EXPECT_LE(cut.size(), size - 1) << size;
         EXPECT_EQ(whole.compare(0, cut.size(), cut), 0) << size;
         EXPECT_TRUE(WholeCharacters(cut)) << size;
@@ -262,7 +262,7 @@ TEST_F(NetDiagReport, NoNetworkNamesTheResolverErrors)
     result.lists[0] = {-1, 12007, 1};
     result.lists[1] = {-1, 12007, 1};
     result.lists[2] = {-1, 12007, 1};
-    EXPECT_EQ(kExpectCodeNoNetwork, Code(result));
+    EXPECT_EQ(kExpectCodeNoNetwork, DiagCode(result));
     const std::string report = Report(result);
     for (const char* part : {kExpectReferenceNoName, kExpectNameFailedLine, kExpectVerdictDns})
         EXPECT_TRUE(Contains(report, part)) << part << "\n" << report;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kWide = kTextFullWidthBlank;
+const std::string kSearchWide = kTextFullWidthBlank;
 
 std::vector<std::string> Split(const std::string& text)
 {
@@ -29,9 +29,9 @@ TEST(SearchKeywords, BlanksAndFullWidthBlanksSeparateAtMostFive)
         std::string text;
         std::vector<std::string> keywords;
     } cases[] = {
-        {kWide + toyota + "  " + car + " ", {toyota, car}},
+        {kSearchWide + toyota + "  " + car + " ", {toyota, car}},
         {"a b c d e f", {"a", "b", "c", "d", "e"}},
-        {"  " + kWide + " ", {}},
+        {"  " + kSearchWide + " ", {}},
         {"one", {"one"}},
         // A trail byte 0x81 before '@' is no full-width blank.
         {"\x8b\x81@x y", {"\x8b\x81@x", "y"}},

@@ -60,10 +60,10 @@ int32_t FakeFetch(const PackedStockCode* codes, int count, BrokerQuoteEntry* ent
 uint32_t ShortInterval() { return 1; }
 
 // A request that hangs until the test lets it go.
-HeldRequest s_request;
+HeldRequest s_feedRequest;
 int32_t HangingFetch(const PackedStockCode*, int, BrokerQuoteEntry*, int)
 {
-    s_request.Wait();
+    s_feedRequest.Wait();
     return kBrokerStopped;
 }
 bool LoggedIn() { return true; }
@@ -197,17 +197,17 @@ TEST_F(RealtimeFeedThreadTest, WithoutASessionNothingStarts)
 
 TEST_F(RealtimeFeedThreadTest, AStartWhileAStoppedThreadStillRunsIsRefused)
 {
-    s_request.held = true;
-    s_request.asked = false;
+    s_feedRequest.held = true;
+    s_feedRequest.asked = false;
     g_realtimeFeedHooks.fetchMarketPrices = HangingFetch;
     ToggleRealtimeFeed();
-    ASSERT_TRUE(StepUntil([] { return s_request.asked.load(); }, [] {}));
+    ASSERT_TRUE(StepUntil([] { return s_feedRequest.asked.load(); }, [] {}));
     ToggleRealtimeFeed();   // its request outlasts the stop's 5 s
     EXPECT_TRUE(IsRealtimePollingRunning()) << "a thread that did not end still counts";
     ToggleRealtimeFeed();
     EXPECT_STREQ(g_uiEventLog.lastMessage, kTextOldThreadRuns);
     EXPECT_EQ(g_privateSettings.realtimeFeedOn, 0);
-    s_request.held = false;
+    s_feedRequest.held = false;
     ASSERT_TRUE(StepUntil([] { return !IsRealtimePollingRunning(); }, [] { ProcessRealtimeQuotes(); }));
     ToggleRealtimeFeed();
     EXPECT_TRUE(IsRealtimePollingRunning()) << "once it ended, polling starts again";

@@ -2,6 +2,7 @@
 // the last day's price list and stock list, and the rebuild command around
 // it (the requests answered by recording stand-ins).
 #include "PriceDownloadFixture.h"
+#include "support/StockCodes.h"
 
 #include "online/StockMasterTools.h"
 #include "online/StockMasterToolsTexts.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-PackedStockCode Code(const char* text) { return TextToStockCode(text); }
 
 TEST(QuotePageMarket, FirstWordOfTheFixedOrderBeforeTheNotes)
 {

@@ -119,7 +119,7 @@ TEST_F(ZipExtract, MembersBeyondTheLimitsAreRefused)
     }
 }
 
-int32_t FailWrites(FileOperation operation, const char* path, void*)
+int32_t FailZipWrites(FileOperation operation, const char* path, void*)
 {
     return operation == FileOperation::Write && !path ? 112 : 0;
 }
@@ -127,7 +127,7 @@ int32_t FailWrites(FileOperation operation, const char* path, void*)
 TEST_F(ZipExtract, AFailedWriteGivesZero)
 {
     Archive({{"DEDovor.exe", "MZ"}});
-    InstallFileFault(FailWrites, nullptr);
+    InstallFileFault(FailZipWrites, nullptr);
     EXPECT_EQ(ExtractZipToFolder("update.zip", "TMPDOWN\\", true, kUpdateUnpackLimits), 0);
     RemoveFileFault();
 }

@@ -78,6 +78,7 @@ if [ -n "$under_wine" ]; then
   # wineserver to end before the next may start one.
   build="$(cd "$(dirname "$1")" && while [ "$PWD" != / ] && [ ! -f CMakeCache.txt ]; do cd ..; done; pwd)"
   export VELMORA_WINEPREFIX="$build/wineprefix-online"
+  export VELMORA_WINEPREFIX_TEMPLATE="${VELMORA_WINEPREFIX_TEMPLATE:-$build/wineprefix-template}"
   exec 8> "$VELMORA_WINEPREFIX.run-lock"
   flock 8
   export VELMORA_STANDIN_FOLDER="Z:${folder//\//\\}"

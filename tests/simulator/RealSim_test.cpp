@@ -26,10 +26,10 @@
 
 namespace {
 
-struct BufferDeleter {
+struct RealSimBufferDeleter {
     void operator()(RealSimBuffer* buffer) const { FreeRealSimBuffer(buffer); }
 };
-using RealBuffer = std::unique_ptr<RealSimBuffer, BufferDeleter>;
+using RealBuffer = std::unique_ptr<RealSimBuffer, RealSimBufferDeleter>;
 
 // What a row must hold; day rows carry -1 as trade index.
 struct ExpectedRow {

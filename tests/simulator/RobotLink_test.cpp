@@ -387,7 +387,7 @@ TEST_F(RobotLinkTest, ThePluginFileNamesItsSignalEntries)
     EXPECT_EQ(text, expected);
 }
 
-struct RefusalCase {
+struct RobotRefusalCase {
     const char* name;
     int32_t recalculationNeeded;
     int16_t scenarioStale;
@@ -396,7 +396,7 @@ struct RefusalCase {
 
 TEST_F(RobotLinkTest, RefusalsLeaveBothFilesAsTheyWere)
 {
-    const RefusalCase cases[] = {
+    const RobotRefusalCase cases[] = {
         {"indicators stale", 1, 0, kTextRobotLinkStale},
         {"scenarios changed", 0, 1, kTextRobotLinkScenarioStale},
         {"both", 1, 1, kTextRobotLinkStale},
@@ -409,7 +409,7 @@ TEST_F(RobotLinkTest, RefusalsLeaveBothFilesAsTheyWere)
     const std::vector<uint8_t> old1 = {1, 2, 3}, old2 = {4, 5};
     WriteBytes("VM2ROBOT/vm2robot1.dat", old1);
     WriteBytes("VM2ROBOT/vm2robot2.dat", old2);
-    for (const RefusalCase& c : cases) {
+    for (const RobotRefusalCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetUiEventLog();
         g_settings.recalculationNeeded = c.recalculationNeeded;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -372,9 +373,14 @@ TEST_F(ScenarioMarkTest, CountsNeverPassTheBuffersOrTheSeries)
 TEST_F(ScenarioMarkTest, AContextWithoutBuffersIsLeftAlone)
 {
     ContextBuffer bare{new ChartContext()};
+    // A context holds pointers and counts only, so its bytes are all that it is.
+    static_assert(std::is_trivially_copyable_v<ChartContext>);
+    std::vector<unsigned char> before(sizeof(ChartContext));
+    memcpy(before.data(), bare.get(), sizeof(ChartContext));
     ComputeScenarioMarkersWith(Code(kStock), bare.get(), {file_.get(), &own_});
+    EXPECT_EQ(memcmp(before.data(), bare.get(), sizeof(ChartContext)), 0) << "the bare context was written";
+    EXPECT_FALSE(HasChartContextBuffers(bare.get()));
     ComputeScenarioMarkersWith(Code(kStock), nullptr, {file_.get(), &own_});
-    SUCCEED();
 }
 
 // ------------------------------------------------------------ against the engine

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kSummaryNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSummaryInf = std::numeric_limits<double>::infinity();
 
 template <typename T> struct Freed {
     void operator()(T* p) const { free(p); }
@@ -52,19 +52,19 @@ TEST(SummaryLinesTest, EachLineFunctionFormatsItsFigureAndNonFiniteReadsADash)
         std::string expected;
     } cases[] = {
         {"count", AddSummaryCount, 1234.6, "1,235"},
-        {"count NaN", AddSummaryCount, kNaN, " - "},
+        {"count NaN", AddSummaryCount, kSummaryNaN, " - "},
         {"yen", AddSummaryYen, -1234567, With(kTextSummaryYen, "-1,234,567")},
-        {"yen NaN", AddSummaryYen, kNaN, " - "},
-        {"yen infinite", AddSummaryYen, kInf, " - "},
+        {"yen NaN", AddSummaryYen, kSummaryNaN, " - "},
+        {"yen infinite", AddSummaryYen, kSummaryInf, " - "},
         {"signed yen", AddSummarySignedYen, 0, With(kTextSummaryYen, "+0")},
         {"signed yen negative", AddSummarySignedYen, -52, With(kTextSummaryYen, "-52")},
-        {"signed yen NaN", AddSummarySignedYen, kNaN, " - "},
+        {"signed yen NaN", AddSummarySignedYen, kSummaryNaN, " - "},
         {"percent", AddSummaryPercent, 12.345, "12.35%"},   // 12.345 is held as 12.3450000000000006
-        {"percent NaN", AddSummaryPercent, kNaN, " - "},
+        {"percent NaN", AddSummaryPercent, kSummaryNaN, " - "},
         {"percent4", AddSummaryPercent4, -0.5, "-0.5000%"},
-        {"percent4 infinite", AddSummaryPercent4, -kInf, " - "},
+        {"percent4 infinite", AddSummaryPercent4, -kSummaryInf, " - "},
         {"days", AddSummaryDays, 5120, With(kTextSummaryDays, "5120.00")},
-        {"days NaN", AddSummaryDays, kNaN, " - "},
+        {"days NaN", AddSummaryDays, kSummaryNaN, " - "},
         {"days huge", AddSummaryDays, 1e300, " - "},
     };
     for (const Case& c : cases) {
@@ -120,8 +120,8 @@ TEST(SummaryLinesTest, AllTradesSummaryListsTheStatisticsAndNeverANaN)
     sheet->scenario.entryGroup = -1;
     sheet->tradeCount = 0;
     BacktestStatistics& s = sheet->statistics;
-    s.winRatePercent = s.averageDaysHeld = s.averageWin = s.averageLoss = kNaN;
-    s.averageWinDays = s.averageLossDays = s.profitFactor = kNaN;
+    s.winRatePercent = s.averageDaysHeld = s.averageWin = s.averageLoss = kSummaryNaN;
+    s.averageWinDays = s.averageLossDays = s.profitFactor = kSummaryNaN;
     s.profitSum = 1234.9;
     s.minWinDays = 5120;
     SummaryLines lines = {};
@@ -167,7 +167,7 @@ TEST(SummaryLinesTest, RealSimulatorSummaryFollowsTheAccount)
     buffer->statistics.winCount = 3;
     buffer->statistics.lossCount = 1;
     buffer->statistics.minWinDays = 5120;
-    buffer->statistics.averageWin = kNaN;
+    buffer->statistics.averageWin = kSummaryNaN;
     SummaryLines lines = {};
     char title[kSummaryTitleBytes];
     FillRealSimSummary(&lines, *sheet, *buffer, 3, title, sizeof title);

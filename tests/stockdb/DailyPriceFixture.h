@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/DataFolder.h"
+#include "support/StockCodes.h"
 
 #include "platform/Platform.h"
 #include "platform/Ui.h"
@@ -27,7 +28,6 @@ using SeriesBuffer = std::unique_ptr<PriceSeries>;
 
 inline SeriesBuffer NewSeriesBuffer() { return std::make_unique<PriceSeries>(); }
 
-inline PackedStockCode Code(const char* text) { return TextToStockCode(text); }
 
 // The calendar date days after date (negative: before).
 inline PackedDate DateAfter(PackedDate date, int days)

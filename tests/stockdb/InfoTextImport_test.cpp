@@ -243,7 +243,7 @@ TEST_F(InfoTextTest, AByteOrderMarkKeepsTheListReadable)
 TEST_F(InfoTextTest, FailedWriteOfKenDatIsReportedAndTheTextStaysUnprocessed)
 {
     g_splitTable->count = 1;
-    FileFaultPlan plan = {"BASEDATA\\ken.dat", FileOperation::Replace, kErrorAccessDenied};
+    SettingsFaultPlan plan = {"BASEDATA\\ken.dat", FileOperation::Replace, kErrorAccessDenied};
     StartFileFault(&plan);
     EXPECT_EQ(Split(InfoText({"20240401,7203,2"})), 0u);
     StopFileFault();
@@ -404,7 +404,7 @@ TEST_F(InfoTextTest, MasterOfFewerThanFiveRecordsChangesNothing)
 
 TEST_F(InfoTextTest, FailedWriteOfStockinfDatIsReportedAndNothingMerged)
 {
-    FileFaultPlan plan = {"BASEDATA\\stockinf.dat", FileOperation::Replace, kErrorAccessDenied};
+    SettingsFaultPlan plan = {"BASEDATA\\stockinf.dat", FileOperation::Replace, kErrorAccessDenied};
     StartFileFault(&plan);
     EXPECT_EQ(Master(InfoText(FiveRows())), 0u);
     StopFileFault();

@@ -697,25 +697,27 @@ TEST_F(PriceCacheTest, ConcurrentLoadsAndSavesSeeOnlyWholeVersions)
 
 // A stock that is not cached yet is read from its file while another
 // thread saves it. The save must not be hidden by a block made from the
-// older file. The reader is held inside its file read until the save has
-// returned (or for at most two seconds, when the save waits for the read).
+// older file. The reader is held once it has read the older file and closed
+// it (the file free again, so that the save can replace it on every system)
+// until the save has returned.
 struct SaveDuringReadHook {
     std::thread::id readerThread;
     std::mutex lock;
     std::condition_variable changed;
-    bool readStarted = false;
+    bool readClosed = false;
     bool saveDone = false;
 };
 
 int32_t HoldReaderUntilSaved(FileOperation operation, const char*, void* context)
 {
     SaveDuringReadHook* hook = static_cast<SaveDuringReadHook*>(context);
-    if (operation != FileOperation::Read) return 0;
+    if (operation != FileOperation::Close) return 0;
     std::unique_lock<std::mutex> hold(hook->lock);
-    if (std::this_thread::get_id() != hook->readerThread || hook->readStarted) return 0;
-    hook->readStarted = true;
+    if (std::this_thread::get_id() != hook->readerThread || hook->readClosed) return 0;
+    hook->readClosed = true;
     hook->changed.notify_all();
-    hook->changed.wait_for(hold, std::chrono::seconds(2), [&] { return hook->saveDone; });
+    // Bounded only so that a save that never returns fails the test instead of hanging it.
+    hook->changed.wait_for(hold, std::chrono::seconds(60), [&] { return hook->saveDone; });
     return 0;
 }
 
@@ -733,7 +735,7 @@ TEST_F(PriceCacheTest, SaveWhileTheSameStockIsReadUncachedIsNotLost)
     std::thread writer([&] {
         {
             std::unique_lock<std::mutex> hold(hook.lock);
-            hook.changed.wait(hold, [&] { return hook.readStarted; });
+            hook.changed.wait(hold, [&] { return hook.readClosed; });
         }
         saveResult = SaveDailySeries(CodeAt(0), saved.get());
         std::lock_guard<std::mutex> hold(hook.lock);
@@ -748,16 +750,19 @@ TEST_F(PriceCacheTest, SaveWhileTheSameStockIsReadUncachedIsNotLost)
         LoadDailySeries(CodeAt(0), loadedDuring.get());
     });
     reader.join();
+    bool readHeld = false;
     {
-        std::lock_guard<std::mutex> hold(hook.lock);   // the read never started: release the writer
-        hook.readStarted = true;
+        std::lock_guard<std::mutex> hold(hook.lock);   // the read never closed its file: release the writer
+        readHeld = hook.readClosed;
+        hook.readClosed = true;
         hook.changed.notify_all();
     }
     writer.join();
     DisarmFileFault();
 
-    EXPECT_TRUE(SameBars(*loadedDuring, *FileSeries(0)) || SameBars(*loadedDuring, *saved));
-    if (saveResult != 0) GTEST_SKIP() << "the save failed while the file was held open (" << saveResult << ")";
+    EXPECT_TRUE(readHeld) << "the reader read the file and closed it";
+    EXPECT_TRUE(SameBars(*loadedDuring, *FileSeries(0))) << "the reader had the file from before the save";
+    ASSERT_EQ(saveResult, 0) << "the save replaces the file that the reader has closed";
     SeriesBuffer loaded = NewSeriesBuffer();
     LoadDailySeries(CodeAt(0), loaded.get());
     EXPECT_TRUE(SameBars(*loaded, *saved)) << "the cache serves the series from before the save";

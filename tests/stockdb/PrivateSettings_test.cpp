@@ -236,7 +236,7 @@ TEST_F(PrivateSettingsTest, UnreadableFileIsReportedAndItsLoginsNeverOverwritten
 {
     const PrivateSettingsImage users = SettledImage();
     const Bytes original = Scrambled(users);
-    for (FileFaultPlan plan : ReadFaultsOn(kPrivateFile)) {
+    for (SettingsFaultPlan plan : ReadFaultsOn(kPrivateFile)) {
         SCOPED_TRACE(DescribeFault(plan));
         WriteBytes(kPrivateFile, original);
         ResetUiEventLog();
@@ -263,7 +263,7 @@ TEST_F(PrivateSettingsTest, UnreadableFileIsReportedAndItsLoginsNeverOverwritten
 TEST_F(PrivateSettingsTest, FailedSaveKeepsTheOldFileWithItsLoginsAndIsReported)
 {
     const Bytes original = Scrambled(SettledImage());
-    for (FileFaultPlan plan : SaveFaultsOn(kPrivateFile)) {
+    for (SettingsFaultPlan plan : SaveFaultsOn(kPrivateFile)) {
         SCOPED_TRACE(DescribeFault(plan));
         LoadFrom(original);
         snprintf(g_privateSettings.dataService2.password, sizeof g_privateSettings.dataService2.password, "changed");

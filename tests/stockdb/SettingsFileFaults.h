@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-struct FileFaultPlan {
+struct SettingsFaultPlan {
     const char* name;            // the path exactly as the code opens it
     FileOperation operation;
     int32_t error;
@@ -24,7 +24,7 @@ struct FileFaultPlan {
 
 inline int32_t InjectPlannedFileFault(FileOperation operation, const char* path, void* context)
 {
-    FileFaultPlan* plan = static_cast<FileFaultPlan*>(context);
+    SettingsFaultPlan* plan = static_cast<SettingsFaultPlan*>(context);
     bool isTheFile = path && strcmp(path, plan->name) == 0;
     switch (operation) {
     case FileOperation::Open:
@@ -44,13 +44,13 @@ inline int32_t InjectPlannedFileFault(FileOperation operation, const char* path,
     }
 }
 
-inline void StartFileFault(FileFaultPlan* plan) { InstallFileFault(InjectPlannedFileFault, plan); }
+inline void StartFileFault(SettingsFaultPlan* plan) { InstallFileFault(InjectPlannedFileFault, plan); }
 inline void StopFileFault() { RemoveFileFault(); }
 
 // The read faults that a settings file that exists must survive: a read
 // error, a file taken by another program after the size was looked up, and
 // one held during every open of the load.
-inline std::vector<FileFaultPlan> ReadFaultsOn(const char* name)
+inline std::vector<SettingsFaultPlan> ReadFaultsOn(const char* name)
 {
     return {
         {name, FileOperation::Read, kErrorReadFault},
@@ -61,7 +61,7 @@ inline std::vector<FileFaultPlan> ReadFaultsOn(const char* name)
 
 // The failures of a save: the temporary file cannot be written or flushed,
 // or it cannot replace the old file.
-inline std::vector<FileFaultPlan> SaveFaultsOn(const char* name)
+inline std::vector<SettingsFaultPlan> SaveFaultsOn(const char* name)
 {
     return {
         {name, FileOperation::Write, kErrorWriteFault},
@@ -70,7 +70,7 @@ inline std::vector<FileFaultPlan> SaveFaultsOn(const char* name)
     };
 }
 
-inline const char* DescribeFault(const FileFaultPlan& plan)
+inline const char* DescribeFault(const SettingsFaultPlan& plan)
 {
     switch (plan.operation) {
     case FileOperation::Open: return plan.goodOpens ? "file taken after the size query" : "file held on every open";
@@ -79,6 +79,7 @@ inline const char* DescribeFault(const FileFaultPlan& plan)
     case FileOperation::Flush: return "flush fault";
     case FileOperation::Replace: return "replace refused";
     case FileOperation::Rename: return "rename refused";
+    case FileOperation::Close: return "close";
     }
     return "?";
 }

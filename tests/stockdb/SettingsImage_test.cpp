@@ -727,7 +727,7 @@ TEST_F(SettingsImageTest, ImageFileThatCannotBeReadChangesNothing)
     EXPECT_TRUE(SameImageBytes(live, g_settings));
 
     WriteFile("other.dat", Scrambled(defaults_));
-    FileFaultPlan plan{"other.dat", FileOperation::Read, kErrorReadFault};
+    SettingsFaultPlan plan{"other.dat", FileOperation::Read, kErrorReadFault};
     StartFileFault(&plan);
     EXPECT_EQ(LoadSettingsImageFile("other.dat"), kErrorReadFault);
     StopFileFault();
@@ -740,7 +740,7 @@ TEST_F(SettingsImageTest, UnreadableFileIsReportedAndNeverOverwritten)
 {
     SettingsImage users = SettledImage();
     const Bytes original = Scrambled(users);
-    for (FileFaultPlan plan : ReadFaultsOn(kSettingsFile)) {
+    for (SettingsFaultPlan plan : ReadFaultsOn(kSettingsFile)) {
         SCOPED_TRACE(DescribeFault(plan));
         WriteFile(kSettingsFile, original);
         ResetUiEventLog();
@@ -769,7 +769,7 @@ TEST_F(SettingsImageTest, UnreadableFileIsReportedAndNeverOverwritten)
 TEST_F(SettingsImageTest, FailedSaveKeepsTheOldFileAndIsReported)
 {
     const Bytes original = Scrambled(SettledImage());
-    for (FileFaultPlan plan : SaveFaultsOn(kSettingsFile)) {
+    for (SettingsFaultPlan plan : SaveFaultsOn(kSettingsFile)) {
         SCOPED_TRACE(DescribeFault(plan));
         LoadFrom(original);
         g_settings.currentPattern = 7;

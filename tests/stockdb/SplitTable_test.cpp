@@ -214,7 +214,7 @@ TEST_F(KenDatTest, MissingFileGivesTheMessageAndAnEmptyTable)
 TEST_F(KenDatTest, AFileThatCannotBeReadIsNamedWithItsErrorInTheSameMessage)
 {
     WriteBytes(kKenDat, KenFile(kSplitTableMagic, 3, kThreeRecords));
-    FileFaultPlan plan{kKenDat, FileOperation::Open, kErrorSharingViolation, 1};
+    SettingsFaultPlan plan{kKenDat, FileOperation::Open, kErrorSharingViolation, 1};
     StartFileFault(&plan);
     LoadKenDat();
     StopFileFault();

@@ -2,6 +2,7 @@
 // saving, sorting, the cached lookup by code, record clearing and the merge
 // of a new stock master.
 #include "platform/Platform.h"
+#include "support/StockCodes.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr int64_t kTableFileBytes = 23880008;
 
-PackedStockCode Code(const char* text) { return TextToStockCode(text); }
 std::string Text(PackedStockCode code) { return StockCodeToText(code); }
 
 StockInfoRecord Info(PackedStockCode code, const char* name, int16_t market = 1)
@@ -274,7 +274,7 @@ TEST_F(StockTableTest, ADamagedStockFileThatCannotBeKeptAsideIsLeftAsItIs)
     WriteMaster(SixStocks());
     const std::vector<uint8_t> damaged(1000, 0x44);
     WriteBytes("stock.dat", damaged);
-    FileFaultPlan plan{kKeptName, FileOperation::Rename, kErrorAccessDenied};
+    SettingsFaultPlan plan{kKeptName, FileOperation::Rename, kErrorAccessDenied};
     StartFileFault(&plan);
     ASSERT_TRUE(LoadStockTable());
     StopFileFault();
@@ -554,7 +554,7 @@ TEST_F(StockTableTest, BadTimeBackTableShowsThePresentAndAHeldOneIsNeverOverwrit
         std::vector<uint8_t> onDisk = ReadFile("stocktb.dat");
         g_settings.timeBackMode = 1;
 
-        FileFaultPlan plan{"stocktb.dat", c.fault, c.fault == FileOperation::Read ? kErrorReadFault : 0};
+        SettingsFaultPlan plan{"stocktb.dat", c.fault, c.fault == FileOperation::Read ? kErrorReadFault : 0};
         StartFileFault(&plan);
         ASSERT_TRUE(LoadStockTable());
         StopFileFault();

@@ -32,7 +32,7 @@ struct FaultPlan {
     int first = 1;
     int count = kAlways;
     int32_t error = 0;
-    int calls[5] = {};
+    int calls[kFileOperationKinds] = {};
     int injected = 0;
 
     int Calls(FileOperation op) const { return calls[static_cast<int>(op)]; }

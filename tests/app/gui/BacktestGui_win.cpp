@@ -59,7 +59,7 @@ void Click(HWND dialog, int id)
     const LPARAM where = MAKELPARAM(rect.right / 2, rect.bottom / 2);
     PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, where);
     PostMessageW(control, WM_LBUTTONUP, 0, where);
-    Sleep(400);
+    HandSettled(dialog);
 }
 
 std::wstring TextOf(HWND dialog, int id)
@@ -75,10 +75,10 @@ std::wstring Answer(int button, int tenths = 40)
 {
     HWND box = HandWaitForDialog(kTitle, tenths, kShownOnly);
     if (!box) return std::wstring();
-    Sleep(200);
+    HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
     const std::wstring text = TextOfMessageBox(box);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    Sleep(400);
+    HandWaitGone(box);
     return text;
 }
 
@@ -99,17 +99,28 @@ void WithHand(const std::function<void()>& hand)
     });
     for (int wait = 0; wait < 1800 && !done; ++wait) RunProgramFor(50);
     worker.join();
-    RunProgramFor(400);
+    RunProgramUntilIdle();
 }
 
-// Closes whatever dialog the hand left open, so that the program comes back.
+constexpr const wchar_t* kDialogTitles[] = {kTitle, kSummaryTitle, kReviewTitle, kEditorTitle, kParamsTitle};
+
+bool AnyDialogOpen()
+{
+    for (const wchar_t* title : kDialogTitles)
+        if (FindWindowW(L"#32770", title)) return true;
+    return false;
+}
+
+// Closes whatever dialog the hand left open, so that the program comes back;
+// what the hand's last key closes may still be closing, and is waited for.
 void CloseLeftovers(bool* leftOpen)
 {
-    for (const wchar_t* title : {kTitle, kSummaryTitle, kReviewTitle, kEditorTitle, kParamsTitle}) {
+    if (HandWaitUntil([] { return !AnyDialogOpen(); })) return;
+    for (const wchar_t* title : kDialogTitles) {
         if (HWND dialog = FindWindowW(L"#32770", title)) {
             *leftOpen = true;
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-            Sleep(400);
+            HandWaitGone(dialog);
         }
     }
 }
@@ -321,7 +332,7 @@ void WatchProgress(RunSeen* seen, bool abort, HWND frame)
                         ID_FILE_DOWNLOAD_PRICES})
         Post(frame, command);
     PostMessageW(frame, WM_CLOSE, 0, 0);
-    Sleep(600);
+    HandSettled(frame);
     if (abort) Click(p, IDCANCEL);
     for (int wait = 0; wait < 600 && IsWindow(p); ++wait) Sleep(100);
 }

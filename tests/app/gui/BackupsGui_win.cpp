@@ -16,6 +16,7 @@
 #include "../../../resources/ResourceIds.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdlib>
 #include <functional>
@@ -41,13 +42,12 @@ bool AnswerBox(const wchar_t* caption, const wchar_t* words, WORD key, const cha
         HWND box = FindWindowW(L"#32770", caption);
         const std::wstring text = box ? TextOfMessageBox(box) : std::wstring();
         if (box && text.find(words) != std::wstring::npos) {
-            SetForegroundWindow(box);
-            Sleep(300);
+            HandBringToFront(box);
             if (shot) Shot(shot);
             if (seen) *seen = text;
             if (key == VK_RETURN) HandKey(key);
             else PostMessageW(box, WM_COMMAND, MAKEWPARAM(key, BN_CLICKED), 0);
-            Sleep(300);
+            HandWaitGone(box);
             return true;
         }
         Sleep(50);
@@ -68,7 +68,7 @@ void WhileCommandRuns(int command, const std::function<void()>& hand)
     PostMessageW(s_frame, WM_COMMAND, MAKEWPARAM(command, 0), 0);
     for (int wait = 0; wait < 1200 && !done; ++wait) RunProgramFor(50);
     thread.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
 }
 
 std::string BackupRoot()
@@ -133,14 +133,12 @@ int RunBackups(int argc, char** argv)
     WhileCommandRuns(ID_FILE_DELETE_DATE, [&] {
         HWND dialog = HandWaitForDialog(L"指定した日付の株価を削除する", 100);
         if (!dialog) return;
-        SetForegroundWindow(dialog);
-        Sleep(300);
+        HandBringToFront(dialog);
         HandType(L"20261399");
         Shot("03-date-entry");
         HandKey(VK_RETURN);
         refused = AnswerBox(L"入力エラー", L"８桁の数字", VK_RETURN, "04-date-refused");
-        PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_DATE_ENTRY)), TRUE);
-        Sleep(300);
+        HandFocus(dialog, IDC_DATE_ENTRY);
         HandType(dateText);
         HandKey(VK_RETURN);
         asked = AnswerBox(L"Velmora22", L"のレコードを削除します", VK_RETURN, "05-delete-question");
@@ -158,8 +156,7 @@ int RunBackups(int argc, char** argv)
     WhileCommandRuns(ID_FILE_RESTORE, [&] {
         HWND dialog = HandWaitForDialog(L"株価バックアップから復旧する", 100);
         if (!dialog) return;
-        SetForegroundWindow(dialog);
-        Sleep(300);
+        HandBringToFront(dialog);
         wchar_t line[64] = {};
         SendDlgItemMessageW(dialog, IDC_BACKUP_LIST, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(line));
         firstLine = line;
@@ -204,10 +201,14 @@ int RunBackups(int argc, char** argv)
         questioned = AnswerBox(L"お問い合わせ", L"過去のバックアップデータ", IDYES, "11-old-backup-question");
         for (int wait = 0; wait < 200 && !browsed; ++wait) {
             if (HWND browser = browserWindow()) {
-                Sleep(1000);
+                // The browser has filled its tree before it takes a selection.
+                HandWaitUntil([&] {
+                    HWND tree = FindWindowExW(browser, nullptr, L"SysTreeView32", nullptr);
+                    return tree && SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 0;
+                });
                 const std::wstring wide = WideFromCp932(setPath.c_str());
                 SendMessageW(browser, kBrowserSetSelection, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
-                Sleep(1000);
+                PaintedNow(browser);
                 Shot("12-folder-browser");
                 PostMessageW(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
                 browsed = true;

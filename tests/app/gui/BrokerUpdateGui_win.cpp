@@ -131,7 +131,7 @@ void Hand(HWND frame, Seen* seen)
         if (HWND banner = FindBanner(frame)) {
             seen->banner = true;
             GetWindowRect(banner, &seen->bannerRect);
-            Sleep(200);
+            PaintedNow(banner);
             SaveScreenshot(s_out + "\\broker_probe.bmp");
         }
         Sleep(50);
@@ -141,9 +141,10 @@ void Hand(HWND frame, Seen* seen)
     if (done) {
         const int ids[3] = {IDC_DONE_PRICES, IDC_DONE_STOCK_INFO, IDC_DONE_SPLITS};
         for (int i = 0; i < 3; ++i) seen->texts[i] = TextOf(done, ids[i]);
-        Sleep(500);
+        PaintedNow(done);
         SaveScreenshot(s_out + "\\broker_update_done.bmp");
         PostMessageW(done, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        HandWaitGone(done);
     }
     seen->finished = true;
 }
@@ -185,7 +186,7 @@ int RunBrokerUpdate(int argc, char** argv)
     PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_FILE_DOWNLOAD_PRICES, 0), 0);
     for (int wait = 0; wait < 4800 && !seen.finished; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
 
     Check(seen.banner, "the probe showed its banner over the main window");
     RECT client;

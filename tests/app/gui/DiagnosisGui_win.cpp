@@ -81,7 +81,7 @@ std::wstring PressAndAnswer(HWND dialog, int button, const char* shot)
     HandKey(VK_SPACE);
     HWND box = WaitForOwnedBox(dialog, 10000);
     if (!box) return std::wstring();
-    Sleep(400);
+    HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
     const std::wstring text = TextOfMessageBox(box);
     SaveScreenshot(s_out + "\\" + shot);
     SetForegroundWindow(box);
@@ -110,13 +110,14 @@ void Hand(Seen* seen)
     HWND dialog = HandWaitForDialog(title.c_str(), 100, true);
     seen->found = dialog != nullptr;
     if (!dialog) return;
-    Sleep(300);
+    HandWaitUntil([&] { return IsWindowVisible(dialog) != 0; });
     const std::wstring waiting = WideFromCp932(kTextNetDiagWaiting);
     seen->waitingShown = TextOf(dialog, IDC_NET_DIAG_CODE) == waiting;
     SaveScreenshot(s_out + "\\01-running.bmp");
     // The run ends within the probes' time limits; a minute at most here.
     for (int wait = 0; wait < 1200 && TextOf(dialog, IDC_NET_DIAG_CODE) == waiting; ++wait) Sleep(50);
-    Sleep(500);
+    // The report and the buttons follow the code in the same step.
+    HandSettled(dialog);
     seen->code = TextOf(dialog, IDC_NET_DIAG_CODE);
     seen->report = TextOf(dialog, IDC_NET_DIAG_REPORT);
     seen->codeShown = seen->code != waiting;
@@ -180,7 +181,7 @@ int RunDiagnosis(int argc, char** argv)
     OpenByMenu();
     for (int wait = 0; wait < 2400 && !seen.done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
 
     Check(seen.found, "Help, fourth item opens the dialog");
     Check(seen.waitingShown, "the code field shows the waiting text while the run is on");

@@ -48,9 +48,9 @@ bool Answer(const wchar_t* caption, int button, int tenths = 40)
 {
     HWND box = HandWaitForDialog(caption, tenths);
     if (!box) return false;
-    Sleep(200);
+    HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    Sleep(400);
+    HandWaitGone(box);
     return true;
 }
 
@@ -83,8 +83,7 @@ void Hand(const Case* c, Seen* seen)
     HWND dialog = HandWaitForDialog(c->title);
     seen->found = dialog != nullptr;
     if (dialog) {
-        SetForegroundWindow(dialog);
-        Sleep(400);
+        HandBringToFront(dialog);
         c->keys(dialog, seen);
         // A dialog the keys failed to close is closed here, so that the
         // program's thread comes back from its modal loop; the case fails.
@@ -113,7 +112,7 @@ void RunCase(HWND frame, const Case& c)
     c.open(frame);
     for (int wait = 0; wait < 600 && !seen.done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(400);
+    RunProgramUntilIdle();
     char what[160];
     snprintf(what, sizeof what, "%s: the dialog opened", c.name);
     Check(seen.found, what);
@@ -138,7 +137,7 @@ int CurrentPageIndex(HWND sheet)
 HWND ShowPage(HWND sheet, int index)
 {
     SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0);
-    Sleep(400);
+    HandWaitUntil([&] { return CurrentPageIndex(sheet) == index && IsWindowVisible(CurrentPage(sheet)); });
     return CurrentPage(sheet);
 }
 
@@ -191,9 +190,8 @@ std::vector<Case> MakeCases()
                      [](HWND frame) { Post(frame, ID_OPTIONS_FONT_SIZES); },
                      [](HWND d, Seen* seen) {
                          HandTypeInto(d, IDC_FONT_SIZE_FIRST + 2, L"9");
-                         HandKey(VK_TAB);
-                         Sleep(300);
-                         seen->flags.push_back(g_settings.memoLineSpacing == 9);
+                         HandKey(VK_TAB, 0);
+                         seen->flags.push_back(HandWaitUntil([] { return g_settings.memoLineSpacing == 9; }));
                          HandKey(VK_ESCAPE);
                      },
                      [](const Seen& seen) {
@@ -350,11 +348,11 @@ std::vector<Case> MakeCases()
                                  HandTypeInto(picker, 706, L"12");   // the red part
                                  HandKey(VK_TAB);
                                  PostMessageW(picker, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                                 Sleep(600);
+                                 HandWaitGone(picker);
                              }
                          }
                          PostMessageW(sheet, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                         Sleep(600);
+                         HandWaitGone(sheet);
                      },
                      [](const Seen& seen) {
                          Expect("colour", seen.flags[0], "a remembered page of 99 opens page 0");

@@ -173,17 +173,19 @@ void HandleValueDialog(ValueVisit* visit, std::string shot)
     HWND dialog = HandWaitForDialog(L"トレンドラインの値を変更", 100);
     visit->found = dialog != nullptr;
     if (dialog) {
-        SetForegroundWindow(dialog);
-        Sleep(300);
+        HandBringToFront(dialog);
         wchar_t text[128] = {};
         GetDlgItemTextW(dialog, IDC_TRENDLINE_VALUE_EDIT, text, 128);
         visit->firstText = text;
         GetDlgItemTextW(dialog, IDC_TRENDLINE_VALUE_RANGE, text, 128);
         visit->rangeText = text;
-        HandKey(VK_DELETE, 200);   // the text is selected: this empties the edit
+        HandKey(VK_DELETE, 0);   // the text is selected: this empties the edit
+        HandWaitUntil([&] { return ControlText(dialog, IDC_TRENDLINE_VALUE_EDIT).empty(); });
         HandKey(VK_RETURN, 500);
         visit->openAfterEmptyOk = IsWindow(dialog) && IsWindowVisible(dialog);
-        HandType(L"12.345", 400);
+        HandType(L"12.345", 0);
+        Check(HandWaitUntil([&] { return ControlText(dialog, IDC_TRENDLINE_VALUE_EDIT) == L"12.345"; }),
+              "the value typed shows in the edit");
         SaveScreenshot(shot);
         HandKey(VK_RETURN, 0);
     }
@@ -202,7 +204,7 @@ void AnswerQuestion(QuestionVisit* visit, int answer, std::string shot)
     HWND box = HandWaitForDialog(L"確認", 100);
     visit->found = box != nullptr;
     if (box) {
-        Sleep(300);
+        HandWaitUntil([&] { return IsWindowVisible(box) && !TextOfMessageBox(box).empty(); });
         visit->text = TextOfMessageBox(box);
         if (!shot.empty()) SaveScreenshot(shot);
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);

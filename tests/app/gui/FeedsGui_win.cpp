@@ -124,11 +124,11 @@ void Hand(Seen* seen)
             if (text.empty()) continue;
             seen->box = true;
             seen->text = text;
-            Sleep(500);
+            PaintedNow(box);
             SaveScreenshot(s_out + "\\history_done.bmp");
-            SetForegroundWindow(box);
-            HandKey(VK_RETURN);
-            if (IsWindow(box)) PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            HandBringToFront(box);
+            HandKey(VK_RETURN, 0);
+            Check(HandWaitGone(box), "Enter closes the box");
             break;
         }
         Sleep(50);
@@ -215,7 +215,7 @@ int RunFeeds(int argc, char** argv)
         }
     }
     hand.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     Check(shotRunning, "the run was seen under way");
     Note("end box: %s", Utf8(seen.text).c_str());
     Check(seen.text == L"\u904e\u53bb\u306e\u682a\u4fa1\u30c7\u30fc\u30bf\u306e\u53d6\u5f97\u304c\u5b8c\u4e86\u3057"

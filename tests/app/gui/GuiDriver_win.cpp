@@ -68,6 +68,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstddef>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +96,7 @@ int RunScenario(int argc, char** argv)
     if (!frame) return Finish();
     Note("startup-seconds %.2f", seconds);
     Check(seconds >= kSplashMinimumMs / 1000.0, "the splash stayed at least two seconds");
-    Sleep(1500);
+    PaintedNow(frame);
     SaveScreenshot(out + "\\01-main-window.bmp");
 
     // A second start raises the first and ends.
@@ -109,12 +110,12 @@ int RunScenario(int argc, char** argv)
     Check(IsWindowVisible(frame) != 0, "the first instance's window is shown");
     Check(WindowsOf(0, kFrameClass).size() == 1, "one main window exists");
     Note("foreground-is-first %d", GetForegroundWindow() == frame ? 1 : 0);
-    Sleep(500);
+    PaintedNow(frame);
     SaveScreenshot(out + "\\02-after-second-start.bmp");
 
     // A known place for the window, so that the restart can be checked.
     SetWindowPos(frame, nullptr, 60, 40, 900, 600, SWP_NOZORDER | SWP_NOACTIVATE);
-    Sleep(300);
+    PaintedNow(frame);
     double closing = CloseAndWait(frame, &first);
     Note("shutdown-seconds %.2f", closing);
 
@@ -142,7 +143,7 @@ int RunScenario(int argc, char** argv)
     GetWindowPlacement(frame, &now);
     Check(memcmp(&now.rcNormalPosition, &savedRect, sizeof savedRect) == 0,
           "the restart shows the window at the saved placement");
-    Sleep(1000);
+    PaintedNow(frame);
     SaveScreenshot(out + "\\03-restarted.bmp");
     CloseAndWait(frame, &again);
     Check(FileBytes(data + "\\stock.dat") == tableBefore, "stock.dat is unchanged after the second run");
@@ -185,7 +186,7 @@ int RunMissingBaseFile(int argc, char** argv)
             if (!texts.empty() && texts.back() == text) continue;
             texts.push_back(text);
             Note("message %s", Utf8(text).c_str());
-            Sleep(700);
+            PaintedNow(box);
             SaveScreenshot(out + "\\message-" + std::to_string(texts.size()) + ".bmp");
             PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
@@ -235,7 +236,7 @@ int RunDamagedPriceFile(int argc, char** argv)
             HWND frame = FindFrameWindow();
             frameShownBehind = frame && IsWindowVisible(frame);
             Note("message %s", Utf8(texts.back()).c_str());
-            Sleep(1500);
+            PaintedNow(box);
             SaveScreenshot(out + "\\01-message.bmp");
             PostMessageW(box, WM_COMMAND, IDOK, 0);
             break;
@@ -250,7 +251,8 @@ int RunDamagedPriceFile(int argc, char** argv)
     HWND frame = WaitForMainWindow(program.process.dwProcessId, kWaitMs);
     Check(frame != nullptr, "the main window is shown");
     if (!frame) return Finish();
-    Sleep(1500);
+    // The program has handled what it had queued after the message.
+    PaintedNow(frame);
     bool another = false;
     for (HWND box : WindowsOf(program.process.dwProcessId, L"#32770"))
         if (IsWindowVisible(box) && GetDlgItem(box, IDOK)) another = true;
@@ -494,8 +496,13 @@ int RunBench(int argc, char** argv)
     // The exit writes the series inside the progress window; another thread
     // photographs it while this one is busy.
     std::string shot = std::string(argv[3]) + "\\exit-progress.bmp";
-    std::thread photographer([shot] {
-        Sleep(1500);
+    std::atomic<bool> closed{false};
+    std::thread photographer([shot, &closed] {
+        HandWaitUntil([&] {
+            for (HWND dialog : WindowsOf(GetCurrentProcessId(), L"#32770"))
+                if (IsWindowVisible(dialog)) return true;
+            return closed.load();
+        });
         SaveScreenshot(shot);
     });
     Clock::time_point closing = Clock::now();
@@ -503,6 +510,7 @@ int RunBench(int argc, char** argv)
     int exitCode = RunMessageLoop();
     RunExitSequence();
     double shutdown = SecondsSince(closing);
+    closed = true;
     photographer.join();
     Check(exitCode == 0, "the loop ended on the close");
     Check(CountDirtyDailySeries() == 0, "every changed series was written");

@@ -271,6 +271,13 @@ HWND StartProgramHere(const char* data)
 // ---------------------------------------------------------------------------
 // Screenshots of the whole (virtual) desktop as 24-bit BMP files.
 
+void PaintedNow(HWND window)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer);
+}
+
 void SaveScreenshot(const std::string& path)
 {
     const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -340,7 +347,8 @@ HWND StartAndWait(const std::string& exe, const std::string& data, Program* prog
         bool splash = WaitForSplash(program->process.dwProcessId, kWaitMs);
         Check(splash, "the splash shows while the tables load");
         if (splash) {
-            Sleep(300);
+            for (HWND dialog : WindowsOf(program->process.dwProcessId, L"#32770"))
+                if (IsWindowVisible(dialog)) PaintedNow(dialog);
             SaveScreenshot(splashShot);
         }
     }
@@ -382,15 +390,67 @@ std::string Utf8(const std::wstring& text)
 // ---------------------------------------------------------------------------
 // The frame driven with real input, in this process.
 
+void PumpProgramOnce()
+{
+    PumpMessagesFor(nullptr);
+    Sleep(5);
+}
+
 // Lets the program handle what the input put into its queue, through its
 // own pump (accelerators included), for a while.
 void RunProgramFor(DWORD milliseconds)
 {
     Clock::time_point start = Clock::now();
-    while (SecondsSince(start) * 1000 < milliseconds) {
-        PumpMessagesFor(nullptr);
-        Sleep(5);
+    while (SecondsSince(start) * 1000 < milliseconds) PumpProgramOnce();
+}
+
+// Idle once three passes in a row found nothing queued and nothing added:
+// a pass can queue what the next one handles (a posted command, the
+// characters of a key).
+void RunProgramUntilIdle(DWORD timeoutMs)
+{
+    int quiet = 0;
+    RunProgramUntil(
+        [&] {
+            PumpMessagesFor(nullptr);
+            quiet = GetQueueStatus(QS_ALLINPUT) == 0 ? quiet + 1 : 0;
+            return quiet >= 3;
+        },
+        timeoutMs);
+}
+
+bool HandBringToFront(HWND window, DWORD timeoutMs)
+{
+    SetForegroundWindow(window);
+    const bool inFront = HandWaitUntil([&] { return GetForegroundWindow() == window; }, timeoutMs);
+    // A dialog that has just come may still have its own set-up queued.
+    HandSettled(window);
+    return inFront;
+}
+
+void HandSettled(HWND window)
+{
+    for (int round = 0; round < 3 && IsWindow(window); ++round) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer);
     }
+}
+
+bool HandWaitGone(HWND window, DWORD timeoutMs)
+{
+    return HandWaitUntil([&] { return !IsWindow(window); }, timeoutMs);
+}
+
+std::wstring ControlText(HWND dialog, int id)
+{
+    wchar_t text[1024] = {};
+    GetDlgItemTextW(dialog, id, text, 1024);
+    return text;
+}
+
+bool HandWaitForFile(const std::string& path, DWORD timeoutMs)
+{
+    return HandWaitUntil([&] { return !FileBytes(path).empty(); }, timeoutMs);
 }
 
 void RunIdlePassesFor(DWORD milliseconds)
@@ -429,7 +489,7 @@ void PressKey(WORD key)
     input[0].ki.wVk = input[1].ki.wVk = key;
     input[1].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(2, input, sizeof(INPUT));
-    RunProgramFor(120);
+    RunProgramUntilIdle();
 }
 
 void TypeText(const char* text)
@@ -450,13 +510,13 @@ void ClickAt(POINT screen, bool right)
     PostMessageW(target, WM_MOUSEMOVE, 0, where);
     PostMessageW(target, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, where);
     PostMessageW(target, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, where);
-    RunProgramFor(300);
+    RunProgramUntilIdle();
 }
 
 void Wheel(HWND frame, POINT screen, int notches)
 {
     PostMessageW(frame, WM_MOUSEWHEEL, MAKEWPARAM(0, notches * WHEEL_DELTA), MAKELPARAM(screen.x, screen.y));
-    RunProgramFor(300);
+    RunProgramUntilIdle();
 }
 
 POINT ClientPoint(HWND window, int x, int y)
@@ -540,7 +600,7 @@ void PressChord(WORD modifier, WORD key)
     HoldKey(modifier, true);
     PressKey(key);
     HoldKey(modifier, false);
-    RunProgramFor(300);
+    RunProgramUntilIdle();
 }
 
 void ClickWithKey(WORD key, POINT screen)
@@ -567,6 +627,16 @@ void SendChord(WORD modifier, WORD key)
 
 namespace {
 
+// The pointer stops at the edges of its clip rectangle (the screen, or
+// what a window's move or size loop allows): a move beyond one ends there,
+// and that is where it is read back.
+POINT OnScreen(POINT screen)
+{
+    RECT clip = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    GetClipCursor(&clip);
+    return POINT{std::clamp<LONG>(screen.x, clip.left, clip.right - 1), std::clamp<LONG>(screen.y, clip.top, clip.bottom - 1)};
+}
+
 void SendPointerMove(POINT screen)
 {
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
@@ -585,30 +655,72 @@ bool PointerIsAt(POINT screen)
     return abs(now.x - screen.x) <= 1 && abs(now.y - screen.y) <= 1;
 }
 
-void SendLeftButton(bool down)
+void SendButton(bool down, bool right = false)
 {
     INPUT input = {};
     input.type = INPUT_MOUSE;
-    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    input.mi.dwFlags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
+                             : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
     SendInput(1, &input, sizeof input);
 }
 
+void SendLeftButton(bool down) { SendButton(down); }
+
+// The system's button state as the press or release left it.
+bool ButtonStateIs(bool down, bool right = false)
+{
+    const bool isDown = (GetAsyncKeyState(right ? VK_RBUTTON : VK_LBUTTON) & 0x8000) != 0;
+    return isDown == down;
+}
+
+void HandPause() { Sleep(10); }
+
 }  // namespace
 
-void MovePointerTo(POINT screen)
+bool PointerArrivedAt(POINT screen, void (*pass)(), DWORD timeoutMs)
 {
-    SendPointerMove(screen);
-    for (int wait = 0; wait < 100; ++wait) {
-        RunProgramFor(10);
-        if (PointerIsAt(screen)) break;
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    ULONGLONG firstSeen = 0;
+    while (GetTickCount64() < end) {
+        if (!PointerIsAt(screen)) {
+            firstSeen = 0;
+        } else if (!firstSeen) {
+            firstSeen = GetTickCount64();
+        } else if (GetTickCount64() - firstSeen > 120) {
+            return true;
+        }
+        pass();
     }
-    RunProgramFor(60);
+    return false;
+}
+
+void MovePointerTo(POINT wanted)
+{
+    const POINT screen = OnScreen(wanted);
+    SendPointerMove(screen);
+    if (!PointerArrivedAt(screen, PumpProgramOnce)) {
+        Note("the pointer did not arrive at %ld,%ld", screen.x, screen.y);
+        Check(false, "the pointer arrives where it is moved");
+    }
+    RunProgramUntilIdle();
 }
 
 void LeftButton(bool down)
 {
     SendLeftButton(down);
-    RunProgramFor(150);
+    RunProgramUntil([&] { return ButtonStateIs(down); });
+    RunProgramUntilIdle();
+}
+
+void ClickReal(POINT screen, bool right)
+{
+    MovePointerTo(screen);
+    SendButton(true, right);
+    RunProgramUntil([&] { return ButtonStateIs(true, right); });
+    RunProgramUntilIdle();
+    SendButton(false, right);
+    RunProgramUntil([&] { return ButtonStateIs(false, right); });
+    RunProgramUntilIdle();
 }
 
 void HandType(const wchar_t* text, DWORD settleMs)
@@ -642,45 +754,96 @@ void HandKey(WORD key, DWORD settleMs)
     Sleep(settleMs);
 }
 
-void HandPointer(POINT screen, DWORD settleMs)
+void HandPointer(POINT wanted, DWORD settleMs)
 {
+    const POINT screen = OnScreen(wanted);
     SendPointerMove(screen);
-    for (int wait = 0; wait < 100 && !PointerIsAt(screen); ++wait) Sleep(20);
-    Sleep(settleMs);
+    // A window's move or size loop confines the pointer in ways this
+    // thread cannot ask about: a move that did not arrive is noted, and the
+    // suite's own check of what the drag did decides.
+    if (!PointerArrivedAt(screen, HandPause)) Note("hand: the pointer did not arrive at %ld,%ld", screen.x, screen.y);
+    if (settleMs) Sleep(settleMs);
 }
 
 void HandButton(bool down, DWORD settleMs)
 {
     SendLeftButton(down);
-    Sleep(settleMs);
+    HandWaitUntil([&] { return ButtonStateIs(down); });
+    if (settleMs) Sleep(settleMs);
+}
+
+void HandClick(POINT screen)
+{
+    HandPointer(screen);
+    HandButton(true);
+    HandButton(false);
+}
+
+void HandClickControl(HWND dialog, int id)
+{
+    RECT rect;
+    GetWindowRect(GetDlgItem(dialog, id), &rect);
+    HandClick(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
 }
 
 HWND HandWaitForDialog(const wchar_t* title, int tenths, bool visibleOnly)
 {
-    for (int wait = 0; wait < tenths * 2; ++wait) {
-        HWND window = FindWindowW(L"#32770", title);
-        if (window && (!visibleOnly || IsWindowVisible(window))) return window;
-        Sleep(50);
-    }
-    return nullptr;
+    HWND window = nullptr;
+    HandWaitUntil(
+        [&] {
+            window = FindWindowW(L"#32770", title);
+            return window && (!visibleOnly || IsWindowVisible(window));
+        },
+        static_cast<DWORD>(tenths) * 100);
+    return window && (!visibleOnly || IsWindowVisible(window)) ? window : nullptr;
 }
+
+namespace {
+
+HWND FocusOfThread(HWND window)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+// The typed text is all there: the control shows it, or as much of it as
+// the control's limit lets in.
+bool TypedTextShown(HWND dialog, int id, const std::wstring& typed)
+{
+    const std::wstring shown = ControlText(dialog, id);
+    if (shown == typed) return true;
+    const LRESULT limit = SendMessageW(GetDlgItem(dialog, id), EM_GETLIMITTEXT, 0, 0);
+    return limit > 0 && shown.size() == static_cast<size_t>(limit) && typed.compare(0, shown.size(), shown) == 0;
+}
+
+}  // namespace
 
 void HandFocus(HWND dialog, int id)
 {
-    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
-    Sleep(300);
+    HWND control = GetDlgItem(dialog, id);
+    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    if (!HandWaitUntil([&] { return FocusOfThread(dialog) == control; })) {
+        Note("hand: control %d of the dialog never got the focus", id);
+        Check(false, "the control gets the focus");
+    }
 }
 
 void HandTypeInto(HWND dialog, int id, const wchar_t* text)
 {
     HandFocus(dialog, id);
-    HandType(text);
+    HandType(text, 0);
+    if (!HandWaitUntil([&] { return TypedTextShown(dialog, id, text); })) {
+        Note("hand: control %d shows \"%s\", not the typed \"%s\"", id, Utf8(ControlText(dialog, id)).c_str(),
+             Utf8(text).c_str());
+        Check(false, "the typed text shows in the control");
+    }
 }
 
 void ShotAfterRedraw(const std::string& out, const char* name, HWND window)
 {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     SaveScreenshot(out + "\\" + name);
 }
 

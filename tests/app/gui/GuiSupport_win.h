@@ -80,6 +80,10 @@ HWND StartProgramHere(const char* data);
 // dropped on it: the one sheet window that opened, or null (noted).
 HWND OpenDroppedSheetHere(const char* data, std::string (*write)(const std::string& folder));
 
+// The window and its children painted now, and whatever its thread had
+// queued before handled (a message sent to it came back): a window of
+// another thread or process is then as a screenshot should show it.
+void PaintedNow(HWND window);
 // The whole (virtual) desktop as a 24-bit BMP file.
 void SaveScreenshot(const std::string& path);
 // The window and its children painted again, then the desktop saved as
@@ -99,6 +103,63 @@ struct MessageBoxSeen {
 };
 std::wstring TextOfMessageBox(HWND box);
 std::string Utf8(const std::wstring& text);
+
+// --- Bounded waits for a state ------------------------------------------------
+// Every action of a suite is followed by a wait for the state it must
+// produce: a window there or gone, a control's text, a file, the pointer
+// where it was moved. The bound only ends a wait for a state that never
+// comes (a failed finding); a state that comes ends it at once.
+constexpr DWORD kStepWaitMs = 30000;
+// One pass of the program's own pump (accelerators included).
+void PumpProgramOnce();
+// The program run until the condition holds, at most timeoutMs; whether it held.
+template <typename Condition>
+bool RunProgramUntil(Condition condition, DWORD timeoutMs = kStepWaitMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!condition()) {
+        if (GetTickCount64() >= end) return condition();
+        PumpProgramOnce();
+    }
+    return true;
+}
+// The program run until its queue is empty: what the input or a command
+// queued has been handled (at most timeoutMs).
+void RunProgramUntilIdle(DWORD timeoutMs = kStepWaitMs);
+// For the hand, a second thread while the program's thread runs a modal
+// loop: the condition looked at every 20 ms, nothing pumped.
+template <typename Condition>
+bool HandWaitUntil(Condition condition, DWORD timeoutMs = kStepWaitMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!condition()) {
+        if (GetTickCount64() >= end) return condition();
+        Sleep(20);
+    }
+    return true;
+}
+// The window brought to the front, waited for until the system says it is
+// and its thread has handled what it had queued (HandSettled): a click or
+// key sent while the desktop still activates it goes elsewhere.
+bool HandBringToFront(HWND window, DWORD timeoutMs = kStepWaitMs);
+// The window's thread has handled what was posted or typed to it before:
+// a message sent to it came back three times. A thread handles the
+// messages sent to it before it takes the next posted message or input, so
+// each answer means the thread went back to its queue once more: after the
+// posted message or key, and after the characters a key posts. For the
+// steps whose right outcome is that nothing happens (the dialog stays).
+void HandSettled(HWND window);
+// A window gone (destroyed), waited for by the hand.
+bool HandWaitGone(HWND window, DWORD timeoutMs = kStepWaitMs);
+// The text of a dialog's control (any thread may ask).
+std::wstring ControlText(HWND dialog, int id);
+// A file that exists and holds at least one byte, waited for by the hand.
+bool HandWaitForFile(const std::string& path, DWORD timeoutMs = kStepWaitMs);
+// The pointer read back through the system until it is where it was moved:
+// two readings at the place, the second over 100 ms after the first, so
+// that it comes from the X server itself and no older motion still queued
+// can take the pointer back before a press. pass() runs between readings.
+bool PointerArrivedAt(POINT screen, void (*pass)(), DWORD timeoutMs = kStepWaitMs);
 
 // Real input to the program running in this process: each call lets the
 // program's own pump (accelerators included) handle what it queued.
@@ -137,26 +198,41 @@ void ClickWithKey(WORD key, POINT screen);
 // The modifier and the key down and up in one batch of input, without
 // running the program: the caller runs it as long as the command needs.
 void SendChord(WORD modifier, WORD key);
-// The pointer moved by real input, waited for until it is there.
+// The pointer moved by real input, read back until it is there (a failed
+// finding when it never arrives); a place beyond the screen's edge is
+// taken as the edge, where the pointer stops.
 void MovePointerTo(POINT screen);
+// The left button pressed or released, the program run until it handled it.
 void LeftButton(bool down);
+// A real click: the pointer moved and read back there, then pressed and
+// released, the program run until it handled them.
+void ClickReal(POINT screen, bool right = false);
 
 // The hand: input from a second thread while the program's own thread runs
-// a modal loop. Nothing here pumps; each call sleeps settleMs so that the
-// dialog's loop takes in what was sent before the next step.
+// a modal loop. Nothing here pumps. settleMs is a pause after the input for
+// callers that have no state to wait for; the suites pass 0 and wait for
+// the state the input must produce (HandWaitUntil), which the pointer's
+// calls do themselves.
 // Characters as the keyboard's Unicode packets; a CR is the Enter key.
 void HandType(const wchar_t* text, DWORD settleMs = 300);
 void HandKey(WORD key, DWORD settleMs = 300);
-// The pointer moved, waited for (at most two seconds) until it is there; the
-// left button pressed or released.
-void HandPointer(POINT screen, DWORD settleMs = 250);
-void HandButton(bool down, DWORD settleMs = 250);
+// The pointer moved and read back until it is there (PointerArrivedAt; one
+// that does not arrive is noted, not failed: a move loop confines it); the
+// left button pressed or released, waited for until the system's button
+// state shows it.
+void HandPointer(POINT screen, DWORD settleMs = 0);
+void HandButton(bool down, DWORD settleMs = 0);
+// A real click by the hand: moved, read back, pressed, released.
+void HandClick(POINT screen);
+// The control's centre clicked by the hand.
+void HandClickControl(HWND dialog, int id);
 // The dialog (#32770) of the caption, looked for every 50 ms for tenths of
 // a second; with visibleOnly a hidden one does not count. Null when none came.
 HWND HandWaitForDialog(const wchar_t* title, int tenths = 60, bool visibleOnly = false);
 // The control gets the focus as the dialog manager gives it (an edit's
-// text selected), so that typing replaces it.
+// text selected), so that typing replaces it: waited for until it has it.
 void HandFocus(HWND dialog, int id);
+// The text typed into the control, waited for until the control shows it.
 void HandTypeInto(HWND dialog, int id, const wchar_t* text);
 
 // The local stand-in servers of the suites run through

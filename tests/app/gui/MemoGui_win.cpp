@@ -76,8 +76,7 @@ void HandleMemoDialog(DialogVisit* visit, std::string shot)
     }
     visit->found = dialog != nullptr;
     if (dialog) {
-        SetForegroundWindow(dialog);
-        Sleep(300);
+        HandBringToFront(dialog);
         wchar_t text[256] = {};
         GetDlgItemTextW(dialog, kCounterId, text, 256);
         visit->counterBefore = text;
@@ -88,7 +87,7 @@ void HandleMemoDialog(DialogVisit* visit, std::string shot)
         const int expected = static_cast<int>(visit->typed.size() + std::count(visit->typed.begin(), visit->typed.end(), L'\r'));
         HWND edit = GetDlgItem(dialog, 1197);
         for (int wait = 0; wait < 200 && GetWindowTextLengthW(edit) < expected; ++wait) Sleep(100);
-        Sleep(500);
+        HandSettled(dialog);
         GetDlgItemTextW(dialog, kCounterId, text, 256);
         visit->counterAfter = text;
         visit->counterRed = CounterShowsRed(GetDlgItem(dialog, kCounterId));
@@ -164,7 +163,7 @@ int RunMemo(int argc, char** argv)
     DoubleClickAt(BoxCentre(frame, MemoAt(0)));
     for (int wait = 0; wait < 400 && !visit.done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     Check(visit.found, "the double-click opened the memo dialog");
     Note("counter before: %s", Utf8(visit.counterBefore).c_str());
     Note("counter after: %s", Utf8(visit.counterAfter).c_str());

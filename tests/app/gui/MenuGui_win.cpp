@@ -126,24 +126,38 @@ struct PopupVisit {
     bool done = false;
 };
 
+// The pop-up menus shown now (a submenu is a menu window of its own).
+int VisibleMenus()
+{
+    int count = 0;
+    HWND menu = nullptr;
+    while ((menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) != nullptr)
+        if (IsWindowVisible(menu)) ++count;
+    return count;
+}
+
+// A key to the open menus, then the program's thread settled on it.
+void MenuKey(WORD key)
+{
+    SendKeys({key});
+    HandSettled(FindWindowW(L"#32768", nullptr));
+}
+
 // While the pop-up's own loop runs in the driver's thread: into the
 // indicator submenu (five steps down: the broker's greyed item is one of
 // them), a picture, out.
 void WalkChartPopup(PopupVisit* visit, std::string firstShot, std::string submenuShot)
 {
-    Sleep(900);
+    HandWaitUntil([] { return VisibleMenus() == 1; });
+    HandSettled(FindWindowW(L"#32768", nullptr));
     SaveScreenshot(firstShot);
-    for (int step = 0; step < 5; ++step) {
-        SendKeys({VK_DOWN});
-        Sleep(150);
-    }
+    for (int step = 0; step < 5; ++step) MenuKey(VK_DOWN);
     SendKeys({VK_RIGHT});
-    Sleep(700);
+    Check(HandWaitUntil([] { return VisibleMenus() == 2; }), "the right arrow opens the submenu");
+    HandSettled(FindWindowW(L"#32768", nullptr));
     SaveScreenshot(submenuShot);
-    for (int step = 0; step < 3; ++step) {
-        SendKeys({VK_ESCAPE});
-        Sleep(200);
-    }
+    for (int step = 0; step < 3 && VisibleMenus() > 0; ++step) MenuKey(VK_ESCAPE);
+    HandWaitUntil([] { return VisibleMenus() == 0; });
     visit->done = true;
 }
 
@@ -161,7 +175,7 @@ void CheckRightClick(HWND frame, const std::string& out)
     ClickAt(CentreOf(frame, candles->plotRect), true);
     for (int wait = 0; wait < 100 && !visit.done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Check(g_frame.selectedSlot == 0 && g_frame.selectedPane == 0, "the right click selected the candle pane");
     const int items = GetMenuItemCount(g_frameWindows.chartIndicatorMenu);
     Note("chart pop-up's indicator submenu: %d items", items);
@@ -170,9 +184,11 @@ void CheckRightClick(HWND frame, const std::string& out)
 
 void ShootAndClose(PopupVisit* visit, std::string shot)
 {
-    Sleep(900);
+    HandWaitUntil([] { return VisibleMenus() == 1; });
+    HandSettled(FindWindowW(L"#32768", nullptr));
     SaveScreenshot(shot);
     SendKeys({VK_ESCAPE});
+    HandWaitUntil([] { return VisibleMenus() == 0; });
     visit->done = true;
 }
 
@@ -204,7 +220,7 @@ void CheckTrendLinePopup(HWND frame, const std::string& out)
     TrackTrendLinePopup(CentreOf(frame, volume->plotRect));
     for (int wait = 0; wait < 100 && !visit.done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Check(visit.done, "the trend-line pop-up was shown and closed");
 }
 
@@ -230,7 +246,7 @@ void CheckChartWithoutPanes(HWND frame, const std::string& out)
     ClickAt(CentreOf(frame, g_frame.slots[0].chartRect), true);
     for (int wait = 0; wait < 100 && !visit.done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Note("after the right click: slot %d, pane %d of %d", g_frame.selectedSlot, g_frame.selectedPane,
          CurrentSlot(0).paneCount);
     Check(IsWindow(frame) && Grayed(ID_PANE_DELETE) && Grayed(ID_EDIT_NEW_MEMO) && !Grayed(ID_PANE_ADD_RSI),

@@ -217,8 +217,7 @@ void RunHand(Hand* hand)
     HWND dialog = WaitForDialogOf(hand->frame);
     hand->found = dialog != nullptr;
     if (dialog) {
-        SetForegroundWindow(dialog);
-        Sleep(600);
+        HandBringToFront(dialog);
         hand->keys(dialog);
         for (int wait = 0; wait < 60 && IsWindow(dialog); ++wait) Sleep(100);
         if (IsWindow(dialog)) {
@@ -242,7 +241,7 @@ bool DriveDialog(HWND frame, void (*open)(), void (*keys)(HWND), const char* nam
     open();
     for (int wait = 0; wait < 900 && !hand.done; ++wait) RunProgramFor(50);
     thread.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     char what[160];
     snprintf(what, sizeof what, "%s: the dialog opened", name);
     Check(hand.found, what);

@@ -59,11 +59,10 @@ bool AnswerBox(const wchar_t* words, WORD key, const char* shot, int tries = 200
         HWND box = FindWindowW(L"#32770", L"Velmora22");
         const std::wstring text = box ? TextOfMessageBox(box) : std::wstring();
         if (box && text.find(words) != std::wstring::npos) {
-            SetForegroundWindow(box);
-            Sleep(300);
+            HandBringToFront(box);
             if (shot) Shot(shot);
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(key, BN_CLICKED), 0);
-            Sleep(300);
+            HandWaitGone(box);
             return true;
         }
         Sleep(50);
@@ -82,7 +81,7 @@ void WhileProgramRuns(const std::function<void()>& hand)
     });
     for (int wait = 0; wait < 1200 && !done; ++wait) RunProgramFor(50);
     thread.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
 }
 
 std::wstring EditText(HWND dialog)
@@ -124,7 +123,6 @@ int RunQuoteSearch(int argc, char** argv)
     bool asked = false, dialogSeen = false, told = false;
     WhileProgramRuns([&] {
         SendChord(VK_CONTROL, 'F');
-        Sleep(300);
         asked = AnswerBox(L"全銘柄を消去してから検索しますか？", IDYES, "01-clear-question");
         HWND dialog = HandWaitForDialog(kKeywordTitle, 100, true);
         dialogSeen = dialog != nullptr;
@@ -158,7 +156,6 @@ int RunQuoteSearch(int argc, char** argv)
     WhileProgramRuns([&] {
         SetForegroundWindow(sheet);
         SendChord(VK_CONTROL, 'F');
-        Sleep(300);
         AnswerBox(L"全銘柄を消去してから検索しますか？", IDNO, nullptr);
         HWND dialog = HandWaitForDialog(kKeywordTitle, 100, true);
         if (!dialog) return;

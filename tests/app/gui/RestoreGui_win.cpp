@@ -89,7 +89,7 @@ HWND WaitForDialog(DWORD thread, HWND skip)
 {
     for (int wait = 0; wait < 200; ++wait) {
         if (HWND dialog = ShownDialog(thread, skip)) {
-            Sleep(400);
+            HandSettled(dialog);
             return dialog;
         }
         Sleep(50);
@@ -127,7 +127,7 @@ void WorkTheRestore(Hand* hand)
             hand->duplicateText = TextOfMessageBox(box);
             SaveScreenshot(hand->out + "\\02-duplicate.bmp");
             Click(box, IDOK);
-            Sleep(500);
+            HandWaitGone(box);
         }
         SendDlgItemMessageW(dialog, IDC_RESTORE_ENTRY_TARGET, CB_SETCURSEL, 0, 0);
         Click(dialog, IDOK);

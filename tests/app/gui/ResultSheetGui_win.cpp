@@ -155,7 +155,7 @@ void AnswerBoxes(BoxHand* hand, DWORD thread)
             if (!box) Sleep(50);
         }
         if (!box) break;
-        Sleep(200);
+        HandWaitUntil([&] { return !TextOfMessageBox(box).empty(); });
         hand->texts.push_back(TextOfMessageBox(box));
         PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
         for (int wait = 0; wait < 100 && IsWindow(box); ++wait) Sleep(50);
@@ -185,12 +185,11 @@ void AnswerOpenDialog(std::wstring path, DWORD thread, std::atomic<bool>* found)
     }
     *found = dialog != nullptr;
     if (!dialog) return;
-    Sleep(500);
+    HandWaitUntil([&] { return IsWindowVisible(dialog) != 0; });
     HWND name = GetDlgItem(dialog, 1148);   // the explorer form's name combo
     HWND edit = name ? FindWindowExW(name, nullptr, L"Edit", nullptr) : nullptr;
     if (!edit) edit = name ? name : GetDlgItem(dialog, 1152);
     SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    Sleep(200);
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
 }
 

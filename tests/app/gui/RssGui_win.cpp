@@ -53,9 +53,9 @@ void AnswerDialog(const wchar_t* caption, const std::string& shot, WORD key, std
     for (int i = 0; i < 400 && !*seen; ++i) {
         HWND dialog = FindWindowW(L"#32770", caption);
         if (dialog && IsWindowVisible(dialog)) {
-            Sleep(600);
+            PaintedNow(dialog);
             SaveScreenshot(shot);
-            SetForegroundWindow(dialog);
+            HandBringToFront(dialog);
             INPUT input[2] = {};
             input[0].type = input[1].type = INPUT_KEYBOARD;
             input[0].ki.wVk = input[1].ki.wVk = key;

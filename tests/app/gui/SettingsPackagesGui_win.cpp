@@ -116,7 +116,8 @@ void AnswerBoxes()
     for (int count = 0; count < 8; ++count) {
         HWND box = WaitForBox(60000);
         if (!box) break;
-        Sleep(400);
+        HandWaitUntil([&] { return !TextOfMessageBox(box).empty(); });
+        PaintedNow(box);
         const std::string text = Utf8(TextOfMessageBox(box));
         s_boxTexts.push_back(text);
         char shot[64];
@@ -243,7 +244,7 @@ int RunSettingsPackages(int argc, char** argv)
     ClickAt(CentreOfControl(GetDlgItem(window, IDC_SETTINGS_DOWNLOAD)));
     for (int wait = 0; wait < 600 && !s_handDone; ++wait) RunProgramFor(100);
     hand.join();
-    RunProgramFor(1500);
+    RunProgramUntilIdle();
     for (size_t k = 0; k < s_boxTexts.size(); ++k) Note("box %zu: %s", k + 1, s_boxTexts[k].c_str());
     Check(s_boxTexts.size() == 4, "the image's question and report, the lines' report and the closing question");
     Check(GetSettingsDownloadWindow() == nullptr, "Yes to the closing question closed the window");

@@ -63,7 +63,7 @@ void KeysFromThread(std::initializer_list<WORD> keys)
             input[1].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
         }
         SendInput(2, input, sizeof(INPUT));
-        Sleep(250);
+        HandSettled(GetForegroundWindow());
     }
 }
 
@@ -75,7 +75,7 @@ void ShiftTabFromThread()
     input[1].ki.wVk = input[2].ki.wVk = VK_TAB;
     input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
     SendInput(4, input, sizeof(INPUT));
-    Sleep(300);
+    HandSettled(GetForegroundWindow());
 }
 
 void TextFromThread(const char* text)
@@ -128,7 +128,7 @@ void Hand(Visit* visit)
 {
     HWND menuWindow = WaitForWindow(L"#32768", nullptr);
     if (menuWindow) {
-        Sleep(400);
+        HandSettled(menuWindow);
         HMENU popup = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
         if (HMENU ladder = LadderSubMenu(popup)) {
             visit->menuFound = true;
@@ -141,7 +141,6 @@ void Hand(Visit* visit)
         }
         // From the bottom: delete, then the Tessaro sub-menu, opened.
         KeysFromThread({VK_UP, VK_UP, VK_RIGHT});
-        Sleep(500);
         if (!visit->menuShot.empty()) SaveScreenshot(visit->menuShot);
         for (WORD key : visit->menuKeys) KeysFromThread({key});
     }
@@ -149,14 +148,14 @@ void Hand(Visit* visit)
         HWND dialog = WaitForWindow(L"#32770", visit->dialogTitle.c_str());
         visit->dialogFound = dialog != nullptr;
         if (dialog) {
-            Sleep(400);
+            HandSettled(dialog);
             visit->inDialog(dialog);
         }
     }
     if (visit->question) {
         HWND box = WaitForWindow(L"#32770", L"確認");
         if (box) {
-            Sleep(300);
+            HandWaitUntil([&] { return !TextOfMessageBox(box).empty(); });
             visit->questionText = TextOfMessageBox(box);
             KeysFromThread({VK_RETURN});
         }
@@ -180,7 +179,7 @@ void RunStep(HWND frame, int32_t line, Visit* visit)
     ClickAt(LinePoint(frame, line), true);
     for (int wait = 0; wait < 600 && !visit->done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(400);
+    RunProgramUntilIdle();
 }
 
 bool Grey(const Visit& visit, int item) { return (visit.states[item] & MF_GRAYED) != 0; }
@@ -284,7 +283,6 @@ void MakeFirstRung(HWND frame, const std::string& out)
         ShiftTabFromThread();           // to the shares, selected
         TextFromThread("1250");
         KeysFromThread({VK_TAB});
-        Sleep(400);
         seen.sharesAfterLeave = ItemText(dialog, IDC_RUNG_SHARES);
         seen.priceAfterLeave = ItemText(dialog, IDC_RUNG_PRICE);
         seen.cash = ItemText(dialog, IDC_RUNG_CASH_AMOUNT);
@@ -384,7 +382,7 @@ void DoubleClickRung(HWND frame)
         HWND dialog = WaitForWindow(L"#32770", L"買い-1");
         found = dialog != nullptr;
         if (dialog) {
-            Sleep(400);
+            HandSettled(dialog);
             shares = ItemText(dialog, IDC_RUNG_SHARES);
             KeysFromThread({VK_ESCAPE});
         }
@@ -400,7 +398,7 @@ void DoubleClickRung(HWND frame)
     PostMessageW(frame, WM_LBUTTONUP, 0, where);
     for (int wait = 0; wait < 400 && !done; ++wait) RunProgramFor(50);
     hand.join();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Check(found, "a double-click on rung 1 opened its dialog");
     Check(shares == std::to_wstring(before.buyShares), "with the rung's own shares");
     const TrendLineRecord after = g_trendLines->records[line];
