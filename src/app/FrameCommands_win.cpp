@@ -4,6 +4,7 @@
 #include "app/ChartSlots.h"
 #include "app/DataCommandDialogs_win.h"
 #include "app/DataCommands.h"
+#include "app/ForecastDrag.h"
 #include "app/FrameState.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"

@@ -7,7 +7,7 @@
 // conversion of a double to an integer; pixel-exact drawing relies on it.
 #pragma once
 
-#include "chart/ChartLayout.h"
+#include "chart/ChartView.h"
 #include "stockdb/Codes.h"
 #include "stockdb/PriceSeries.h"
 #include "stockdb/ScreenPattern.h"

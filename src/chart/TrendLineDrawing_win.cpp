@@ -1,7 +1,7 @@
 #include "chart/TrendLineDrawing_win.h"
 
 #include "chart/ChartDrawSupport_win.h"
-#include "chart/ChartDraw_win.h"
+#include "chart/ChartMarks_win.h"
 #include "chart/Palette.h"
 #include "chart/PriceScale.h"
 #include "chart/SharedGdi_win.h"
