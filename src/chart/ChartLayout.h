@@ -1,7 +1,7 @@
-// The geometry of one chart: its fixed rectangles, the bar pitch, and per
-// pane a band, a caption and a value range with its pixel scale. Laid out
-// before every drawing into the chart's context; drawing, scales and hit
-// tests only read it.
+// Laying out one chart: its fixed rectangles, the bar pitch, and per pane
+// a band, a caption and a value range with its pixel scale (ChartView.h),
+// worked out before every drawing into the chart's view; drawing, scales
+// and hit tests only read it.
 #pragma once
 
 #include "analysis/ChartContext.h"
