@@ -9,6 +9,12 @@ With --nm and the library's object files, the same rule holds for the
 calls: no object file may need a symbol that only a file of a higher layer
 (or of the sibling) defines, which catches a lower header whose functions
 a higher layer defines.
+Inside a folder the files point one way too: X.h and X.cpp are one file X,
+and a circle of such files including one another (A includes B, B includes
+C, C includes A) is reported with its files. The circles not mended yet are
+listed in include_circles_left.txt beside this script (one a line: the
+folder, a colon and the files); a circle that is not listed, or a listed one
+that is gone or changed, fails the check, so that the list only shrinks.
 Usage: check_layers.py <source root> [--nm <nm> <file listing the object files, one a line>]
 """
 import os
@@ -45,6 +51,114 @@ def offences(root):
                         below = ", ".join(allowed_below(folder)) or "nothing else"
                         yield (f"src/{folder}/{name}:{number}: includes {match.group(0).split('include')[1].strip()}"
                                f" ({target} is not below {folder}; {folder} may include only itself and: {below})")
+
+
+OWN_INCLUDE = re.compile(r'^\s*#\s*include\s*"([A-Za-z_]+)/([^"/]+)\.h"')
+
+
+def includes_within(folder, directory):
+    """For each file X of the folder (X.h and X.cpp together), the other files of the folder it includes."""
+    graph = {}
+    for name in sorted(os.listdir(directory)):
+        stem, extension = os.path.splitext(name)
+        if extension not in (".cpp", ".h"):
+            continue
+        targets = graph.setdefault(stem, set())
+        with open(os.path.join(directory, name), encoding="utf-8", errors="replace") as file:
+            for line in file:
+                match = OWN_INCLUDE.match(line)
+                if match and match.group(1) == folder and match.group(2) != stem:
+                    targets.add(match.group(2))
+    return graph
+
+
+def circles(graph):
+    """The groups of files that reach one another through includes (Tarjan's components of more than one file)."""
+    order, low, stack, on_stack, found = {}, {}, [], set(), []
+    for start in sorted(graph):
+        if start in order:
+            continue
+        work = [(start, iter(sorted(graph.get(start, ()))))]
+        order[start] = low[start] = len(order)
+        stack.append(start)
+        on_stack.add(start)
+        while work:
+            node, targets = work[-1]
+            target = next(targets, None)
+            if target is not None:
+                if target not in order:
+                    order[target] = low[target] = len(order)
+                    stack.append(target)
+                    on_stack.add(target)
+                    work.append((target, iter(sorted(graph.get(target, ())))))
+                elif target in on_stack:
+                    low[node] = min(low[node], order[target])
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == order[node]:
+                members = []
+                while True:
+                    member = stack.pop()
+                    on_stack.discard(member)
+                    members.append(member)
+                    if member == node:
+                        break
+                if len(members) > 1:
+                    found.append(tuple(sorted(members)))
+    return sorted(found)
+
+
+def shortest_circle(graph, members):
+    """One way round the group: the shortest path from its first file back to it."""
+    start, inside = members[0], set(members)
+    came_from, frontier = {start: None}, [start]
+    while frontier:
+        following = []
+        for node in frontier:
+            for target in sorted(graph.get(node, ())):
+                if target == start:
+                    path = [node]
+                    while came_from[path[-1]] is not None:
+                        path.append(came_from[path[-1]])
+                    return [start] + path[::-1][1:] + [start] if len(path) > 1 else [start, node, start]
+                if target in inside and target not in came_from:
+                    came_from[target] = node
+                    following.append(target)
+        frontier = following
+    return list(members)
+
+
+def read_circles_left(path):
+    left = set()
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as listing:
+            for line in listing:
+                line = line.split("#")[0].strip()
+                if line:
+                    folder, files = line.split(":", 1)
+                    left.add((folder.strip(), tuple(sorted(files.split()))))
+    return left
+
+
+def circle_offences(root, left):
+    src = os.path.join(root, "src")
+    found = set()
+    for folder in sorted(RANK):
+        directory = os.path.join(src, folder)
+        if not os.path.isdir(directory):
+            continue
+        graph = includes_within(folder, directory)
+        for members in circles(graph):
+            found.add((folder, members))
+            if (folder, members) not in left:
+                yield (f"src/{folder}: a circle of includes among {', '.join(members)}"
+                       f" ({' -> '.join(shortest_circle(graph, members))}): move what the lower files"
+                       f" need into a header below them")
+    for folder, members in sorted(left - found):
+        yield (f"include_circles_left.txt lists src/{folder}: {' '.join(members)}, which is no circle now:"
+               f" take the line out (or write the circle that is left)")
 
 
 def folder_of_object(path):
@@ -97,15 +211,19 @@ def main():
         arguments = arguments[:at]
     root = arguments[0] if arguments else os.path.join(os.path.dirname(__file__), "..")
     found = list(offences(root))
+    circles_found = list(circle_offences(root, read_circles_left(
+        os.path.join(os.path.dirname(os.path.abspath(__file__)), "include_circles_left.txt"))))
+    found += circles_found
     if objects:
         found += list(link_offences(nm, objects))
     for text in found:
         print(text)
     if found:
-        print(f"{len(found)} include(s) or call(s) against the layer order "
-              + " < ".join("|".join(folders) for folders in LAYERS))
+        print(f"{len(found)} include(s), call(s) or circle(s) against the layer order "
+              + " < ".join("|".join(folders) for folders in LAYERS) + " or the one way inside a folder")
         return 1
-    print("Every include of src/ points down the layers" + (", and every call" if objects else ""))
+    print("Every include of src/ points down the layers" + (", and every call" if objects else "")
+          + "; inside a folder no files include one another in a circle but the listed ones")
     return 0
 
 

@@ -2,7 +2,7 @@
 // values with their units, in code page 932.
 #pragma once
 
-#include "analysis/ExtractConditions.h"
+#include "analysis/ConditionCodes.h"
 #include "analysis/IndicatorParams.h"
 
 #include <cstddef>

@@ -1,6 +1,5 @@
 #include "analysis/ExtractConditions.h"
 
-#include "analysis/GroupExtraction.h"
 #include "analysis/Groups.h"
 #include "analysis/OperandValues.h"
 #include "analysis/SignalFile.h"
@@ -359,31 +358,6 @@ bool EntryHoldsAt(const SignalEntry& entry, const StockRecord& record, BarSource
 }
 
 }  // namespace
-
-// ------------------------------------------------------------ codes
-
-bool IsItemOperand(int code) { return code >= 0 && code < kItemOperandCodes; }
-int OperandCategory(int code) { return code / kOperandItems; }
-int OperandItem(int code) { return code % kOperandItems; }
-int OperandPeriod(int code) { return OperandCategory(code) / 2; }
-bool IsGroupOperand(int code) { return code >= kOperandFirstGroup && code < kOperandFirstGroup + kGroupCount; }
-int GroupOfOperand(int code) { return code - kOperandFirstGroup; }
-bool IsMonitorOperand(int code) { return code <= kOperandAnyMonitorLine && code >= kOperandLowerLimitLine; }
-bool IsSignalOperand(int code) { return code <= kOperandAnySignal && code >= kOperandLastSignalKind; }
-
-bool IsMarkOperand(int code)
-{
-    return IsGroupOperand(code) || IsMonitorOperand(code) || IsSignalOperand(code) || code == kOperandScenarioMatch;
-}
-
-bool IsKnownLeftOperand(int code) { return IsItemOperand(code) || code == kOperandStockCode || IsMarkOperand(code); }
-
-bool IsKnownRightOperand(int code)
-{
-    return IsItemOperand(code) || code == kOperandStockCode || code == kOperandConstant;
-}
-
-bool IsKnownSortKey(uint16_t key) { return key == kSortByCode || IsItemOperand(key); }
 
 void SetMonitorLineTable(const TrendLineTable* table) { s_monitorLines = table; }
 

@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct SignalSettings;
+
 // ------------------------------------------------------------ the lists
 
 // The stock lists of the frame window that show groups. The frame installs
@@ -121,10 +123,6 @@ int FindNthSignalForStock(PackedStockCode code, const ChartContext* ctx, int day
 using SignalVisitor = bool (*)(int group, int entry, void* context);
 void VisitSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, SignalVisitor visit,
                           void* context);
-// The stock holds a signal of the code's kind (-301..-309: kind 1..9;
-// -300: any of kinds 1..4) through an automatic group whose bit it has or
-// a signal entry whose bit it has. 0/1.
-int StockHasGroupSignal(int stockIndex, int code);
 
 // Date tests of the back-tester's walk: the month byte differs; the dates
 // lie 7 or more days apart or the weekday did not move on.

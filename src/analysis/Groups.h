@@ -9,7 +9,7 @@
 #pragma once
 
 #include "analysis/AnalysisLimits.h"
-#include "analysis/ExtractConditions.h"
+#include "analysis/ConditionCodes.h"
 #include "stockdb/Codes.h"
 
 #include <cstddef>
@@ -18,7 +18,6 @@
 constexpr int kMaxGroupMembers = kMaxStocks;     // a group can hold every stock of the table
 constexpr int kGroupNameBytes = 64;
 constexpr int kMarkOperandFlags = 7;             // which monitor and signal operands the conditions use
-constexpr uint16_t kSortByCode = 0xFFFF;         // sort key: the member's code as a number
 constexpr uint32_t kGroupOperandStride = 91;     // items per operand category in the current file
 constexpr uint32_t kLastGroupSignalKind = 8;     // signal kinds 1..8 ("短期買" .. "売玉の損切")
 

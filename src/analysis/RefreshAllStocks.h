@@ -3,6 +3,7 @@
 #pragma once
 
 #include "analysis/ChartContext.h"
+#include "analysis/RefreshWait.h"
 #include "stockdb/Codes.h"
 
 #include <cstdint>
@@ -40,14 +41,6 @@ struct RefreshRunReport {
 RefreshRunReport LastRefreshRunReport();
 // True while a run is active (its waiting loop dispatches messages).
 bool IsRefreshRunning();
-// Called on the run's own thread by a command that its waiting loop
-// dispatched, before it changes what the workers read (the scenarios, the
-// groups, the signal file): waits until every worker of the active run
-// (a refresh or a stock-pool job) has ended. True at once without one;
-// false when the limit passed first (the workers still read).
-bool WaitForRefreshWorkers(int32_t limitMs);
-// How long a command waits for the workers before it refuses.
-constexpr int32_t kRefreshWorkerWaitMs = 120000;
 
 // Workers for a machine: processors - 2, within 1..8, and at most one per
 // 20 MiB of available physical memory when that is known.

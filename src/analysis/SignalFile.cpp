@@ -2,7 +2,7 @@
 
 #include "analysis/GroupFile.h"
 #include "analysis/Groups.h"
-#include "analysis/RefreshAllStocks.h"
+#include "analysis/RefreshWait.h"
 #include "analysis/SignalFileTexts.h"
 #include "platform/Platform.h"
 #include "stockdb/ProgramVersion.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "analysis/ChartContext.h"
-#include "analysis/ExtractConditions.h"
+#include "analysis/ConditionCodes.h"
 #include "analysis/IndicatorNeedMask.h"
 #include "analysis/IndicatorParams.h"
 #include "analysis/ScenarioRecord.h"

@@ -3,7 +3,7 @@
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameLayout.h"
-#include "app/FrameView.h"
+#include "app/FrameRedraw.h"
 #include "app/MouseDrag.h"
 #include "chart/PriceScale.h"
 #include "platform/Ui.h"

@@ -2,9 +2,8 @@
 
 #include "analysis/ComputeIndicators.h"
 #include "analysis/RefreshAllStocks.h"
-#include "app/ForecastDrag.h"
 #include "app/FrameDisplay.h"
-#include "app/FrameView.h"
+#include "app/FrameRedraw.h"
 #include "chart/PriceScale.h"
 #include "chart/TimeBack.h"
 #include "stockdb/PeriodBars.h"
@@ -212,49 +211,4 @@ int32_t GetChartScrollRange(int slot)
     if (!HasChartContextBuffers(ctx) || ctx->layout.barPitch <= 0) return 0;
     const ChartSlot& chart = CurrentSlot(slot);
     return chart.rightMargin / ctx->layout.barPitch + DisplayedBarCount(chart, *ctx);
-}
-
-// --- Forecast operations ------------------------------------------------------------
-
-void EraseForecastCandle()
-{
-    const int slot = g_frame.selectedSlot;
-    if (IsShownSlot(slot) && g_forecast[slot].forecastCount >= 2 && HasChartContextBuffers(SlotView(slot))) {
-        ChartView* ctx = SlotView(slot);
-        for (PriceSeries* series : {ctx->periods[kPeriodDaily].adjusted, ctx->periods[kPeriodDaily].raw})
-            if (series->count > 0) --series->count;
-        --g_forecast[slot].forecastCount;
-        // The weekly and monthly bars, the indicators and the other charts
-        // of the same stock follow.
-        PropagateForecastCandles(slot);
-        return;
-    }
-    LoadAllChartSlots();
-    RedrawAllCharts();
-}
-
-int IsForecastCandleSpot(int* outAtEnd)
-{
-    if (outAtEnd) *outAtEnd = 0;
-    const int slot = g_frame.hoverSlot, pane = g_frame.hoverPane, bar = g_frame.hoverBar;
-    if (slot < 0 || pane < 0 || bar < 0 || !IsShownSlot(slot) || pane >= kMaxPanesPerChart) return 0;
-    const ChartSlot& chart = CurrentSlot(slot);
-    const ChartView* ctx = SlotView(slot);
-    const int kind = chart.paneKinds[pane];
-    if (chart.period != kPeriodDaily || (kind != kPaneCandles && kind != kPaneIchimoku)) return 0;
-    if (!HasChartContextBuffers(ctx)) return 0;
-    const int32_t count = ctx->periods[kPeriodDaily].adjusted->count;
-    const ForecastState& forecast = g_forecast[slot];
-    if (count < 1 || forecast.forecastMode == kForecastPlacing) return 0;
-    int32_t first = count;
-    if (forecast.forecastMode == kForecastShown || forecast.forecastMode == kForecastCarried) {
-        first = count - forecast.forecastCount;
-    } else {
-        // A last bar still being formed by real-time quotes may be edited.
-        const int index = FindStockIndex(chart.code);
-        if (index >= 0 && g_stockTable->records[index].staleMark != kLastBarFinished) first = count - 1;
-    }
-    if (bar < first || bar > std::min(first + kMaxForecastCandles - 1, count)) return 0;
-    if (outAtEnd) *outAtEnd = bar == count ? 1 : 0;
-    return 1;
 }

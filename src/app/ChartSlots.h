@@ -63,11 +63,3 @@ void LoadAllChartSlots();
 // chart has no layout (barPitch 0).
 int32_t GetChartScrollRange(int slot);
 
-// --- Forecast operations ------------------------------------------------------------
-
-// Escape: the newest of two or more forecast candles of the selected chart
-// removed; with fewer, every chart reloaded without them.
-void EraseForecastCandle();
-// 1 when the bar under the mouse is where a forecast candle can be placed
-// or edited; outAtEnd (may be null) 1 when it is just past the last bar.
-int IsForecastCandleSpot(int* outAtEnd);

@@ -32,3 +32,10 @@ void RecomputeForecastChart(int slot);
 // the same stock takes the same candles (whole bars; a chart without room
 // for them is left as it is).
 void PropagateForecastCandles(int slot);
+
+// Escape: the newest of two or more forecast candles of the selected chart
+// removed; with fewer, every chart reloaded without them.
+void EraseForecastCandle();
+// 1 when the bar under the mouse is where a forecast candle can be placed
+// or edited; outAtEnd (may be null) 1 when it is just past the last bar.
+int IsForecastCandleSpot(int* outAtEnd);

@@ -4,32 +4,33 @@
 #include "app/ChartSlots.h"
 #include "app/DataCommandDialogs_win.h"
 #include "app/DataCommands.h"
+#include "app/ForecastDrag.h"
+#include "app/FrameDisplay.h"
+#include "app/FrameGroups.h"
 #include "app/FrameState.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
+#include "app/Frame_win.h"
 #include "app/GroupCommands_win.h"
 #include "app/GroupMoveCopyDialog_win.h"
 #include "app/GroupSettingsDialog_win.h"
-#include "app/SignalFileEditor_win.h"
 #include "app/IndicatorSheet_win.h"
-#include "app/SmallDialogs_win.h"
-#include "app/Frame_win.h"
 #include "app/MemoCommands_win.h"
 #include "app/MenuState_win.h"
 #include "app/PatternCommands.h"
 #include "app/PrintChart_win.h"
 #include "app/QuotePage.h"
-#include "app/Recalculation.h"
 #include "app/RealtimeSettingsDialog_win.h"
+#include "app/Recalculation.h"
 #include "app/ScreenPatternFile_win.h"
 #include "app/SettingsPackageCommand_win.h"
+#include "app/SignalFileEditor_win.h"
+#include "app/SmallDialogs_win.h"
 #include "app/Startup_win.h"
-#include "app/TessaroCommands_win.h"
-#include "app/FrameDisplay.h"
-#include "app/FrameGroups.h"
+#include "app/StockLists_win.h"
 #include "app/StockSheetWindow_win.h"
 #include "app/StockSheets.h"
-#include "app/StockLists_win.h"
+#include "app/TessaroCommands_win.h"
 #include "app/TimeBackMode.h"
 #include "chart/ChartLayout.h"
 #include "chart/Memos.h"
@@ -40,19 +41,19 @@
 #include "chart/TrendLineValueDialog_win.h"
 #include "chart/TrendLines.h"
 #include "chart/ValueWindow_win.h"
+#include "online/HistoryFeed.h"
 #include "online/NetDiagnosis_win.h"
 #include "online/OnlineUpdate.h"
-#include "online/HistoryFeed.h"
 #include "online/RealtimeFeed.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
+#include "online/StockMasterTools.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
-#include "stockdb/BackupRun.h"
-#include "stockdb/ImportStockInfo_win.h"
-#include "online/StockMasterTools.h"
 #include "simulator/BacktestRun_win.h"
 #include "simulator/ScenarioEditor_win.h"
+#include "stockdb/BackupRun.h"
+#include "stockdb/ImportStockInfo_win.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/TextExportCommands_win.h"
 
@@ -685,36 +686,10 @@ void ApplyCommandMenuStates(HMENU menu)
         if (!row.state || LiveRangeItems(row) >= 0) continue;
         for (int id = row.first; id <= row.last; ++id) {
             const MenuItemState state = row.state(id);
-            EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (state.enabled ? MF_ENABLED : MF_GRAYED));
+            SetMenuEnabled(menu, id, state.enabled);
             SetMenuCheck(menu, id, state.checked);
         }
     }
-}
-
-void ApplyToEveryItemOf(HMENU menu, int id, MenuItemAction action, bool on)
-{
-    if (!menu) return;
-    for (int position = 0, count = GetMenuItemCount(menu); position < count; ++position) {
-        if (HMENU sub = GetSubMenu(menu, position)) ApplyToEveryItemOf(sub, id, action, on);
-        else if (GetMenuItemID(menu, position) == static_cast<UINT>(id)) action(menu, static_cast<UINT>(position), on);
-    }
-}
-
-void SetMenuCheck(HMENU menu, int id, bool on)
-{
-    if (!menu) return;
-    MENUITEMINFOW info = {};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_STATE;
-    if (!GetMenuItemInfoW(menu, static_cast<UINT>(id), FALSE, &info)) return;
-    info.fState = on ? (info.fState | MFS_CHECKED) : (info.fState & ~static_cast<UINT>(MFS_CHECKED));
-    SetMenuItemInfoW(menu, static_cast<UINT>(id), FALSE, &info);
-}
-
-void DeleteMenuItemsFrom(HMENU menu, int position)
-{
-    if (!menu || position < 0) return;
-    for (int count = GetMenuItemCount(menu); count > position; --count) DeleteMenu(menu, static_cast<UINT>(position), MF_BYPOSITION);
 }
 
 void SetShellOpener(ShellOpener opener) { s_shellOpener = opener ? opener : OpenWithShell; }

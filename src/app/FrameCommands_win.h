@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/FrameCommands.h"
+#include "app/MenuItems_win.h"
 
 #include <windows.h>
 
@@ -21,15 +22,6 @@ void TrackTrendLinePopup(POINT screenPoint);
 const CommandRow* FrameCommandRows(int* rowCount);
 // Each menu item of a command with a rule set from it.
 void ApplyCommandMenuStates(HMENU menu);
-// Sets or clears the checked state of the item with id; nothing when the
-// menu has none.
-void SetMenuCheck(HMENU menu, int id, bool on);
-// The action on every item of the id in the menu and its submenus, by
-// position: a command that stands in two menus shows one state in both.
-using MenuItemAction = void (*)(HMENU menu, UINT position, bool on);
-void ApplyToEveryItemOf(HMENU menu, int id, MenuItemAction action, bool on);
-// Deletes the items from position on, by position.
-void DeleteMenuItemsFrom(HMENU menu, int position);
 
 // The run-time tables of the group menus, filled by the group-menu builder
 // (and by tests): sort keys for 3000 + k, groups for 4000 + k and 4200 + k.

@@ -441,7 +441,8 @@ ValueRule RuleOf(int slot, int pane)
 {
     const int stockIndex = FindStockIndex(CurrentSlot(slot).code);
     const bool snap = (g_settings.snapLinesToTicks != 0) != KeyDown(VK_NONCONVERT);
-    const int32_t unit = stockIndex >= 0 ? g_stockTable->records[stockIndex].info.tradingUnit : 0;
+    const int32_t tradingUnit = stockIndex >= 0 ? g_stockTable->records[stockIndex].info.tradingUnit : 0;
+    const int32_t unit = VolumeRoundingStep(tradingUnit, PaneVolumeUnit(CurrentSlot(slot), *SlotView(slot)));
     return ValueRule{PaneKindAt(slot, pane), stockIndex, snap, unit};
 }
 

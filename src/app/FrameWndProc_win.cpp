@@ -2,6 +2,7 @@
 // what serves it, the blink timers, the last-input tick, and the close.
 #include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
+#include "app/ForecastDrag.h"
 #include "app/FrameCommands.h"
 #include "app/FrameCommands_win.h"
 #include "app/FrameMouse_win.h"

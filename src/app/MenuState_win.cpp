@@ -40,12 +40,7 @@ bool IsBrokerSource() { return g_privateSettings.dataSource == kDataSourceBroker
 // The broker's login block holds a login once the broker settings stored one.
 bool IsBrokerLoginEnabled() { return g_privateSettings.brokerLogin[0] != 0; }
 
-void EnableItemAt(HMENU menu, UINT position, bool on)
-{
-    EnableMenuItem(menu, position, MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
-}
-
-void SetEnabled(HMENU menu, int id, bool on) { ApplyToEveryItemOf(menu, id, EnableItemAt, on); }
+void SetEnabled(HMENU menu, int id, bool on) { SetMenuEnabled(menu, id, on); }
 
 void SetState(HMENU menu, int id, MenuItemState state)
 {

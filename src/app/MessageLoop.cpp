@@ -34,8 +34,6 @@ namespace {
 constexpr uint32_t kIdleSleepMs = 1;
 constexpr int kAutoHistoryDataSource = 2;   // the broker's API
 
-uint32_t s_lastInputTick = 0;
-
 constexpr int kMaxExitSaves = 12;
 // Win32 errors of a file write, besides those the platform names.
 constexpr int32_t kErrorLockViolation = 33;
@@ -105,14 +103,6 @@ int MainIndexBarCount()
 
 // ---------------------------------------------------------------------------
 
-void NoteUserInput(uint32_t tick) { s_lastInputTick = tick; }
-uint32_t GetLastInputTick() { return s_lastInputTick; }
-
-bool IsIdleFlushDue(uint32_t now, uint32_t lastInput)
-{
-    return static_cast<uint32_t>(now - lastInput) > kIdleFlushDelayMs;
-}
-
 void RunIdlePass(uint32_t now)
 {
     TrackMouseIdle();
@@ -128,7 +118,7 @@ void RunIdlePass(uint32_t now)
         if (CountUntoldDamagedDailyFiles() > 0) TellDamagedDailyFiles();
     }
     PlatformSleep(kIdleSleepMs);
-    if (IsIdleFlushDue(now, s_lastInputTick)) FlushOneDailySeries();
+    if (IsIdleFlushDue(now, GetLastInputTick())) FlushOneDailySeries();
 }
 
 void RunStepsBeforeLoop(uint32_t now)

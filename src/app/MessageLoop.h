@@ -4,24 +4,10 @@
 // (MessageLoop_win.h) runs these around its messages.
 #pragma once
 
+#include "app/UserInput.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// ---------------------------------------------------------------------------
-// User input and the idle write-behind.
-
-// Changed cached price series are written back one per idle pass once the
-// user has done nothing for this long.
-constexpr uint32_t kIdleFlushDelayMs = 300000;
-
-// The tick count (milliseconds, 32 bits) of the last user input; the main
-// window, the stock sheets and the quote merge note it.
-void NoteUserInput(uint32_t tick);
-uint32_t GetLastInputTick();
-// True once more than the delay has passed since the last input. The tick
-// count wraps after 49.7 days; the difference of two ticks taken modulo
-// 2^32 is the time between them across the wrap too.
-bool IsIdleFlushDue(uint32_t now, uint32_t lastInput);
 
 // One idle pass with the tick count now: the mouse and cursor tasks of
 // every window kind; unless the mouse drags something, one unit of each

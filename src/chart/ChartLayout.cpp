@@ -523,10 +523,6 @@ void LayOutPaneBands(const ChartSlot& slot, ChartView* ctx, const ChartLayoutSet
 
 }  // namespace
 
-int32_t LayoutBarWidth(const ChartSlot& slot) { return std::clamp(slot.barWidth, kMinBarWidth, kMaxBarWidth); }
-
-int LayoutPaneCount(const ChartSlot& slot) { return std::clamp(slot.paneCount, 1, kMaxPanesPerChart); }
-
 ChartLayoutSettings DefaultChartLayoutSettings(const TextMeasurer& measurer)
 {
     ChartLayoutSettings settings = {};

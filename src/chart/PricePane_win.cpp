@@ -2,7 +2,7 @@
 
 #include "analysis/ChartContext.h"
 #include "chart/ChartDrawSupport_win.h"
-#include "chart/ChartDraw_win.h"
+#include "chart/ChartMarks_win.h"
 #include "chart/ChartHighlights_win.h"
 #include "chart/PaneScale_win.h"
 #include "chart/PriceScale.h"

@@ -246,6 +246,14 @@ int32_t YToPrice(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t 
     return std::clamp(price, 1, kMaxChartPrice);
 }
 
+int32_t PaneVolumeUnit(const ChartSlot& slot, const ChartView& ctx)
+{
+    const int period = SlotPeriod(slot);
+    return period >= 0 && period < kChartPeriods ? VolumeUnitOf(ctx.periods[period]) : 1;
+}
+
+int32_t VolumeRoundingStep(int32_t tradingUnit, int32_t volumeUnit) { return volumeUnit > 1 ? 1 : tradingUnit; }
+
 void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane, int32_t* y,
                    int32_t* valueOut)
 {
@@ -270,7 +278,7 @@ void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartView& ctx, 
     const double bottom = geometry->plotRect.bottom;
     int32_t value = TruncateToInt32((bottom - *y) * geometry->valuePerPixel + geometry->minValue);
     if (kind == kPaneVolume) {
-        const int32_t unit = stock->info.tradingUnit;
+        const int32_t unit = VolumeRoundingStep(stock->info.tradingUnit, PaneVolumeUnit(slot, ctx));
         if (unit > 1) value = RoundHalfUpToStep(value, unit);
         *y = TruncateToInt32(bottom - ToPixels(static_cast<double>(value) - geometry->minValue, geometry->valuePerPixel));
     }

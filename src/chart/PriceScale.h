@@ -7,7 +7,7 @@
 // conversion of a double to an integer; pixel-exact drawing relies on it.
 #pragma once
 
-#include "chart/ChartLayout.h"
+#include "chart/ChartView.h"
 #include "stockdb/Codes.h"
 #include "stockdb/PriceSeries.h"
 #include "stockdb/ScreenPattern.h"
@@ -82,6 +82,13 @@ int32_t YToPrice(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t 
 // row. 0 for an unknown stock (stockIndex < 0).
 void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane, int32_t* y,
                    int32_t* valueOut);
+// Shares per value of the slot's volume pane: the volume unit of the
+// period's series (1, or 1,000 and more for a busy stock's weeks and months).
+int32_t PaneVolumeUnit(const ChartSlot& slot, const ChartView& ctx);
+// The step a picked volume is rounded to, in the pane's values: the trading
+// unit while the pane counts shares one by one, none (1) once a value counts
+// thousands or more.
+int32_t VolumeRoundingStep(int32_t tradingUnit, int32_t volumeUnit);
 // Keeps a picked value within what the pane kind can show.
 void ClampPaneValue(int kind, int32_t* value);
 // Hundredths as "%d.%02d"; "-0.05" keeps its sign.

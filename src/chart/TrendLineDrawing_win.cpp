@@ -1,7 +1,7 @@
 #include "chart/TrendLineDrawing_win.h"
 
 #include "chart/ChartDrawSupport_win.h"
-#include "chart/ChartDraw_win.h"
+#include "chart/ChartMarks_win.h"
 #include "chart/Palette.h"
 #include "chart/PriceScale.h"
 #include "chart/SharedGdi_win.h"
@@ -174,7 +174,7 @@ void DrawValueLabels(PaneDrawing& p, int32_t index, const TrendLineRecord& line,
     if (IsPricePane(p.paneKind) && active && IsArmedRung(line))
         prefix = p.autoOrderOn ? kTextArmedPrefix : kTextHaltedPrefix;
     char text[kLineLabelBytes];
-    FormatLineValueLabel(line, p.paneKind, g_tessaroLadder, prefix, text);
+    FormatLineValueLabel(line, p.paneKind, PaneVolumeUnit(p.slot, p.ctx), g_tessaroLadder, prefix, text);
     if (IsPricePane(p.paneKind)) {
         if (line.buyRung == 1) p.buyRungOne = index, p.buyFrom = ends.x1, p.buyTo = ends.x2;
         if (line.shortRung == 1) p.sellRungOne = index, p.sellFrom = ends.x1, p.sellTo = ends.x2;
@@ -224,7 +224,7 @@ void DrawMeasuringLabel(const PaneDrawing& p, const TrendLineRecord& line, const
     const int32_t pitch = std::max(p.ctx.layout.barPitch, 1);
     const int32_t bars = ends.x1 != ends.x2 ? (ends.x2 - ends.x1) / pitch : 0;
     char text[kLineLabelBytes];
-    FormatMeasuringLabel(line, p.paneKind, SlotPeriod(p.slot), bars, text);
+    FormatMeasuringLabel(line, p.paneKind, PaneVolumeUnit(p.slot, p.ctx), SlotPeriod(p.slot), bars, text);
     if (!text[0]) return;
     const std::wstring wide = WideFromCp932(text);
     const SIZE size = MeasureText(p.dc, wide);

@@ -18,6 +18,9 @@ uint64_t Magnitude(int64_t value)
     return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }
 
+// A volume pane's value in shares: volumeUnit shares each (below 2 as 1).
+int64_t InShares(int64_t value, int32_t volumeUnit) { return volumeUnit > 1 ? value * volumeUnit : value; }
+
 void Append(char (&out)[kLineLabelBytes], const char* text)
 {
     const size_t used = strlen(out);
@@ -58,7 +61,7 @@ void FormatHundredths64(int64_t value, char* out, size_t size)
              static_cast<unsigned long long>(magnitude % 100));
 }
 
-void FormatLineValueLabel(const TrendLineRecord& line, int paneKind, const TessaroLadder& ladder,
+void FormatLineValueLabel(const TrendLineRecord& line, int paneKind, int32_t volumeUnit, const TessaroLadder& ladder,
                           const char* prefix, char (&out)[kLineLabelBytes])
 {
     out[0] = '\0';
@@ -68,7 +71,7 @@ void FormatLineValueLabel(const TrendLineRecord& line, int paneKind, const Tessa
         if (line.buyRung == 0 && line.shortRung == 0) snprintf(out, sizeof out, "%s", value);
         else FormatLadderLabel(line, ladder, value, prefix ? prefix : "", out);
     } else if (paneKind == kPaneVolume) {
-        FormatThousands64(line.value2, out, sizeof out);
+        FormatThousands64(InShares(line.value2, volumeUnit), out, sizeof out);
     } else {
         FormatHundredths64(line.value2, out, sizeof out);
     }
@@ -101,7 +104,7 @@ bool LadderAveragePrice(const LadderSide& side, int32_t* price)
     return true;
 }
 
-void FormatMeasuringLabel(const TrendLineRecord& line, int paneKind, int period, int32_t bars,
+void FormatMeasuringLabel(const TrendLineRecord& line, int paneKind, int32_t volumeUnit, int period, int32_t bars,
                           char (&out)[kLineLabelBytes])
 {
     out[0] = '\0';
@@ -117,7 +120,7 @@ void FormatMeasuringLabel(const TrendLineRecord& line, int paneKind, int period,
     if (change != 0) {
         char amount[kThousandsBytes];
         if (paneKind == kPaneCandles || paneKind == kPaneIchimoku || paneKind == kPaneVolume) {
-            FormatThousands64(change, amount, sizeof amount);
+            FormatThousands64(paneKind == kPaneVolume ? InShares(change, volumeUnit) : change, amount, sizeof amount);
             snprintf(part, sizeof part, "%s%s", amount, paneKind == kPaneVolume ? kTextMeasureShares : kTextMeasureYen);
         } else {
             FormatHundredths64(change, amount, sizeof amount);

@@ -20,8 +20,10 @@ constexpr size_t kLineLabelBytes = 96;
 void FormatHundredths64(int64_t value, char* out, size_t size);
 
 // The value label of a horizontal line on a pane of the given kind; prefix
-// ("[自]", "[停]" or "") goes before the ladder texts of a price pane.
-void FormatLineValueLabel(const TrendLineRecord& line, int paneKind, const TessaroLadder& ladder,
+// ("[自]", "[停]" or "") goes before the ladder texts of a price pane. A
+// volume pane's line is kept in the pane's values, volumeUnit shares each,
+// and labelled in shares as the pane's scale is.
+void FormatLineValueLabel(const TrendLineRecord& line, int paneKind, int32_t volumeUnit, const TessaroLadder& ladder,
                           const char* prefix, char (&out)[kLineLabelBytes]);
 
 // The profit of the ladder at an exit or stop line of either side; false
@@ -33,8 +35,9 @@ void FormatProfitLabel(int64_t profit, char (&out)[kLineLabelBytes]);
 bool LadderAveragePrice(const LadderSide& side, int32_t* price);
 
 // The measuring label of a dragged line: its length in bars (when bars is
-// not 0), its value change and its change in per cent, joined by " / ".
-void FormatMeasuringLabel(const TrendLineRecord& line, int paneKind, int period, int32_t bars,
+// not 0), its value change (in shares on a volume pane, as above) and its
+// change in per cent, joined by " / ".
+void FormatMeasuringLabel(const TrendLineRecord& line, int paneKind, int32_t volumeUnit, int period, int32_t bars,
                           char (&out)[kLineLabelBytes]);
 
 // The palette entry of a line's pen, first rule that applies.

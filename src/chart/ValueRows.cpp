@@ -599,21 +599,6 @@ bool AddSignalValueRow(ValueRows* rows, int code, const char* label, size_t labe
     return AddRow(rows, name, text, kColorText);
 }
 
-void CopyRecordName(const char* source, size_t sourceBytes, char* out, size_t size)
-{
-    if (size == 0) return;
-    const size_t length = strnlen(source, sourceBytes);
-    size_t used = 0;
-    while (used < length) {
-        const size_t step = IsLeadByte932(static_cast<unsigned char>(source[used])) ? 2 : 1;
-        // A lead byte whose second half lies past the text is dropped too.
-        if (used + step > length || used + step > size - 1) break;
-        used += step;
-    }
-    memcpy(out, source, used);
-    out[used] = 0;
-}
-
 int FormatHundredths(int32_t value, char* out, size_t size)
 {
     const int64_t wide = value;

@@ -76,11 +76,6 @@ PackedDate GetChartBarDate(const ValueSources& sources, int chart, int bar);
 // the table was full.
 bool AddSignalValueRow(ValueRows* rows, int code, const char* label, size_t labelBytes, uint32_t signalKind);
 
-// A text of a file record (a group, signal entry or scenario name of
-// sourceBytes, perhaps without its zero) copied into a row field: at most
-// size - 1 bytes, never half a double-byte character.
-void CopyRecordName(const char* source, size_t sourceBytes, char* out, size_t size);
-
 // "%d.%02d" of hundredths, "-0.50" for -50.
 int FormatHundredths(int32_t value, char* out, size_t size);
 

@@ -2,9 +2,10 @@
 
 #include "analysis/ExtractConditions.h"
 #include "analysis/SignalFile.h"
-#include "chart/ValueRows.h"
+#include "stockdb/CsvText.h"
 
 #include <algorithm>
+#include <cstring>
 
 bool SignalEntryName(const SignalSettings* file, int entry, char* out, size_t size)
 {
@@ -30,4 +31,19 @@ const ScenarioTable* PluginScenarioTable(const SignalSettings* file) { return fi
 const Scenario* ScenarioAt(const ScenarioTable* table, int i)
 {
     return table && i >= 0 && i < kScenarioSlots ? &table->scenarios[i] : nullptr;
+}
+
+void CopyRecordName(const char* source, size_t sourceBytes, char* out, size_t size)
+{
+    if (size == 0) return;
+    const size_t length = strnlen(source, sourceBytes);
+    size_t used = 0;
+    while (used < length) {
+        const size_t step = IsLeadByte932(static_cast<unsigned char>(source[used])) ? 2 : 1;
+        // A lead byte whose second half lies past the text is dropped too.
+        if (used + step > length || used + step > size - 1) break;
+        used += step;
+    }
+    memcpy(out, source, used);
+    out[used] = 0;
 }

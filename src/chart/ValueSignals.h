@@ -11,6 +11,11 @@
 
 struct SignalSettings;
 
+// A text of a file record (a group, signal entry or scenario name of
+// sourceBytes, perhaps without its zero) copied into a row field: at most
+// size - 1 bytes, never half a double-byte character.
+void CopyRecordName(const char* source, size_t sourceBytes, char* out, size_t size);
+
 // The entry's name cut to fit out (at a whole character, also when the
 // name lacks its zero); false for an entry the file does not use.
 bool SignalEntryName(const SignalSettings* file, int entry, char* out, size_t size);

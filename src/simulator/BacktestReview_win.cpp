@@ -6,7 +6,7 @@
 #include "simulator/BacktestTextsTexts.h"
 #include "simulator/DialogText_win.h"
 #include "simulator/SimResultTexts.h"
-#include "simulator/SimSheetWindow_win.h"
+#include "simulator/SimSheetView_win.h"
 
 #include "../../resources/ResourceIds.h"
 

@@ -1,7 +1,7 @@
 #include "simulator/FloatingWindow_win.h"
 
 #include "chart/SharedGdi_win.h"
-#include "simulator/SimSheetWindow_win.h"
+#include "simulator/SimSheetView_win.h"
 #include "simulator/SimulatorHooks.h"
 #include "platform/PaintBuffer_win.h"
 

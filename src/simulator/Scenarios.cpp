@@ -1,5 +1,6 @@
 #include "simulator/Scenarios.h"
 
+#include "analysis/ExtractConditions.h"
 #include "analysis/Groups.h"
 #include "analysis/SignalFile.h"
 #include "platform/Platform.h"

@@ -6,42 +6,10 @@
 #pragma once
 
 #include "simulator/SimSheet.h"
+#include "simulator/SimSheetView_win.h"
 #include "simulator/SummaryLines.h"
 
 #include <windows.h>
-
-struct RealSimBuffer;
-
-// What a sheet window keeps beside its SimSheet: the handles and the state
-// of a running window, which the file never holds.
-struct SimSheetView {
-    SimSheet* sheet;
-    HWND toolbar;
-    HWND statusBar;
-    HWND tabControl;
-    HWND tradeGrid;
-    HWND simulatorView;      // the simulator tabs' real-simulator grid
-    HWND findBox;
-    WNDPROC findBoxProc;
-    int clientWidth;
-    int clientHeight;
-    bool realSimStale;       // trades changed since the simulators last ran
-    RealSimBuffer* realSim;  // the shown simulator's last run
-    HWND summaryWindow;
-    HWND graphWindow;
-    // The graph's two check boxes, the view's coloured controls: the sheet
-    // draws the cash box's text blue and the valuation box's red, or black
-    // while valuationBoxBlack is set; both on white.
-    HWND valuationBox;
-    HWND cashBox;
-    SummaryLines summary;    // the lines the summary window shows
-    int32_t valuationBoxBlack;
-};
-
-// The view of a sheet window, or of the sheet window a child belongs to;
-// null for any other window.
-SimSheetView* FindSimSheetView(HWND window);
-HWND FindSimSheetWindow(HWND window);
 
 // Opens a sheet window: empty with no path, else the file (an open one is
 // offered as a copy, which gets no path). stayHidden leaves it hidden for a
@@ -62,8 +30,6 @@ void SelectSimSheetView(HWND window);
 // A fresh run's result shown: the title and the status line with the
 // partial mark, the all-trades summary.
 void ShowSimSheetResult(HWND window);
-void UpdateSimSheetMenu(HWND window);
-void FocusSimSheetChild(HWND window);
 int ListSimSheetWindows(HWND* out, int room);
 
 // The all-trades grid (TradeGrid_win.cpp).

@@ -6,7 +6,7 @@
 #include "platform/Cp932_win.h"
 #include "simulator/FloatingWindow_win.h"
 #include "simulator/RealSim.h"
-#include "simulator/SimSheetWindow_win.h"
+#include "simulator/SimSheetView_win.h"
 #include "simulator/SimulatorHooks.h"
 
 #include "../../resources/ResourceIds.h"

@@ -149,6 +149,63 @@ TEST_F(FrameCommandsWinTest, APostedPaneDeletionLeavesTheLastPane)
     EXPECT_EQ(1, chart.paneCount);
 }
 
+// The checked and greyed states of every item of the id, in the menu and
+// its submenus.
+std::vector<UINT> StatesOfEvery(HMENU menu, int id)
+{
+    std::vector<UINT> states;
+    for (int position = 0, count = GetMenuItemCount(menu); position < count; ++position) {
+        if (HMENU sub = GetSubMenu(menu, position)) {
+            const std::vector<UINT> inner = StatesOfEvery(sub, id);
+            states.insert(states.end(), inner.begin(), inner.end());
+        } else if (GetMenuItemID(menu, position) == static_cast<UINT>(id)) {
+            states.push_back(GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & (MF_CHECKED | MF_GRAYED));
+        }
+    }
+    return states;
+}
+
+// A bar with two menus that both hold the id, the second one twice.
+HMENU MenuWithCopiesOf(int id)
+{
+    HMENU bar = CreateMenu();
+    for (int copies : {1, 2}) {
+        HMENU sub = CreatePopupMenu();
+        AppendMenuW(sub, MF_STRING, id + 1, L"other");
+        for (int k = 0; k < copies; ++k) AppendMenuW(sub, MF_STRING, id, L"copy");
+        AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"menu");
+    }
+    return bar;
+}
+
+TEST_F(FrameCommandsWinTest, EveryCopyOfACommandTakesItsCheckAndGrey)
+{
+    HMENU bar = MenuWithCopiesOf(101);
+    SetMenuCheck(bar, 101, true);
+    SetMenuEnabled(bar, 101, false);
+    EXPECT_EQ(std::vector<UINT>(3, MF_CHECKED | MF_GRAYED), StatesOfEvery(bar, 101));
+    EXPECT_EQ(std::vector<UINT>(2, 0u), StatesOfEvery(bar, 102)) << "the other items keep their state";
+    SetMenuCheck(bar, 101, false);
+    SetMenuEnabled(bar, 101, true);
+    EXPECT_EQ(std::vector<UINT>(3, 0u), StatesOfEvery(bar, 101));
+    DestroyMenu(bar);
+}
+
+// The command table's rules reach every copy: the current pattern's item is
+// checked wherever it stands, the others nowhere.
+TEST_F(FrameCommandsWinTest, CommandRulesCheckEveryCopyOfTheirItem)
+{
+    g_settings.currentPattern = 2;
+    HMENU current = MenuWithCopiesOf(ID_PATTERN_FIRST + 2);
+    HMENU other = MenuWithCopiesOf(ID_PATTERN_FIRST + 4);
+    ApplyCommandMenuStates(current);
+    ApplyCommandMenuStates(other);
+    EXPECT_EQ(std::vector<UINT>(3, MF_CHECKED), StatesOfEvery(current, ID_PATTERN_FIRST + 2));
+    EXPECT_EQ(std::vector<UINT>(3, 0u), StatesOfEvery(other, ID_PATTERN_FIRST + 4));
+    DestroyMenu(current);
+    DestroyMenu(other);
+}
+
 TEST_F(FrameCommandsWinTest, SetMenuCheckAndDeleteMenuItemsFrom)
 {
     HMENU menu = CreatePopupMenu();

@@ -303,6 +303,25 @@ TEST_F(ScalesTest, PickedVolumesSnapToTheTradingUnitAndOtherValuesDoNot)
     EXPECT_EQ(y, 387);
 }
 
+// A busy stock's monthly pane counts thousands of shares: a picked value is
+// a count of thousands, which the trading unit of 100 shares does not round.
+TEST_F(ScalesTest, PickedVolumesOfAPaneInThousandsKeepThePaneUnit)
+{
+    LayOutHundredBars();
+    slot_.paneKinds[0] = kPaneVolume;
+    slot_.period = kPeriodMonthly;
+    ctx_->periods[kPeriodMonthly].volumeUnit = 1000;
+    SetScale(0, 0, 10.0);
+    EXPECT_EQ(PaneVolumeUnit(slot_, *ctx_), 1000);
+    int32_t y = 387, value = 0;   // 130 thousand shares
+    ChartYToValue(slot_, 0, *ctx_, 0, &y, &value);
+    EXPECT_EQ(value, 130);
+    EXPECT_EQ(y, 387);
+    EXPECT_EQ(VolumeRoundingStep(100, 1000), 1);
+    EXPECT_EQ(VolumeRoundingStep(100, 1), 100);
+    EXPECT_EQ(VolumeRoundingStep(100, 0), 100) << "no unit is shares one by one";
+}
+
 TEST(ClampPaneValueTest, KeepsValuesWithinWhatThePaneShows)
 {
     struct Case {

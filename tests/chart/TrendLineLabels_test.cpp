@@ -46,24 +46,33 @@ TEST(TrendLineLabels, ValueLabelsByPaneKindAndLadderRole)
     shortRung.shortShares = 100;
     TrendLineRecord macd = Horizontal(-50);
     TrendLineRecord volume = Horizontal(-1234567);
+    // A busy stock's monthly volumes counted in thousands: 2,500,000 of them
+    // are 2,500,000,000 shares, which no 32-bit value holds.
+    TrendLineRecord monthlyVolume = Horizontal(2500000);
     const struct {
         const TrendLineRecord* line;
         int paneKind;
+        int32_t volumeUnit;
         const char* prefix;
         std::string expected;
     } cases[] = {
-        {&plain, kPaneCandles, kTextArmedPrefix, "1,234,567"},
-        {&rung, kPaneCandles, kTextArmedPrefix, Cat({"1,000 ", kTextArmedPrefix, "\x94\x83", "2(1,200", "\x8a\x94", ")"})},
-        {&exit, kPaneIchimoku, "", Cat({"1,100 ", "\x94\x84", "(1,500", "\x8a\x94", ")"})},
-        {&shortStop, kPaneCandles, kTextHaltedPrefix,
+        {&plain, kPaneCandles, 1, kTextArmedPrefix, "1,234,567"},
+        {&rung, kPaneCandles, 1, kTextArmedPrefix,
+         Cat({"1,000 ", kTextArmedPrefix, "\x94\x83", "2(1,200", "\x8a\x94", ")"})},
+        {&exit, kPaneIchimoku, 1, "", Cat({"1,100 ", "\x94\x84", "(1,500", "\x8a\x94", ")"})},
+        {&shortStop, kPaneCandles, 1000, kTextHaltedPrefix,
          Cat({"1,300 ", kTextHaltedPrefix, "\x91\xb9\x90\xd8", "(2,500", "\x8a\x94", ")"})},
-        {&shortRung, kPaneCandles, "", Cat({"1,250 ", "\x8b\xf3\x94\x84", "3(100", "\x8a\x94", ")"})},
-        {&macd, kPaneMacd, "", "-0.50"},
-        {&volume, kPaneVolume, "", "-1,234,567"},
+        {&shortRung, kPaneCandles, 1, "", Cat({"1,250 ", "\x8b\xf3\x94\x84", "3(100", "\x8a\x94", ")"})},
+        {&macd, kPaneMacd, 1000, "", "-0.50"},
+        {&volume, kPaneVolume, 1, "", "-1,234,567"},
+        {&volume, kPaneVolume, 0, "", "-1,234,567"},
+        {&monthlyVolume, kPaneVolume, 1000, "", "2,500,000,000"},
+        {&monthlyVolume, kPaneVolume, 1000000, "", "2,500,000,000,000"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
         char text[kLineLabelBytes];
-        FormatLineValueLabel(*c.line, c.paneKind, ladder, c.prefix, text);
+        FormatLineValueLabel(*c.line, c.paneKind, c.volumeUnit, ladder, c.prefix, text);
         EXPECT_EQ(std::string(text), c.expected);
     }
 }
@@ -104,14 +113,18 @@ TEST(TrendLineLabels, MeasuringLabelJoinsLengthChangeAndPercent)
     line.value1 = 2000000000;
     line.value2 = -2000000000;   // the change does not fit 32 bits
     char text[kLineLabelBytes];
-    FormatMeasuringLabel(line, kPaneCandles, kPeriodWeekly, 12, text);
+    FormatMeasuringLabel(line, kPaneCandles, 1000, kPeriodWeekly, 12, text);
     EXPECT_EQ(std::string(text), Cat({"12", kTextMeasureWeeks, " / -4,000,000,000", kTextMeasureYen, " / -200.00%"}));
     line.value1 = 0;
     line.value2 = 150;
-    FormatMeasuringLabel(line, kPaneRsi, kPeriodDaily, 0, text);
+    FormatMeasuringLabel(line, kPaneRsi, 1000, kPeriodDaily, 0, text);
     EXPECT_EQ(std::string(text), Cat({"1.50", kTextMeasurePoints})) << "no percent of a zero start";
+    line.value1 = 2000000;
+    line.value2 = 2500000;   // thousands of shares on a busy stock's monthly volume pane
+    FormatMeasuringLabel(line, kPaneVolume, 1000, kPeriodMonthly, 3, text);
+    EXPECT_EQ(std::string(text), Cat({"3", kTextMeasureMonths, " / 500,000,000", kTextMeasureShares, " / 25.00%"}));
     line.value1 = line.value2 = 5;
-    FormatMeasuringLabel(line, kPaneVolume, kPeriodDaily, 0, text);
+    FormatMeasuringLabel(line, kPaneVolume, 1, kPeriodDaily, 0, text);
     EXPECT_STREQ(text, "");
 }
 

@@ -1,0 +1,24 @@
+#include "analysis/ConditionCodes.h"
+
+bool IsItemOperand(int code) { return code >= 0 && code < kItemOperandCodes; }
+int OperandCategory(int code) { return code / kOperandItems; }
+int OperandItem(int code) { return code % kOperandItems; }
+int OperandPeriod(int code) { return OperandCategory(code) / 2; }
+bool IsGroupOperand(int code) { return code >= kOperandFirstGroup && code < kOperandFirstGroup + kGroupCount; }
+int GroupOfOperand(int code) { return code - kOperandFirstGroup; }
+bool IsMonitorOperand(int code) { return code <= kOperandAnyMonitorLine && code >= kOperandLowerLimitLine; }
+bool IsSignalOperand(int code) { return code <= kOperandAnySignal && code >= kOperandLastSignalKind; }
+
+bool IsMarkOperand(int code)
+{
+    return IsGroupOperand(code) || IsMonitorOperand(code) || IsSignalOperand(code) || code == kOperandScenarioMatch;
+}
+
+bool IsKnownLeftOperand(int code) { return IsItemOperand(code) || code == kOperandStockCode || IsMarkOperand(code); }
+
+bool IsKnownRightOperand(int code)
+{
+    return IsItemOperand(code) || code == kOperandStockCode || code == kOperandConstant;
+}
+
+bool IsKnownSortKey(uint16_t key) { return key == kSortByCode || IsItemOperand(key); }

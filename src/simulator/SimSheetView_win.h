@@ -1,0 +1,48 @@
+// What the windows inside a result sheet (the summary, the asset graph, the
+// floating windows, the review) know of the sheet they belong to: its view
+// and the few calls they make on it. The sheet window is
+// SimSheetWindow_win.cpp.
+#pragma once
+
+#include "simulator/SimSheet.h"
+#include "simulator/SummaryLines.h"
+
+#include <windows.h>
+
+struct RealSimBuffer;
+
+// What a sheet window keeps beside its SimSheet: the handles and the state
+// of a running window, which the file never holds.
+struct SimSheetView {
+    SimSheet* sheet;
+    HWND toolbar;
+    HWND statusBar;
+    HWND tabControl;
+    HWND tradeGrid;
+    HWND simulatorView;      // the simulator tabs' real-simulator grid
+    HWND findBox;
+    WNDPROC findBoxProc;
+    int clientWidth;
+    int clientHeight;
+    bool realSimStale;       // trades changed since the simulators last ran
+    RealSimBuffer* realSim;  // the shown simulator's last run
+    HWND summaryWindow;
+    HWND graphWindow;
+    // The graph's two check boxes, the view's coloured controls: the sheet
+    // draws the cash box's text blue and the valuation box's red, or black
+    // while valuationBoxBlack is set; both on white.
+    HWND valuationBox;
+    HWND cashBox;
+    SummaryLines summary;    // the lines the summary window shows
+    int32_t valuationBoxBlack;
+};
+
+// The view of a sheet window, or of the sheet window a child belongs to;
+// null for any other window.
+SimSheetView* FindSimSheetView(HWND window);
+HWND FindSimSheetWindow(HWND window);
+
+// The menu of the sheet follows its state; the focus goes back to the
+// sheet's shown child.
+void UpdateSimSheetMenu(HWND window);
+void FocusSimSheetChild(HWND window);
