@@ -206,8 +206,11 @@ if [ ${#failures[@]} -gt 0 ]; then
   printf '  %s\n' "${failures[@]}"
 fi
 note "took $((SECONDS - started)) s"
+# The closing line keeps the form CI reads: cases disabled by name never
+# ran, so they are the skipped ones (no case may skip itself, see above).
 if [ "$disabled" -gt 0 ]; then
-  echo "$passed passed, $failed failed, $disabled disabled"
+  note "$disabled test cases are disabled by name and did not run"
+  echo "$passed passed, $failed failed, $disabled skipped"
 else
   echo "$passed passed, $failed failed"
 fi
