@@ -242,22 +242,26 @@ std::vector<Case> MakeCases()
                      [](HWND) { memcpy(s_lastGroupName, g_groupTable->groups[123].name, sizeof s_lastGroupName); },
                      [](HWND frame) { Post(frame, ID_OPTIONS_GROUP_MOVE_COPY); },
                      [](HWND d, Seen* seen) {
+                         const auto keyToRow = [d](int list, WORD key, int row) {
+                             HandKey(key);
+                             HandWaitUntil([&] { return ListSelection(d, list) == row; });
+                         };
                          HandFocus(d, IDC_GROUP_SOURCE_LIST);
-                         HandKey(VK_HOME);
+                         keyToRow(IDC_GROUP_SOURCE_LIST, VK_HOME, 0);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_UP)) != 0);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_DOWN)) != 0);
                          Shot("07-group-move");
-                         HandKey(VK_END);
+                         keyToRow(IDC_GROUP_SOURCE_LIST, VK_END, 123);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_UP)) != 0);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_DOWN)) != 0);
-                         // Group 123 up one place, then the copy mode looked at.
+                         // Group 123 up one place (the selection follows it), then the copy
+                         // mode looked at.
                          HandFocus(d, IDC_GROUP_UP);
-                         HandKey(VK_SPACE);
-                         HandFocus(d, IDC_COPY_MODE);
-                         HandKey(VK_SPACE);
+                         keyToRow(IDC_GROUP_SOURCE_LIST, VK_SPACE, 122);
+                         HandToggle(d, IDC_COPY_MODE);
                          HandFocus(d, IDC_GROUP_DESTINATION_LIST);
-                         HandKey(VK_HOME);
-                         for (int k = 0; k < 9; ++k) HandKey(VK_DOWN);   // group 9, a ranking: automatic
+                         keyToRow(IDC_GROUP_DESTINATION_LIST, VK_HOME, 0);
+                         for (int k = 1; k <= 9; ++k) keyToRow(IDC_GROUP_DESTINATION_LIST, VK_DOWN, k);   // group 9, a ranking: automatic
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_COPY_CONDITIONS)) != 0);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_COPY_MEMBERS)) != 0);
                          Shot("08-group-copy");
@@ -423,8 +427,7 @@ std::vector<Case> MakeCases()
                      [](HWND) { s_dataSourceResult = RunDataSourceDialog(); },
                      [](HWND d, Seen* seen) {
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDOK)) != 0);
-                         HandFocus(d, IDC_SOURCE_REALTIME);
-                         HandKey(VK_SPACE);
+                         HandToggle(d, IDC_SOURCE_REALTIME);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDOK)) != 0);
                          HandTypeInto(d, IDC_BROKER_ID, L"user");
                          HandTypeInto(d, IDC_BROKER_PASSWORD, L"pw");

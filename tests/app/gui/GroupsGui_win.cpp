@@ -173,8 +173,8 @@ void GroupSettingsCase(HWND frame)
               HWND dialog = WaitForFrontDialog(L"グループ設定...");
               s->flags.push_back(dialog != nullptr);
               if (!dialog) return;
-              Press(dialog, IDC_GS_AUTOMATIC);
-              for (int box : {IDC_GS_PRIME, IDC_GS_STANDARD, IDC_GS_GROWTH, IDC_GS_TOKYO, IDC_GS_INDEX}) Press(dialog, box);
+              HandToggle(dialog, IDC_GS_AUTOMATIC);
+              for (int box : {IDC_GS_PRIME, IDC_GS_STANDARD, IDC_GS_GROWTH, IDC_GS_TOKYO, IDC_GS_INDEX}) HandToggle(dialog, box);
               Press(dialog, IDC_GS_ADD);
               HWND condition = WaitForFrontDialog(L"自動抽出条件設定...");
               s->flags.push_back(condition != nullptr);

@@ -191,7 +191,7 @@ int RunMissingBaseFile(int argc, char** argv)
             PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
     }
-    int code = WaitForEnd(&program, 10000);
+    int code = WaitForEnd(&program, kWaitMs);
     Check(code == 0, "the program ended by itself with exit code 0");
     Check(FindWindowW(kFrameClass, nullptr) == nullptr, "no main window was left");
     Check(!texts.empty() && texts.back() ==

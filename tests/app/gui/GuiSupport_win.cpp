@@ -878,6 +878,16 @@ void HandFocus(HWND dialog, int id)
     }
 }
 
+bool HandToggle(HWND dialog, int id)
+{
+    const UINT before = IsDlgButtonChecked(dialog, id);
+    HandFocus(dialog, id);
+    HandKey(VK_SPACE);
+    return HandWaitUntil([&] { return IsDlgButtonChecked(dialog, id) != before; });
+}
+
+int ListSelection(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCURSEL, 0, 0)); }
+
 void HandTypeInto(HWND dialog, int id, const wchar_t* text)
 {
     HandFocus(dialog, id);

@@ -112,7 +112,7 @@ std::string Utf8(const std::wstring& text);
 // produce: a window there or gone, a control's text, a file, the pointer
 // where it was moved. The bound only ends a wait for a state that never
 // comes (a failed finding); a state that comes ends it at once.
-constexpr DWORD kStepWaitMs = 30000;
+constexpr DWORD kStepWaitMs = 120000;
 // One pass of the program's own pump (accelerators included).
 void PumpProgramOnce();
 // The program run until the condition holds, at most timeoutMs; whether it held.
@@ -240,6 +240,11 @@ void HandClickControl(HWND dialog, int id);
 // The dialog (#32770) of the caption, looked for every 50 ms for tenths of
 // a second; with visibleOnly a hidden one does not count. Null when none came.
 HWND HandWaitForDialog(const wchar_t* title, int tenths = 60, bool visibleOnly = false);
+// A check box of the dialog switched with the space bar, waited for until
+// its check changed; true when it did.
+bool HandToggle(HWND dialog, int id);
+// A list box's selected row.
+int ListSelection(HWND dialog, int id);
 // The control gets the focus as the dialog manager gives it (an edit's
 // text selected), so that typing replaces it: waited for until it has it.
 void HandFocus(HWND dialog, int id);

@@ -7,7 +7,7 @@
 //   a pane's menu button opens the pane pop-up, which moves the pane down
 //   and switches an option of the candle pane. Then the chart font is
 //   chosen through the real font dialog and the charts take it. Each item
-//   is chosen in the open menu with its keys by a second thread, the
+//   is chosen in the open menu with the pointer by a second thread, the
 //   "hand". Screenshots: each pop-up open, the charts in the chosen face.
 #include "GuiSupport_win.h"
 
