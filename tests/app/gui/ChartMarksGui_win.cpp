@@ -83,14 +83,12 @@ int RunChartMarks(int argc, char** argv)
     pattern.slots[0] = DemoChartSlot(stock, 0, 7, {{kPaneCandles, 0x3}, {kPaneVolume, 0x1}});
     pattern.slots[0].group = 0;
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
+    BringToFront(frame);
     // Another pattern first: F1 then loads the chart and computes it.
     PressKey(VK_F2);
-    RunProgramFor(800);
     PressKey(VK_F1);
-    RunProgramFor(1500);
-    InvalidateRect(frame, nullptr, FALSE);
-    RunProgramFor(800);
+    PaintedNow(frame);
+    RunProgramUntilIdle();
     Check(CurrentSlot(0).code == stock, "the chart shows the chosen stock");
 
     const ChartView& view = *SlotView(0);
@@ -108,7 +106,7 @@ int RunChartMarks(int argc, char** argv)
     Check(sell.entries > 0 && sell.exits > 0 && sell.held > 0, "the sell's entries, holdings and exits are on the shown bars");
     const StockRecord& record = g_stockTable->records[5];
     Note("record marks: buy %02x, sell %02x", record.pluginScenarioCodes[0], record.pluginScenarioCodes[1]);
-    SaveScreenshot(out + "\\01-scenario-marks.bmp");
+    ShotAfterRedraw(out, "01-scenario-marks.bmp", frame);
 
     SendMessageW(frame, WM_CLOSE, 0, 0);
     Check(RunMessageLoop() == 0, "the loop ended on the close");

@@ -44,7 +44,7 @@ std::wstring TextOf(HWND dialog, int id)
 }
 
 // Answers a message box of that caption with the button; false when none came.
-bool Answer(const wchar_t* caption, int button, int tenths = 40)
+bool Answer(const wchar_t* caption, int button, int tenths = kStepWaitMs / 100)
 {
     HWND box = HandWaitForDialog(caption, tenths);
     if (!box) return false;
@@ -55,6 +55,14 @@ bool Answer(const wchar_t* caption, int button, int tenths = 40)
 }
 
 void Shot(const char* name) { SaveScreenshot(s_out + "\\" + name + ".bmp"); }
+
+// The control's text once the dialog has replaced the typed one, as it
+// must when it leaves the field or refuses OK (waited for until it differs).
+std::wstring TextReplacing(HWND dialog, int id, const wchar_t* typed)
+{
+    HandWaitUntil([&] { return TextOf(dialog, id) != typed; });
+    return TextOf(dialog, id);
+}
 
 // --- The table -------------------------------------------------------------------
 
@@ -87,7 +95,7 @@ void Hand(const Case* c, Seen* seen)
         c->keys(dialog, seen);
         // A dialog the keys failed to close is closed here, so that the
         // program's thread comes back from its modal loop; the case fails.
-        for (int wait = 0; wait < 40 && IsWindow(dialog); ++wait) Sleep(100);
+        HandWaitGone(dialog);
         if (IsWindow(dialog)) {
             seen->leftOpen = true;
             PostMessageW(dialog, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
@@ -106,11 +114,12 @@ void RunCase(HWND frame, const Case& c)
 {
     if (c.prepare) c.prepare(frame);
     SetForegroundWindow(frame);
-    RunProgramFor(300);
+    RunProgramUntil([&] { return GetForegroundWindow() == frame; });
+    RunProgramUntilIdle();
     Seen seen;
     std::thread hand(Hand, &c, &seen);
     c.open(frame);
-    for (int wait = 0; wait < 600 && !seen.done; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return seen.done; }, 4 * kStepWaitMs);
     hand.join();
     RunProgramUntilIdle();
     char what[160];
@@ -174,7 +183,7 @@ std::vector<Case> MakeCases()
                      [](HWND d, Seen* seen) {
                          HandTypeInto(d, IDC_PANE_HEIGHT_FIRST, L"3");
                          HandKey(VK_TAB);
-                         seen->texts.push_back(TextOf(d, IDC_PANE_HEIGHT_FIRST));
+                         seen->texts.push_back(TextReplacing(d, IDC_PANE_HEIGHT_FIRST, L"3"));
                          HandTypeInto(d, IDC_PANE_HEIGHT_FIRST + 1, L"250");
                          HandKey(VK_RETURN);
                      },
@@ -233,22 +242,26 @@ std::vector<Case> MakeCases()
                      [](HWND) { memcpy(s_lastGroupName, g_groupTable->groups[123].name, sizeof s_lastGroupName); },
                      [](HWND frame) { Post(frame, ID_OPTIONS_GROUP_MOVE_COPY); },
                      [](HWND d, Seen* seen) {
+                         const auto keyToRow = [d](int list, WORD key, int row) {
+                             HandKey(key);
+                             HandWaitUntil([&] { return ListSelection(d, list) == row; });
+                         };
                          HandFocus(d, IDC_GROUP_SOURCE_LIST);
-                         HandKey(VK_HOME);
+                         keyToRow(IDC_GROUP_SOURCE_LIST, VK_HOME, 0);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_UP)) != 0);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_DOWN)) != 0);
                          Shot("07-group-move");
-                         HandKey(VK_END);
+                         keyToRow(IDC_GROUP_SOURCE_LIST, VK_END, 123);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_UP)) != 0);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_GROUP_DOWN)) != 0);
-                         // Group 123 up one place, then the copy mode looked at.
+                         // Group 123 up one place (the selection follows it), then the copy
+                         // mode looked at.
                          HandFocus(d, IDC_GROUP_UP);
-                         HandKey(VK_SPACE);
-                         HandFocus(d, IDC_COPY_MODE);
-                         HandKey(VK_SPACE);
+                         keyToRow(IDC_GROUP_SOURCE_LIST, VK_SPACE, 122);
+                         HandToggle(d, IDC_COPY_MODE);
                          HandFocus(d, IDC_GROUP_DESTINATION_LIST);
-                         HandKey(VK_HOME);
-                         for (int k = 0; k < 9; ++k) HandKey(VK_DOWN);   // group 9, a ranking: automatic
+                         keyToRow(IDC_GROUP_DESTINATION_LIST, VK_HOME, 0);
+                         for (int k = 1; k <= 9; ++k) keyToRow(IDC_GROUP_DESTINATION_LIST, VK_DOWN, k);   // group 9, a ranking: automatic
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_COPY_CONDITIONS)) != 0);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDC_COPY_MEMBERS)) != 0);
                          Shot("08-group-copy");
@@ -273,10 +286,10 @@ std::vector<Case> MakeCases()
                          HWND page = ShowPage(sheet, 2);
                          HandTypeInto(page, 10012, L"500");
                          HandKey(VK_TAB);
-                         seen->texts.push_back(TextOf(page, 10012));
+                         seen->texts.push_back(TextReplacing(page, 10012, L"500"));
                          HandTypeInto(page, 10013, L"1");
                          HandKey(VK_TAB);
-                         seen->texts.push_back(TextOf(page, 10013));
+                         seen->texts.push_back(TextReplacing(page, 10013, L"1"));
                          page = ShowPage(sheet, 4);
                          HandTypeInto(page, 10042, L"0");
                          HandKey(VK_TAB);
@@ -287,9 +300,9 @@ std::vector<Case> MakeCases()
                          page = ShowPage(sheet, 5);
                          HandTypeInto(page, 10011, L"31");
                          HandKey(VK_TAB);
-                         seen->texts.push_back(TextOf(page, 10011));
+                         seen->texts.push_back(TextReplacing(page, 10011, L"31"));
                          PostMessageW(sheet, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                         seen->flags.push_back(Answer(kNotice, IDCANCEL, 60));
+                         seen->flags.push_back(Answer(kNotice, IDCANCEL));
                      },
                      [](const Seen& seen) {
                          Note("sheet: RSI 500 -> '%s', 1 -> '%s', m 0 -> '%s', stochastics 31 -> '%s'",
@@ -314,7 +327,7 @@ std::vector<Case> MakeCases()
                          seen->flags.push_back(CurrentPageIndex(sheet) == 5);
                          HandKey(VK_ESCAPE);
                          // The indicators are still stale from the last case: the question comes again.
-                         seen->flags.push_back(Answer(kNotice, IDCANCEL, 60));
+                         seen->flags.push_back(Answer(kNotice, IDCANCEL));
                      },
                      [](const Seen& seen) {
                          Expect("sheet reopens", seen.flags[0], "on the remembered page 5");
@@ -338,11 +351,12 @@ std::vector<Case> MakeCases()
                              GetWindowRect(cell, &box);
                              PostMessageW(cell, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
                              HWND picker = nullptr;
-                             for (int wait = 0; wait < 60 && !picker; ++wait) {
-                                 Sleep(100);
+                             HandWaitUntil([&] {
                                  HWND top = GetForegroundWindow();
                                  if (top && top != sheet && GetDlgItem(top, 706)) picker = top;
-                             }
+                                 return picker != nullptr;
+                             });
+                             if (picker) HandBringToFront(picker);
                              seen->flags.push_back(picker != nullptr);
                              if (picker) {
                                  HandTypeInto(picker, 706, L"12");   // the red part
@@ -392,8 +406,8 @@ std::vector<Case> MakeCases()
                      [](HWND d, Seen* seen) {
                          HandTypeInto(d, IDC_SCREEN_WIDTH, L"10");
                          HandKey(VK_RETURN);
+                         seen->texts.push_back(TextReplacing(d, IDC_SCREEN_WIDTH, L"10"));
                          seen->flags.push_back(IsWindowVisible(d) != 0);
-                         seen->texts.push_back(TextOf(d, IDC_SCREEN_WIDTH));
                          HandTypeInto(d, IDC_SCREEN_WIDTH, L"900");
                          HandTypeInto(d, IDC_SCREEN_HEIGHT, L"600");
                          HandKey(VK_RETURN);
@@ -413,8 +427,7 @@ std::vector<Case> MakeCases()
                      [](HWND) { s_dataSourceResult = RunDataSourceDialog(); },
                      [](HWND d, Seen* seen) {
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDOK)) != 0);
-                         HandFocus(d, IDC_SOURCE_REALTIME);
-                         HandKey(VK_SPACE);
+                         HandToggle(d, IDC_SOURCE_REALTIME);
                          seen->flags.push_back(IsWindowEnabled(GetDlgItem(d, IDOK)) != 0);
                          HandTypeInto(d, IDC_BROKER_ID, L"user");
                          HandTypeInto(d, IDC_BROKER_PASSWORD, L"pw");
@@ -439,12 +452,10 @@ int RunDialogs(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     s_out = argv[3];
-    HWND frame = StartProgramHere(argv[2]);
+    HWND frame = StartProgramPlaced(argv[2]);
     if (!frame) return Finish();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(500);
     for (const Case& c : MakeCases()) RunCase(frame, c);
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

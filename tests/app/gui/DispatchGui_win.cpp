@@ -28,7 +28,7 @@ namespace {
 void PressWithCtrl(WORD key)
 {
     SendChord(VK_CONTROL, key);
-    RunProgramFor(600);
+    RunProgramUntilIdle();
 }
 
 // How a step is given: a key with Ctrl, a key alone, or a menu command.
@@ -117,9 +117,9 @@ void SetStart(HWND frame, const Start& start, PackedStockCode code)
     SwitchScreenPattern(g_settings.currentPattern, 1);
     g_frame.selectedSlot = start.selectedSlot;
     g_frame.selectedPane = start.selectedPane;
-    SetForegroundWindow(frame);
+    BringToFront(frame);
     SetFocus(frame);
-    RunProgramFor(400);
+    RunProgramUntil([&] { return GetFocus() == frame; });
 }
 
 void Give(HWND frame, const Step& step)
@@ -129,7 +129,7 @@ void Give(HWND frame, const Step& step)
     case Via::Key: PressKey(static_cast<WORD>(step.code)); break;
     case Via::Menu:
         PostMessageW(frame, WM_COMMAND, MAKEWPARAM(step.code, 0), 0);
-        RunProgramFor(600);
+        RunProgramUntilIdle();
         break;
     }
 }
@@ -170,7 +170,7 @@ struct ValueVisit {
 // clears the edit, presses OK (refused), types the value and presses OK.
 void HandleValueDialog(ValueVisit* visit, std::string shot)
 {
-    HWND dialog = HandWaitForDialog(L"トレンドラインの値を変更", 100);
+    HWND dialog = HandWaitForDialog(L"トレンドラインの値を変更", kStepWaitMs / 100, true);
     visit->found = dialog != nullptr;
     if (dialog) {
         HandBringToFront(dialog);
@@ -179,15 +179,16 @@ void HandleValueDialog(ValueVisit* visit, std::string shot)
         visit->firstText = text;
         GetDlgItemTextW(dialog, IDC_TRENDLINE_VALUE_RANGE, text, 128);
         visit->rangeText = text;
-        HandKey(VK_DELETE, 0);   // the text is selected: this empties the edit
+        HandKey(VK_DELETE);   // the text is selected: this empties the edit
         HandWaitUntil([&] { return ControlText(dialog, IDC_TRENDLINE_VALUE_EDIT).empty(); });
-        HandKey(VK_RETURN, 500);
+        HandKey(VK_RETURN);   // refused: the dialog's thread handled it and the dialog stays
         visit->openAfterEmptyOk = IsWindow(dialog) && IsWindowVisible(dialog);
-        HandType(L"12.345", 0);
+        HandType(L"12.345");
         Check(HandWaitUntil([&] { return ControlText(dialog, IDC_TRENDLINE_VALUE_EDIT) == L"12.345"; }),
               "the value typed shows in the edit");
         SaveScreenshot(shot);
-        HandKey(VK_RETURN, 0);
+        HandKey(VK_RETURN);
+        HandWaitGone(dialog);
     }
     visit->done = true;
 }
@@ -201,13 +202,14 @@ struct QuestionVisit {
 
 void AnswerQuestion(QuestionVisit* visit, int answer, std::string shot)
 {
-    HWND box = HandWaitForDialog(L"確認", 100);
+    HWND box = HandWaitForDialog(L"確認", kStepWaitMs / 100, true);
     visit->found = box != nullptr;
     if (box) {
         HandWaitUntil([&] { return IsWindowVisible(box) && !TextOfMessageBox(box).empty(); });
         visit->text = TextOfMessageBox(box);
         if (!shot.empty()) SaveScreenshot(shot);
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
+        HandWaitGone(box);
     }
     visit->done = true;
 }
@@ -215,9 +217,9 @@ void AnswerQuestion(QuestionVisit* visit, int answer, std::string shot)
 template <typename Visit>
 void WaitForHand(std::thread* hand, Visit* visit)
 {
-    for (int wait = 0; wait < 400 && !visit->done; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return visit->done; }, 2 * kStepWaitMs);
     hand->join();
-    RunProgramFor(400);
+    RunProgramUntilIdle();
 }
 
 void CheckValueDialog(HWND frame, const std::string& out, PackedStockCode code)
@@ -266,9 +268,8 @@ int RunDispatch(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const std::string data = argv[2], out = argv[3];
-    HWND frame = StartProgramHere(data.c_str());
+    HWND frame = StartProgramPlaced(data.c_str());
     if (!frame) return Finish();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
     const PackedStockCode code = g_stockTable->records[5].info.code;
     int shot = 0;
     for (const Step& step : kSteps) {
@@ -285,10 +286,10 @@ int RunDispatch(int argc, char** argv)
         SaveScreenshot(out + name);
     }
     SetStart(frame, Start{3, 1, 1, 5, 3}, code);
-    SaveScreenshot(out + "\\02-three-charts.bmp");
+    ShotAfterRedraw(out, "02-three-charts.bmp", frame);
     CheckValueDialog(frame, out, code);
     CheckClearAll(frame, out, code);
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

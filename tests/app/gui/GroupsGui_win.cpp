@@ -46,13 +46,10 @@ constexpr wchar_t kTitle[] = L"Velmora22";
 // --- The hand ---------------------------------------------------------------------
 
 // The dialog of the caption, brought to the front before the hand types.
-HWND WaitForFrontDialog(const wchar_t* title, int tenths = 60)
+HWND WaitForFrontDialog(const wchar_t* title, int tenths = kStepWaitMs / 100)
 {
-    HWND window = HandWaitForDialog(title, tenths);
-    if (window) {
-        SetForegroundWindow(window);
-        Sleep(400);
-    }
+    HWND window = HandWaitForDialog(title, tenths, true);
+    if (window) HandBringToFront(window);
     return window;
 }
 
@@ -63,29 +60,39 @@ void Press(HWND dialog, int id)
     HandKey(VK_SPACE);
 }
 
-bool Answer(const wchar_t* caption, int button, int tenths = 40)
+bool Answer(const wchar_t* caption, int button)
 {
-    HWND box = WaitForFrontDialog(caption, tenths);
+    HWND box = WaitForFrontDialog(caption);
     if (!box) return false;
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    Sleep(400);
-    return true;
+    return HandWaitGone(box);
+}
+
+// A dialog of the caption other than the one given, shown.
+HWND OtherDialog(const wchar_t* title, HWND besides)
+{
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32770", title); window;
+         window = FindWindowExW(nullptr, window, L"#32770", title))
+        if (window != besides && IsWindowVisible(window)) return window;
+    return nullptr;
 }
 
 // A file chosen in the common open or save dialog: its name typed into the
 // focused name box, Enter.
 bool ChooseFile(const wchar_t* title, const std::string& path)
 {
-    HWND dialog = WaitForFrontDialog(title, 80);
+    HWND dialog = WaitForFrontDialog(title);
     if (!dialog) return false;
     HandType(std::wstring(path.begin(), path.end()).c_str());
     HandKey(VK_RETURN);
-    Sleep(600);
     // Overwriting asks first.
-    if (HWND confirm = FindWindowW(L"#32770", title)) {
-        if (confirm != dialog) PostMessageW(confirm, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+    HWND confirm = nullptr;
+    HandWaitUntil([&] { return !IsWindow(dialog) || (confirm = OtherDialog(title, dialog)) != nullptr; });
+    if (confirm) {
+        PostMessageW(confirm, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+        HandWaitGone(confirm);
     }
-    return true;
+    return HandWaitGone(dialog);
 }
 
 void Shot(const char* name) { SaveScreenshot(s_out + "\\" + name + ".bmp"); }
@@ -103,9 +110,9 @@ void Drive(const std::function<void()>& open, const std::function<void(Seen*)>& 
         seen->done = true;
     });
     open();
-    for (int wait = 0; wait < 900 && !seen->done; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return seen->done; }, 45000);
     worker.join();
-    RunProgramFor(400);
+    RunProgramUntilIdle();
 }
 
 // --- Checks ------------------------------------------------------------------------
@@ -126,7 +133,7 @@ void ShowGroupInChart(int g)
 {
     g_frame.selectedSlot = 0;
     OnGroupComboChanged(0, g);
-    RunProgramFor(300);
+    RunProgramUntilIdle();
 }
 
 std::string Members(int g)
@@ -157,32 +164,33 @@ void GroupSettingsCase(HWND frame)
     Seen seen;
     Drive([&] { ClickAt(point, true); },
           [&](Seen* s) {
-              // The pop-up: from its last item up to "グループの設定を変更...".
-              Sleep(900);
-              Shot("01-group-popup");
-              for (int step = 0; step < 5; ++step) HandKey(VK_UP);
-              HandKey(VK_RETURN);
+              // The pop-up's item "グループの設定を変更...".
+              HWND popup = nullptr;
+              HandWaitUntil([&] { return (popup = VisibleMenuWindow()) != nullptr; });
+              if (!popup) return;
+              ShootMenu(popup, s_out + "\\01-group-popup.bmp");
+              HandChooseMenuItem(popup, MenuItemPosition(MenuOfWindow(popup), ID_OPTIONS_GROUP_SETTINGS));
               HWND dialog = WaitForFrontDialog(L"グループ設定...");
               s->flags.push_back(dialog != nullptr);
               if (!dialog) return;
-              Press(dialog, IDC_GS_AUTOMATIC);
-              for (int box : {IDC_GS_PRIME, IDC_GS_STANDARD, IDC_GS_GROWTH, IDC_GS_TOKYO, IDC_GS_INDEX}) Press(dialog, box);
+              HandToggle(dialog, IDC_GS_AUTOMATIC);
+              for (int box : {IDC_GS_PRIME, IDC_GS_STANDARD, IDC_GS_GROWTH, IDC_GS_TOKYO, IDC_GS_INDEX}) HandToggle(dialog, box);
               Press(dialog, IDC_GS_ADD);
               HWND condition = WaitForFrontDialog(L"自動抽出条件設定...");
               s->flags.push_back(condition != nullptr);
               if (condition) {
-                  HandFocus(condition, IDC_CONDITION_CONSTANT);
-                  HandType(L"1500");
+                  HandTypeInto(condition, IDC_CONDITION_CONSTANT, L"1500");
                   Shot("03-condition-161");
                   HandKey(VK_RETURN);
+                  HandWaitGone(condition);
               }
-              Sleep(500);
               Press(dialog, IDC_GS_RENAME);
-              if (WaitForFrontDialog(L"グループ名変更...")) {
+              if (HWND rename = WaitForFrontDialog(L"グループ名変更...")) {
                   HandType(L"\u5927\u578b\u682a");   // 大型株
                   HandKey(VK_RETURN);
+                  HandWaitGone(rename);
               }
-              Sleep(500);
+              HandBringToFront(dialog);
               Shot("02-group-settings-268");
               HandFocus(dialog, IDOK);
               HandKey(VK_RETURN);
@@ -323,6 +331,7 @@ void GroupSettingsRulesCase(HWND frame)
               for (int step = 0; step < kFull - kCopied; ++step) HandKey(VK_UP);
               s->flags.push_back(!visible(IDC_GS_CONDITIONS) && !visible(IDC_GS_PRIME) && !visible(IDC_GS_SIGNAL_KIND));
               Press(d, IDC_GS_RESET);
+              HandWaitUntil([&] { return SendDlgItemMessageW(d, IDC_GS_RESULT, LB_GETCOUNT, 0, 0) == 0; });
               s->flags.push_back(SendDlgItemMessageW(d, IDC_GS_RESULT, LB_GETCOUNT, 0, 0) == 0);
               HandFocus(d, IDOK);
               HandKey(VK_RETURN);
@@ -376,8 +385,7 @@ void SignalEditorCase(HWND frame)
               s->flags.push_back(dialog != nullptr);
               if (!dialog) return;
               // Typed first: the copies after it must not throw it away.
-              HandFocus(dialog, IDC_SE_DESCRIPTION);
-              HandType(L"GUI signals");
+              HandTypeInto(dialog, IDC_SE_DESCRIPTION, L"GUI signals");
               for (int position : {0, 1}) {
                   HandFocus(dialog, IDC_SE_GROUPS);
                   SendDlgItemMessageW(dialog, IDC_SE_GROUPS, LB_SETCURSEL, 0, 0);
@@ -395,8 +403,9 @@ void SignalEditorCase(HWND frame)
               s->flags.push_back(Count(dialog, IDC_SE_ENTRIES) == 2 && Count(dialog, IDC_SE_FILE_SCENARIOS) == 1);
               Shot("04-signal-editor-186");
               Press(dialog, IDC_SE_SAVE);
-              s->flags.push_back(ChooseFile(L"\u4fdd\u5b58\u3059\u308b\u58f2\u8cb7\u30b7\u30b0\u30ca\u30eb\u30d5\u30a1\u30a4\u30eb\u306e\u540d\u79f0\u3092\u6307\u5b9a\u3057\u3066\u304f\u3060\u3055\u3044\u3002", path));
-              Sleep(500);
+              s->flags.push_back(ChooseFile(L"\u4fdd\u5b58\u3059\u308b\u58f2\u8cb7\u30b7\u30b0\u30ca\u30eb\u30d5\u30a1\u30a4\u30eb\u306e\u540d\u79f0\u3092\u6307\u5b9a\u3057\u3066\u304f\u3060\u3055\u3044\u3002", path) &&
+                                 HandWaitForFile(path));
+              HandBringToFront(dialog);
               HandFocus(dialog, IDOK);
               HandKey(VK_RETURN);
           },
@@ -429,20 +438,20 @@ void SignalEditorCase(HWND frame)
               if (!dialog) return;
               Press(dialog, IDC_SE_OPEN);
               s->flags.push_back(ChooseFile(L"Choose SignalFile.", path));
-              Sleep(500);
+              HandBringToFront(dialog);
+              HandWaitUntil([&] { return Count(dialog, IDC_SE_ENTRIES) == 2; });
               s->flags.push_back(Count(dialog, IDC_SE_ENTRIES) == 2 && Count(dialog, IDC_SE_FILE_SCENARIOS) == 1 &&
                                  IsWindowEnabled(GetDlgItem(dialog, IDC_SE_MANUAL_GROUPS)));
               HandFocus(dialog, IDC_SE_ENTRIES);
               HandKey(VK_DOWN);
               HandFocus(dialog, IDC_SE_MANUAL_GROUPS);
               for (int step = 0; step < 6; ++step) HandKey(VK_DOWN);
-              Sleep(300);
               s->flags.push_back(automaticGroups() == automaticBefore);
               Shot("05-signal-editor-reopened");
               HandKey(VK_F4);
               HandKey(VK_DOWN);
               HandKey(VK_RETURN);
-              Sleep(500);
+              HandWaitUntil([&] { return automaticGroups() == automaticBefore + 1; });
               s->flags.push_back(automaticGroups() == automaticBefore + 1);
               HandFocus(dialog, IDOK);
               HandKey(VK_RETURN);
@@ -470,11 +479,10 @@ int RunGroups(int argc, char** argv)
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     s_data = argv[2];
     s_out = argv[3];
-    HWND frame = StartProgramHere(argv[2]);
+    HWND frame = StartProgramPlaced(argv[2]);
     if (!frame) return Finish();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
     SwitchScreenPattern(0, 1);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     GroupSettingsCase(frame);
     ClipboardCase(frame);
     ImportCase(frame, "codes-both-widths.txt", "\x82\x56\x82\x51\x82\x4f\x82\x52\r\n7203\r\n", "7203");
@@ -484,6 +492,6 @@ int RunGroups(int argc, char** argv)
     GroupSettingsRulesCase(frame);
     SignalEditorCase(frame);
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

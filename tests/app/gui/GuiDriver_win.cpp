@@ -191,7 +191,7 @@ int RunMissingBaseFile(int argc, char** argv)
             PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
     }
-    int code = WaitForEnd(&program, 10000);
+    int code = WaitForEnd(&program, kWaitMs);
     Check(code == 0, "the program ended by itself with exit code 0");
     Check(FindWindowW(kFrameClass, nullptr) == nullptr, "no main window was left");
     Check(!texts.empty() && texts.back() ==
@@ -322,13 +322,9 @@ int RunProgressWindow(int argc, char** argv)
     Note("bar-position %d", position);
     Check(position == 32000 / 3 + 50 * (32000 / 3) / 100, "the bar stands half way through the second of three stages");
     Check(IsWindowVisible(GetDlgItem(progress, IDCANCEL)) != 0, "Cancel is offered");
-    for (int i = 0; i < 20; ++i) {
-        PumpPendingMessages();
-        Sleep(50);
-    }
-    SaveScreenshot(std::string(argv[3]) + "\\progress.bmp");
+    ShotAfterRedraw(argv[3], "progress.bmp", progress);
     PostMessageW(GetDlgItem(progress, 1083), WM_KEYDOWN, VK_ESCAPE, 0);
-    PumpPendingMessages();
+    RunProgramUntil([] { return IsProgressCancelled(); });
     Check(IsProgressCancelled(), "Escape in the progress window asks the operation to stop");
     Check(IsWindow(progress) != 0, "the window stays until the operation closes it");
     CloseProgressWindow();
@@ -345,18 +341,16 @@ int RunFrame(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const std::string out = argv[3];
-    HWND frame = StartProgramHere(argv[2]);
+    HWND frame = StartProgramPlaced(argv[2]);
     if (!frame) return Finish();
     FillDriverGroups();
     for (int slot = 0; slot < kChartSlots; ++slot) FillGroupNameCombo(g_frameWindows.groupCombos[slot], 0);
     const PackedStockCode first = g_stockTable->records[5].info.code;
     SetUpPatterns(first);
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
     // The first pattern shown afresh, its lists filled from the groups.
     SwitchScreenPattern(0, 1);
     RefreshChartGroupLists();
-    RunProgramFor(1500);
+    BringToFront(frame);
     wchar_t title[128] = {};
     GetWindowTextW(frame, title, 128);
     Note("title %s", Utf8(title).c_str());
@@ -367,7 +361,7 @@ int RunFrame(int argc, char** argv)
     Check(SendMessageW(g_frameWindows.stockLists[0], LB_GETCOUNT, 0, 0) == g_stockTable->count,
           "the list holds every member of the group");
     Check(IsWindowVisible(g_frameWindows.scrollBars[0]) != 0, "the chart's scroll bar is shown");
-    SaveScreenshot(out + "\\01-one-chart.bmp");
+    ShotAfterRedraw(out, "01-one-chart.bmp", frame);
 
     // A code typed anywhere opens the search box over the selected chart.
     const PackedStockCode typed = g_stockTable->records[9].info.code;
@@ -378,7 +372,7 @@ int RunFrame(int argc, char** argv)
     wchar_t boxText[32] = {};
     GetWindowTextW(g_frameWindows.searchBox, boxText, 32);
     Note("search-box %s", Utf8(boxText).c_str());
-    SaveScreenshot(out + "\\02-search-box.bmp");
+    ShotAfterRedraw(out, "02-search-box.bmp", frame);
     PressKey(VK_RETURN);
     Check(!IsWindowVisible(g_frameWindows.searchBox), "Enter closed the search box");
     Check(CurrentSlot(0).code == typed, "the typed code is shown in the chart");
@@ -398,7 +392,7 @@ int RunFrame(int argc, char** argv)
     RECT row = {};
     HWND list = g_frameWindows.stockLists[0];
     SendMessageW(list, LB_SETTOPINDEX, 0, 0);
-    RunProgramFor(200);
+    RunProgramUntilIdle();
     SendMessageW(list, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&row));
     POINT rowPoint = {row.left + 20, (row.top + row.bottom) / 2};
     ClientToScreen(list, &rowPoint);
@@ -423,12 +417,11 @@ int RunFrame(int argc, char** argv)
     // F2: two charts, stock- and scroll-linked; the stock comes along.
     const PackedStockCode shown = CurrentSlot(0).code;
     PressKey(VK_F2);
-    RunProgramFor(1500);
     Check(g_settings.currentPattern == 1, "F2 switched to pattern 2");
     Check(CurrentSlot(0).code == shown && CurrentSlot(1).code == shown, "the stock came along into both linked charts");
     Check(IsWindowVisible(g_frameWindows.stockLists[0]) && !IsWindowVisible(g_frameWindows.stockLists[1]),
           "the linked charts share one list");
-    SaveScreenshot(out + "\\03-two-charts.bmp");
+    ShotAfterRedraw(out, "03-two-charts.bmp", frame);
 
     // Down in the list shows the next stock in both linked charts.
     PressKey(VK_DOWN);
@@ -436,17 +429,15 @@ int RunFrame(int argc, char** argv)
 
     // The toolbar's third pattern button: three charts, the third fixed.
     ClickAt(ToolbarButton(frame, 32868));
-    RunProgramFor(1500);
     Check(g_settings.currentPattern == 2, "the toolbar switched to pattern 3");
     Check(CurrentSlot(2).code == kReferenceIndexCode, "the fixed chart kept its stock");
     Check(SendMessageW(ToolbarOf(frame), TB_ISBUTTONCHECKED, 32868, 0) != 0, "its button is shown pressed");
     Note("charts %d, panes %d %d %d", CurrentChartCount(), CurrentSlot(0).paneCount, CurrentSlot(1).paneCount,
          CurrentSlot(2).paneCount);
-    SaveScreenshot(out + "\\04-three-charts.bmp");
+    ShotAfterRedraw(out, "04-three-charts.bmp", frame);
 
     // Back to pattern 1 with F1 and close as the user would.
     PressKey(VK_F1);
-    RunProgramFor(800);
     Check(g_settings.currentPattern == 0, "F1 switched back to pattern 1");
     SendMessageW(frame, WM_CLOSE, 0, 0);
     Check(RunMessageLoop() == 0, "the loop ended on the close");

@@ -32,6 +32,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstddef>
@@ -117,10 +118,8 @@ HWND StartBesideStandIns(const char* data, std::string* standIns)
     *standIns = StandInFolder();
     Check(!standIns->empty(), "the suite runs beside the stand-in servers (VELMORA_STANDIN_FOLDER)");
     if (standIns->empty()) return nullptr;
-    HWND frame = StartProgramHere(data);
+    HWND frame = StartProgramPlaced(data);
     if (!frame) return nullptr;
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(500);
     return frame;
 }
 
@@ -266,6 +265,15 @@ HWND StartProgramHere(const char* data)
     g_platformTestHooks.skipSleeps = false;
     Check(started != 0, "the start-up ended with the main window shown");
     return started ? static_cast<HWND>(GetMainWindowRef()) : nullptr;
+}
+
+HWND StartProgramPlaced(const char* data)
+{
+    HWND frame = StartProgramHere(data);
+    if (!frame) return nullptr;
+    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
+    RunProgramUntilIdle();
+    return frame;
 }
 
 // ---------------------------------------------------------------------------
@@ -421,6 +429,7 @@ void RunProgramUntilIdle(DWORD timeoutMs)
 
 bool HandBringToFront(HWND window, DWORD timeoutMs)
 {
+    HandWaitUntil([&] { return IsWindowVisible(window) && IsWindowEnabled(window); }, timeoutMs);
     SetForegroundWindow(window);
     const bool inFront = HandWaitUntil([&] { return GetForegroundWindow() == window; }, timeoutMs);
     // A dialog that has just come may still have its own set-up queued.
@@ -430,7 +439,7 @@ bool HandBringToFront(HWND window, DWORD timeoutMs)
 
 void HandSettled(HWND window)
 {
-    for (int round = 0; round < 3 && IsWindow(window); ++round) {
+    for (int round = 0; round < 4 && IsWindow(window); ++round) {
         DWORD_PTR answer = 0;
         SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer);
     }
@@ -481,6 +490,14 @@ bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs, bool pump)
 
 bool RunProgramUntil(const std::function<bool()>& done, DWORD timeoutMs) { return PollUntil(done, timeoutMs, true); }
 bool HandWaitUntil(const std::function<bool()>& done, DWORD timeoutMs) { return PollUntil(done, timeoutMs, false); }
+
+bool BringToFront(HWND window)
+{
+    SetForegroundWindow(window);
+    const bool inFront = RunProgramUntil([&] { return GetForegroundWindow() == window; });
+    RunProgramUntilIdle();
+    return inFront;
+}
 
 void PressKey(WORD key)
 {
@@ -592,7 +609,9 @@ void HoldKey(WORD key, bool down, DWORD runMs)
     input.ki.wVk = key;
     input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
     SendInput(1, &input, sizeof input);
-    RunProgramFor(runMs);
+    RunProgramUntil([&] { return ((GetAsyncKeyState(key) & 0x8000) != 0) == down; });
+    RunProgramUntilIdle();
+    if (runMs) RunProgramFor(runMs);
 }
 
 void PressChord(WORD modifier, WORD key)
@@ -637,8 +656,21 @@ POINT OnScreen(POINT screen)
     return POINT{std::clamp<LONG>(screen.x, clip.left, clip.right - 1), std::clamp<LONG>(screen.y, clip.top, clip.bottom - 1)};
 }
 
+// Where the pointer was last moved and read back. A press or release is
+// sent with that place in it: under Wine an X motion of an older warp can
+// still reach the server after the read-back, and a press without a place
+// would land where that motion put the pointer.
+std::atomic<LONG> s_aimX{-1}, s_aimY{-1};
+
+void AimAt(POINT screen)
+{
+    s_aimX = screen.x;
+    s_aimY = screen.y;
+}
+
 void SendPointerMove(POINT screen)
 {
+    AimAt(screen);
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     INPUT input = {};
     input.type = INPUT_MOUSE;
@@ -657,10 +689,16 @@ bool PointerIsAt(POINT screen)
 
 void SendButton(bool down, bool right = false)
 {
+    POINT at = {s_aimX, s_aimY};
+    if (at.x < 0) GetCursorPos(&at);
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     INPUT input = {};
     input.type = INPUT_MOUSE;
-    input.mi.dwFlags = right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
-                             : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP);
+    input.mi.dx = static_cast<LONG>((at.x * 65536LL + width / 2) / width);
+    input.mi.dy = static_cast<LONG>((at.y * 65536LL + height / 2) / height);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE |
+                       (right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
+                              : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP));
     SendInput(1, &input, sizeof input);
 }
 
@@ -741,17 +779,28 @@ void HandType(const wchar_t* text, DWORD settleMs)
         inputs.push_back(up);
     }
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-    Sleep(settleMs);
+    HandSettled(GetForegroundWindow());
+    if (settleMs) Sleep(settleMs);
 }
 
 void HandKey(WORD key, DWORD settleMs)
 {
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = key;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-    Sleep(settleMs);
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    // Without the flag these read as the keypad's keys.
+    for (WORD extended : {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_HOME, VK_END, VK_PRIOR, VK_NEXT, VK_INSERT, VK_DELETE})
+        if (key == extended) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    // Down and up each waited for until the system's key state shows it:
+    // the input is then queued for the focus's thread, which HandSettled
+    // sees handle it.
+    for (bool down : {true, false}) {
+        if (!down) input.ki.dwFlags |= KEYEVENTF_KEYUP;
+        SendInput(1, &input, sizeof input);
+        HandWaitUntil([&] { return ((GetAsyncKeyState(key) & 0x8000) != 0) == down; });
+    }
+    HandSettled(GetForegroundWindow());
+    if (settleMs) Sleep(settleMs);
 }
 
 void HandPointer(POINT wanted, DWORD settleMs)
@@ -829,6 +878,16 @@ void HandFocus(HWND dialog, int id)
     }
 }
 
+bool HandToggle(HWND dialog, int id)
+{
+    const UINT before = IsDlgButtonChecked(dialog, id);
+    HandFocus(dialog, id);
+    HandKey(VK_SPACE);
+    return HandWaitUntil([&] { return IsDlgButtonChecked(dialog, id) != before; });
+}
+
+int ListSelection(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCURSEL, 0, 0)); }
+
 void HandTypeInto(HWND dialog, int id, const wchar_t* text)
 {
     HandFocus(dialog, id);
@@ -849,10 +908,8 @@ void ShotAfterRedraw(const std::string& out, const char* name, HWND window)
 
 HWND OpenDroppedSheetHere(const char* data, std::string (*write)(const std::string& folder))
 {
-    HWND frame = StartProgramHere(data);
+    HWND frame = StartProgramPlaced(data);
     if (!frame) return nullptr;
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(800);
     char folder[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, folder);
     const std::string path = write(folder);
@@ -863,6 +920,91 @@ HWND OpenDroppedSheetHere(const char* data, std::string (*write)(const std::stri
     const int count = ListSimSheetWindows(windows, 8);
     Check(count == 1, "the dropped sheet opens");
     return count == 1 ? windows[0] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Pop-up menus worked by the hand.
+
+HWND VisibleMenuWindow(HWND besides)
+{
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); window;
+         window = FindWindowExW(nullptr, window, L"#32768", nullptr))
+        if (window != besides && IsWindowVisible(window)) return window;
+    return nullptr;
+}
+
+int VisibleMenuCount()
+{
+    int count = 0;
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); window;
+         window = FindWindowExW(nullptr, window, L"#32768", nullptr))
+        if (IsWindowVisible(window)) ++count;
+    return count;
+}
+
+HMENU MenuOfWindow(HWND window) { return reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0)); }
+
+int MenuItemPosition(HMENU menu, int id)
+{
+    for (int position = 0; position < GetMenuItemCount(menu); ++position)
+        if (static_cast<int>(GetMenuItemID(menu, position)) == id) return position;
+    return -1;
+}
+
+int SubmenuItemPosition(HMENU menu)
+{
+    for (int position = 0; position < GetMenuItemCount(menu); ++position)
+        if (GetSubMenu(menu, position)) return position;
+    return -1;
+}
+
+int HighlightedMenuItem(HMENU menu)
+{
+    for (int position = 0; position < GetMenuItemCount(menu); ++position)
+        if (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_HILITE) return position;
+    return -1;
+}
+
+bool HandPointAtMenuItem(HWND window, int position)
+{
+    HMENU menu = MenuOfWindow(window);
+    RECT item = {};
+    if (position < 0 || !GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item)) return false;
+    HandPointer(POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    return HandWaitUntil([&] { return HighlightedMenuItem(menu) == position; });
+}
+
+bool HandChooseMenuItem(HWND window, int position)
+{
+    if (!HandPointAtMenuItem(window, position)) return false;
+    HandButton(true);
+    HandButton(false);
+    return HandWaitUntil([&] { return !IsWindowVisible(window); });
+}
+
+HWND HandOpenSubmenu(HWND window, int position)
+{
+    HWND sub = nullptr;
+    if (!HandPointAtMenuItem(window, position)) return nullptr;
+    HandWaitUntil([&] { return (sub = VisibleMenuWindow(window)) != nullptr; });
+    return sub;
+}
+
+void ShootMenu(HWND window, const std::string& path)
+{
+    HandSettled(window);
+    HandWaitUntil([&] { return !GetUpdateRect(window, nullptr, FALSE); });
+    SaveScreenshot(path);
+}
+
+bool HandCloseMenus()
+{
+    for (int round = 0; round < 3 && VisibleMenuCount() > 0; ++round) {
+        const int shown = VisibleMenuCount();
+        HandKey(VK_ESCAPE);
+        HandWaitUntil([&] { return VisibleMenuCount() < shown; });
+    }
+    return VisibleMenuCount() == 0;
 }
 
 std::string ReadWholeBytes(const std::string& path)

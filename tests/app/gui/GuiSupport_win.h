@@ -75,6 +75,9 @@ double CloseAndWait(HWND frame, Program* program);
 // velmora's own start-up in this process, on a data folder (the splash's
 // minimum not waited); its main window, or null (with the finding noted).
 HWND StartProgramHere(const char* data);
+// StartProgramHere with the main window placed where every suite has it
+// (10,10, 1240 x 770) and what that queued handled.
+HWND StartProgramPlaced(const char* data);
 // StartProgramHere with the main window placed, then the result sheet that
 // write makes in the current folder (its path, empty when it failed)
 // dropped on it: the one sheet window that opened, or null (noted).
@@ -109,7 +112,7 @@ std::string Utf8(const std::wstring& text);
 // produce: a window there or gone, a control's text, a file, the pointer
 // where it was moved. The bound only ends a wait for a state that never
 // comes (a failed finding); a state that comes ends it at once.
-constexpr DWORD kStepWaitMs = 30000;
+constexpr DWORD kStepWaitMs = 120000;
 // One pass of the program's own pump (accelerators included).
 void PumpProgramOnce();
 // The program run until the condition holds, at most timeoutMs; whether it held.
@@ -172,6 +175,9 @@ void RunIdlePassesFor(DWORD milliseconds);
 // hand's thread). True when the condition held in time.
 bool RunProgramUntil(const std::function<bool()>& done, DWORD timeoutMs);
 bool HandWaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
+// The window brought to the front, the program run until the system says it
+// is and what that queued is handled; true when it came to the front.
+bool BringToFront(HWND window);
 void PressKey(WORD key);
 void TypeText(const char* text);
 void ClickAt(POINT screen, bool right = false);
@@ -189,8 +195,10 @@ POINT ToolbarButton(HWND frame, int command);
 
 // Real input with a key or button held, for the program running in this
 // process (each call lets its pump run, as above).
-// A key pressed or released alone, then the program run for runMs.
-void HoldKey(WORD key, bool down, DWORD runMs = 150);
+// A key pressed or released alone, waited for until the keyboard state
+// shows it and the program has handled it (runMs: an extra run, for
+// callers that have no state to wait for; the suites pass none).
+void HoldKey(WORD key, bool down, DWORD runMs = 0);
 // The key pressed while the modifier is held, each as its own input event.
 void PressChord(WORD modifier, WORD key);
 // A click with a key held down (Ctrl, Shift) as the keyboard state shows it.
@@ -209,17 +217,20 @@ void LeftButton(bool down);
 void ClickReal(POINT screen, bool right = false);
 
 // The hand: input from a second thread while the program's own thread runs
-// a modal loop. Nothing here pumps. settleMs is a pause after the input for
-// callers that have no state to wait for; the suites pass 0 and wait for
-// the state the input must produce (HandWaitUntil), which the pointer's
-// calls do themselves.
+// a modal loop. Nothing here pumps. A key or text is waited for until the
+// foreground window's thread has handled it (HandSettled); the pointer's
+// calls wait for the pointer and the button state. settleMs is an extra
+// pause for callers that have no state to wait for; the suites pass none
+// and wait for the state the input must produce (HandWaitUntil).
 // Characters as the keyboard's Unicode packets; a CR is the Enter key.
-void HandType(const wchar_t* text, DWORD settleMs = 300);
-void HandKey(WORD key, DWORD settleMs = 300);
+void HandType(const wchar_t* text, DWORD settleMs = 0);
+// A key down and up (the arrows and the editing keys as the extended keys
+// they are).
+void HandKey(WORD key, DWORD settleMs = 0);
 // The pointer moved and read back until it is there (PointerArrivedAt; one
 // that does not arrive is noted, not failed: a move loop confines it); the
-// left button pressed or released, waited for until the system's button
-// state shows it.
+// left button pressed or released where the pointer was moved, waited for
+// until the system's button state shows it.
 void HandPointer(POINT screen, DWORD settleMs = 0);
 void HandButton(bool down, DWORD settleMs = 0);
 // A real click by the hand: moved, read back, pressed, released.
@@ -229,6 +240,11 @@ void HandClickControl(HWND dialog, int id);
 // The dialog (#32770) of the caption, looked for every 50 ms for tenths of
 // a second; with visibleOnly a hidden one does not count. Null when none came.
 HWND HandWaitForDialog(const wchar_t* title, int tenths = 60, bool visibleOnly = false);
+// A check box of the dialog switched with the space bar, waited for until
+// its check changed; true when it did.
+bool HandToggle(HWND dialog, int id);
+// A list box's selected row.
+int ListSelection(HWND dialog, int id);
 // The control gets the focus as the dialog manager gives it (an edit's
 // text selected), so that typing replaces it: waited for until it has it.
 void HandFocus(HWND dialog, int id);
@@ -247,5 +263,32 @@ struct StandInRow {
     int delayMs = 0;
     const char* action = "reply";   // or a misbehaviour of standin_server.py
 };
+// Pop-up menus, worked by the hand while the program's thread runs their
+// loop. A menu item is chosen with the pointer: moved onto the item and
+// read back, waited for until the menu highlights it, pressed and released
+// there. (A motion the X server delivers late then lands on the same item;
+// with keys it could take the highlight off the item walked to.)
+// The visible menu window other than the one given; the number of them.
+HWND VisibleMenuWindow(HWND besides = nullptr);
+int VisibleMenuCount();
+HMENU MenuOfWindow(HWND window);
+// The position of the command's item, of the first item with a submenu,
+// of the highlighted item; -1 when there is none.
+int MenuItemPosition(HMENU menu, int id);
+int SubmenuItemPosition(HMENU menu);
+int HighlightedMenuItem(HMENU menu);
+// The pointer on the item of the menu window, read back, until the menu
+// highlights it; true when it does.
+bool HandPointAtMenuItem(HWND window, int position);
+// The item pointed at and clicked; true when the menu window went.
+bool HandChooseMenuItem(HWND window, int position);
+// The item with a submenu pointed at until its submenu window shows; that
+// window, or null.
+HWND HandOpenSubmenu(HWND window, int position);
+// The picture once the menu window has painted what it shows.
+void ShootMenu(HWND window, const std::string& path);
+// Escape pressed until no menu is shown; true when none is.
+bool HandCloseMenus();
+
 void WriteStandInReplies(const std::string& folder, const std::vector<StandInRow>& rows);
 std::string ReadWholeBytes(const std::string& path);

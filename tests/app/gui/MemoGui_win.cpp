@@ -38,7 +38,7 @@ constexpr int kCounterId = 33110;
 void PressChordAtOnce(WORD modifier, WORD key)
 {
     SendChord(modifier, key);
-    RunProgramFor(400);
+    RunProgramUntilIdle();
 }
 
 // What the hand at the dialog saw; read by the driver after the dialog.
@@ -69,11 +69,7 @@ bool CounterShowsRed(HWND counter)
 // second thread types into it, photographs it and presses OK.
 void HandleMemoDialog(DialogVisit* visit, std::string shot)
 {
-    HWND dialog = nullptr;
-    for (int wait = 0; wait < 200 && !dialog; ++wait) {
-        dialog = FindWindowW(L"#32770", kMemoDialogTitle);
-        if (!dialog) Sleep(50);
-    }
+    HWND dialog = HandWaitForDialog(kMemoDialogTitle, kStepWaitMs / 100, true);
     visit->found = dialog != nullptr;
     if (dialog) {
         HandBringToFront(dialog);
@@ -81,12 +77,12 @@ void HandleMemoDialog(DialogVisit* visit, std::string shot)
         GetDlgItemTextW(dialog, kCounterId, text, 256);
         visit->counterBefore = text;
         // The old text is selected: typing replaces it.
-        HandType(visit->typed.c_str(), 0);
+        HandType(visit->typed.c_str());
         // A loaded machine takes its time over the keys: wait until the edit
         // holds them all (a CR becomes CR LF there), then for the counter.
         const int expected = static_cast<int>(visit->typed.size() + std::count(visit->typed.begin(), visit->typed.end(), L'\r'));
         HWND edit = GetDlgItem(dialog, 1197);
-        for (int wait = 0; wait < 200 && GetWindowTextLengthW(edit) < expected; ++wait) Sleep(100);
+        HandWaitUntil([&] { return GetWindowTextLengthW(edit) >= expected; });
         HandSettled(dialog);
         GetDlgItemTextW(dialog, kCounterId, text, 256);
         visit->counterAfter = text;
@@ -96,6 +92,7 @@ void HandleMemoDialog(DialogVisit* visit, std::string shot)
         visit->textShown = shown.data();
         SaveScreenshot(shot);
         PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        HandWaitGone(dialog);
     }
     visit->done = true;
 }
@@ -122,8 +119,8 @@ void DoubleClickAt(POINT screen)
 void Repaint(HWND frame)
 {
     RedrawAllCharts();
-    InvalidateRect(frame, nullptr, FALSE);
-    RunProgramFor(600);
+    PaintedNow(frame);
+    RunProgramUntilIdle();
 }
 
 }  // namespace
@@ -132,15 +129,13 @@ int RunMemo(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const std::string out = argv[3];
-    HWND frame = StartProgramHere(argv[2]);
+    HWND frame = StartProgramPlaced(argv[2]);
     if (!frame) return Finish();
     Check(g_memoTable && g_memoTable->count == 0, "a folder without memo.dat starts with no memos");
     FillDriverGroups();
     SetUpPatterns(g_stockTable->records[5].info.code);
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
     SwitchScreenPattern(0, 1);
-    RunProgramFor(1500);
+    BringToFront(frame);
 
     // Ctrl+U on the candle pane: the new memo in the middle of it.
     ClickAt(CentreOf(frame, SlotView(0)->layout.panes[0].plotRect));
@@ -153,15 +148,14 @@ int RunMemo(int argc, char** argv)
           "it reads ●●●新規メモ●●●");
     Check(MemoAt(0).selected == 1 && MemoAt(0).arrowHidden == 1, "it is selected, without an arrow");
     Check(MemoAt(0).code == CurrentSlot(0).code && MemoAt(0).paneKind == 0, "it belongs to the chart's stock and pane");
-    RunProgramFor(600);
-    SaveScreenshot(out + "\\01-new-memo.bmp");
+    ShotAfterRedraw(out, "01-new-memo.bmp", frame);
 
     // A double-click on it opens the dialog; Japanese is typed and OK pressed.
     DialogVisit visit;
     visit.typed = kTypedText;
     std::thread hand(HandleMemoDialog, &visit, out + "\\02-memo-dialog.bmp");
     DoubleClickAt(BoxCentre(frame, MemoAt(0)));
-    for (int wait = 0; wait < 400 && !visit.done; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return visit.done.load(); }, 2 * kStepWaitMs);
     hand.join();
     RunProgramUntilIdle();
     Check(visit.found, "the double-click opened the memo dialog");
@@ -189,9 +183,9 @@ int RunMemo(int argc, char** argv)
     tooLong.typed = std::wstring(256, L'\u3042');   // "あ"
     std::thread longHand(HandleMemoDialog, &tooLong, out + "\\02b-too-long.bmp");
     PostMessageW(frame, WM_COMMAND, 33003, 0);
-    for (int wait = 0; wait < 400 && !tooLong.done; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return tooLong.done.load(); }, 2 * kStepWaitMs);
     longHand.join();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     Note("counter of 512 bytes: %s", Utf8(tooLong.counterAfter).c_str());
     Check(tooLong.found && tooLong.counterAfter.find(L"-1 bytes") != std::wstring::npos, "the counter shows -1 left");
     Check(tooLong.counterRed, "and turns red");
@@ -206,7 +200,7 @@ int RunMemo(int argc, char** argv)
     // Its arrow shown (from the memo pop-up's command) and its box moved
     // off the anchor, as a drag would leave it.
     PostMessageW(frame, WM_COMMAND, 33028, 0);
-    RunProgramFor(400);
+    RunProgramUntilIdle();
     Check(MemoAt(0).arrowHidden == 0, "the arrow command showed the arrow");
     MemoRecords(g_memoTable)[0].boxOffsetX = 60;
     MemoRecords(g_memoTable)[0].boxOffsetY = -90;
@@ -217,7 +211,7 @@ int RunMemo(int argc, char** argv)
     PressChordAtOnce(VK_CONTROL, 'U');
     Check(g_memoTable->count == 3, "two more memos were made");
     PostMessageW(frame, WM_COMMAND, 33103, 0);
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     MemoRecord& small = MemoRecords(g_memoTable)[2];
     Check(small.customSize == 1 && small.preset == 0, "the first custom size applies to the selected memo");
     small.size[0] = 5;
@@ -225,18 +219,18 @@ int RunMemo(int argc, char** argv)
     small.boxOffsetY = 60;
     snprintf(small.text, sizeof small.text, "size 5");
     SelectMemo(1);
-    Repaint(frame);
-    SaveScreenshot(out + "\\03-arrow-selected-size5.bmp");
+    RedrawAllCharts();
+    ShotAfterRedraw(out, "03-arrow-selected-size5.bmp", frame);
 
     // Del removes the selected memo, Ctrl+Z brings it back, selected.
     const std::string secondText = MemoAt(1).text;
-    SetForegroundWindow(frame);
+    BringToFront(frame);
     SetFocus(frame);
+    RunProgramUntil([&] { return GetFocus() == frame; });
     PressKey(VK_DELETE);
     Check(g_memoTable->count == 2, "Del removed the selected memo");
     Check(HasMemoUndo(), "it can be undone");
-    RunProgramFor(600);
-    SaveScreenshot(out + "\\04-deleted.bmp");
+    ShotAfterRedraw(out, "04-deleted.bmp", frame);
     PressChordAtOnce(VK_CONTROL, 'Z');
     Check(g_memoTable->count == 3 && secondText == MemoAt(2).text && MemoAt(2).selected == 1,
           "Ctrl+Z restored it at the end, selected");

@@ -47,7 +47,7 @@ void SendKeys(std::initializer_list<WORD> down)
 void Press(std::initializer_list<WORD> keys)
 {
     SendKeys(keys);
-    RunProgramFor(700);
+    RunProgramUntilIdle();
 }
 
 bool Checked(int id) { return (GetMenuState(GetMenu(g_frameWindows.frame), id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
@@ -57,7 +57,9 @@ void Focus(HWND frame)
 {
     SetForegroundWindow(frame);
     SetFocus(frame);
-    RunProgramFor(300);
+    Check(RunProgramUntil([&] { return GetForegroundWindow() == frame && GetFocus() == frame; }),
+          "the main window has the focus");
+    RunProgramUntilIdle();
 }
 
 void CheckPatternKeys(HWND frame, PackedStockCode carried)
@@ -123,41 +125,27 @@ void CheckPaneKeys(HWND frame, const std::string& out)
 }
 
 struct PopupVisit {
+    bool shown = false;
     bool done = false;
 };
 
-// The pop-up menus shown now (a submenu is a menu window of its own).
-int VisibleMenus()
-{
-    int count = 0;
-    HWND menu = nullptr;
-    while ((menu = FindWindowExW(nullptr, menu, L"#32768", nullptr)) != nullptr)
-        if (IsWindowVisible(menu)) ++count;
-    return count;
-}
-
-// A key to the open menus, then the program's thread settled on it.
-void MenuKey(WORD key)
-{
-    SendKeys({key});
-    HandSettled(FindWindowW(L"#32768", nullptr));
-}
-
-// While the pop-up's own loop runs in the driver's thread: into the
-// indicator submenu (five steps down: the broker's greyed item is one of
-// them), a picture, out.
+// While the pop-up's own loop runs in the driver's thread: the indicator
+// submenu pointed at, a picture, out.
 void WalkChartPopup(PopupVisit* visit, std::string firstShot, std::string submenuShot)
 {
-    HandWaitUntil([] { return VisibleMenus() == 1; });
-    HandSettled(FindWindowW(L"#32768", nullptr));
-    SaveScreenshot(firstShot);
-    for (int step = 0; step < 5; ++step) MenuKey(VK_DOWN);
-    SendKeys({VK_RIGHT});
-    Check(HandWaitUntil([] { return VisibleMenus() == 2; }), "the right arrow opens the submenu");
-    HandSettled(FindWindowW(L"#32768", nullptr));
-    SaveScreenshot(submenuShot);
-    for (int step = 0; step < 3 && VisibleMenus() > 0; ++step) MenuKey(VK_ESCAPE);
-    HandWaitUntil([] { return VisibleMenus() == 0; });
+    HWND window = nullptr;
+    HandWaitUntil([&] { return (window = VisibleMenuWindow()) != nullptr; });
+    if (window) {
+        ShootMenu(window, firstShot);
+        HMENU menu = MenuOfWindow(window);
+        int indicators = -1;
+        for (int position = 0; position < GetMenuItemCount(menu); ++position)
+            if (GetSubMenu(menu, position) == g_frameWindows.chartIndicatorMenu) indicators = position;
+        HWND sub = HandOpenSubmenu(window, indicators);
+        Check(sub != nullptr, "the indicator item opens its submenu");
+        if (sub) ShootMenu(sub, submenuShot);
+    }
+    HandCloseMenus();
     visit->done = true;
 }
 
@@ -173,7 +161,7 @@ void CheckRightClick(HWND frame, const std::string& out)
     PopupVisit visit;
     std::thread hand(WalkChartPopup, &visit, out + "\\02-chart-popup.bmp", out + "\\03-candle-options.bmp");
     ClickAt(CentreOf(frame, candles->plotRect), true);
-    for (int wait = 0; wait < 100 && !visit.done; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return visit.done; });
     hand.join();
     RunProgramUntilIdle();
     Check(g_frame.selectedSlot == 0 && g_frame.selectedPane == 0, "the right click selected the candle pane");
@@ -184,11 +172,9 @@ void CheckRightClick(HWND frame, const std::string& out)
 
 void ShootAndClose(PopupVisit* visit, std::string shot)
 {
-    HandWaitUntil([] { return VisibleMenus() == 1; });
-    HandSettled(FindWindowW(L"#32768", nullptr));
-    SaveScreenshot(shot);
-    SendKeys({VK_ESCAPE});
-    HandWaitUntil([] { return VisibleMenus() == 0; });
+    HWND window = nullptr;
+    if (HandWaitUntil([&] { return (window = VisibleMenuWindow()) != nullptr; })) ShootMenu(window, shot);
+    visit->shown = HandCloseMenus() && window;
     visit->done = true;
 }
 
@@ -218,10 +204,10 @@ void CheckTrendLinePopup(HWND frame, const std::string& out)
     PopupVisit visit;
     std::thread hand(ShootAndClose, &visit, out + "\\04-trendline-popup.bmp");
     TrackTrendLinePopup(CentreOf(frame, volume->plotRect));
-    for (int wait = 0; wait < 100 && !visit.done; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return visit.done; });
     hand.join();
     RunProgramUntilIdle();
-    Check(visit.done, "the trend-line pop-up was shown and closed");
+    Check(visit.shown, "the trend-line pop-up was shown and closed");
 }
 
 // The pane command removes a chart's only pane: the chart is still laid
@@ -238,13 +224,11 @@ void CheckChartWithoutPanes(HWND frame, const std::string& out)
     Focus(frame);
     Press({VK_CONTROL, VK_F4});
     Check(CurrentSlot(0).paneCount == 0 && g_frame.selectedPane == -1, "Ctrl+F4 removed the chart's only pane");
-    InvalidateRect(frame, nullptr, FALSE);
-    RunProgramFor(600);
-    SaveScreenshot(out + "\\05-no-panes.bmp");
+    ShotAfterRedraw(out, "05-no-panes.bmp", frame);
     PopupVisit visit;
     std::thread hand(ShootAndClose, &visit, out + "\\06-no-panes-popup.bmp");
     ClickAt(CentreOf(frame, g_frame.slots[0].chartRect), true);
-    for (int wait = 0; wait < 100 && !visit.done; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return visit.done; });
     hand.join();
     RunProgramUntilIdle();
     Note("after the right click: slot %d, pane %d of %d", g_frame.selectedSlot, g_frame.selectedPane,
@@ -320,9 +304,8 @@ int RunMenus(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const std::string data = argv[2], out = argv[3];
-    HWND frame = StartProgramHere(data.c_str());
+    HWND frame = StartProgramPlaced(data.c_str());
     if (!frame) return Finish();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
     const PackedStockCode code = g_stockTable->records[5].info.code;
     SetUpPatterns(code);
     CheckPatternKeys(frame, code);

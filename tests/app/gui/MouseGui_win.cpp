@@ -39,27 +39,24 @@ namespace {
 // release when heldAtReleaseOnly. (Under Wine a key sent before the
 // pointer moves is read back as released by the next motion of the
 // X server: a key that matters at the release is pressed just before it.)
-// The pointer goes off and back to the start first, as Wine now and then
-// leaves it where it was before the last warp.
 int32_t s_modeBeforeRelease = 0;
 POINT s_pressedAt = {}, s_releasedAt = {};   // where the pointer really was
 
 void Drag(HWND frame, POINT from, POINT to, WORD modifier = 0, bool heldAtReleaseOnly = false)
 {
-    MovePointerTo(ClientPoint(frame, from.x + 3, from.y + 3));
     MovePointerTo(ClientPoint(frame, from.x, from.y));
-    if (modifier && !heldAtReleaseOnly) HoldKey(modifier, true, 100);
+    if (modifier && !heldAtReleaseOnly) HoldKey(modifier, true);
     GetCursorPos(&s_pressedAt);
     LeftButton(true);
     constexpr int kSteps = 8;
     for (int step = 1; step <= kSteps; ++step)
         MovePointerTo(ClientPoint(frame, from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps));
-    if (modifier && heldAtReleaseOnly) HoldKey(modifier, true, 100);
+    if (modifier && heldAtReleaseOnly) HoldKey(modifier, true);
     s_modeBeforeRelease = g_frame.dragMode;
     GetCursorPos(&s_releasedAt);
     LeftButton(false);
-    if (modifier) HoldKey(modifier, false, 100);
-    RunProgramFor(200);
+    if (modifier) HoldKey(modifier, false);
+    RunProgramUntilIdle();
 }
 
 POINT Middle(const ChartRect& rect) { return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
@@ -102,7 +99,7 @@ void DrawLines(HWND frame, const std::string& data, const std::string& out)
           "from the press to the release, rising, on the candle pane");
     Check(StoredLineCount(data) == before + 1, "tline.dat holds it");
     MovePointerTo(ClientPoint(frame, plot.left + width / 2, plot.top + height * 2 / 3));
-    RunProgramFor(400);
+    RunProgramUntil([] { return g_frame.cursorMarksShown == 1 && g_frame.hoverSlot == 0 && g_frame.hoverPane == 0; });
     Check(g_frame.cursorMarksShown == 1 && g_frame.hoverSlot == 0 && g_frame.hoverPane == 0,
           "the pointer over the candles shows the cursor marks");
     SaveScreenshot(out + "\\01-cursor-marks.bmp");
@@ -150,7 +147,7 @@ void DragLadderEnd(HWND frame)
     g_trendLines->records[index] = rung;
     SelectTrendLine(index, false);
     RedrawAllCharts();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     const POINT end = LineEndPoint(rung, false, 0);
     Drag(frame, end, POINT{end.x + 40, end.y - 70});
     Check(s_modeBeforeRelease == kDragSecondEnd, "the press on the rung's second end dragged that end");
@@ -166,16 +163,16 @@ void MoveMemos(HWND frame)
 {
     ClickAt(ClientPoint(frame, Middle(Pane(0, 0).plotRect).x, Middle(Pane(0, 0).plotRect).y));
     PostMessageW(frame, WM_KEYDOWN, 0, 0);   // nothing; keeps the focus on the frame
-    HoldKey(VK_CONTROL, true, 100);
-    HoldKey('U', true, 100);
-    HoldKey('U', false, 100);
-    HoldKey(VK_CONTROL, false, 100);
-    RunProgramFor(500);
+    HoldKey(VK_CONTROL, true);
+    HoldKey('U', true);
+    HoldKey('U', false);
+    HoldKey(VK_CONTROL, false);
+    RunProgramUntil([] { return g_memoTable && g_memoTable->count == 1; });
     Check(g_memoTable && g_memoTable->count == 1, "Ctrl+U made a memo");
     if (!g_memoTable || g_memoTable->count != 1) return;
     // With its arrow shown the anchor and the box are apart.
     PostMessageW(frame, WM_COMMAND, 33028, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     const MemoRecord before = MemoAt(0);
     const MemoBox box = before.box;
     Note("memo box %d,%d-%d,%d offset %d,%d arrow hidden %d", box.left, box.top, box.right, box.bottom,
@@ -199,7 +196,6 @@ void MoveMemos(HWND frame)
               afterAnchor.boxOffsetX == afterBox.boxOffsetX,
           "its anchor dragged left and down moved the anchor");
 
-    RunProgramFor(300);
     const MemoBox copyBox = MemoAt(0).box;
     const POINT copyFrom = {(copyBox.left + copyBox.right) / 2, (copyBox.top + copyBox.bottom) / 2};
     Drag(frame, copyFrom, POINT{copyFrom.x - 40, copyFrom.y + 40}, VK_CONTROL);
@@ -256,8 +252,7 @@ void PlaceForecast(HWND frame, const std::string& out)
     }
     Check(g_forecast[1].forecastMode == kForecastShown && g_forecast[1].forecastCount == 1,
           "the weekly chart of the same stock shows it as one forecast bar");
-    RunProgramFor(300);
-    SaveScreenshot(out + "\\03-forecast-candle.bmp");
+    ShotAfterRedraw(out, "03-forecast-candle.bmp", frame);
 }
 
 void LoseCapture(HWND frame)
@@ -265,17 +260,17 @@ void LoseCapture(HWND frame)
     const ChartRect plot = Pane(0, 0).plotRect;
     const int32_t before = g_trendLines->count;
     MovePointerTo(ClientPoint(frame, plot.left + 60, plot.bottom - 40));
-    HoldKey(VK_CONTROL, true, 100);
+    HoldKey(VK_CONTROL, true);
     LeftButton(true);
     MovePointerTo(ClientPoint(frame, plot.left + 120, plot.bottom - 80));
     MovePointerTo(ClientPoint(frame, plot.left + 160, plot.bottom - 90));
     Check(g_frame.dragMode == kDragNewLine, "a new line is being drawn");
     ReleaseCapture();
-    RunProgramFor(200);
+    RunProgramUntil([] { return g_frame.dragMode == 0; });
     Check(g_frame.dragMode == 0, "taking the capture away ends the drag");
-    HoldKey(VK_CONTROL, true, 100);
+    HoldKey(VK_CONTROL, true);
     LeftButton(false);
-    HoldKey(VK_CONTROL, false, 100);
+    HoldKey(VK_CONTROL, false);
     Check(g_trendLines->count == before, "and the new line is dropped, even with Ctrl at the release");
 }
 
@@ -297,9 +292,9 @@ int RunMouse(int argc, char** argv)
     pattern.slots[1] = DemoChartSlot(stock, 1, 7, {{kPaneCandles, 0x3}});
     for (ChartSlot& slot : pattern.slots) slot.group = 0;
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
     SwitchScreenPattern(0, 1);
-    RunProgramFor(1500);
+    BringToFront(frame);
+    RunProgramUntil([] { return HasChartContextBuffers(SlotView(0)) && HasChartContextBuffers(SlotView(1)); });
     Check(g_trendLines && g_trendLines->count == 0, "the demo folder starts without lines");
     if (!g_trendLines) return Finish();
 
@@ -330,14 +325,13 @@ int RunMouseBench(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const int moves = argc >= 5 ? std::max(atoi(argv[4]), 10) : 200;
-    HWND frame = StartProgramHere(argv[2]);
+    HWND frame = StartProgramPlaced(argv[2]);
     if (!frame) return Finish();
     FillDriverGroups();
     const PackedStockCode stock = g_stockTable->records[5].info.code;
     ScreenPattern& pattern = g_settings.screenPatterns[0];
     pattern.chartCount = 1;
     pattern.slots[0] = DemoChartSlot(stock, 0, 7, {{kPaneCandles, 0x3}, {kPaneVolume, 0}, {kPaneRsi, 0x1}});
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
     SetForegroundWindow(frame);
     SwitchScreenPattern(0, 1);
     RunProgramFor(1000);

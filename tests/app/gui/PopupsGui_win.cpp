@@ -7,7 +7,7 @@
 //   a pane's menu button opens the pane pop-up, which moves the pane down
 //   and switches an option of the candle pane. Then the chart font is
 //   chosen through the real font dialog and the charts take it. Each item
-//   is chosen in the open menu with its keys by a second thread, the
+//   is chosen in the open menu with the pointer by a second thread, the
 //   "hand". Screenshots: each pop-up open, the charts in the chosen face.
 #include "GuiSupport_win.h"
 
@@ -61,108 +61,27 @@ struct MenuVisit {
     bool done = false;
 };
 
-bool ButtonUp() { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) == 0; }
-
-// The visible menu window other than the one given.
-HWND VisibleMenuWindow(HWND besides)
-{
-    HWND found = nullptr;
-    for (HWND window = FindWindowExW(nullptr, nullptr, L"#32768", nullptr); window && !found;
-         window = FindWindowExW(nullptr, window, L"#32768", nullptr))
-        if (window != besides && IsWindowVisible(window)) found = window;
-    return found;
-}
-
-HMENU MenuOf(HWND window) { return reinterpret_cast<HMENU>(SendMessageW(window, MN_GETHMENU, 0, 0)); }
-
-// The picture once the menu window has painted what it shows.
-void ShootPaintedMenu(HWND window, const std::string& shot)
-{
-    HandWaitUntil([&] { return !GetUpdateRect(window, nullptr, FALSE); }, kStepMs);
-    SaveScreenshot(shot);
-}
-
-int PositionOf(HMENU menu, int id)
-{
-    for (int position = 0; position < GetMenuItemCount(menu); ++position)
-        if (static_cast<int>(GetMenuItemID(menu, position)) == id) return position;
-    return -1;
-}
-
-int SubmenuPosition(HMENU menu)
-{
-    for (int position = 0; position < GetMenuItemCount(menu); ++position)
-        if (GetSubMenu(menu, position)) return position;
-    return -1;
-}
-
-// A key of the menu's own keyboard interface. (The arrows are extended
-// keys; without the flag they read as the keypad's.)
-void MenuKey(WORD key)
-{
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = key;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    if (key == VK_DOWN || key == VK_RIGHT) {
-        input[0].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-        input[1].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-    }
-    SendInput(2, input, sizeof(INPUT));
-}
-
-int HighlightedPosition(HMENU menu)
-{
-    for (int position = 0; position < GetMenuItemCount(menu); ++position)
-        if (GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_HILITE) return position;
-    return -1;
-}
-
-// Down-arrow steps, each waited for until the highlight moved, until the
-// item at the position is highlighted; true when it is.
-bool SelectByKeys(HMENU menu, int position)
-{
-    if (position < 0) return false;
-    for (int step = 0; step <= GetMenuItemCount(menu); ++step) {
-        const int before = HighlightedPosition(menu);
-        if (before == position) return true;
-        MenuKey(VK_DOWN);
-        if (!HandWaitUntil([&] { return HighlightedPosition(menu) != before; }, kStepMs)) return false;
-    }
-    return false;
-}
-
 // In the hand's thread while the program's thread runs the pop-up: the
 // pressing button released, the states read and the picture taken, the
-// item (in the submenu when asked) chosen with the menu's keys, and the
-// menu gone. The pointer stays where it pressed: a pointer move of this
-// thread could reach the program after its next press. Whatever fails, the
-// button ends released and no menu stays open.
+// item (in the submenu when asked) pointed at and clicked, and the menu
+// gone. Whatever fails, the button ends released and no menu stays open.
 void Hand(MenuVisit* visit)
 {
     HWND window = nullptr;
-    visit->opened = HandWaitUntil([&] { return (window = VisibleMenuWindow(nullptr)) != nullptr; }, kStepMs);
-    HandButton(false, 0);
-    HandWaitUntil(ButtonUp, kStepMs);
+    visit->opened = HandWaitUntil([&] { return (window = VisibleMenuWindow()) != nullptr; }, kStepMs);
+    HandButton(false);
     if (visit->opened) {
-        HMENU menu = MenuOf(window);
+        HMENU menu = MenuOfWindow(window);
         for (int id : visit->watched) visit->states.push_back(GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND));
-        ShootPaintedMenu(window, visit->shot);
-        HMENU target = menu;
-        HWND sub = nullptr;
-        if (visit->inSubmenu && SelectByKeys(menu, SubmenuPosition(menu))) {
-            MenuKey(VK_RIGHT);
-            if (HandWaitUntil([&] { return (sub = VisibleMenuWindow(window)) != nullptr; }, kStepMs)) {
-                target = MenuOf(sub);
-                HandWaitUntil([&] { return HighlightedPosition(target) >= 0; }, kStepMs);
-                ShootPaintedMenu(sub, visit->shot.substr(0, visit->shot.size() - 4) + "-submenu.bmp");
-            }
+        ShootMenu(window, visit->shot);
+        HWND target = window;
+        if (visit->inSubmenu) {
+            target = HandOpenSubmenu(window, SubmenuItemPosition(menu));
+            if (target) ShootMenu(target, visit->shot.substr(0, visit->shot.size() - 4) + "-submenu.bmp");
         }
-        if ((!visit->inSubmenu || sub) && SelectByKeys(target, PositionOf(target, visit->item))) {
-            MenuKey(VK_RETURN);
-            visit->chosen = HandWaitUntil([&] { return !IsWindowVisible(window); }, kStepMs);
-        }
-        for (int escape = 0; escape < 2 && IsWindowVisible(window); ++escape) HandKey(VK_ESCAPE, 0);
+        visit->chosen = target && HandChooseMenuItem(target, MenuItemPosition(MenuOfWindow(target), visit->item)) &&
+                        HandWaitUntil([&] { return VisibleMenuCount() == 0; }, kStepMs);
+        HandCloseMenus();
     }
     visit->done = true;
 }
@@ -172,9 +91,6 @@ void Hand(MenuVisit* visit)
 bool PressAndPick(HWND frame, POINT client, MenuVisit* visit, const std::function<bool()>& effect, const char* what)
 {
     std::thread hand(Hand, visit);
-    // Wine now and then presses where the pointer was before its last warp:
-    // that place lies on the same button too, 3 pixels off the point.
-    MovePointerTo(ClientPoint(frame, client.x + 3, client.y + 2));
     MovePointerTo(ClientPoint(frame, client.x, client.y));
     LeftButton(true);
     const bool followed = RunProgramUntil([&] { return visit->done && effect(); }, 3 * kStepMs);
@@ -317,9 +233,8 @@ int RunPopups(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const std::string data = argv[2], out = argv[3];
-    HWND frame = StartProgramHere(data.c_str());
+    HWND frame = StartProgramPlaced(data.c_str());
     if (!frame) return Finish();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
     const PackedStockCode code = g_stockTable->records[5].info.code;
     for (int group : {kChartGroup, kOtherGroup}) ClearGroupMembers(group);
     ScreenPattern& pattern = g_settings.screenPatterns[0];

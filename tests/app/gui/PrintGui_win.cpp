@@ -195,13 +195,12 @@ BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM context)
 
 HWND WaitForDialogOf(HWND frame)
 {
-    for (int wait = 0; wait < 200; ++wait) {
-        OwnedSearch search = {frame, nullptr};
+    OwnedSearch search = {frame, nullptr};
+    HandWaitUntil([&] {
         EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&search));
-        if (search.found) return search.found;
-        Sleep(50);
-    }
-    return nullptr;
+        return search.found != nullptr;
+    });
+    return search.found;
 }
 
 struct Hand {
@@ -219,7 +218,7 @@ void RunHand(Hand* hand)
     if (dialog) {
         HandBringToFront(dialog);
         hand->keys(dialog);
-        for (int wait = 0; wait < 60 && IsWindow(dialog); ++wait) Sleep(100);
+        HandWaitGone(dialog);
         if (IsWindow(dialog)) {
             hand->leftOpen = true;
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -232,14 +231,13 @@ void RunHand(Hand* hand)
 // the keys did not close it.
 bool DriveDialog(HWND frame, void (*open)(), void (*keys)(HWND), const char* name)
 {
-    SetForegroundWindow(frame);
-    RunProgramFor(300);
+    BringToFront(frame);
     Hand hand;
     hand.frame = frame;
     hand.keys = keys;
     std::thread thread(RunHand, &hand);
     open();
-    for (int wait = 0; wait < 900 && !hand.done; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return hand.done; }, 3 * kStepWaitMs);
     thread.join();
     RunProgramUntilIdle();
     char what[160];
@@ -323,10 +321,13 @@ double SameShareInPanes(const PixelCanvas& a, const PixelCanvas& b, POINT origin
 
 void CheckClipboardPicture(HWND frame)
 {
-    SetForegroundWindow(frame);
-    RunProgramFor(500);
+    BringToFront(frame);
+    const DWORD clipboardBefore = GetClipboardSequenceNumber();
     SendChord(VK_CONTROL, 'C');
-    RunProgramFor(1500);
+    RunProgramUntil([&] {
+        return GetClipboardSequenceNumber() != clipboardBefore && IsClipboardFormatAvailable(CF_ENHMETAFILE);
+    });
+    RunProgramUntilIdle();
     HENHMETAFILE copy = nullptr;
     if (OpenClipboard(nullptr)) {
         if (HENHMETAFILE held = static_cast<HENHMETAFILE>(GetClipboardData(CF_ENHMETAFILE)))
@@ -419,11 +420,10 @@ int CountOf(const std::string& text, const char* needle)
 std::string WaitForJob(const std::string& path)
 {
     std::string text;
-    for (int wait = 0; wait < 100; ++wait) {
-        RunProgramFor(200);
+    RunProgramUntil([&] {
         text = ReadText(path);
-        if (text.find("%%EOF") != std::string::npos) break;
-    }
+        return text.find("%%EOF") != std::string::npos;
+    });
     return text;
 }
 
@@ -444,7 +444,7 @@ bool RenderFirstPage(const std::string& job, const std::string& bmp)
     WaitForSingleObject(process.hProcess, 60000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    for (int wait = 0; wait < 50 && FileBytes(bmp).empty(); ++wait) Sleep(100);
+    HandWaitForFile(bmp);
     return !FileBytes(bmp).empty();
 }
 
@@ -514,15 +514,13 @@ int RunPrint(int argc, char** argv)
     const std::string data = argv[2];
     const std::string job = s_out + "\\print-job.ps";
     Check(InstallPrinter(job), "Wine's PostScript printer is installed and the default");
-    HWND frame = StartProgramHere(data.c_str());
+    HWND frame = StartProgramPlaced(data.c_str());
     if (!frame) return Finish();
     SetUpPatterns(g_stockTable->records[5].info.code);
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
     SwitchScreenPattern(2, 1);
-    RunProgramFor(1500);
+    BringToFront(frame);
     Check(CurrentChartCount() == 3, "a screen of three charts");
-    SaveScreenshot(s_out + "\\01-three-charts.bmp");
+    ShotAfterRedraw(s_out, "01-three-charts.bmp", frame);
 
     CheckLiveContextsStay();
     CheckClipboardPicture(frame);

@@ -53,21 +53,18 @@ void WritePages(const std::string& data, const PackedStockCode (&codes)[3])
 }
 
 // A box of the program's title whose text holds the words, answered by key.
-bool AnswerBox(const wchar_t* words, WORD key, const char* shot, int tries = 200)
+bool AnswerBox(const wchar_t* words, WORD key, const char* shot)
 {
-    for (int wait = 0; wait < tries; ++wait) {
-        HWND box = FindWindowW(L"#32770", L"Velmora22");
-        const std::wstring text = box ? TextOfMessageBox(box) : std::wstring();
-        if (box && text.find(words) != std::wstring::npos) {
-            HandBringToFront(box);
-            if (shot) Shot(shot);
-            PostMessageW(box, WM_COMMAND, MAKEWPARAM(key, BN_CLICKED), 0);
-            HandWaitGone(box);
-            return true;
-        }
-        Sleep(50);
-    }
-    return false;
+    HWND box = nullptr;
+    const bool seen = HandWaitUntil([&] {
+        box = FindWindowW(L"#32770", L"Velmora22");
+        return box && TextOfMessageBox(box).find(words) != std::wstring::npos;
+    });
+    if (!seen) return false;
+    HandBringToFront(box);
+    if (shot) Shot(shot);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(key, BN_CLICKED), 0);
+    return HandWaitGone(box);
 }
 
 // The hand runs in its own thread while the program's thread runs the
@@ -79,7 +76,7 @@ void WhileProgramRuns(const std::function<void()>& hand)
         hand();
         done = true;
     });
-    for (int wait = 0; wait < 1200 && !done; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return done; }, 4 * kStepWaitMs);
     thread.join();
     RunProgramUntilIdle();
 }
@@ -98,37 +95,33 @@ int RunQuoteSearch(int argc, char** argv)
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     s_out = argv[3];
     const std::string data = argv[2];
-    HWND frame = StartProgramHere(data.c_str());
+    HWND frame = StartProgramPlaced(data.c_str());
     if (!frame) return Finish();
     const PackedStockCode codes[3] = {g_stockTable->records[10].info.code, g_stockTable->records[11].info.code,
                                       g_stockTable->records[12].info.code};
     WritePages(data, codes);
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(800);
 
     // A sheet of every stock, opened with Ctrl+N.
-    SetForegroundWindow(frame);
-    RunProgramFor(300);
+    BringToFront(frame);
     PressChord(VK_CONTROL, 'N');
-    RunProgramFor(800);
     HWND windows[8];
+    RunProgramUntil([&] { return ListSheetWindows(windows, 8) > 0; });
     HWND sheet = ListSheetWindows(windows, 8) > 0 ? windows[0] : nullptr;
     Check(sheet != nullptr && GetSheetRowCount(sheet) > 2, "Ctrl+N opens a sheet of every stock");
     if (!sheet) return Finish();
     SetWindowPos(sheet, HWND_TOP, 60, 80, 900, 500, SWP_SHOWWINDOW);
-    SetForegroundWindow(sheet);
-    RunProgramFor(500);
+    BringToFront(sheet);
 
     // Ctrl+F: Yes clears the sheet, the words are typed, two stocks found.
     bool asked = false, dialogSeen = false, told = false;
     WhileProgramRuns([&] {
         SendChord(VK_CONTROL, 'F');
         asked = AnswerBox(L"全銘柄を消去してから検索しますか？", IDYES, "01-clear-question");
-        HWND dialog = HandWaitForDialog(kKeywordTitle, 100, true);
+        HWND dialog = HandWaitForDialog(kKeywordTitle, kStepWaitMs / 100, true);
         dialogSeen = dialog != nullptr;
         if (!dialog) return;
-        HandFocus(dialog, IDC_SEARCH_KEYWORD);
-        HandType(L"\u3000\u30c8\u30e8\u30bf  \u81ea\u52d5\u8eca ");
+        HandBringToFront(dialog);
+        HandTypeInto(dialog, IDC_SEARCH_KEYWORD, L"\u3000\u30c8\u30e8\u30bf  \u81ea\u52d5\u8eca ");
         Shot("02-keyword-dialog");
         HandKey(VK_RETURN);
         told = AnswerBox(L"2件の銘柄が見つかりました", IDOK, "03-found-two");
@@ -146,27 +139,26 @@ int RunQuoteSearch(int argc, char** argv)
         Check(found[0] == codes[0] && found[1] == codes[2], "they are the two whose pages hold both words");
         Check(rows.selected[0] && rows.selected[1], "both new rows are selected");
     }
-    RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    RunProgramFor(500);
-    Shot("04-sheet-with-found-rows");
+    ShotAfterRedraw(s_out, "04-sheet-with-found-rows.bmp", sheet);
 
     // Again: the words are offered; No keeps the rows; words of no page.
     std::wstring offered;
     bool noMatchTold = false, emptyRefused = false;
     WhileProgramRuns([&] {
-        SetForegroundWindow(sheet);
+        HandBringToFront(sheet);
         SendChord(VK_CONTROL, 'F');
         AnswerBox(L"全銘柄を消去してから検索しますか？", IDNO, nullptr);
-        HWND dialog = HandWaitForDialog(kKeywordTitle, 100, true);
+        HWND dialog = HandWaitForDialog(kKeywordTitle, kStepWaitMs / 100, true);
         if (!dialog) return;
+        HandBringToFront(dialog);
         offered = EditText(dialog);
         // An emptied text is refused with the dialog left open.
         HandFocus(dialog, IDC_SEARCH_KEYWORD);
         HandKey(VK_DELETE);
+        HandWaitUntil([&] { return EditText(dialog).empty(); });
         HandKey(VK_RETURN);
         emptyRefused = IsWindow(dialog) && IsWindowVisible(dialog);
-        HandFocus(dialog, IDC_SEARCH_KEYWORD);
-        HandType(L"nowhere");
+        HandTypeInto(dialog, IDC_SEARCH_KEYWORD, L"nowhere");
         HandKey(VK_RETURN);
         noMatchTold = AnswerBox(L"マッチする銘柄は見つかりませんでした。", IDOK, "05-no-match");
     });

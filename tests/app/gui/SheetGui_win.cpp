@@ -118,15 +118,11 @@ void AnswerBoxes(BoxHand* hand, DWORD thread)
 {
     for (int button : hand->buttons) {
         HWND box = nullptr;
-        for (int wait = 0; wait < 300 && !box; ++wait) {
-            box = FindDialogOf(thread, nullptr);
-            if (!box) Sleep(50);
-        }
-        if (!box) break;
+        if (!HandWaitUntil([&] { return (box = FindDialogOf(thread, nullptr)) != nullptr; })) break;
         HandWaitUntil([&] { return !TextOfMessageBox(box).empty(); });
         hand->texts.push_back(TextOfMessageBox(box));
         PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
-        for (int wait = 0; wait < 100 && IsWindow(box); ++wait) Sleep(50);
+        HandWaitGone(box);
     }
     hand->done = true;
 }
@@ -135,10 +131,7 @@ void AnswerBoxes(BoxHand* hand, DWORD thread)
 void AnswerSaveDialog(std::wstring path, DWORD thread, std::atomic<bool>* found)
 {
     HWND dialog = nullptr;
-    for (int wait = 0; wait < 300 && !dialog; ++wait) {
-        dialog = FindDialogOf(thread, kSaveTitle);
-        if (!dialog) Sleep(50);
-    }
+    HandWaitUntil([&] { return (dialog = FindDialogOf(thread, kSaveTitle)) != nullptr; });
     *found = dialog != nullptr;
     if (!dialog) return;
     HandWaitUntil([&] { return IsWindowVisible(dialog) != 0; });
@@ -164,11 +157,10 @@ void ColourTheValues()
 HWND OpenSheetWithCtrlN(HWND front, const char* what)
 {
     const std::vector<HWND> before = Sheets();
-    SetForegroundWindow(front);
-    RunProgramFor(300);
+    BringToFront(front);
     PressChord(VK_CONTROL, 'N');
-    RunProgramFor(800);
-    HWND sheet = NewSheetSince(before);
+    HWND sheet = nullptr;
+    RunProgramUntil([&] { return (sheet = NewSheetSince(before)) != nullptr; });
     Check(sheet != nullptr, what);
     return sheet;
 }
@@ -176,8 +168,7 @@ HWND OpenSheetWithCtrlN(HWND front, const char* what)
 void PlaceSheet(HWND sheet, int x, int y)
 {
     SetWindowPos(sheet, HWND_TOP, x, y, 1100, 560, SWP_SHOWWINDOW);
-    SetForegroundWindow(sheet);
-    RunProgramFor(500);
+    BringToFront(sheet);
 }
 
 }  // namespace
@@ -186,12 +177,10 @@ int RunSheet(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const std::string out = argv[3];
-    HWND frame = StartProgramHere(argv[2]);
+    HWND frame = StartProgramPlaced(argv[2]);
     if (!frame) return Finish();
     const DWORD thread = GetCurrentThreadId();
     ColourTheValues();
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(800);
 
     // Ctrl+N in the main window: a sheet of every stock.
     HWND first = OpenSheetWithCtrlN(frame, "Ctrl+N in the main window opens a sheet");
@@ -218,7 +207,7 @@ int RunSheet(int argc, char** argv)
     PostMessageW(first, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fromClient.x, fromClient.y));
     PostMessageW(first, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(toClient.x, toClient.y));
     PostMessageW(first, WM_LBUTTONUP, 0, MAKELPARAM(toClient.x, toClient.y));
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     Check(SelectedRows(sheet) == std::vector<int>({6, 7, 8, 9}), "a drag selects rows 6 to 9");
     ClickWithKey(VK_CONTROL, ClientPoint(first, 10, RowY(sheet, 2)));
     Check(SelectedRows(sheet) == std::vector<int>({2, 6, 7, 8, 9}), "Ctrl+click adds row 2");
@@ -228,33 +217,29 @@ int RunSheet(int argc, char** argv)
     const int y = sheet.rowHeight / 2;
     PostMessageW(first, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(border, y));
     PostMessageW(first, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border + 900, y));
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     const int widest = sheet.columnWidths[kPriceColumn];
     PostMessageW(first, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border - 900, y));
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     const int narrowest = sheet.columnWidths[kPriceColumn];
     PostMessageW(first, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(border + 160 - 64, y));
     PostMessageW(first, WM_LBUTTONUP, 0, MAKELPARAM(border + 160 - 64, y));
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     Note("border drag: widest %d, narrowest %d, then %d", widest, narrowest, sheet.columnWidths[kPriceColumn]);
     Check(widest == 256 && narrowest == 10, "the width stops at 256 and at 10");
     Check(sheet.columnWidths[kPriceColumn] == 160, "and is left at 160");
-    RedrawWindow(first, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    RunProgramFor(500);
-    SaveScreenshot(out + "\\01-colours-selection-widened.bmp");
+    ShotAfterRedraw(out, "01-colours-selection-widened.bmp", first);
 
     // "7203" and Enter: its row is selected (the stock is added first when
     // the sheet lacks it); a code no row holds is reported.
     PackedStockCode toyota = TextToStockCode("7203");
     if (FindSheetRowByCode(sheet, toyota) < 0) AddStockToSheet(first, toyota, false);
     const int toyotaRow = FindSheetRowByCode(sheet, toyota);
-    SetForegroundWindow(first);
-    RunProgramFor(300);
+    BringToFront(first);
     TypeText("7203");
     HWND edit = GetDlgItem(first, 700);
     Check(edit && IsWindowVisible(edit), "typing opens the in-cell box");
     PressKey(VK_RETURN);
-    RunProgramFor(500);
     Check(SelectedRows(sheet) == std::vector<int>({toyotaRow}), "7203 and Enter select its row alone");
     const int shownRows = (sheet.clientHeight - 3) / sheet.rowHeight;
     Note("7203 in row %d, rows %d to %d shown", toyotaRow, SheetTopRow(first), SheetTopRow(first) + shownRows - 1);
@@ -264,13 +249,13 @@ int RunSheet(int argc, char** argv)
     std::thread missingHand(AnswerBoxes, &missing, thread);
     TypeText("9998");
     PressKey(VK_RETURN);
-    for (int wait = 0; wait < 100 && !missing.done; ++wait) RunProgramFor(100);
+    RunProgramUntil([&] { return missing.done.load(); });
     missingHand.join();
     Note("not found: %s", missing.texts.empty() ? "(none)" : Utf8(missing.texts[0]).c_str());
     Check(!missing.texts.empty() && missing.texts[0].find(L"9998") != std::wstring::npos, "a code no row holds is reported");
 
     // Ctrl+C in the first sheet, Ctrl+V in a second one.
-    SetForegroundWindow(first);
+    BringToFront(first);
     ClickAt(ClientPoint(first, 10, RowY(sheet, 0)));
     ClickWithKey(VK_SHIFT, ClientPoint(first, 10, RowY(sheet, 2)));
     std::vector<PackedStockCode> copied;
@@ -287,8 +272,7 @@ int RunSheet(int argc, char** argv)
     Check(pasted, "Ctrl+V appends the three copied rows");
     Check(SelectedRows(other) == std::vector<int>({before, before + 1, before + 2}) && SheetTopRow(second) > 0,
           "selected, the first of them scrolled to the top");
-    RunProgramFor(400);
-    SaveScreenshot(out + "\\02-pasted.bmp");
+    ShotAfterRedraw(out, "02-pasted.bmp", second);
 
     // Save As through its dialog; the file, dropped on the main window, reopens the same.
     wchar_t folder[MAX_PATH] = {};
@@ -297,18 +281,17 @@ int RunSheet(int argc, char** argv)
     const std::wstring typed = std::wstring(folder) + L"\\sheet-one";
     const std::wstring path = typed + L".bst";
     std::atomic<bool> dialogFound{false};
-    SetForegroundWindow(first);
-    RunProgramFor(300);
+    BringToFront(first);
     std::thread saveHand(AnswerSaveDialog, typed, thread, &dialogFound);
     PressChord(VK_CONTROL, 'S');
-    for (int wait = 0; wait < 50 && sheet.modified; ++wait) RunProgramFor(100);
+    RunProgramUntil([&] { return !sheet.modified; });
     saveHand.join();
     const std::vector<uint8_t> saved = FileBytes(Utf8(path));
     Note("saved %zu bytes", saved.size());
     Check(dialogFound && saved.size() == 25708 && sheet.modified == 0, "Save As writes 25,708 bytes to sheet-one.bst");
     const std::vector<PackedStockCode> savedCodes(sheet.codes, sheet.codes + sheet.rowCount);
     SendMessageW(first, WM_CLOSE, 0, 0);
-    RunProgramFor(300);
+    RunProgramUntil([&] { return !IsWindow(first); });
     Check(!IsWindow(first), "the saved sheet closes without a question");
     std::vector<HWND> open = Sheets();
     DropFile(frame, path);
@@ -322,9 +305,8 @@ int RunSheet(int argc, char** argv)
         wchar_t title[64] = {};
         GetWindowTextW(reopened, title, 64);
         Check(wcscmp(title, L"sheet-one.bst") == 0, "titled with the file's name");
-        SetForegroundWindow(reopened);
-        RunProgramFor(500);
-        SaveScreenshot(out + "\\03-reopened.bmp");
+        BringToFront(reopened);
+        ShotAfterRedraw(out, "03-reopened.bmp", reopened);
     }
 
     // The exit with three changed sheets: No for the first, Cancel for the second.
@@ -337,13 +319,12 @@ int RunSheet(int argc, char** argv)
     exitHand.buttons = {IDNO, IDCANCEL};
     std::thread exitThread(AnswerBoxes, &exitHand, thread);
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    for (int wait = 0; wait < 100 && !exitHand.done; ++wait) RunProgramFor(100);
+    RunProgramUntil([&] { return exitHand.done.load(); }, 2 * kStepWaitMs);
     exitThread.join();
     for (const std::wstring& text : exitHand.texts) Note("exit asked: %s", Utf8(text).c_str());
     Check(exitHand.texts.size() == 2, "two save questions were asked");
     Check(Sheets().size() == 2 && IsWindow(frame), "Cancel on the second leaves two sheets and the program running");
-    RunProgramFor(500);
-    SaveScreenshot(out + "\\04-exit-cancelled.bmp");
+    ShotAfterRedraw(out, "04-exit-cancelled.bmp", frame);
 
     for (HWND window : Sheets()) SheetOf(window)->modified = 0;
     SendMessageW(frame, WM_CLOSE, 0, 0);

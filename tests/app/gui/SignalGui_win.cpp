@@ -38,10 +38,11 @@ int BarsWithSignals()
     return bars;
 }
 
-void ShowAndWait(HWND frame, DWORD milliseconds)
+// The charts painted now and what the paint queued handled.
+void Repaint(HWND frame)
 {
-    InvalidateRect(frame, nullptr, FALSE);
-    RunProgramFor(milliseconds);
+    PaintedNow(frame);
+    RunProgramUntilIdle();
 }
 
 }  // namespace
@@ -62,9 +63,9 @@ int RunSignal(int argc, char** argv)
     pattern.slots[0] = DemoChartSlot(stock, 0, 5, {{kPaneCandles, 0x3 | kShadingOption}, {kPaneVolume, 0x1}});
     pattern.slots[0].group = 0;
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
     SwitchScreenPattern(0, 1);
-    ShowAndWait(frame, 1500);
+    BringToFront(frame);
+    Repaint(frame);
     Check(CurrentSlot(0).code == stock, "the chart shows the chosen stock");
     const int signalBars = BarsWithSignals();
     Note("bars with signals %d", signalBars);
@@ -78,7 +79,7 @@ int RunSignal(int argc, char** argv)
     Check(inverted != nullptr, "the black palette exists");
     if (inverted) {
         for (int entry = 0; entry < kPaletteFormatEntry; ++entry) g_settings.palette[entry] = inverted->entries[entry];
-        ShowAndWait(frame, 1000);
+        Repaint(frame);
         counts = LastShadingPaintCounts();
         Check(counts.fills > 0, "the shading was painted on the black palette");
         SaveScreenshot(out + "\\02-black-palette.bmp");

@@ -35,10 +35,13 @@ constexpr int kMeasuredSteps = 20;
 
 using Files = std::map<std::string, std::vector<uint8_t>>;
 
-void PressCtrlKey(WORD key)
+// Ctrl+B, waited for until the mode switched and what that queued is handled.
+void SwitchModeWithCtrlB()
 {
-    SendChord(VK_CONTROL, key);
-    RunProgramFor(1500);
+    const bool was = IsTimeBackModeOn();
+    SendChord(VK_CONTROL, 'B');
+    RunProgramUntil([&] { return IsTimeBackModeOn() != was; });
+    RunProgramUntilIdle();
 }
 
 HWND Bar(HWND frame) { return GetDlgItem(frame, kBarId); }
@@ -108,7 +111,6 @@ void ClickPageBack(HWND frame)
     POINT point = {GetSystemMetrics(SM_CXHSCROLL) + 6, (area.bottom - area.top) / 2};
     ClientToScreen(scroll, &point);
     ClickAt(point);
-    RunProgramFor(800);
 }
 
 // The bar pressed on its face and dragged by (dx, dy) pixels.
@@ -118,13 +120,13 @@ void DragBarBy(HWND bar, int dx, int dy)
     GetClientRect(bar, &client);
     const int x = 4, y = client.bottom - 4;
     PostMessageW(bar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    RunProgramFor(100);
+    RunProgramUntilIdle();
     for (int step = 1; step <= 4; ++step) {
         PostMessageW(bar, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + dx * step / 4, y + dy * step / 4));
-        RunProgramFor(60);
+        RunProgramUntilIdle();
     }
     PostMessageW(bar, WM_LBUTTONUP, 0, MAKELPARAM(x + dx, y + dy));
-    RunProgramFor(300);
+    RunProgramUntilIdle();
 }
 
 // The bar's place in the frame's client area.
@@ -150,16 +152,14 @@ int RunTimeBack(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const std::string data = argv[2], out = argv[3];
-    HWND frame = StartProgramHere(data.c_str());
+    HWND frame = StartProgramPlaced(data.c_str());
     if (!frame) return Finish();
     SetUpPatterns(g_stockTable->records[5].info.code);
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
     SwitchScreenPattern(2, 1);
-    RunProgramFor(1500);
+    BringToFront(frame);
     const Files dayFilesBefore = ProtectedFiles(data);
 
-    PressCtrlKey('B');
+    SwitchModeWithCtrlB();
     Check(IsTimeBackModeOn(), "Ctrl+B entered time-back mode");
     Check(Bar(frame) && IsWindowVisible(Bar(frame)), "the bar is shown");
     const int count = ReferenceBarCount();
@@ -167,10 +167,10 @@ int RunTimeBack(int argc, char** argv)
     const Files entered = ProtectedFiles(data);
     Note("files changed by the forced saves at entering: %d", ChangedFiles(dayFilesBefore, entered));
 
-    SetForegroundWindow(frame);
+    BringToFront(frame);
     SetFocus(frame);
+    RunProgramUntil([&] { return GetFocus() == frame; });
     for (int i = 0; i < kSteps; ++i) PressKey(VK_PRIOR);
-    RunProgramFor(800);
     PackedDate day = GetTimeBackDate();
     Note("after PgUp x%d: position %d of %d, label %s", kSteps, g_settings.timeBackPosition, count, LabelText(frame).c_str());
     Check(g_settings.timeBackPosition == count - 1 - kSteps, "PgUp stepped back one trading day each");
@@ -184,7 +184,7 @@ int RunTimeBack(int argc, char** argv)
     Check(g_settings.timeBackPosition == count - 1 - kSteps - 20, "a click on the trough steps 20 days back");
     Check(LabelText(frame) == ExpectedLabel(day), "the label follows the page step");
     Check(EveryChartEndsOn(day), "the charts follow the page step");
-    SaveScreenshot(out + "\\01-time-back-day.bmp");
+    ShotAfterRedraw(out, "01-time-back-day.bmp", frame);
 
     // Dragged past the right edge it stays inside, docked right, and keeps
     // to that edge when the frame grows.
@@ -193,11 +193,11 @@ int RunTimeBack(int argc, char** argv)
     Note("bar after the drag at %ld,%ld (client width %d)", place.x, place.y, ClientWidth(frame));
     Check(place.x == ClientWidth(frame) - 204 && g_settings.timeBackDockRight, "the dragged bar stops at the right edge, docked");
     SetWindowPos(frame, HWND_TOP, 10, 10, 1260, 780, SWP_SHOWWINDOW);
-    RunProgramFor(800);
+    RunProgramUntilIdle();
     place = BarPlace(frame);
     Note("bar after the resize at %ld,%ld (client width %d)", place.x, place.y, ClientWidth(frame));
     Check(place.x == ClientWidth(frame) - 204, "after the frame grew it is at the right edge again");
-    SaveScreenshot(out + "\\02-bar-docked-right.bmp");
+    ShotAfterRedraw(out, "02-bar-docked-right.bmp", frame);
     const int32_t barX = g_settings.timeBackBarX, barY = g_settings.timeBackBarY;
 
     // One step of the three charts, measured (not asserted).
@@ -214,22 +214,21 @@ int RunTimeBack(int argc, char** argv)
     frame = StartProgramHere(data.c_str());
     if (!frame) return Finish();
     SetWindowPos(frame, HWND_TOP, 10, 10, 1260, 780, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
-    RunProgramFor(1500);
+    BringToFront(frame);
     Note("after the restart: position %d, label %s", g_settings.timeBackPosition, LabelText(frame).c_str());
     Check(IsTimeBackModeOn() && Bar(frame) && IsWindowVisible(Bar(frame)), "the restart is in time-back mode with its bar");
     Check(g_settings.timeBackPosition == chosen && LabelText(frame) == ExpectedLabel(day), "the same day is shown");
     Check(EveryChartEndsOn(day), "the charts end on that day again");
     Check(g_settings.timeBackBarX == barX && g_settings.timeBackBarY == barY && BarPlace(frame).x == barX,
           "the bar is where it was left");
-    SaveScreenshot(out + "\\03-after-restart.bmp");
+    ShotAfterRedraw(out, "03-after-restart.bmp", frame);
 
-    PressCtrlKey('B');
+    SwitchModeWithCtrlB();
     Check(!IsTimeBackModeOn(), "Ctrl+B left time-back mode");
     Check(!Bar(frame) || !IsWindowVisible(Bar(frame)), "the bar is hidden");
     Check(ChangedFiles(entered, ProtectedFiles(data)) == 0, "every DAY file, stock.dat and grp.dat is as before");
     Check(LastChartDate(0) > day, "the charts show the newest bars again");
-    SaveScreenshot(out + "\\04-left.bmp");
+    ShotAfterRedraw(out, "04-left.bmp", frame);
     Quit(frame);
     return Finish();
 }

@@ -52,7 +52,7 @@ void ImportClose(StockRecord& stock, double close)
     stock.operandValues[0][0] = close;
     stock.monthlyBarCount = std::max(stock.monthlyBarCount, 36);
     CheckAllTrendLineAlerts();
-    RunProgramFor(600);
+    RunProgramUntilIdle();
 }
 
 std::wstring TitleOf(HWND window)
@@ -85,15 +85,13 @@ int RunTrendLine(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const std::string out = argv[3];
-    HWND frame = StartProgramHere(argv[2]);
+    HWND frame = StartProgramPlaced(argv[2]);
     if (!frame) return Finish();
     StockRecord& watched = g_stockTable->records[5];
     StockRecord& other = g_stockTable->records[7];
     SetUpPatterns(g_stockTable->records[2].info.code);
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
     SwitchScreenPattern(1, 1);
-    RunProgramFor(1000);
+    BringToFront(frame);
     Check(g_noticeList.count == 0, "no notice is open at the start");
 
     const double close = watched.lastBar.close > 0 ? watched.lastBar.close : 1000;
@@ -112,13 +110,11 @@ int RunTrendLine(int argc, char** argv)
     if (notice) GetDlgItemTextW(notice, 1140, stockText, 128);
     Note("notice-stock %s", Utf8(stockText).c_str());
     Check(wcsncmp(stockText, WideFromCp932(StockCodeToText(watched.info.code)).c_str(), 4) == 0, "it names the stock");
-    if (notice) RedrawWindow(notice, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    RunProgramFor(800);
     RECT placed = {};
     if (notice) GetWindowRect(notice, &placed);
     Note("notice at %ld,%ld-%ld,%ld", placed.left, placed.top, placed.right, placed.bottom);
     Check(notice && IsAbove(notice, frame), "it opens above the main window");
-    SaveScreenshot(out + "\\01-notice.bmp");
+    ShotAfterRedraw(out, "01-notice.bmp", nullptr);
 
     // A notice of another line opens above it; then the first line, un-hit
     // and hit again, brings its own notice to the front.
@@ -129,28 +125,27 @@ int RunTrendLine(int argc, char** argv)
     Check(g_noticeList.count == 2, "a second line's notice opens");
     HWND secondNotice = g_noticeList.count == 2 ? static_cast<HWND>(g_noticeList.notices[1].window) : nullptr;
     SetWindowPos(secondNotice, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Check(IsAbove(secondNotice, notice), "the later notice lies above the first");
     ImportClose(watched, level + 50);
     ImportClose(watched, level - 20);
     Check(g_noticeList.count == 2, "a second hit opens no other notice");
     Check(IsAbove(notice, secondNotice), "the second hit brought the first notice to the front");
     Check(FindNoticeOfLine(g_trendLines, first) == notice, "the notice still belongs to its line");
-    SaveScreenshot(out + "\\02-second-hit.bmp");
+    ShotAfterRedraw(out, "02-second-hit.bmp", nullptr);
 
     // The upper chart shows another stock; the notice's slot button shows the line's.
     SetChartStock(0, other.info.code);
-    RunProgramFor(600);
+    RunProgramUntilIdle();
     Check(CurrentSlot(0).code == other.info.code, "the upper chart shows another stock");
     ClickAt(ButtonCentre(notice, kShowUpperChart));
-    RunProgramFor(800);
     Note("upper-chart %s", CodeText(CurrentSlot(0).code).c_str());
     Check(CurrentSlot(0).code == watched.info.code, "the notice's button shows the line's stock in the upper chart");
     Check(IsDlgButtonChecked(notice, kShowUpperChart) == BST_CHECKED, "and its button stands checked");
-    SaveScreenshot(out + "\\03-stock-shown.bmp");
+    ShotAfterRedraw(out, "03-stock-shown.bmp", nullptr);
 
     ClickAt(ButtonCentre(notice, IDOK));
-    RunProgramFor(500);
+    RunProgramUntil([&] { return !IsWindow(notice); });
     Check(!IsWindow(notice) && g_noticeList.count == 1, "閉じる closes the notice and it leaves the list");
     DestroyWindow(secondNotice);
     SendMessageW(frame, WM_CLOSE, 0, 0);

@@ -56,14 +56,11 @@ void SetUpValuePatterns(PackedStockCode stock)
 void CtrlKey(WORD key)
 {
     SendChord(VK_CONTROL, key);
-    RunProgramFor(200);
+    RunProgramUntilIdle();
 }
 
-// A real press in the middle of the window that starts its drag. Under
-// Wine the X server now and then keeps the pointer where it was before the
-// last warp, so that a press lands elsewhere: the pointer is moved off and
-// back and the press made again; the last resort is the press posted to the
-// window (the moves and the release stay real). The pointer's place.
+// A real press in the middle of the window, waited for until the drag it
+// must start is on (a failed finding when it never is). The pointer's place.
 POINT PressOnWindow(HWND window)
 {
     RECT client;
@@ -71,26 +68,15 @@ POINT PressOnWindow(HWND window)
     POINT start = {client.right / 2, client.bottom / 2};
     ClientToScreen(window, &start);
     MovePointerTo(start);
-    for (int attempt = 0; attempt < 3 && !IsValueWindowDragging(); ++attempt) {
-        if (attempt > 0) {
-            LeftButton(false);
-            Note("the press at %ld,%ld did not start a drag; again", start.x, start.y);
-            MovePointerTo(POINT{start.x + 5, start.y + 5});
-            MovePointerTo(start);
-        }
-        RunProgramFor(100);
-        LeftButton(true);
+    LeftButton(true);
+    const bool dragging = RunProgramUntil([] { return IsValueWindowDragging(); });
+    if (!dragging) {
+        POINT at;
+        GetCursorPos(&at);
+        Note("the press at %ld,%ld (pointer at %ld,%ld) started no drag", start.x, start.y, at.x, at.y);
     }
-    if (!IsValueWindowDragging()) {
-        Note("the press is posted to the window");
-        POINT inside = start;
-        ScreenToClient(window, &inside);
-        PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(inside.x, inside.y));
-        RunProgramFor(100);
-    }
-    POINT at;
-    GetCursorPos(&at);
-    return at;
+    Check(dragging, "a press on the value window starts its drag");
+    return start;
 }
 
 POINT PositionInFrame(HWND frame, HWND window);
@@ -100,43 +86,26 @@ POINT PositionInFrame(HWND frame, HWND window);
 // window refreshes it, and a window that stood past the frame's edge is
 // pulled back in by its new width. The pointer's real travel; whether the
 // window travelled with it.
-bool DragOnce(HWND frame, HWND window, int dx, int dy, POINT* pressedAt, POINT* travel)
+bool Drag(HWND frame, HWND window, int dx, int dy, POINT* pressedAt, POINT* travel)
 {
     const POINT from = PressOnWindow(window);
-    RunProgramFor(100);
     RECT before;
     GetWindowRect(window, &before);
     if (pressedAt) *pressedAt = PositionInFrame(frame, window);
     constexpr int kSteps = 6;
     for (int step = 1; step <= kSteps; ++step) MovePointerTo(POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps});
-    // The last move's message may still be on its way: waited for (at most
-    // three seconds) until the window stands where the pointer is.
+    // The last move's message may still be on its way: waited for until
+    // the window stands where the pointer is.
     POINT to;
-    bool followed = false;
-    for (int wait = 0; wait < 150 && !followed; ++wait) {
-        RunProgramFor(20);
+    const bool followed = RunProgramUntil([&] {
         GetCursorPos(&to);
         RECT now;
         GetWindowRect(window, &now);
-        followed = now.left - before.left == to.x - from.x && now.top - before.top == to.y - from.y;
-    }
+        return now.left - before.left == to.x - from.x && now.top - before.top == to.y - from.y;
+    });
     LeftButton(false);
     *travel = POINT{to.x - from.x, to.y - from.y};
     return followed;
-}
-
-// A drag that should carry the window all the way. Under a loaded X server
-// the press can still be handled with the pointer's place before the last
-// warp, so that the window keeps a different grip than the pointer's: such
-// a drag is made again, at most twice more.
-POINT DragFollowed(HWND frame, HWND window, int dx, int dy, POINT* pressedAt)
-{
-    POINT travel{};
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (DragOnce(frame, window, dx, dy, pressedAt, &travel)) break;
-        Note("the window kept another grip than the pointer's; the drag is made again");
-    }
-    return travel;
 }
 
 POINT PositionInFrame(HWND frame, HWND window)
@@ -183,7 +152,7 @@ void HoverAt(int slot, int pane, int bar, int value)
     g_frame.hoverPane = pane;
     g_frame.hoverBar = bar;
     SetCursorBar(slot, pane, bar, 100, 100, value, true);
-    RunProgramFor(200);
+    RunProgramUntilIdle();
 }
 
 void CheckWindowBasics(HWND frame, HWND window)
@@ -209,7 +178,7 @@ void CheckWindowFollowsHover(HWND frame, HWND window, const std::string& out)
           "beyond the last bar the window lists the two leading spans");
     Check(g_valueRows.count == 5, "and only the date, the spans, the separator and the pointer value");
     const std::string beyondDate = g_valueRows.rows[0].label;
-    SaveScreenshot(out + "\\01-window-ichimoku-beyond.bmp");
+    ShotAfterRedraw(out, "01-window-ichimoku-beyond.bmp", frame);
 
     HoverAt(0, 2, bars - 30, 5012);
     Check(Caption(window) == "RSI", "over the RSI pane the caption follows");
@@ -218,15 +187,14 @@ void CheckWindowFollowsHover(HWND frame, HWND window, const std::string& out)
     HoverAt(0, 1, bars - 1, 1500);
     Check(Caption(window) == Cp932FromWide(L"ろうそく足"), "over the candle pane the caption follows");
     Check(HasRowLabelled(Cp932FromWide(L"始").c_str()), "the open is listed");
-    SaveScreenshot(out + "\\02-window-candles-last.bmp");
-    (void)frame;
+    ShotAfterRedraw(out, "02-window-candles-last.bmp", frame);
 }
 
 void CheckDragging(HWND frame, HWND window, const std::string& out)
 {
     // Away from the edges first.
-    POINT before;
-    const POINT moved = DragFollowed(frame, window, -300, 120, &before);
+    POINT before, moved;
+    Drag(frame, window, -300, 120, &before, &moved);
     const POINT after = PositionInFrame(frame, window);
     Note("dragged by %ld,%ld from %ld,%ld to %ld,%ld", moved.x, moved.y, before.x, before.y, after.x, after.y);
     Check(after.x - before.x == moved.x && after.y - before.y == moved.y, "the window follows the dragging pointer");
@@ -236,24 +204,24 @@ void CheckDragging(HWND frame, HWND window, const std::string& out)
 
     // Past the right edge: stopped there and docked.
     POINT travel;
-    DragOnce(frame, window, 900, 0, nullptr, &travel);
+    Drag(frame, window, 900, 0, nullptr, &travel);
     const SIZE client = ClientSize(frame), size = OuterSize(window);
     const POINT docked = PositionInFrame(frame, window);
     Note("after the drag past the edge: x %ld, client width %ld, window width %ld", docked.x, client.cx, size.cx);
     Check(docked.x == client.cx - size.cx, "a drag past the right edge stops the window at the edge");
     Check(g_settings.valueWindowPlacement[2] == 1, "and docks it to that edge");
-    SaveScreenshot(out + "\\03-window-docked.bmp");
+    ShotAfterRedraw(out, "03-window-docked.bmp", frame);
 
     // The main window narrower and wider: the window stays on the edge.
     for (int width : {1000, 1200}) {
         SetWindowPos(frame, nullptr, 0, 0, width, 740, SWP_NOMOVE | SWP_NOZORDER);
-        RunProgramFor(300);
+        RunProgramUntilIdle();
         const SIZE now = ClientSize(frame);
         const POINT place = PositionInFrame(frame, window);
         Note("main window %d wide: client %ld, window at %ld", width, now.cx, place.x);
         Check(place.x == now.cx - OuterSize(window).cx, "after a resize the docked window stays on the right edge");
     }
-    SaveScreenshot(out + "\\04-window-docked-after-resize.bmp");
+    ShotAfterRedraw(out, "04-window-docked-after-resize.bmp", frame);
 }
 
 // The capture taken by another window ends the drag: the pointer's
@@ -264,7 +232,7 @@ void CheckLostCapture(HWND frame, HWND window)
     MovePointerTo(POINT{start.x - 40, start.y + 10});
     Check(IsValueWindowDragging(), "a press on the window starts a drag");
     SetCapture(frame);
-    RunProgramFor(100);
+    RunProgramUntil([] { return !IsValueWindowDragging(); });
     Check(!IsValueWindowDragging(), "the drag ends when the capture goes elsewhere");
     const POINT stopped = PositionInFrame(frame, window);
     MovePointerTo(POINT{start.x - 200, start.y + 80});
@@ -306,10 +274,9 @@ void CheckPanel(HWND frame, const std::string& out)
     HWND window = ValueWindowHandle();
     Check(g_settings.detailListShown == 1, "SPACE shows the value panel");
     Check(g_settings.valueWindowShown == 0 && (!window || !IsWindowVisible(window)), "and hides the value window");
-    const char* shots[] = {"\\05-panel-one-chart.bmp", "\\06-panel-two-charts.bmp", "\\07-panel-three-charts.bmp"};
+    const char* shots[] = {"05-panel-one-chart.bmp", "06-panel-two-charts.bmp", "07-panel-three-charts.bmp"};
     for (int pattern = 0; pattern < 3; ++pattern) {
         PressKey(static_cast<WORD>(VK_F1 + pattern));
-        RunProgramFor(400);
         Check(g_settings.currentPattern == pattern, "the F-key shows the pattern");
         const ChartView& view = *SlotView(CurrentChartCount() - 1);
         const ChartRect box = view.layout.panes[0].valuePanelBox;
@@ -317,11 +284,10 @@ void CheckPanel(HWND frame, const std::string& out)
         Check(box.right - box.left >= g_settings.detailListWidth && box.bottom > box.top,
               "each pane has its box in the panel's column, at least as wide as the user made it");
         Check(PanelRowsFit(CurrentChartCount() - 1), "every row of the panel fits its box whole");
-        SaveScreenshot(out + shots[pattern]);
+        ShotAfterRedraw(out, shots[pattern], frame);
     }
     PressKey(VK_SPACE);
     Check(g_settings.detailListShown == 0, "SPACE hides the panel again");
-    (void)frame;
 }
 
 SettingsImage SavedSettings(const std::string& data)
@@ -340,14 +306,12 @@ int RunValueWindow(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     const std::string data = argv[2], out = argv[3];
-    HWND frame = StartProgramHere(argv[2]);
+    HWND frame = StartProgramPlaced(argv[2]);
     if (!frame) return Finish();
     SetUpValuePatterns(g_stockTable->records[5].info.code);
     g_settings.detailListWidth = kPanelWidth;
-    SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
     SwitchScreenPattern(0, 1);
-    RunProgramFor(800);
+    BringToFront(frame);
     Check(g_settings.detailListShown == 1 && g_settings.valueWindowShown == 0, "fresh settings show the panel only");
 
     CtrlKey(VK_SPACE);
