@@ -97,9 +97,8 @@ void WithHand(const std::function<void()>& hand)
         hand();
         done = true;
     });
-    for (int wait = 0; wait < 1800 && !done; ++wait) RunProgramFor(50);
+    RunProgramBesideHand([&] { return done.load(); });
     worker.join();
-    RunProgramUntilIdle();
 }
 
 constexpr const wchar_t* kDialogTitles[] = {kTitle, kSummaryTitle, kReviewTitle, kEditorTitle, kParamsTitle};
@@ -123,13 +122,6 @@ void CloseLeftovers(bool* leftOpen)
             HandWaitGone(dialog);
         }
     }
-}
-
-std::vector<HWND> SheetWindows()
-{
-    HWND list[32];
-    const int count = ListSimSheetWindows(list, 32);
-    return std::vector<HWND>(list, list + count);
 }
 
 void SetSignalGroup(int g, uint32_t kind, const wchar_t* name, const std::vector<ExtractCondition>& conditions)
@@ -320,7 +312,8 @@ void WatchProgress(RunSeen* seen, bool abort, HWND frame)
     HWND p = HandWaitForDialog(kProgressTitle, 100, kShownOnly);
     seen->progress = p != nullptr;
     if (!p) return;
-    Sleep(1500);
+    // Shown, with the stocks line written once the first stocks are merged.
+    HandWaitUntil([&] { return IsWindowVisible(p) && TextOf(p, IDC_BT_DONE).find(L"銘柄の検証を完了") != std::wstring::npos; });
     seen->progressShown = IsWindowVisible(p) != 0;
     seen->progressDone = TextOf(p, IDC_BT_DONE);
     seen->progressCount = TextOf(p, IDC_BT_COUNT);
@@ -334,12 +327,12 @@ void WatchProgress(RunSeen* seen, bool abort, HWND frame)
     PostMessageW(frame, WM_CLOSE, 0, 0);
     HandSettled(frame);
     if (abort) Click(p, IDCANCEL);
-    for (int wait = 0; wait < 600 && IsWindow(p); ++wait) Sleep(100);
+    HandExpect([&] { return !IsWindow(p); }, "the progress dialog goes when the run ends", 120000);
 }
 
 HWND RunFromMenu(HWND frame, bool refusals, bool abort, RunSeen* seen)
 {
-    const std::vector<HWND> before = SheetWindows();
+    const std::vector<HWND> before = SimSheetWindows();
     Post(frame, ID_OPTIONS_SIMULATOR);
     WithHand([&] {
         HWND d = HandWaitForDialog(kParamsTitle, 60, kShownOnly);
@@ -352,7 +345,7 @@ HWND RunFromMenu(HWND frame, bool refusals, bool abort, RunSeen* seen)
         if (abort) Answer(IDOK, 10);   // a message of the abort, if any, answered
         CloseLeftovers(&seen->leftOpen);
     });
-    for (HWND sheet : SheetWindows())
+    for (HWND sheet : SimSheetWindows())
         if (std::find(before.begin(), before.end(), sheet) == before.end()) return sheet;
     return nullptr;
 }
@@ -416,7 +409,7 @@ int RunBacktestMenu(int argc, char** argv)
     HWND frame = StartProgramHere(argv[2]);
     if (!frame) return Finish();
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     NoSignalGroups(frame);
     BuildScenario(frame);
     EditorWithoutChange(frame);
@@ -426,7 +419,7 @@ int RunBacktestMenu(int argc, char** argv)
     const int refusedBefore = g_commandLog.refusedWhileLong;
     RunSeen seen;
     HWND first = RunFromMenu(frame, true, false, &seen);
-    RunProgramFor(800);
+    RunProgramUntilIdle();
     const SimSheet* sheet = SheetOf(first);
     Shot("05-result-sheet");
     Note("parameters: amount refused -> '%s', too large '%s', year refused -> '%s'", Utf8(seen.amountRefused).c_str(),
@@ -453,7 +446,7 @@ int RunBacktestMenu(int argc, char** argv)
     RunSeen aborted;
     g_backtestThreads = 1;
     HWND second = RunFromMenu(frame, false, true, &aborted);
-    RunProgramFor(800);
+    RunProgramUntilIdle();
     const SimSheet* partial = SheetOf(second);
     Shot("07-aborted-sheet");
     Note("aborted: '%s'; trades %d of %d", Utf8(aborted.progressDone).c_str(), partial ? partial->tradeCount : -1,
@@ -470,12 +463,12 @@ int RunBacktestMenu(int argc, char** argv)
     if (first) ReviewAndSummary(first);
 
     // The sheets go without their save questions.
-    for (HWND window : SheetWindows()) {
+    for (HWND window : SimSheetWindows()) {
         if (SimSheetView* view = FindSimSheetView(window)) view->sheet->modified = 0;
         DestroyWindow(window);
     }
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }
 
@@ -492,7 +485,7 @@ int RunBacktestBench(int argc, char** argv)
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     HWND frame = StartProgramHere(argv[2]);
     if (!frame) return Finish();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     SetSignalGroup(kEntryGroup, kSignalShortBuy, L"RSI20",
                    {{kItemRsi, kCompareLess, kOperandConstant, 0, 20.0},
                     {kItemCloseChange, kCompareLess, kOperandConstant, 0, -8.0}});
@@ -528,7 +521,7 @@ int RunBacktestBench(int argc, char** argv)
         }
         menuSeconds = SecondsSince(start);
         menuTrades = SheetOf(sheet) ? SheetOf(sheet)->tradeCount : -1;
-        RunProgramFor(300);
+        RunProgramUntilIdle();
         if (SimSheetView* view = sheet ? FindSimSheetView(sheet) : nullptr) view->sheet->modified = 0;
         if (sheet) DestroyWindow(sheet);
     }
@@ -537,6 +530,6 @@ int RunBacktestBench(int argc, char** argv)
          engineSeconds > 0 ? menuSeconds / engineSeconds : 0.0);
     Check(engineTrades == menuTrades, "the run from the menu recorded the engine's trades");
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

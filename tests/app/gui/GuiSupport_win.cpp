@@ -24,14 +24,17 @@
 #include "platform/Ui.h"
 #include "simulator/SimSheetWindow_win.h"
 #include "stockdb/PriceCache.h"
+#include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
+#include "../../../resources/ResourceIds.h"
 
 
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstddef>
@@ -884,3 +887,125 @@ void WriteStandInReplies(const std::string& folder, const std::vector<StandInRow
     WriteFileBytes(folder + "\\replies.txt", table);
     DeleteFileA((folder + "\\requests.txt").c_str());
 }
+
+// ---------------------------------------------------------------------------
+// Dialogs pressed by the hand, result sheets, the program beside the hand.
+
+bool HandDialogReady(HWND dialog, DWORD timeoutMs)
+{
+    if (!HandWaitUntil([&] { return IsWindowVisible(dialog) && IsWindowEnabled(dialog); }, timeoutMs)) {
+        Note("hand: the dialog was never shown and enabled");
+        Check(false, "the dialog is ready for input");
+        return false;
+    }
+    if (!HandBringToFront(dialog, timeoutMs)) {
+        Note("hand: the dialog never came to the front");
+        Check(false, "the dialog comes to the front");
+        return false;
+    }
+    return true;
+}
+
+HWND HandWaitForShownDialog(const wchar_t* title, int control, DWORD timeoutMs)
+{
+    HWND found = nullptr;
+    HandWaitUntil(
+        [&] {
+            for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"#32770", title)) != nullptr;)
+                if (IsWindowVisible(window) && (!control || GetDlgItem(window, control))) return (found = window) != nullptr;
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+void HandPressButton(HWND dialog, int id)
+{
+    if (!HandDialogReady(dialog)) return;
+    HandFocus(dialog, id);
+    HandKey(VK_RETURN, 0);
+}
+
+void HandToggleButton(HWND dialog, int id)
+{
+    if (!HandDialogReady(dialog)) return;
+    HandFocus(dialog, id);
+    HandKey(VK_SPACE, 0);
+}
+
+void HandClickReady(HWND dialog, int id, POINT offsetFromCentre)
+{
+    if (!HandDialogReady(dialog)) return;
+    RECT rect;
+    GetWindowRect(GetDlgItem(dialog, id), &rect);
+    HandClick(POINT{(rect.left + rect.right) / 2 + offsetFromCentre.x, (rect.top + rect.bottom) / 2 + offsetFromCentre.y});
+}
+
+std::wstring HandAnswerBox(HWND box, int button)
+{
+    HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
+    HandSettled(box);
+    const std::wstring text = TextOfMessageBox(box);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    if (!HandWaitGone(box)) {
+        Note("hand: the box \"%s\" stayed after its answer", Utf8(text).c_str());
+        Check(false, "the answered box closes");
+    }
+    return text;
+}
+
+bool HandExpect(const std::function<bool()>& condition, const char* what, DWORD timeoutMs)
+{
+    if (HandWaitUntil(condition, timeoutMs)) return true;
+    Note("hand: waited in vain: %s", what);
+    Check(false, what);
+    return false;
+}
+
+void RunProgramBesideHand(const std::function<bool()>& handDone, DWORD timeoutMs)
+{
+    if (!RunProgramUntil(handDone, timeoutMs)) Check(false, "the hand's steps end in time");
+    RunProgramUntilIdle();
+}
+
+std::vector<HWND> SimSheetWindows()
+{
+    HWND list[32];
+    const int count = ListSimSheetWindows(list, 32);
+    return std::vector<HWND>(list, list + count);
+}
+
+HWND NewSimSheetSince(const std::vector<HWND>& before)
+{
+    for (HWND sheet : SimSheetWindows())
+        if (std::find(before.begin(), before.end(), sheet) == before.end() && IsWindowVisible(sheet)) return sheet;
+    return nullptr;
+}
+
+HWND StartUpdateBesideStandIns(const char* data, std::string* standIns, std::vector<StandInRow> (*replies)())
+{
+    HWND frame = StartBesideStandIns(data, standIns);
+    if (!frame) return nullptr;
+    g_platformTestHooks.clock = {2026, 12, 4, 18, 0, 0, 5};
+    g_platformTestHooks.clockOverride = true;
+    g_privateSettings.dataSource = 0;
+    g_privateSettings.dataService2.selected = 0;
+    WriteStandInReplies(*standIns, replies());
+    return frame;
+}
+
+void RunPriceUpdateWithHand(HWND frame, const std::function<void()>& hand)
+{
+    SetForegroundWindow(frame);
+    RunProgramUntilIdle();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        hand();
+        done = true;
+    });
+    PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_FILE_DOWNLOAD_PRICES, 0), 0);
+    RunProgramBesideHand([&] { return done.load(); }, 300000);
+    worker.join();
+}
+
+HWND HandWaitForDoneDialog(DWORD timeoutMs) { return HandWaitForShownDialog(L"Velmora22", IDC_DONE_PRICES, timeoutMs); }
