@@ -71,7 +71,7 @@ std::wstring TextOf(HWND dialog, int id)
 
 // The text of the message box of the program's title, answered with the
 // button; empty when none came.
-std::wstring Answer(int button, int tenths = 40)
+std::wstring Answer(int button, int tenths = 300)
 {
     HWND box = HandWaitForDialog(kTitle, tenths, kShownOnly);
     if (!box) return std::wstring();
@@ -182,23 +182,28 @@ void BuildScenario(HWND frame)
         HWND d = HandWaitForDialog(kEditorTitle, 60, kShownOnly);
         found = d != nullptr;
         if (!d) return;
+        HandDialogReady(d);
         HandFocus(d, IDC_SE_ENTRY);
-        HandKey(VK_DOWN);
+        const std::wstring firstEntry = TextOf(d, IDC_SE_ENTRY);
+        HandKey(VK_DOWN, 0);
+        HandWaitUntil([&] { return TextOf(d, IDC_SE_ENTRY) != firstEntry; });
         entryText = TextOf(d, IDC_SE_ENTRY);
         // Every exit rule off: OK asks whether to fix it; Yes stays.
         for (int id : {IDC_SE_EXIT_OPEN, IDC_SE_EXIT_CLOSE, IDC_SE_STOP, IDC_SE_TAKE})
             if (IsDlgButtonChecked(d, id)) Click(d, id);
-        HandKey(VK_RETURN);
+        HandKey(VK_RETURN, 0);
         fixQuestion = Answer(IDYES);
+        HandDialogReady(d);
         Click(d, IDC_SE_EXIT_CLOSE);
         HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"99999999999");
-        HandKey(VK_RETURN);
+        HandKey(VK_RETURN, 0);
         tooLarge = Answer(IDOK);
+        HandDialogReady(d);
         HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"5");
         Click(d, IDC_SE_STOP);
         HandTypeInto(d, IDC_SE_STOP_PERCENT, L"8");
         Shot("02-scenario-editor");
-        HandKey(VK_RETURN);
+        HandKey(VK_RETURN, 0);
         CloseLeftovers(&leftOpen);
     });
     const Scenario& s = g_scenarioTable.scenarios[0];
@@ -222,16 +227,20 @@ void EditorWithoutChange(HWND frame)
     bool leftOpen = false;
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        if (HandWaitForDialog(kEditorTitle, 60, kShownOnly)) HandKey(VK_RETURN);
+        if (HWND d = HandWaitForDialog(kEditorTitle, 60, kShownOnly)) {
+            HandDialogReady(d);
+            HandKey(VK_RETURN, 0);
+        }
         CloseLeftovers(&leftOpen);
     });
     Check(g_settings.scenarioStale == 0, "editor: OK without a change sets no recalculation-pending flag");
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
         if (HWND d = HandWaitForDialog(kEditorTitle, 60, kShownOnly)) {
+            HandDialogReady(d);
             HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"9");
             Click(d, IDC_SE_TAKE);
-            HandKey(VK_ESCAPE);
+            HandKey(VK_ESCAPE, 0);
         }
         CloseLeftovers(&leftOpen);
     });
@@ -290,18 +299,22 @@ std::wstring TitleOf(HWND window)
 
 void ParamsRefusals(HWND d, RunSeen* seen)
 {
+    HandDialogReady(d);
     HandTypeInto(d, IDC_BP_AMOUNT, L"9999");
-    HandKey(VK_RETURN);
+    HandKey(VK_RETURN, 0);
     Answer(IDOK);
+    HandDialogReady(d);
     seen->amountRefused = TextOf(d, IDC_BP_AMOUNT);
     HandTypeInto(d, IDC_BP_AMOUNT, L"4294977296");
-    HandKey(VK_RETURN);
+    HandKey(VK_RETURN, 0);
     seen->amountTooLarge = Answer(IDOK);
+    HandDialogReady(d);
     HandTypeInto(d, IDC_BP_AMOUNT, L"500000");
     Click(d, IDC_BP_FROM_TO);
     HandTypeInto(d, IDC_BP_FROM_YEAR, L"1990");
-    HandKey(VK_RETURN);
+    HandKey(VK_RETURN, 0);
     Answer(IDOK);
+    HandDialogReady(d);
     seen->yearRefused = TextOf(d, IDC_BP_FROM_YEAR);
     Click(d, IDC_BP_ALL);
     Shot("03-parameters");
@@ -339,8 +352,7 @@ HWND RunFromMenu(HWND frame, bool refusals, bool abort, RunSeen* seen)
         seen->params = d != nullptr;
         if (!d) return;
         if (refusals) ParamsRefusals(d, seen);
-        HandFocus(d, IDOK);
-        HandKey(VK_RETURN);
+        HandPressButton(d, IDOK);
         WatchProgress(seen, abort, frame);
         if (abort) Answer(IDOK, 10);   // a message of the abort, if any, answered
         CloseLeftovers(&seen->leftOpen);
@@ -378,9 +390,12 @@ void ReviewAndSummary(HWND sheetWindow)
             left = TextOf(s, IDC_SUM_LEFT);
             right = TextOf(s, IDC_SUM_RIGHT);
             Shot("09-summary");
-            HandKey(VK_ESCAPE);
+            HandDialogReady(s);
+            HandKey(VK_ESCAPE, 0);
+            HandExpect([&] { return !IsWindow(s); }, "Escape closes the summary");
         }
-        HandKey(VK_ESCAPE);
+        HandDialogReady(d);
+        HandKey(VK_ESCAPE, 0);
         CloseLeftovers(&leftOpen);
     });
     Note("review: group '%s' rules '%s' settings '%s' result '%s'", Utf8(group).c_str(), Utf8(rules).c_str(),

@@ -40,8 +40,7 @@ HWND RunDemoBacktest(HWND frame, bool* sawParams)
         HWND d = HandWaitForDialog(kParamsTitle, 100, true);
         *sawParams = d != nullptr;
         if (d) {
-            HandFocus(d, IDOK);
-            HandKey(VK_RETURN);
+            HandPressButton(d, IDOK);
         }
         handDone = true;
     });

@@ -1009,3 +1009,67 @@ void RunPriceUpdateWithHand(HWND frame, const std::function<void()>& hand)
 }
 
 HWND HandWaitForDoneDialog(DWORD timeoutMs) { return HandWaitForShownDialog(L"Velmora22", IDC_DONE_PRICES, timeoutMs); }
+
+void PressChordUntilIdle(WORD modifier, WORD key)
+{
+    HoldKey(modifier, true, 0);
+    RunProgramUntilIdle();
+    PressKey(key);
+    HoldKey(modifier, false, 0);
+    RunProgramUntilIdle();
+}
+
+bool BringToFrontHere(HWND window)
+{
+    SetForegroundWindow(window);
+    const bool inFront = RunProgramUntil([&] { return GetForegroundWindow() == window; });
+    RunProgramUntilIdle();
+    return inFront;
+}
+
+bool InMoveSizeLoop(DWORD thread)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+}
+
+void HandMoveSizeDrag(DWORD programThread, POINT from, POINT to)
+{
+    HandPointer(from);
+    HandButton(true);
+    if (!HandExpect([&] { return InMoveSizeLoop(programThread); }, "the press starts the move or size loop")) {
+        HandButton(false);
+        return;
+    }
+    HandPointer({(from.x + to.x) / 2, (from.y + to.y) / 2});
+    HandPointer(to);
+    HandButton(false);
+    HandExpect([&] { return !InMoveSizeLoop(programThread); }, "the release ends the move or size loop");
+}
+
+bool InMenuMode(DWORD thread)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread, &info) && (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) != 0;
+}
+
+void ClickWithKeyUntilIdle(WORD key, POINT screen)
+{
+    HoldKey(key, true, 0);
+    RunProgramUntilIdle();
+    ClickAt(screen);
+    HoldKey(key, false, 0);
+    RunProgramUntilIdle();
+}
+
+bool RunIdlePassesUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end) return done();
+        RunIdlePassesFor(10);
+    }
+    return true;
+}

@@ -289,3 +289,24 @@ HWND StartUpdateBesideStandIns(const char* data, std::string* standIns, std::vec
 void RunPriceUpdateWithHand(HWND frame, const std::function<void()>& hand);
 // The update's done dialog (230), waited for by the hand.
 HWND HandWaitForDoneDialog(DWORD timeoutMs);
+// The key pressed while the modifier is held, each as its own input event,
+// the program run until its queue is empty after each (PressChord without
+// HoldKey's fixed runs).
+void PressChordUntilIdle(WORD modifier, WORD key);
+// The window brought to the front by the program's own thread, waited for
+// until the system says so, and the queue emptied.
+bool BringToFrontHere(HWND window);
+// Whether the thread is in a window's move or size loop.
+bool InMoveSizeLoop(DWORD thread);
+// A caption or border drag by the hand, while the program's thread runs the
+// system's move or size loop: moved and read back, pressed, waited for
+// until the loop runs (a press that starts none is a failed finding), moved
+// through the middle to the end, released, waited for until the loop ended.
+void HandMoveSizeDrag(DWORD programThread, POINT from, POINT to);
+// Whether the thread runs a menu's loop (a pop-up or the menu bar's).
+bool InMenuMode(DWORD thread);
+// A click with a key held down (ClickWithKey without HoldKey's fixed runs).
+void ClickWithKeyUntilIdle(WORD key, POINT screen);
+// Idle passes of the program's loop (as RunIdlePassesFor) until the
+// condition holds, at most timeoutMs; whether it held.
+bool RunIdlePassesUntil(const std::function<bool()>& done, DWORD timeoutMs = kStepWaitMs);
