@@ -1034,7 +1034,45 @@ bool InMoveSizeLoop(DWORD thread)
     return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
 }
 
-void HandMoveSizeDrag(DWORD programThread, POINT from, POINT to)
+namespace {
+
+// A move or size loop holds the pointer inside the parent's client area of
+// a child window (the screen for a top-level one): a place beyond is taken
+// as the nearest inside.
+POINT InsideLoopBounds(HWND window, POINT screen)
+{
+    RECT bounds = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if ((GetWindowLongW(window, GWL_STYLE) & WS_CHILD) && GetParent(window)) {
+        GetClientRect(GetParent(window), &bounds);
+        MapWindowPoints(GetParent(window), nullptr, reinterpret_cast<POINT*>(&bounds), 2);
+    }
+    return POINT{std::clamp<LONG>(screen.x, bounds.left, bounds.right - 1), std::clamp<LONG>(screen.y, bounds.top, bounds.bottom - 1)};
+}
+
+// The pointer moved inside the loop and read back until it is near the
+// place (the loop may put it on the border it drags, a few pixels off),
+// two readings over 100 ms apart, so that no older motion is still queued.
+void HandPointerInLoop(HWND window, POINT wanted)
+{
+    const POINT screen = InsideLoopBounds(window, wanted);
+    SendPointerMove(screen);
+    ULONGLONG firstSeen = 0;
+    const bool arrived = HandWaitUntil([&] {
+        POINT now;
+        GetCursorPos(&now);
+        if (abs(now.x - screen.x) > 4 || abs(now.y - screen.y) > 4) {
+            firstSeen = 0;
+            return false;
+        }
+        if (!firstSeen) firstSeen = GetTickCount64();
+        return GetTickCount64() - firstSeen > 120;
+    });
+    if (!arrived) Note("hand: in the loop the pointer did not come near %ld,%ld", screen.x, screen.y);
+}
+
+}  // namespace
+
+void HandMoveSizeDrag(DWORD programThread, HWND window, POINT from, POINT to)
 {
     HandPointer(from);
     HandButton(true);
@@ -1042,8 +1080,8 @@ void HandMoveSizeDrag(DWORD programThread, POINT from, POINT to)
         HandButton(false);
         return;
     }
-    HandPointer({(from.x + to.x) / 2, (from.y + to.y) / 2});
-    HandPointer(to);
+    HandPointerInLoop(window, {(from.x + to.x) / 2, (from.y + to.y) / 2});
+    HandPointerInLoop(window, to);
     HandButton(false);
     HandExpect([&] { return !InMoveSizeLoop(programThread); }, "the release ends the move or size loop");
 }

@@ -301,8 +301,10 @@ bool InMoveSizeLoop(DWORD thread);
 // A caption or border drag by the hand, while the program's thread runs the
 // system's move or size loop: moved and read back, pressed, waited for
 // until the loop runs (a press that starts none is a failed finding), moved
-// through the middle to the end, released, waited for until the loop ended.
-void HandMoveSizeDrag(DWORD programThread, POINT from, POINT to);
+// through the middle to the end (each kept inside the window's parent, as
+// the loop keeps it, and read back near there), released, waited for until
+// the loop ended.
+void HandMoveSizeDrag(DWORD programThread, HWND window, POINT from, POINT to);
 // Whether the thread runs a menu's loop (a pop-up or the menu bar's).
 bool InMenuMode(DWORD thread);
 // A click with a key held down (ClickWithKey without HoldKey's fixed runs).

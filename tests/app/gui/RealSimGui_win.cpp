@@ -10,6 +10,7 @@
 
 #include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
+#include "platform/ProgressWindow_win.h"
 #include "../../../resources/ResourceIds.h"
 #include "simulator/RealSim.h"
 #include "simulator/RealSimGrid.h"
@@ -132,6 +133,10 @@ void Click(HWND dialog, int id)
 
 int ShownView(const DialogHand* hand) { return FindSimSheetView(hand->sheetWindow)->sheet->shownView; }
 
+// A simulator's run pumps messages under its progress window: a click
+// posted meanwhile would be handled inside the run. Its end is waited for.
+bool RunEnded() { return GetProgressWindowHandle() == nullptr; }
+
 std::wstring Field(HWND dialog, int id)
 {
     wchar_t text[64] = {};
@@ -172,18 +177,22 @@ void DriveDialog(DialogHand* hand)
     hand->interestAfter = Field(dialog, IDC_REAL_INTEREST);
     SendMessageW(GetDlgItem(dialog, IDC_REAL_INTEREST), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2.6"));
     Click(dialog, IDC_REAL_BACK);
-    HandWaitUntil([&] { return ShownView(hand) == 10; });
+    HandWaitUntil([&] { return ShownView(hand) == 10 && RunEnded(); });
     hand->afterBack = ShownView(hand);
     Click(dialog, IDC_REAL_NEXT);
-    HandWaitUntil([&] { return ShownView(hand) == 1; });
+    HandWaitUntil([&] { return ShownView(hand) == 1 && RunEnded(); });
     hand->afterNext = ShownView(hand);
     SendMessageW(GetDlgItem(dialog, IDC_REAL_CAPITAL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2000000"));
     Click(dialog, IDC_REAL_CASH);
     hand->rateHiddenForCash = !IsWindowVisible(GetDlgItem(dialog, IDC_REAL_INTEREST));
     Click(dialog, IDC_REAL_UPDATE);
     SimSheetView* view = FindSimSheetView(hand->sheetWindow);
-    HandExpect([&] { return view->sheet->realSim[0].cashAccount == 1 && view->realSim->cashAccount == 1; },
-               "更新 runs Sim-1 again as a cash account");
+    HandExpect(
+        [&] {
+            return RunEnded() && view->sheet->realSim[0].cashAccount == 1 && view->realSim->simulatorNumber == 1 &&
+                   view->realSim->cashAccount == 1 && view->realSim->rows[0].capacity == 2000000;
+        },
+        "更新 runs Sim-1 again as a cash account");
     // The sheet under the dialog refuses to close.
     PostMessageW(hand->sheetWindow, WM_CLOSE, 0, 0);
     HandSettled(hand->sheetWindow);

@@ -75,12 +75,12 @@ void Chord(WORD key) { PressChordUntilIdle(VK_CONTROL, key); }
 
 // A drag by the caption or a border, by the hand while the program's
 // thread runs the move or size loop.
-void HandDrag(POINT from, POINT to)
+void HandDrag(HWND window, POINT from, POINT to)
 {
     std::atomic<bool> done{false};
     const DWORD programThread = GetCurrentThreadId();
     std::thread hand([&] {
-        HandMoveSizeDrag(programThread, from, to);
+        HandMoveSizeDrag(programThread, window, from, to);
         done = true;
     });
     RunProgramBesideHand([&] { return done.load(); });
@@ -216,7 +216,7 @@ int RunSummaryGraph(int argc, char** argv)
     RECT graphBefore;
     GetWindowRect(view->graphWindow, &graphBefore);
     const POINT captionPoint = {graphBefore.left + 60, graphBefore.top + GetSystemMetrics(SM_CYSIZEFRAME) + 6};
-    HandDrag(captionPoint, {captionPoint.x - 400, captionPoint.y + 600});
+    HandDrag(view->graphWindow, captionPoint, {captionPoint.x - 400, captionPoint.y + 600});
     GetClientRect(window, &client);
     const RECT graphMoved = RectIn(view->graphWindow, window);
     Note("graph by its caption to %ld,%ld .. %ld,%ld", graphMoved.left, graphMoved.top, graphMoved.right, graphMoved.bottom);
@@ -226,7 +226,7 @@ int RunSummaryGraph(int argc, char** argv)
     RECT sized;
     GetWindowRect(view->graphWindow, &sized);
     const POINT topEdge = {(sized.left + sized.right) / 2, sized.top + 2};
-    HandDrag(topEdge, {topEdge.x, topEdge.y - 80});
+    HandDrag(view->graphWindow, topEdge, {topEdge.x, topEdge.y - 80});
     const RECT grown = RectIn(view->graphWindow, window);
     Note("graph sized to %ldx%ld", grown.right - grown.left, grown.bottom - grown.top);
     Check(grown.bottom - grown.top > graphMoved.bottom - graphMoved.top && sheet->graphRect[3] == grown.bottom - grown.top,
