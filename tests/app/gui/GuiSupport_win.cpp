@@ -1057,6 +1057,8 @@ void HandPointerInLoop(HWND window, POINT wanted)
     const POINT screen = InsideLoopBounds(window, wanted);
     SendPointerMove(screen);
     ULONGLONG firstSeen = 0;
+    // The loop may hold the pointer elsewhere; what the drag did is the
+    // suite's check, so the wait is short.
     const bool arrived = HandWaitUntil([&] {
         POINT now;
         GetCursorPos(&now);
@@ -1066,8 +1068,10 @@ void HandPointerInLoop(HWND window, POINT wanted)
         }
         if (!firstSeen) firstSeen = GetTickCount64();
         return GetTickCount64() - firstSeen > 120;
-    });
-    if (!arrived) Note("hand: in the loop the pointer did not come near %ld,%ld", screen.x, screen.y);
+    }, 3000);
+    POINT now;
+    GetCursorPos(&now);
+    if (!arrived) Note("hand: in the loop the pointer did not come near %ld,%ld (at %ld,%ld)", screen.x, screen.y, now.x, now.y);
 }
 
 }  // namespace
@@ -1077,6 +1081,15 @@ void HandMoveSizeDrag(DWORD programThread, HWND window, POINT from, POINT to)
     HandPointer(from);
     HandButton(true);
     if (!HandExpect([&] { return InMoveSizeLoop(programThread); }, "the press starts the move or size loop")) {
+        POINT now;
+        GetCursorPos(&now);
+        const LRESULT hit = SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(now.x, now.y));
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(programThread, &info);
+        Note("hand: pressed at %ld,%ld (wanted %ld,%ld), hit test %ld, window there %p (dragged %p), capture %p", now.x,
+             now.y, from.x, from.y, static_cast<long>(hit), static_cast<void*>(WindowFromPoint(now)),
+             static_cast<void*>(window), static_cast<void*>(info.hwndCapture));
         HandButton(false);
         return;
     }
