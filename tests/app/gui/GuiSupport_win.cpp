@@ -1027,12 +1027,19 @@ bool BringToFrontHere(HWND window)
     return inFront;
 }
 
-bool InMoveSizeLoop(DWORD thread)
+namespace {
+
+// Whether the thread's GUI state has any of the flags (GUI_INMOVESIZE, ...).
+bool ThreadHasGuiFlag(DWORD thread, DWORD flags)
 {
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
-    return GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+    return GetGUIThreadInfo(thread, &info) && (info.flags & flags) != 0;
 }
+
+}  // namespace
+
+bool InMoveSizeLoop(DWORD thread) { return ThreadHasGuiFlag(thread, GUI_INMOVESIZE); }
 
 namespace {
 
@@ -1049,29 +1056,14 @@ POINT InsideLoopBounds(HWND window, POINT screen)
     return POINT{std::clamp<LONG>(screen.x, bounds.left, bounds.right - 1), std::clamp<LONG>(screen.y, bounds.top, bounds.bottom - 1)};
 }
 
-// The pointer moved inside the loop and read back until it is near the
-// place (the loop may put it on the border it drags, a few pixels off),
-// two readings over 100 ms apart, so that no older motion is still queued.
+// The pointer moved inside the loop, then waited for until the loop's
+// thread has taken the move from its queue (HandSettled). The pointer is
+// not read back here: during the loop the system does not report where
+// the loop put it to other threads.
 void HandPointerInLoop(HWND window, POINT wanted)
 {
-    const POINT screen = InsideLoopBounds(window, wanted);
-    SendPointerMove(screen);
-    ULONGLONG firstSeen = 0;
-    // The loop may hold the pointer elsewhere; what the drag did is the
-    // suite's check, so the wait is short.
-    const bool arrived = HandWaitUntil([&] {
-        POINT now;
-        GetCursorPos(&now);
-        if (abs(now.x - screen.x) > 4 || abs(now.y - screen.y) > 4) {
-            firstSeen = 0;
-            return false;
-        }
-        if (!firstSeen) firstSeen = GetTickCount64();
-        return GetTickCount64() - firstSeen > 120;
-    }, 3000);
-    POINT now;
-    GetCursorPos(&now);
-    if (!arrived) Note("hand: in the loop the pointer did not come near %ld,%ld (at %ld,%ld)", screen.x, screen.y, now.x, now.y);
+    SendPointerMove(InsideLoopBounds(window, wanted));
+    HandSettled(window);
 }
 
 }  // namespace
@@ -1099,12 +1091,7 @@ void HandMoveSizeDrag(DWORD programThread, HWND window, POINT from, POINT to)
     HandExpect([&] { return !InMoveSizeLoop(programThread); }, "the release ends the move or size loop");
 }
 
-bool InMenuMode(DWORD thread)
-{
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    return GetGUIThreadInfo(thread, &info) && (info.flags & (GUI_INMENUMODE | GUI_POPUPMENUMODE)) != 0;
-}
+bool InMenuMode(DWORD thread) { return ThreadHasGuiFlag(thread, GUI_INMENUMODE | GUI_POPUPMENUMODE); }
 
 void ClickWithKeyUntilIdle(WORD key, POINT screen)
 {

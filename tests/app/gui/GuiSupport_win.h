@@ -302,8 +302,8 @@ bool InMoveSizeLoop(DWORD thread);
 // system's move or size loop: moved and read back, pressed, waited for
 // until the loop runs (a press that starts none is a failed finding), moved
 // through the middle to the end (each kept inside the window's parent, as
-// the loop keeps it, and read back near there), released, waited for until
-// the loop ended.
+// the loop keeps it, and waited for until the loop took it), released,
+// waited for until the loop ended.
 void HandMoveSizeDrag(DWORD programThread, HWND window, POINT from, POINT to);
 // Whether the thread runs a menu's loop (a pop-up or the menu bar's).
 bool InMenuMode(DWORD thread);

@@ -95,7 +95,14 @@ void DragBy(HWND window, int fromX, int fromY, int dx, int dy)
     const POINT from = ClientPoint(window, fromX, fromY);
     MovePointerTo(from);
     LeftButton(true);
-    if (!RunProgramUntil([&] { return GetCapture() == window; })) Check(false, "the press on the body starts the drag");
+    if (!RunProgramUntil([&] { return GetCapture() == window; })) {
+        POINT now;
+        GetCursorPos(&now);
+        Note("pressed at %ld,%ld (wanted %ld,%ld): window there %p (the summary %p), foreground %p, capture %p", now.x,
+             now.y, from.x, from.y, static_cast<void*>(WindowFromPoint(now)), static_cast<void*>(window),
+             static_cast<void*>(GetForegroundWindow()), static_cast<void*>(GetCapture()));
+        Check(false, "the press on the body starts the drag");
+    }
     MovePointerTo({from.x + dx / 2, from.y + dy / 2});
     MovePointerTo({from.x + dx, from.y + dy});
     LeftButton(false);
