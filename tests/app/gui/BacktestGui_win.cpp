@@ -153,7 +153,7 @@ void NoSignalGroups(HWND frame)
     std::wstring message;
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        HWND box = HandWaitForDialog(kTitle, 60, kShownOnly);
+        HWND box = HandWaitForDialog(kTitle, 300, kShownOnly);
         sawDialog = FindWindowW(L"#32770", kEditorTitle) && IsWindowVisible(FindWindowW(L"#32770", kEditorTitle));
         Shot("01-editor-without-signal-groups");
         if (box) message = Answer(IDOK);
@@ -179,7 +179,7 @@ void BuildScenario(HWND frame)
     std::wstring entryText, fixQuestion, tooLarge;
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        HWND d = HandWaitForDialog(kEditorTitle, 60, kShownOnly);
+        HWND d = HandWaitForDialog(kEditorTitle, 300, kShownOnly);
         found = d != nullptr;
         if (!d) return;
         HandDialogReady(d);
@@ -227,7 +227,7 @@ void EditorWithoutChange(HWND frame)
     bool leftOpen = false;
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        if (HWND d = HandWaitForDialog(kEditorTitle, 60, kShownOnly)) {
+        if (HWND d = HandWaitForDialog(kEditorTitle, 300, kShownOnly)) {
             HandDialogReady(d);
             HandKey(VK_RETURN, 0);
         }
@@ -236,7 +236,7 @@ void EditorWithoutChange(HWND frame)
     Check(g_settings.scenarioStale == 0, "editor: OK without a change sets no recalculation-pending flag");
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        if (HWND d = HandWaitForDialog(kEditorTitle, 60, kShownOnly)) {
+        if (HWND d = HandWaitForDialog(kEditorTitle, 300, kShownOnly)) {
             HandDialogReady(d);
             HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"9");
             Click(d, IDC_SE_TAKE);
@@ -248,8 +248,12 @@ void EditorWithoutChange(HWND frame)
     Check(!leftOpen, "editor: nothing was left open");
 }
 
-// Slows the workers so that the progress dialog can be seen and aborted.
-void SlowStock(int) { Sleep(120); }
+// The workers are held at their stocks until the hand has done what it does
+// while the run is on (looked at the progress dialog, posted the refused
+// commands, pressed 中止): however slow the machine, the run cannot end
+// before, and an aborted run stops short.
+std::atomic<bool> s_runReleased{true};
+void HoldStock(int) { HandWaitUntil([] { return s_runReleased.load(); }, 120000); }
 
 struct RunSeen {
     bool params = false;
@@ -322,9 +326,12 @@ void ParamsRefusals(HWND d, RunSeen* seen)
 
 void WatchProgress(RunSeen* seen, bool abort, HWND frame)
 {
-    HWND p = HandWaitForDialog(kProgressTitle, 100, kShownOnly);
+    HWND p = HandWaitForDialog(kProgressTitle, 300, kShownOnly);
     seen->progress = p != nullptr;
-    if (!p) return;
+    if (!p) {
+        s_runReleased = true;
+        return;
+    }
     // Shown, with the stocks line written once the first stocks are merged.
     HandWaitUntil([&] { return IsWindowVisible(p) && TextOf(p, IDC_BT_DONE).find(L"銘柄の検証を完了") != std::wstring::npos; });
     seen->progressShown = IsWindowVisible(p) != 0;
@@ -340,15 +347,17 @@ void WatchProgress(RunSeen* seen, bool abort, HWND frame)
     PostMessageW(frame, WM_CLOSE, 0, 0);
     HandSettled(frame);
     if (abort) Click(p, IDCANCEL);
+    s_runReleased = true;
     HandExpect([&] { return !IsWindow(p); }, "the progress dialog goes when the run ends", 120000);
 }
 
 HWND RunFromMenu(HWND frame, bool refusals, bool abort, RunSeen* seen)
 {
     const std::vector<HWND> before = SimSheetWindows();
+    s_runReleased = false;
     Post(frame, ID_OPTIONS_SIMULATOR);
     WithHand([&] {
-        HWND d = HandWaitForDialog(kParamsTitle, 60, kShownOnly);
+        HWND d = HandWaitForDialog(kParamsTitle, 300, kShownOnly);
         seen->params = d != nullptr;
         if (!d) return;
         if (refusals) ParamsRefusals(d, seen);
@@ -357,6 +366,7 @@ HWND RunFromMenu(HWND frame, bool refusals, bool abort, RunSeen* seen)
         if (abort) Answer(IDOK, 10);   // a message of the abort, if any, answered
         CloseLeftovers(&seen->leftOpen);
     });
+    s_runReleased = true;
     for (HWND sheet : SimSheetWindows())
         if (std::find(before.begin(), before.end(), sheet) == before.end()) return sheet;
     return nullptr;
@@ -374,7 +384,7 @@ void ReviewAndSummary(HWND sheetWindow)
     bool review = false, summary = false, leftOpen = false, takeEnabled = true;
     Post(sheetWindow, ID_SIM_REVIEW);
     WithHand([&] {
-        HWND d = HandWaitForDialog(kReviewTitle, 60, kShownOnly);
+        HWND d = HandWaitForDialog(kReviewTitle, 300, kShownOnly);
         review = d != nullptr;
         if (!d) return;
         rules = TextOf(d, IDC_RV_RULES);
@@ -384,7 +394,7 @@ void ReviewAndSummary(HWND sheetWindow)
         takeEnabled = IsWindowEnabled(GetDlgItem(d, IDC_RV_SHOW_TAKE)) != 0;
         Shot("08-review");
         Click(d, IDC_RV_SUMMARY);
-        HWND s = HandWaitForDialog(kSummaryTitle, 60, kShownOnly);
+        HWND s = HandWaitForDialog(kSummaryTitle, 300, kShownOnly);
         summary = s != nullptr;
         if (s) {
             left = TextOf(s, IDC_SUM_LEFT);
@@ -430,7 +440,7 @@ int RunBacktestMenu(int argc, char** argv)
     EditorWithoutChange(frame);
 
     g_backtestThreads = 2;
-    g_backtestTestHooks.beforeStock = SlowStock;
+    g_backtestTestHooks.beforeStock = HoldStock;
     const int refusedBefore = g_commandLog.refusedWhileLong;
     RunSeen seen;
     HWND first = RunFromMenu(frame, true, false, &seen);
