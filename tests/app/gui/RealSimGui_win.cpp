@@ -184,6 +184,7 @@ void DriveDialog(DialogHand* hand)
     hand->afterNext = ShownView(hand);
     SendMessageW(GetDlgItem(dialog, IDC_REAL_CAPITAL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2000000"));
     Click(dialog, IDC_REAL_CASH);
+    HandWaitUntil([&] { return !IsWindowVisible(GetDlgItem(dialog, IDC_REAL_INTEREST)); });
     hand->rateHiddenForCash = !IsWindowVisible(GetDlgItem(dialog, IDC_REAL_INTEREST));
     Click(dialog, IDC_REAL_UPDATE);
     SimSheetView* view = FindSimSheetView(hand->sheetWindow);
