@@ -71,7 +71,7 @@ std::wstring TextOf(HWND dialog, int id)
 
 // The text of the message box of the program's title, answered with the
 // button; empty when none came.
-std::wstring Answer(int button, int tenths = 40)
+std::wstring Answer(int button, int tenths = 300)
 {
     HWND box = HandWaitForDialog(kTitle, tenths, kShownOnly);
     if (!box) return std::wstring();
@@ -97,9 +97,8 @@ void WithHand(const std::function<void()>& hand)
         hand();
         done = true;
     });
-    for (int wait = 0; wait < 1800 && !done; ++wait) RunProgramFor(50);
+    RunProgramBesideHand([&] { return done.load(); });
     worker.join();
-    RunProgramUntilIdle();
 }
 
 constexpr const wchar_t* kDialogTitles[] = {kTitle, kSummaryTitle, kReviewTitle, kEditorTitle, kParamsTitle};
@@ -123,13 +122,6 @@ void CloseLeftovers(bool* leftOpen)
             HandWaitGone(dialog);
         }
     }
-}
-
-std::vector<HWND> SheetWindows()
-{
-    HWND list[32];
-    const int count = ListSimSheetWindows(list, 32);
-    return std::vector<HWND>(list, list + count);
 }
 
 void SetSignalGroup(int g, uint32_t kind, const wchar_t* name, const std::vector<ExtractCondition>& conditions)
@@ -161,7 +153,7 @@ void NoSignalGroups(HWND frame)
     std::wstring message;
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        HWND box = HandWaitForDialog(kTitle, 60, kShownOnly);
+        HWND box = HandWaitForDialog(kTitle, 300, kShownOnly);
         sawDialog = FindWindowW(L"#32770", kEditorTitle) && IsWindowVisible(FindWindowW(L"#32770", kEditorTitle));
         Shot("01-editor-without-signal-groups");
         if (box) message = Answer(IDOK);
@@ -187,26 +179,31 @@ void BuildScenario(HWND frame)
     std::wstring entryText, fixQuestion, tooLarge;
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        HWND d = HandWaitForDialog(kEditorTitle, 60, kShownOnly);
+        HWND d = HandWaitForDialog(kEditorTitle, 300, kShownOnly);
         found = d != nullptr;
         if (!d) return;
+        HandDialogReady(d);
         HandFocus(d, IDC_SE_ENTRY);
-        HandKey(VK_DOWN);
+        const std::wstring firstEntry = TextOf(d, IDC_SE_ENTRY);
+        HandKey(VK_DOWN, 0);
+        HandWaitUntil([&] { return TextOf(d, IDC_SE_ENTRY) != firstEntry; });
         entryText = TextOf(d, IDC_SE_ENTRY);
         // Every exit rule off: OK asks whether to fix it; Yes stays.
         for (int id : {IDC_SE_EXIT_OPEN, IDC_SE_EXIT_CLOSE, IDC_SE_STOP, IDC_SE_TAKE})
             if (IsDlgButtonChecked(d, id)) Click(d, id);
-        HandKey(VK_RETURN);
+        HandKey(VK_RETURN, 0);
         fixQuestion = Answer(IDYES);
+        HandDialogReady(d);
         Click(d, IDC_SE_EXIT_CLOSE);
         HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"99999999999");
-        HandKey(VK_RETURN);
+        HandKey(VK_RETURN, 0);
         tooLarge = Answer(IDOK);
+        HandDialogReady(d);
         HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"5");
         Click(d, IDC_SE_STOP);
         HandTypeInto(d, IDC_SE_STOP_PERCENT, L"8");
         Shot("02-scenario-editor");
-        HandKey(VK_RETURN);
+        HandKey(VK_RETURN, 0);
         CloseLeftovers(&leftOpen);
     });
     const Scenario& s = g_scenarioTable.scenarios[0];
@@ -230,16 +227,20 @@ void EditorWithoutChange(HWND frame)
     bool leftOpen = false;
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        if (HandWaitForDialog(kEditorTitle, 60, kShownOnly)) HandKey(VK_RETURN);
+        if (HWND d = HandWaitForDialog(kEditorTitle, 300, kShownOnly)) {
+            HandDialogReady(d);
+            HandKey(VK_RETURN, 0);
+        }
         CloseLeftovers(&leftOpen);
     });
     Check(g_settings.scenarioStale == 0, "editor: OK without a change sets no recalculation-pending flag");
     Post(frame, ID_OPTIONS_SCENARIOS);
     WithHand([&] {
-        if (HWND d = HandWaitForDialog(kEditorTitle, 60, kShownOnly)) {
+        if (HWND d = HandWaitForDialog(kEditorTitle, 300, kShownOnly)) {
+            HandDialogReady(d);
             HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"9");
             Click(d, IDC_SE_TAKE);
-            HandKey(VK_ESCAPE);
+            HandKey(VK_ESCAPE, 0);
         }
         CloseLeftovers(&leftOpen);
     });
@@ -247,8 +248,12 @@ void EditorWithoutChange(HWND frame)
     Check(!leftOpen, "editor: nothing was left open");
 }
 
-// Slows the workers so that the progress dialog can be seen and aborted.
-void SlowStock(int) { Sleep(120); }
+// The workers are held at their stocks until the hand has done what it does
+// while the run is on (looked at the progress dialog, posted the refused
+// commands, pressed 中止): however slow the machine, the run cannot end
+// before, and an aborted run stops short.
+std::atomic<bool> s_runReleased{true};
+void HoldStock(int) { HandWaitUntil([] { return s_runReleased.load(); }, 120000); }
 
 struct RunSeen {
     bool params = false;
@@ -298,18 +303,22 @@ std::wstring TitleOf(HWND window)
 
 void ParamsRefusals(HWND d, RunSeen* seen)
 {
+    HandDialogReady(d);
     HandTypeInto(d, IDC_BP_AMOUNT, L"9999");
-    HandKey(VK_RETURN);
+    HandKey(VK_RETURN, 0);
     Answer(IDOK);
+    HandDialogReady(d);
     seen->amountRefused = TextOf(d, IDC_BP_AMOUNT);
     HandTypeInto(d, IDC_BP_AMOUNT, L"4294977296");
-    HandKey(VK_RETURN);
+    HandKey(VK_RETURN, 0);
     seen->amountTooLarge = Answer(IDOK);
+    HandDialogReady(d);
     HandTypeInto(d, IDC_BP_AMOUNT, L"500000");
     Click(d, IDC_BP_FROM_TO);
     HandTypeInto(d, IDC_BP_FROM_YEAR, L"1990");
-    HandKey(VK_RETURN);
+    HandKey(VK_RETURN, 0);
     Answer(IDOK);
+    HandDialogReady(d);
     seen->yearRefused = TextOf(d, IDC_BP_FROM_YEAR);
     Click(d, IDC_BP_ALL);
     Shot("03-parameters");
@@ -317,10 +326,14 @@ void ParamsRefusals(HWND d, RunSeen* seen)
 
 void WatchProgress(RunSeen* seen, bool abort, HWND frame)
 {
-    HWND p = HandWaitForDialog(kProgressTitle, 100, kShownOnly);
+    HWND p = HandWaitForDialog(kProgressTitle, 300, kShownOnly);
     seen->progress = p != nullptr;
-    if (!p) return;
-    Sleep(1500);
+    if (!p) {
+        s_runReleased = true;
+        return;
+    }
+    // Shown, with the stocks line written once the first stocks are merged.
+    HandWaitUntil([&] { return IsWindowVisible(p) && TextOf(p, IDC_BT_DONE).find(L"銘柄の検証を完了") != std::wstring::npos; });
     seen->progressShown = IsWindowVisible(p) != 0;
     seen->progressDone = TextOf(p, IDC_BT_DONE);
     seen->progressCount = TextOf(p, IDC_BT_COUNT);
@@ -334,25 +347,27 @@ void WatchProgress(RunSeen* seen, bool abort, HWND frame)
     PostMessageW(frame, WM_CLOSE, 0, 0);
     HandSettled(frame);
     if (abort) Click(p, IDCANCEL);
-    for (int wait = 0; wait < 600 && IsWindow(p); ++wait) Sleep(100);
+    s_runReleased = true;
+    HandExpect([&] { return !IsWindow(p); }, "the progress dialog goes when the run ends", 120000);
 }
 
 HWND RunFromMenu(HWND frame, bool refusals, bool abort, RunSeen* seen)
 {
-    const std::vector<HWND> before = SheetWindows();
+    const std::vector<HWND> before = SimSheetWindows();
+    s_runReleased = false;
     Post(frame, ID_OPTIONS_SIMULATOR);
     WithHand([&] {
-        HWND d = HandWaitForDialog(kParamsTitle, 60, kShownOnly);
+        HWND d = HandWaitForDialog(kParamsTitle, 300, kShownOnly);
         seen->params = d != nullptr;
         if (!d) return;
         if (refusals) ParamsRefusals(d, seen);
-        HandFocus(d, IDOK);
-        HandKey(VK_RETURN);
+        HandPressButton(d, IDOK);
         WatchProgress(seen, abort, frame);
         if (abort) Answer(IDOK, 10);   // a message of the abort, if any, answered
         CloseLeftovers(&seen->leftOpen);
     });
-    for (HWND sheet : SheetWindows())
+    s_runReleased = true;
+    for (HWND sheet : SimSheetWindows())
         if (std::find(before.begin(), before.end(), sheet) == before.end()) return sheet;
     return nullptr;
 }
@@ -369,7 +384,7 @@ void ReviewAndSummary(HWND sheetWindow)
     bool review = false, summary = false, leftOpen = false, takeEnabled = true;
     Post(sheetWindow, ID_SIM_REVIEW);
     WithHand([&] {
-        HWND d = HandWaitForDialog(kReviewTitle, 60, kShownOnly);
+        HWND d = HandWaitForDialog(kReviewTitle, 300, kShownOnly);
         review = d != nullptr;
         if (!d) return;
         rules = TextOf(d, IDC_RV_RULES);
@@ -379,15 +394,18 @@ void ReviewAndSummary(HWND sheetWindow)
         takeEnabled = IsWindowEnabled(GetDlgItem(d, IDC_RV_SHOW_TAKE)) != 0;
         Shot("08-review");
         Click(d, IDC_RV_SUMMARY);
-        HWND s = HandWaitForDialog(kSummaryTitle, 60, kShownOnly);
+        HWND s = HandWaitForDialog(kSummaryTitle, 300, kShownOnly);
         summary = s != nullptr;
         if (s) {
             left = TextOf(s, IDC_SUM_LEFT);
             right = TextOf(s, IDC_SUM_RIGHT);
             Shot("09-summary");
-            HandKey(VK_ESCAPE);
+            HandDialogReady(s);
+            HandKey(VK_ESCAPE, 0);
+            HandExpect([&] { return !IsWindow(s); }, "Escape closes the summary");
         }
-        HandKey(VK_ESCAPE);
+        HandDialogReady(d);
+        HandKey(VK_ESCAPE, 0);
         CloseLeftovers(&leftOpen);
     });
     Note("review: group '%s' rules '%s' settings '%s' result '%s'", Utf8(group).c_str(), Utf8(rules).c_str(),
@@ -416,17 +434,17 @@ int RunBacktestMenu(int argc, char** argv)
     HWND frame = StartProgramHere(argv[2]);
     if (!frame) return Finish();
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     NoSignalGroups(frame);
     BuildScenario(frame);
     EditorWithoutChange(frame);
 
     g_backtestThreads = 2;
-    g_backtestTestHooks.beforeStock = SlowStock;
+    g_backtestTestHooks.beforeStock = HoldStock;
     const int refusedBefore = g_commandLog.refusedWhileLong;
     RunSeen seen;
     HWND first = RunFromMenu(frame, true, false, &seen);
-    RunProgramFor(800);
+    RunProgramUntilIdle();
     const SimSheet* sheet = SheetOf(first);
     Shot("05-result-sheet");
     Note("parameters: amount refused -> '%s', too large '%s', year refused -> '%s'", Utf8(seen.amountRefused).c_str(),
@@ -453,7 +471,7 @@ int RunBacktestMenu(int argc, char** argv)
     RunSeen aborted;
     g_backtestThreads = 1;
     HWND second = RunFromMenu(frame, false, true, &aborted);
-    RunProgramFor(800);
+    RunProgramUntilIdle();
     const SimSheet* partial = SheetOf(second);
     Shot("07-aborted-sheet");
     Note("aborted: '%s'; trades %d of %d", Utf8(aborted.progressDone).c_str(), partial ? partial->tradeCount : -1,
@@ -470,12 +488,12 @@ int RunBacktestMenu(int argc, char** argv)
     if (first) ReviewAndSummary(first);
 
     // The sheets go without their save questions.
-    for (HWND window : SheetWindows()) {
+    for (HWND window : SimSheetWindows()) {
         if (SimSheetView* view = FindSimSheetView(window)) view->sheet->modified = 0;
         DestroyWindow(window);
     }
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }
 
@@ -492,7 +510,7 @@ int RunBacktestBench(int argc, char** argv)
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     HWND frame = StartProgramHere(argv[2]);
     if (!frame) return Finish();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     SetSignalGroup(kEntryGroup, kSignalShortBuy, L"RSI20",
                    {{kItemRsi, kCompareLess, kOperandConstant, 0, 20.0},
                     {kItemCloseChange, kCompareLess, kOperandConstant, 0, -8.0}});
@@ -528,7 +546,7 @@ int RunBacktestBench(int argc, char** argv)
         }
         menuSeconds = SecondsSince(start);
         menuTrades = SheetOf(sheet) ? SheetOf(sheet)->tradeCount : -1;
-        RunProgramFor(300);
+        RunProgramUntilIdle();
         if (SimSheetView* view = sheet ? FindSimSheetView(sheet) : nullptr) view->sheet->modified = 0;
         if (sheet) DestroyWindow(sheet);
     }
@@ -537,6 +555,6 @@ int RunBacktestBench(int argc, char** argv)
          engineSeconds > 0 ? menuSeconds / engineSeconds : 0.0);
     Check(engineTrades == menuTrades, "the run from the menu recorded the engine's trades");
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

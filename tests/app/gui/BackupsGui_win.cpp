@@ -33,26 +33,27 @@ constexpr UINT kBrowserSetSelection = WM_USER + 103;
 
 void Shot(const char* name) { SaveScreenshot(s_out + "\\" + name + ".bmp"); }
 
-// A message box of the caption whose text holds the words; its answer by
-// key. False when none came.
-bool AnswerBox(const wchar_t* caption, const wchar_t* words, WORD key, const char* shot = nullptr,
-               std::wstring* seen = nullptr, int tries = 400)
+// The message box of the caption whose text holds the words, or null.
+HWND BoxWith(const wchar_t* caption, const wchar_t* words)
 {
-    for (int wait = 0; wait < tries; ++wait) {
-        HWND box = FindWindowW(L"#32770", caption);
-        const std::wstring text = box ? TextOfMessageBox(box) : std::wstring();
-        if (box && text.find(words) != std::wstring::npos) {
-            HandBringToFront(box);
-            if (shot) Shot(shot);
-            if (seen) *seen = text;
-            if (key == VK_RETURN) HandKey(key);
-            else PostMessageW(box, WM_COMMAND, MAKEWPARAM(key, BN_CLICKED), 0);
-            HandWaitGone(box);
-            return true;
-        }
-        Sleep(50);
-    }
-    return false;
+    HWND box = FindWindowW(L"#32770", caption);
+    return box && TextOfMessageBox(box).find(words) != std::wstring::npos ? box : nullptr;
+}
+
+// A message box of the caption whose text holds the words; its answer by
+// key, waited for until it is gone. False when none came in time.
+bool AnswerBox(const wchar_t* caption, const wchar_t* words, WORD key, const char* shot = nullptr,
+               std::wstring* seen = nullptr, DWORD timeoutMs = 20000)
+{
+    HWND box = nullptr;
+    if (!HandWaitUntil([&] { return (box = BoxWith(caption, words)) != nullptr; }, timeoutMs)) return false;
+    HandDialogReady(box);
+    if (shot) Shot(shot);
+    if (seen) *seen = TextOfMessageBox(box);
+    if (key == VK_RETURN) HandKey(key, 0);
+    else PostMessageW(box, WM_COMMAND, MAKEWPARAM(key, BN_CLICKED), 0);
+    HandExpect([&] { return !IsWindow(box); }, "the answered box closes");
+    return true;
 }
 
 // The hand runs in its own thread while the program's thread runs the
@@ -66,7 +67,7 @@ void WhileCommandRuns(int command, const std::function<void()>& hand)
     });
     SetForegroundWindow(s_frame);
     PostMessageW(s_frame, WM_COMMAND, MAKEWPARAM(command, 0), 0);
-    for (int wait = 0; wait < 1200 && !done; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return done; }, 60000);
     thread.join();
     RunProgramUntilIdle();
 }
@@ -102,7 +103,7 @@ int RunBackups(int argc, char** argv)
     s_frame = StartProgramHere(data.c_str());
     if (!s_frame) return Finish();
     SetWindowPos(s_frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(800);
+    RunProgramUntilIdle();
 
     // 1. The backup from the menu: popup, main window disabled, report.
     bool popupSeen = false, frameDisabled = false, reported = false;
@@ -133,14 +134,13 @@ int RunBackups(int argc, char** argv)
     WhileCommandRuns(ID_FILE_DELETE_DATE, [&] {
         HWND dialog = HandWaitForDialog(L"指定した日付の株価を削除する", 100);
         if (!dialog) return;
-        HandBringToFront(dialog);
-        HandType(L"20261399");
+        HandDialogReady(dialog);
+        HandTypeInto(dialog, IDC_DATE_ENTRY, L"20261399");
         Shot("03-date-entry");
-        HandKey(VK_RETURN);
+        HandKey(VK_RETURN, 0);
         refused = AnswerBox(L"入力エラー", L"８桁の数字", VK_RETURN, "04-date-refused");
-        HandFocus(dialog, IDC_DATE_ENTRY);
-        HandType(dateText);
-        HandKey(VK_RETURN);
+        HandTypeInto(dialog, IDC_DATE_ENTRY, dateText);
+        HandKey(VK_RETURN, 0);
         asked = AnswerBox(L"Velmora22", L"のレコードを削除します", VK_RETURN, "05-delete-question");
         deleted = AnswerBox(L"Velmora22", L"件のレコードを削除しました", VK_RETURN, "06-delete-report", &report);
         if (!deleted && IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
@@ -156,13 +156,13 @@ int RunBackups(int argc, char** argv)
     WhileCommandRuns(ID_FILE_RESTORE, [&] {
         HWND dialog = HandWaitForDialog(L"株価バックアップから復旧する", 100);
         if (!dialog) return;
-        HandBringToFront(dialog);
+        HandDialogReady(dialog);
         wchar_t line[64] = {};
         SendDlgItemMessageW(dialog, IDC_BACKUP_LIST, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(line));
         firstLine = line;
         listed = true;
         Shot("07-backup-list");
-        HandKey(VK_RETURN);
+        HandKey(VK_RETURN, 0);
         AnswerBox(L"Velmora22", L"選んだバックアップから株価データを復旧します", VK_RETURN, "08-restore-question");
         if (HandWaitForDialog(L"リストア中...", 60)) Shot("09-restore-popup");
         restored = AnswerBox(L"Velmora22", L"復旧が完了しました", VK_RETURN, "10-restore-done");
@@ -199,37 +199,37 @@ int RunBackups(int argc, char** argv)
     };
     WhileCommandRuns(ID_FILE_RESTORE, [&] {
         questioned = AnswerBox(L"お問い合わせ", L"過去のバックアップデータ", IDYES, "11-old-backup-question");
-        for (int wait = 0; wait < 200 && !browsed; ++wait) {
-            if (HWND browser = browserWindow()) {
-                // The browser has filled its tree before it takes a selection.
-                HandWaitUntil([&] {
-                    HWND tree = FindWindowExW(browser, nullptr, L"SysTreeView32", nullptr);
-                    return tree && SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 0;
-                });
-                const std::wstring wide = WideFromCp932(setPath.c_str());
-                SendMessageW(browser, kBrowserSetSelection, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
-                PaintedNow(browser);
-                Shot("12-folder-browser");
-                PostMessageW(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-                browsed = true;
-            }
-            Sleep(100);
+        HWND browser = nullptr;
+        if (HandWaitUntil([&] { return (browser = browserWindow()) != nullptr; })) {
+            // The browser has filled its tree before it takes a selection.
+            HandWaitUntil([&] {
+                HWND tree = FindWindowExW(browser, nullptr, L"SysTreeView32", nullptr);
+                return tree && SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 0;
+            });
+            const std::wstring wide = WideFromCp932(setPath.c_str());
+            SendMessageW(browser, kBrowserSetSelection, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
+            PaintedNow(browser);
+            Shot("12-folder-browser");
+            PostMessageW(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            browsed = true;
+            HandWaitGone(browser);
         }
-        for (int wait = 0; wait < 100 && !oldRestored && !refusedOld; ++wait) {
-            oldRestored = AnswerBox(L"Velmora22", L"復旧が完了しました", VK_RETURN, "13-old-restore-done", nullptr, 2);
-            if (!oldRestored)
-                refusedOld = AnswerBox(L"エラー", L"有効なバックアップフォルダではありません", VK_RETURN, "13-refused",
-                                       nullptr, 2);
-        }
+        // The browser's folder is restored or refused: one of the two boxes.
+        HandWaitUntil([] {
+            return BoxWith(L"Velmora22", L"復旧が完了しました") ||
+                   BoxWith(L"エラー", L"有効なバックアップフォルダではありません");
+        });
+        oldRestored = AnswerBox(L"Velmora22", L"復旧が完了しました", VK_RETURN, "13-old-restore-done", nullptr, 0);
+        if (!oldRestored)
+            refusedOld = AnswerBox(L"エラー", L"有効なバックアップフォルダではありません", VK_RETURN, "13-refused", nullptr, 0);
         if (!refusedOld) return;
         // Refused: the browser opens again; Cancel there ends the command.
-        for (int wait = 0; wait < 100 && !reopened; ++wait) {
-            if (HWND again = browserWindow()) {
-                reopened = true;
-                Shot("14-browser-again");
-                PostMessageW(again, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-            }
-            Sleep(100);
+        HWND again = nullptr;
+        if (HandWaitUntil([&] { return (again = browserWindow()) != nullptr; })) {
+            reopened = true;
+            Shot("14-browser-again");
+            PostMessageW(again, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            HandWaitGone(again);
         }
     });
     SetBackupRoot(savedRoot);
@@ -248,6 +248,6 @@ int RunBackups(int argc, char** argv)
     }
 
     SendMessageW(s_frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

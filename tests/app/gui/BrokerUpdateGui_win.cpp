@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -91,7 +90,6 @@ struct Seen {
     RECT bannerRect = {};
     bool done = false;
     std::wstring texts[3];
-    bool finished = false;
 };
 
 HWND FindBanner(HWND frame)
@@ -107,17 +105,6 @@ HWND FindBanner(HWND frame)
     return nullptr;
 }
 
-HWND WaitForDoneDialog(int seconds)
-{
-    for (int wait = 0; wait < seconds * 20; ++wait) {
-        HWND window = nullptr;
-        while ((window = FindWindowExW(nullptr, window, L"#32770", L"Velmora22")) != nullptr)
-            if (IsWindowVisible(window) && GetDlgItem(window, IDC_DONE_PRICES)) return window;
-        Sleep(50);
-    }
-    return nullptr;
-}
-
 std::wstring TextOf(HWND dialog, int id)
 {
     wchar_t text[2048] = {};
@@ -127,16 +114,13 @@ std::wstring TextOf(HWND dialog, int id)
 
 void Hand(HWND frame, Seen* seen)
 {
-    for (int wait = 0; wait < 600 && !seen->banner; ++wait) {
-        if (HWND banner = FindBanner(frame)) {
-            seen->banner = true;
-            GetWindowRect(banner, &seen->bannerRect);
-            PaintedNow(banner);
-            SaveScreenshot(s_out + "\\broker_probe.bmp");
-        }
-        Sleep(50);
+    HWND banner = nullptr;
+    seen->banner = HandWaitUntil([&] { return (banner = FindBanner(frame)) != nullptr; }, 30000);
+    if (banner) {
+        GetWindowRect(banner, &seen->bannerRect);
+        SaveScreenshot(s_out + "\\broker_probe.bmp");
     }
-    HWND done = WaitForDoneDialog(180);
+    HWND done = HandWaitForDoneDialog(180000);
     seen->done = done != nullptr;
     if (done) {
         const int ids[3] = {IDC_DONE_PRICES, IDC_DONE_STOCK_INFO, IDC_DONE_SPLITS};
@@ -146,7 +130,6 @@ void Hand(HWND frame, Seen* seen)
         PostMessageW(done, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         HandWaitGone(done);
     }
-    seen->finished = true;
 }
 
 void StoreSessionOfAnEarlierRun(const std::string& base)
@@ -170,7 +153,7 @@ int RunBrokerUpdate(int argc, char** argv)
     HWND frame = StartProgramHere(argv[2]);
     if (!frame) return Finish();
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
 
     g_platformTestHooks.clock = {2026, 12, 4, 18, 0, 0, 5};
     g_platformTestHooks.clockOverride = true;
@@ -179,14 +162,8 @@ int RunBrokerUpdate(int argc, char** argv)
     const PackedStockCode stock = g_stockTable->records[g_stockTable->count - 1].info.code;
     const std::string dayFile = std::string(argv[2]) + "\\DAY\\" + CodeText(stock);
 
-    SetForegroundWindow(frame);
-    RunProgramFor(300);
     Seen seen;
-    std::thread hand(Hand, frame, &seen);
-    PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_FILE_DOWNLOAD_PRICES, 0), 0);
-    for (int wait = 0; wait < 4800 && !seen.finished; ++wait) RunProgramFor(50);
-    hand.join();
-    RunProgramUntilIdle();
+    RunPriceUpdateWithHand(frame, [&] { Hand(frame, &seen); });
 
     Check(seen.banner, "the probe showed its banner over the main window");
     RECT client;
@@ -212,6 +189,6 @@ int RunBrokerUpdate(int argc, char** argv)
 
     g_platformTestHooks.clockOverride = false;
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -35,107 +36,7 @@ std::string s_user;
 
 void Shot(const char* name) { SaveScreenshot(s_out + "\\" + name + ".bmp"); }
 
-void SendUnicode(const wchar_t* text)
-{
-    for (const wchar_t* c = text; *c; ++c) {
-        INPUT input[2] = {};
-        input[0].type = input[1].type = INPUT_KEYBOARD;
-        input[0].ki.wScan = input[1].ki.wScan = *c;
-        input[0].ki.dwFlags = KEYEVENTF_UNICODE;
-        input[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
-        SendInput(2, input, sizeof(INPUT));
-    }
-    Sleep(400);
-}
-
-void Key(WORD key)
-{
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[1].ki.wVk = key;
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-    Sleep(400);
-}
-
-// A real click at a point of the screen.
-void Click(POINT at)
-{
-    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-    INPUT input[3] = {};
-    for (INPUT& one : input) {
-        one.type = INPUT_MOUSE;
-        one.mi.dx = static_cast<LONG>((at.x * 65535) / (width - 1));
-        one.mi.dy = static_cast<LONG>((at.y * 65535) / (height - 1));
-        one.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-    }
-    input[0].mi.dwFlags |= MOUSEEVENTF_MOVE;
-    input[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
-    input[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
-    SendInput(3, input, sizeof(INPUT));
-    Sleep(500);
-}
-
-// A click on a control: its centre, or with upper the middle of its top quarter.
-void ClickControl(HWND dialog, int id, bool upper = false)
-{
-    RECT rect;
-    GetWindowRect(GetDlgItem(dialog, id), &rect);
-    POINT at = {(rect.left + rect.right) / 2, upper ? rect.top + (rect.bottom - rect.top) / 4 : (rect.top + rect.bottom) / 2};
-    Click(at);
-}
-
-HWND WaitForWindow(const wchar_t* title, int tenths = 60);
-
-// A click that the desktop may swallow while the dialog is being activated
-// again (after a box closed) is given up to three times, the dialog brought
-// to the front first, until what it should do is seen.
-template <typename Done>
-bool ClickUntil(HWND dialog, int id, bool upper, Done done)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SetForegroundWindow(dialog);
-        Sleep(300);
-        if (attempt < 2 || upper) {
-            ClickControl(dialog, id, upper);
-        } else {
-            // Xvfb without a window manager now and then drops a click on a
-            // push button after a box closed; the button's own notice then.
-            Note("hand: control %d clicked by its notice after two dropped clicks", id);
-            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-        }
-        for (int wait = 0; wait < 20; ++wait) {
-            if (done()) return true;
-            Sleep(100);
-        }
-    }
-    return false;
-}
-
-HWND WaitForWindow(const wchar_t* title, int tenths)
-{
-    for (int wait = 0; wait < tenths * 2; ++wait) {
-        if (HWND window = FindWindowW(L"#32770", title)) return window;
-        Sleep(50);
-    }
-    return nullptr;
-}
-
-std::wstring TextOf(HWND dialog, int id)
-{
-    wchar_t text[1024] = {};
-    GetDlgItemTextW(dialog, id, text, 1024);
-    return text;
-}
-
-// The static text of a message box.
-std::wstring BoxText(HWND box) { return TextOfMessageBox(box); }
-
-void Focus(HWND dialog, int id)
-{
-    PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dialog, id)), TRUE);
-    Sleep(400);
-}
+std::wstring TextOf(HWND dialog, int id) { return ControlText(dialog, id); }
 
 HWND FocusOf(HWND dialog)
 {
@@ -157,14 +58,14 @@ struct Seen {
 // Runs the opener in the program's thread while the hand works in its own.
 void RunWithHand(void (*open)(), void (*hand)(Seen*), Seen* seen)
 {
+    std::atomic<bool> done{false};
     std::thread thread([&] {
         hand(seen);
-        seen->done = true;
+        done = true;
     });
     open();
-    for (int wait = 0; wait < 600 && !seen->done; ++wait) RunProgramFor(50);
+    RunProgramBesideHand([&] { return done.load(); });
     thread.join();
-    RunProgramFor(300);
 }
 
 constexpr wchar_t kRealtimeTitle[] = L"TSリアルタイム株価の設定";
@@ -172,40 +73,46 @@ constexpr wchar_t kDataSourceTitle[] = L"データ取得先の設定...";
 
 void RealtimeHand(Seen* seen)
 {
-    HWND dialog = WaitForWindow(kRealtimeTitle);
+    HWND dialog = HandWaitForShownDialog(kRealtimeTitle);
     seen->found = dialog != nullptr;
-    if (!dialog) return;
-    SetForegroundWindow(dialog);
-    Sleep(400);
+    if (!dialog || !HandDialogReady(dialog)) return;
     Shot("realtime-opened");
-    Focus(dialog, IDC_POLL_INTERVAL);
-    SendUnicode(L"15");
-    seen->estimate15 = TextOf(dialog, IDC_REALTIME_ESTIMATE);
     char expected[512];
     FormatRealtimeEstimate({true, 15}, {true, 10000}, {8, 10000, 1, 0}, g_stockTable ? g_stockTable->count : -1, expected,
                            sizeof expected);
     seen->expected15 = Wide(expected);
+    HandTypeInto(dialog, IDC_POLL_INTERVAL, L"15");
+    HandWaitUntil([&] { return TextOf(dialog, IDC_REALTIME_ESTIMATE) == seen->expected15; });
+    seen->estimate15 = TextOf(dialog, IDC_REALTIME_ESTIMATE);
     Shot("realtime-15-clamped");
-    Key(VK_RETURN);
-    if (HWND box = WaitForWindow(Wide(kTextInputErrorCaption).c_str(), 40)) {
+    HandKey(VK_RETURN, 0);
+    if (HWND box = HandWaitForShownDialog(Wide(kTextInputErrorCaption).c_str())) {
         seen->refusalBox = true;
-        seen->refusal = BoxText(box);
+        HandDialogReady(box);
+        seen->refusal = TextOfMessageBox(box);
         Shot("realtime-input-error");
-        Key(VK_RETURN);
-        Sleep(400);
+        HandKey(VK_RETURN, 0);
+        HandExpect([&] { return !IsWindow(box); }, "Enter closes the refusal");
     }
+    HandWaitUntil([&] { return FocusOf(dialog) == GetDlgItem(dialog, IDC_POLL_INTERVAL); });
     seen->focusBack = FocusOf(dialog) == GetDlgItem(dialog, IDC_POLL_INTERVAL);
-    SendUnicode(L"4");
-    Focus(dialog, IDC_DAILY_LIMIT);
-    Key(VK_DELETE);
-    ClickUntil(dialog, IDC_DAILY_LIMIT_SPIN, true, [&] { return !TextOf(dialog, IDC_DAILY_LIMIT).empty(); });
+    HandTypeInto(dialog, IDC_POLL_INTERVAL, L"4");
+    HandFocus(dialog, IDC_DAILY_LIMIT);
+    HandKey(VK_DELETE, 0);
+    HandExpect([&] { return TextOf(dialog, IDC_DAILY_LIMIT).empty(); }, "Delete empties the selected limit");
+    // The up arrow of the spin: the middle of its upper half.
+    RECT spin;
+    GetWindowRect(GetDlgItem(dialog, IDC_DAILY_LIMIT_SPIN), &spin);
+    HandClickReady(dialog, IDC_DAILY_LIMIT_SPIN, POINT{0, -(spin.bottom - spin.top) / 4});
+    HandWaitUntil([&] { return !TextOf(dialog, IDC_DAILY_LIMIT).empty(); });
     seen->limitAfterUp = TextOf(dialog, IDC_DAILY_LIMIT);
-    ClickUntil(dialog, IDC_SLOW_DOWN_OFF, false, [&] { return IsDlgButtonChecked(dialog, IDC_SLOW_DOWN_OFF) == BST_CHECKED; });
-    ClickUntil(dialog, IDC_BATCH_FIRST + 2, false,
-               [&] { return IsDlgButtonChecked(dialog, IDC_BATCH_FIRST + 2) == BST_CHECKED; });
+    HandToggleButton(dialog, IDC_SLOW_DOWN_OFF);
+    HandExpect([&] { return IsDlgButtonChecked(dialog, IDC_SLOW_DOWN_OFF) == BST_CHECKED; }, "the space bar checks slow-down off");
+    HandToggleButton(dialog, IDC_BATCH_FIRST + 2);
+    HandExpect([&] { return IsDlgButtonChecked(dialog, IDC_BATCH_FIRST + 2) == BST_CHECKED; }, "the space bar checks 60 stocks");
     Shot("realtime-ready");
-    ClickUntil(dialog, IDOK, false, [&] { return !IsWindow(dialog); });
-    seen->closedByOk = !IsWindow(dialog);
+    HandPressButton(dialog, IDOK);
+    seen->closedByOk = HandWaitGone(dialog);
     if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
@@ -228,82 +135,67 @@ void PlaceFile(const std::string& path, const std::string& bytes)
 }
 
 // Answers the box of that caption with the button; its text, or "" when none came.
-std::wstring AnswerBox(const wchar_t* caption, int button, const char* shot)
+std::wstring AnswerBox(const char* caption, int button, const char* shot)
 {
-    HWND box = WaitForWindow(caption, 40);
+    HWND box = HandWaitForShownDialog(Wide(caption).c_str());
     if (!box) {
-        Note("hand: no box \"%s\" came", Utf8(caption).c_str());
+        Note("hand: no box \"%s\" came", Utf8(Wide(caption)).c_str());
         Shot((std::string(shot) + "-missing").c_str());
         return L"";
     }
-    Sleep(300);
-    const std::wstring text = BoxText(box);
+    HandSettled(box);
     Shot(shot);
-    // Answered until it is gone: a box that is still being activated can
-    // drop the first answer.
-    for (int attempt = 0; attempt < 3 && IsWindow(box); ++attempt) {
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        for (int wait = 0; wait < 10 && IsWindow(box); ++wait) Sleep(100);
-    }
-    Sleep(300);
-    return text;
+    return HandAnswerBox(box, button);
 }
 
 void DataSourceHand(Seen* seen)
 {
-    HWND dialog = WaitForWindow(kDataSourceTitle);
+    HWND dialog = HandWaitForShownDialog(kDataSourceTitle);
     seen->found = dialog != nullptr;
-    if (!dialog) return;
-    SetForegroundWindow(dialog);
-    Sleep(400);
+    if (!dialog || !HandDialogReady(dialog)) return;
     Shot("datasource-opened");
-    Note("hand: data-source dialog found");
-    ClickUntil(dialog, IDC_BROKER_STATUS, false, [] { return FindWindowW(L"#32770", Wide(kTextStatusCaption).c_str()) != nullptr; });
-    seen->statusText = AnswerBox(Wide(kTextStatusCaption).c_str(), IDNO, "credentials-status-none");
+    HandPressButton(dialog, IDC_BROKER_STATUS);
+    seen->statusText = AnswerBox(kTextStatusCaption, IDNO, "credentials-status-none");
     // A pair of raw files whose key is no key: the import names the problem.
     PlaceFile(s_user + "\\Desktop\\e_api_authid.txt", "GUI-AUTH-ID\r\n");
     PlaceFile(s_user + "\\Desktop\\e_api_private_key.der", "this is not a key");
-    ClickUntil(dialog, IDC_BROKER_IMPORT, false, [] { return FindWindowW(L"#32770", Wide(kTextAuthCaption).c_str()) != nullptr; });
-    seen->importText = AnswerBox(Wide(kTextAuthCaption).c_str(), IDOK, "credentials-import-refused");
-    Note("hand: import answered");
+    HandPressButton(dialog, IDC_BROKER_IMPORT);
+    seen->importText = AnswerBox(kTextAuthCaption, IDOK, "credentials-import-refused");
     // The broker chosen with its account: OK runs the account check, which
     // finds no credentials and shows the status; the dialog stays.
-    ClickUntil(dialog, IDC_SOURCE_FIRST + 2, false,
-               [&] { return IsDlgButtonChecked(dialog, IDC_SOURCE_FIRST + 2) == BST_CHECKED; });
-    Focus(dialog, IDC_BROKER_ID);
-    SendUnicode(L"user");
-    Focus(dialog, IDC_BROKER_PASSWORD);
-    SendUnicode(L"pass");
-    ClickUntil(dialog, IDOK, false, [] { return FindWindowW(L"#32770", Wide(kTextStatusCaption).c_str()) != nullptr; });
-    seen->accountText = AnswerBox(Wide(kTextStatusCaption).c_str(), IDNO, "credentials-account-check");
-    Sleep(300);
+    HandToggleButton(dialog, IDC_SOURCE_FIRST + 2);
+    HandExpect([&] { return IsDlgButtonChecked(dialog, IDC_SOURCE_FIRST + 2) == BST_CHECKED; }, "the broker is chosen");
+    HandTypeInto(dialog, IDC_BROKER_ID, L"user");
+    HandTypeInto(dialog, IDC_BROKER_PASSWORD, L"pass");
+    HandPressButton(dialog, IDOK);
+    seen->accountText = AnswerBox(kTextStatusCaption, IDNO, "credentials-account-check");
+    HandSettled(dialog);
     seen->closedByOk = !IsWindow(dialog);
     Shot("datasource-still-open");
-    Note("hand: account check answered, dialog %s", IsWindow(dialog) ? "open" : "closed");
     // The classic service chosen with its own account: a refused password is
     // told and keeps the dialog, the right one lets OK close it.
-    ClickUntil(dialog, IDC_SOURCE_FIRST, false, [&] { return IsDlgButtonChecked(dialog, IDC_SOURCE_FIRST) == BST_CHECKED; });
-    Focus(dialog, IDC_CLASSIC_USER);
-    SendUnicode(L"typed@mail.example");
-    Focus(dialog, IDC_CLASSIC_PASSWORD);
-    SendUnicode(L"wrong");
+    HandToggleButton(dialog, IDC_SOURCE_FIRST);
+    HandExpect([&] { return IsDlgButtonChecked(dialog, IDC_SOURCE_FIRST) == BST_CHECKED; }, "the classic service is chosen");
+    HandTypeInto(dialog, IDC_CLASSIC_USER, L"typed@mail.example");
+    HandTypeInto(dialog, IDC_CLASSIC_PASSWORD, L"wrong");
     Shot("datasource-classic-typed");
-    ClickUntil(dialog, IDOK, false, [] { return FindWindowW(L"#32770", Wide(kTextClassicCheckCaption).c_str()) != nullptr; });
-    seen->classicRefused = AnswerBox(Wide(kTextClassicCheckCaption).c_str(), IDOK, "datasource-classic-refused");
+    HandPressButton(dialog, IDOK);
+    seen->classicRefused = AnswerBox(kTextClassicCheckCaption, IDOK, "datasource-classic-refused");
+    HandSettled(dialog);
     seen->openAfterRefusal = IsWindow(dialog) != 0;
-    Focus(dialog, IDC_CLASSIC_PASSWORD);
-    SendUnicode(L"right");
-    ClickUntil(dialog, IDOK, false, [&] { return !IsWindow(dialog); });
-    seen->classicClosedByOk = !IsWindow(dialog);
+    HandTypeInto(dialog, IDC_CLASSIC_PASSWORD, L"right");
+    HandPressButton(dialog, IDOK);
+    seen->classicClosedByOk = HandWaitGone(dialog);
     Note("hand: the classic account's OK %s the dialog", seen->classicClosedByOk ? "closed" : "did not close");
-    if (IsWindow(dialog)) ClickControl(dialog, IDCANCEL);
-    for (int wait = 0; wait < 40 && IsWindow(dialog); ++wait) Sleep(100);
-    Note("hand: after Cancel the dialog is %s", IsWindow(dialog) ? "open" : "closed");
-    if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    if (IsWindow(dialog)) {
+        Shot("datasource-left-open");
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        HandWaitGone(dialog);
+    }
     // Nor may a box be left waiting.
     for (const char* caption : {kTextStatusCaption, kTextAuthCaption, kTextImportCaption})
-        if (HWND box = WaitForWindow(Wide(caption).c_str(), 4)) {
-            Note("hand: a box was left open: %s", Utf8(BoxText(box)).c_str());
+        if (HWND box = FindWindowW(L"#32770", Wide(caption).c_str())) {
+            Note("hand: a box was left open: %s", Utf8(TextOfMessageBox(box)).c_str());
             Shot("left-open");
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
@@ -340,7 +232,7 @@ int RunCredentials(int argc, char** argv)
     g_privateSettings.dailyApiLimit = 10000;
     g_privateSettings.slowDown = 1;
     g_privateSettings.batchSize = 0;
-    RunProgramFor(500);
+    RunProgramUntilIdle();
 
     Seen realtime;
     RunWithHand(OpenRealtimeByCommand, RealtimeHand, &realtime);
@@ -391,6 +283,6 @@ int RunCredentials(int argc, char** argv)
 
     for (auto& folder : g_platformTestHooks.specialFolders) folder = nullptr;
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

@@ -26,45 +26,26 @@ namespace {
 
 constexpr wchar_t kParamsTitle[] = L"トレードシミュレータの検証パラメータ設定";
 // The bound of the whole run from OK to the shown sheet, on a loaded machine.
-constexpr double kRunBoundSeconds = 300;
-
-std::vector<HWND> SheetWindows()
-{
-    HWND list[32];
-    const int count = ListSimSheetWindows(list, 32);
-    return std::vector<HWND>(list, list + count);
-}
-
-HWND NewSheetSince(const std::vector<HWND>& before)
-{
-    for (HWND sheet : SheetWindows())
-        if (std::find(before.begin(), before.end(), sheet) == before.end() && IsWindowVisible(sheet)) return sheet;
-    return nullptr;
-}
+constexpr DWORD kRunBoundMs = 300000;
 
 // The back-test from the menu: OK in the parameters dialog with its
 // defaults, pressed by a second thread while this one runs the dialog's
 // loop and the run's pump; the shown result sheet, or null.
 HWND RunDemoBacktest(HWND frame, bool* sawParams)
 {
-    const std::vector<HWND> before = SheetWindows();
+    const std::vector<HWND> before = SimSheetWindows();
     PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_OPTIONS_SIMULATOR, 0), 0);
     std::atomic<bool> handDone{false};
     std::thread hand([&] {
         HWND d = HandWaitForDialog(kParamsTitle, 100, true);
         *sawParams = d != nullptr;
         if (d) {
-            HandFocus(d, IDOK);
-            HandKey(VK_RETURN);
+            HandPressButton(d, IDOK);
         }
         handDone = true;
     });
-    const Clock::time_point start = Clock::now();
     HWND sheet = nullptr;
-    while (!sheet && SecondsSince(start) < kRunBoundSeconds) {
-        RunProgramFor(50);
-        if (handDone) sheet = NewSheetSince(before);
-    }
+    RunProgramUntil([&] { return handDone && (sheet = NewSimSheetSince(before)) != nullptr; }, kRunBoundMs);
     hand.join();
     return sheet;
 }
@@ -100,7 +81,7 @@ int RunDemo(int argc, char** argv)
     if (sheet) ShotAfterRedraw(out, "02-result-sheet.bmp", sheet);
 
     // The sheets go without their save questions.
-    for (HWND window : SheetWindows()) {
+    for (HWND window : SimSheetWindows()) {
         if (SimSheetView* shown = FindSimSheetView(window)) shown->sheet->modified = 0;
         DestroyWindow(window);
     }

@@ -65,35 +65,38 @@ std::wstring TextOf(HWND dialog, int id)
 // A box that the dialog owns, or null after the wait.
 HWND WaitForOwnedBox(HWND dialog, DWORD milliseconds)
 {
-    for (DWORD waited = 0; waited < milliseconds; waited += 50) {
-        HWND box = nullptr;
-        while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr)
-            if (box != dialog && GetWindow(box, GW_OWNER) == dialog && IsWindowVisible(box)) return box;
-        Sleep(50);
-    }
-    return nullptr;
+    HWND found = nullptr;
+    HandWaitUntil(
+        [&] {
+            for (HWND box = nullptr; (box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr;)
+                if (box != dialog && GetWindow(box, GW_OWNER) == dialog && IsWindowVisible(box)) return (found = box) != nullptr;
+            return false;
+        },
+        milliseconds);
+    return found;
 }
 
 // Presses the button by keys and answers its box with Enter; the box's text.
 std::wstring PressAndAnswer(HWND dialog, int button, const char* shot)
 {
+    HandDialogReady(dialog);
     HandFocus(dialog, button);
-    HandKey(VK_SPACE);
-    HWND box = WaitForOwnedBox(dialog, 10000);
+    HandKey(VK_SPACE, 0);
+    HWND box = WaitForOwnedBox(dialog, kStepWaitMs);
     if (!box) return std::wstring();
-    HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
+    HandDialogReady(box);
     const std::wstring text = TextOfMessageBox(box);
     SaveScreenshot(s_out + "\\" + shot);
-    SetForegroundWindow(box);
-    HandKey(VK_RETURN);
-    for (int wait = 0; wait < 100 && IsWindow(box); ++wait) Sleep(50);
+    HandKey(VK_RETURN, 0);
+    HandExpect([&] { return !IsWindow(box); }, "Enter closes the box");
     return text;
 }
 
 std::wstring ClipboardText()
 {
     std::wstring text;
-    for (int attempt = 0; attempt < 20 && !OpenClipboard(nullptr); ++attempt) Sleep(100);
+    // The program's thread may still hold it open for a moment.
+    HandWaitUntil([] { return OpenClipboard(nullptr) != 0; });
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
         if (const wchar_t* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
             text = chars;
@@ -115,7 +118,7 @@ void Hand(Seen* seen)
     seen->waitingShown = TextOf(dialog, IDC_NET_DIAG_CODE) == waiting;
     SaveScreenshot(s_out + "\\01-running.bmp");
     // The run ends within the probes' time limits; a minute at most here.
-    for (int wait = 0; wait < 1200 && TextOf(dialog, IDC_NET_DIAG_CODE) == waiting; ++wait) Sleep(50);
+    HandWaitUntil([&] { return TextOf(dialog, IDC_NET_DIAG_CODE) != waiting; }, 60000);
     // The report and the buttons follow the code in the same step.
     HandSettled(dialog);
     seen->code = TextOf(dialog, IDC_NET_DIAG_CODE);
@@ -128,10 +131,9 @@ void Hand(Seen* seen)
     seen->savedBox = PressAndAnswer(dialog, IDC_NET_DIAG_SAVE, "03-saved-box.bmp");
     seen->copiedBox = PressAndAnswer(dialog, IDC_NET_DIAG_COPY, "04-copied-box.bmp");
     seen->clipboard = ClipboardText();
-    SetForegroundWindow(dialog);
-    HandKey(VK_ESCAPE);
-    for (int wait = 0; wait < 100 && IsWindow(dialog); ++wait) Sleep(50);
-    seen->closed = !IsWindow(dialog);
+    HandDialogReady(dialog);
+    HandKey(VK_ESCAPE, 0);
+    seen->closed = HandWaitGone(dialog);
 }
 
 // Help menu (Alt, H), its fourth item.
@@ -169,9 +171,8 @@ int RunDiagnosis(int argc, char** argv)
         g_platformTestHooks.specialFolders[k] = folders[k].c_str();
     }
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
     Check(ServeReplies(standIns), "the stand-ins answer every probe");
-    RunProgramFor(800);
+    BringToFrontHere(frame);
 
     Seen seen;
     std::thread hand([&] {
@@ -179,9 +180,8 @@ int RunDiagnosis(int argc, char** argv)
         seen.done = true;
     });
     OpenByMenu();
-    for (int wait = 0; wait < 2400 && !seen.done; ++wait) RunProgramFor(50);
+    RunProgramBesideHand([&] { return seen.done.load(); });
     hand.join();
-    RunProgramUntilIdle();
 
     Check(seen.found, "Help, fourth item opens the dialog");
     Check(seen.waitingShown, "the code field shows the waiting text while the run is on");
@@ -214,6 +214,6 @@ int RunDiagnosis(int argc, char** argv)
 
     for (auto& folder : g_platformTestHooks.specialFolders) folder = nullptr;
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -105,35 +104,13 @@ struct Seen {
     bool done = false;
     std::wstring texts[3];
     bool robotEnabled = true;
-    bool finished = false;
 };
 
-HWND WaitForDialog(const wchar_t* title, int control, int seconds)
+// The button pressed with real keys, which closes the dialog.
+void Press(HWND dialog, int id)
 {
-    for (int wait = 0; wait < seconds * 20; ++wait) {
-        HWND window = nullptr;
-        while ((window = FindWindowExW(nullptr, window, L"#32770", title)) != nullptr)
-            if (IsWindowVisible(window) && GetDlgItem(window, control)) return window;
-        Sleep(50);
-    }
-    return nullptr;
-}
-
-// A click of the button with real mouse input at its centre.
-void Click(HWND dialog, int id)
-{
-    RECT rect;
-    GetWindowRect(GetDlgItem(dialog, id), &rect);
-    SetForegroundWindow(dialog);
-    Sleep(300);
-    SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    Sleep(300);
-    INPUT input[2] = {};
-    input[0].type = input[1].type = INPUT_MOUSE;
-    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, input, sizeof(INPUT));
-    Sleep(600);
+    HandPressButton(dialog, id);
+    HandExpect([&] { return !IsWindow(dialog); }, "the button closes the dialog");
 }
 
 std::wstring TextOf(HWND dialog, int id)
@@ -145,28 +122,27 @@ std::wstring TextOf(HWND dialog, int id)
 
 void Hand(Seen* seen)
 {
-    HWND notice = WaitForDialog(L"Velmora22\u3000\u30aa\u30f3\u30e9\u30a4\u30f3\u30a2\u30c3\u30d7\u30c7\u30fc\u30c8",
-                                IDC_UPDATE_NOTES, 60);
+    HWND notice = HandWaitForShownDialog(
+        L"Velmora22\u3000\u30aa\u30f3\u30e9\u30a4\u30f3\u30a2\u30c3\u30d7\u30c7\u30fc\u30c8", IDC_UPDATE_NOTES, 60000);
     seen->notice = notice != nullptr;
     if (notice) {
         seen->notes = TextOf(notice, IDC_UPDATE_NOTES);
-        Sleep(500);
+        HandDialogReady(notice);
+        PaintedNow(notice);
         SaveScreenshot(s_out + "\\update_notice.bmp");
-        Click(notice, IDCANCEL);   // "しない"
-        if (IsWindow(notice)) PostMessageW(notice, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        Press(notice, IDCANCEL);   // "しない"
     }
-    HWND done = WaitForDialog(L"Velmora22", IDC_DONE_PRICES, 120);
+    HWND done = HandWaitForDoneDialog(120000);
     seen->done = done != nullptr;
     if (done) {
         const int ids[3] = {IDC_DONE_PRICES, IDC_DONE_STOCK_INFO, IDC_DONE_SPLITS};
         for (int i = 0; i < 3; ++i) seen->texts[i] = TextOf(done, ids[i]);
         seen->robotEnabled = IsWindowEnabled(GetDlgItem(done, IDC_DONE_ROBOT_LINK)) != 0;
-        Sleep(500);
+        HandDialogReady(done);
+        PaintedNow(done);
         SaveScreenshot(s_out + "\\update_done.bmp");
-        Click(done, IDOK);
-        if (IsWindow(done)) PostMessageW(done, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        Press(done, IDOK);
     }
-    seen->finished = true;
 }
 
 }  // namespace
@@ -175,29 +151,18 @@ int RunDownload(int argc, char** argv)
 {
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     s_out = argv[3];
-    HWND frame = StartBesideStandIns(argv[2], &s_standIns);
+    HWND frame = StartUpdateBesideStandIns(argv[2], &s_standIns, Replies);
     if (!frame) return Finish();
 
     // Today is 2026-12-04; the folder's prices end before the month.
-    g_platformTestHooks.clock = {2026, 12, 4, 18, 0, 0, 5};
-    g_platformTestHooks.clockOverride = true;
     g_settings.lastPriceDate = PackDate(2026, 11, 27);
-    g_privateSettings.dataSource = 0;
-    g_privateSettings.dataService2.selected = 0;
     snprintf(g_privateSettings.classicService.userId, sizeof g_privateSettings.classicService.userId, "%s", kUser);
     snprintf(g_privateSettings.classicService.password, sizeof g_privateSettings.classicService.password, "%s", kPassword);
-    WriteStandInReplies(s_standIns, Replies());
     const PackedStockCode stock = g_stockTable->records[g_stockTable->count - 1].info.code;
     const std::string dayFile = std::string(argv[2]) + "\\DAY\\" + CodeText(stock);
 
-    SetForegroundWindow(frame);
-    RunProgramFor(300);
     Seen seen;
-    std::thread hand(Hand, &seen);
-    PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_FILE_DOWNLOAD_PRICES, 0), 0);
-    for (int wait = 0; wait < 3600 && !seen.finished; ++wait) RunProgramFor(50);
-    hand.join();
-    RunProgramFor(500);
+    RunPriceUpdateWithHand(frame, [&] { Hand(&seen); });
 
     Check(seen.notice, "dialog 212 came for the listed version");
     Note("release notes: %s", Utf8(seen.notes).c_str());
@@ -221,6 +186,6 @@ int RunDownload(int argc, char** argv)
 
     g_platformTestHooks.clockOverride = false;
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

@@ -116,34 +116,27 @@ struct Seen {
 // Waits for the end's box, photographs and closes it.
 void Hand(Seen* seen)
 {
-    for (int wait = 0; wait < 120 * 20 && !seen->box; ++wait) {
-        HWND box = nullptr;
-        while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
-            if (!IsWindowVisible(box)) continue;
-            const std::wstring text = TextOfMessageBox(box);
-            if (text.empty()) continue;
-            seen->box = true;
-            seen->text = text;
-            PaintedNow(box);
-            SaveScreenshot(s_out + "\\history_done.bmp");
-            HandBringToFront(box);
-            HandKey(VK_RETURN, 0);
-            Check(HandWaitGone(box), "Enter closes the box");
-            break;
-        }
-        Sleep(50);
+    HWND box = nullptr;
+    HandWaitUntil(
+        [&] {
+            for (box = nullptr; (box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr;)
+                if (IsWindowVisible(box) && !TextOfMessageBox(box).empty()) return true;
+            return false;
+        },
+        120000);
+    if (box) {
+        seen->box = true;
+        seen->text = TextOfMessageBox(box);
+        PaintedNow(box);
+        SaveScreenshot(s_out + "\\history_done.bmp");
+        HandBringToFront(box);
+        HandKey(VK_RETURN, 0);
+        Check(HandWaitGone(box), "Enter closes the box");
     }
     seen->finished = true;
 }
 
-bool RunUntil(bool (*done)(), int seconds)
-{
-    for (int wait = 0; wait < seconds * 20; ++wait) {
-        if (done()) return true;
-        RunIdlePassesFor(50);
-    }
-    return done();
-}
+bool RunUntil(bool (*done)(), int seconds) { return RunIdlePassesUntil(done, static_cast<DWORD>(seconds) * 1000); }
 
 }  // namespace
 
@@ -175,8 +168,7 @@ int RunFeeds(int argc, char** argv)
     g_privateSettings.dailyApiLimit = 10000;
     WriteReplies(MarketPriceReply(), HistoryReply());
 
-    SetForegroundWindow(frame);
-    RunProgramFor(300);
+    BringToFrontHere(frame);
     // The menu item "TSリアルタイム株価を受信する" (Ctrl+R).
     PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_FILE_REALTIME, 0), 0);
     const bool started = RunUntil([] { return IsRealtimePollingRunning(); }, 10);
@@ -184,7 +176,7 @@ int RunFeeds(int argc, char** argv)
          Utf8(VisibleBoxText()).c_str());
     Check(started, "the menu item started the real-time feed");
     const bool followed = RunUntil([] { return ChartOneLastClose() == kQuotePrice; }, 30);
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     const std::wstring status = StatusPart(1);
     Note("status part 1: %s", Utf8(status).c_str());
     Check(status.rfind(L"TS\u53d7\u4fe1\u4e2d(1\u79d2)\uff1a", 0) == 0, "part 1 says TS受信中(1秒)：…");
@@ -201,19 +193,19 @@ int RunFeeds(int argc, char** argv)
     std::thread hand(Hand, &seen);
     PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_FILE_RELOAD_BROKER_HISTORY, 0), 0);
     bool shotRunning = false;
-    for (int wait = 0; wait < 2400 && !seen.finished; ++wait) {
-        RunIdlePassesFor(50);
-        if (wait % 100 == 0) {
-            const HistoryRunCounts counts = GetHistoryRunCounts();
-            Note("past prices: running %d, %d fetched, %d complete of %d", IsAutoHistoryFetchRunning(), counts.fetched,
-                 counts.complete, counts.total);
-        }
-        if (!shotRunning && IsAutoHistoryFetchRunning() && GetHistoryRunCounts().fetched >= 3) {
-            Note("status part 3 while running: %s", Utf8(StatusPart(3)).c_str());
-            ShotAfterRedraw(s_out, "history_running.bmp", frame);
-            shotRunning = true;
-        }
-    }
+    RunIdlePassesUntil(
+        [&] {
+            if (!shotRunning && IsAutoHistoryFetchRunning() && GetHistoryRunCounts().fetched >= 3) {
+                Note("status part 3 while running: %s", Utf8(StatusPart(3)).c_str());
+                ShotAfterRedraw(s_out, "history_running.bmp", frame);
+                shotRunning = true;
+            }
+            return seen.finished;
+        },
+        120000);
+    const HistoryRunCounts counts = GetHistoryRunCounts();
+    Note("past prices: running %d, %d fetched, %d complete of %d", IsAutoHistoryFetchRunning(), counts.fetched,
+         counts.complete, counts.total);
     hand.join();
     RunProgramUntilIdle();
     Check(shotRunning, "the run was seen under way");
@@ -226,6 +218,6 @@ int RunFeeds(int argc, char** argv)
 
     g_platformTestHooks.clockOverride = false;
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

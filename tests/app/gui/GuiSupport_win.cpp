@@ -24,9 +24,11 @@
 #include "platform/Ui.h"
 #include "simulator/SimSheetWindow_win.h"
 #include "stockdb/PriceCache.h"
+#include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
+#include "../../../resources/ResourceIds.h"
 
 
 #include <commctrl.h>
@@ -1025,4 +1027,228 @@ void WriteStandInReplies(const std::string& folder, const std::vector<StandInRow
     }
     WriteFileBytes(folder + "\\replies.txt", table);
     DeleteFileA((folder + "\\requests.txt").c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs pressed by the hand, result sheets, the program beside the hand.
+
+bool HandDialogReady(HWND dialog, DWORD timeoutMs)
+{
+    if (!HandWaitUntil([&] { return IsWindowVisible(dialog) && IsWindowEnabled(dialog); }, timeoutMs)) {
+        Note("hand: the dialog was never shown and enabled");
+        Check(false, "the dialog is ready for input");
+        return false;
+    }
+    if (!HandBringToFront(dialog, timeoutMs)) {
+        Note("hand: the dialog never came to the front");
+        Check(false, "the dialog comes to the front");
+        return false;
+    }
+    return true;
+}
+
+HWND HandWaitForShownDialog(const wchar_t* title, int control, DWORD timeoutMs)
+{
+    HWND found = nullptr;
+    HandWaitUntil(
+        [&] {
+            for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"#32770", title)) != nullptr;)
+                if (IsWindowVisible(window) && (!control || GetDlgItem(window, control))) return (found = window) != nullptr;
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+void HandPressButton(HWND dialog, int id)
+{
+    if (!HandDialogReady(dialog)) return;
+    HandFocus(dialog, id);
+    HandKey(VK_RETURN, 0);
+}
+
+void HandToggleButton(HWND dialog, int id)
+{
+    if (!HandDialogReady(dialog)) return;
+    HandFocus(dialog, id);
+    HandKey(VK_SPACE, 0);
+}
+
+void HandClickReady(HWND dialog, int id, POINT offsetFromCentre)
+{
+    if (!HandDialogReady(dialog)) return;
+    RECT rect;
+    GetWindowRect(GetDlgItem(dialog, id), &rect);
+    HandClick(POINT{(rect.left + rect.right) / 2 + offsetFromCentre.x, (rect.top + rect.bottom) / 2 + offsetFromCentre.y});
+}
+
+std::wstring HandAnswerBox(HWND box, int button)
+{
+    HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
+    HandSettled(box);
+    const std::wstring text = TextOfMessageBox(box);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    if (!HandWaitGone(box)) {
+        Note("hand: the box \"%s\" stayed after its answer", Utf8(text).c_str());
+        Check(false, "the answered box closes");
+    }
+    return text;
+}
+
+bool HandExpect(const std::function<bool()>& condition, const char* what, DWORD timeoutMs)
+{
+    if (HandWaitUntil(condition, timeoutMs)) return true;
+    Note("hand: waited in vain: %s", what);
+    Check(false, what);
+    return false;
+}
+
+void RunProgramBesideHand(const std::function<bool()>& handDone, DWORD timeoutMs)
+{
+    if (!RunProgramUntil(handDone, timeoutMs)) Check(false, "the hand's steps end in time");
+    RunProgramUntilIdle();
+}
+
+std::vector<HWND> SimSheetWindows()
+{
+    HWND list[32];
+    const int count = ListSimSheetWindows(list, 32);
+    return std::vector<HWND>(list, list + count);
+}
+
+HWND NewSimSheetSince(const std::vector<HWND>& before)
+{
+    for (HWND sheet : SimSheetWindows())
+        if (std::find(before.begin(), before.end(), sheet) == before.end() && IsWindowVisible(sheet)) return sheet;
+    return nullptr;
+}
+
+HWND StartUpdateBesideStandIns(const char* data, std::string* standIns, std::vector<StandInRow> (*replies)())
+{
+    HWND frame = StartBesideStandIns(data, standIns);
+    if (!frame) return nullptr;
+    g_platformTestHooks.clock = {2026, 12, 4, 18, 0, 0, 5};
+    g_platformTestHooks.clockOverride = true;
+    g_privateSettings.dataSource = 0;
+    g_privateSettings.dataService2.selected = 0;
+    WriteStandInReplies(*standIns, replies());
+    return frame;
+}
+
+void RunPriceUpdateWithHand(HWND frame, const std::function<void()>& hand)
+{
+    SetForegroundWindow(frame);
+    RunProgramUntilIdle();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        hand();
+        done = true;
+    });
+    PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_FILE_DOWNLOAD_PRICES, 0), 0);
+    RunProgramBesideHand([&] { return done.load(); }, 300000);
+    worker.join();
+}
+
+HWND HandWaitForDoneDialog(DWORD timeoutMs) { return HandWaitForShownDialog(L"Velmora22", IDC_DONE_PRICES, timeoutMs); }
+
+void PressChordUntilIdle(WORD modifier, WORD key)
+{
+    HoldKey(modifier, true, 0);
+    RunProgramUntilIdle();
+    PressKey(key);
+    HoldKey(modifier, false, 0);
+    RunProgramUntilIdle();
+}
+
+bool BringToFrontHere(HWND window)
+{
+    SetForegroundWindow(window);
+    const bool inFront = RunProgramUntil([&] { return GetForegroundWindow() == window; });
+    RunProgramUntilIdle();
+    return inFront;
+}
+
+namespace {
+
+// Whether the thread's GUI state has any of the flags (GUI_INMOVESIZE, ...).
+bool ThreadHasGuiFlag(DWORD thread, DWORD flags)
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(thread, &info) && (info.flags & flags) != 0;
+}
+
+}  // namespace
+
+bool InMoveSizeLoop(DWORD thread) { return ThreadHasGuiFlag(thread, GUI_INMOVESIZE); }
+
+namespace {
+
+// A move or size loop holds the pointer inside the parent's client area of
+// a child window (the screen for a top-level one): a place beyond is taken
+// as the nearest inside.
+POINT InsideLoopBounds(HWND window, POINT screen)
+{
+    RECT bounds = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if ((GetWindowLongW(window, GWL_STYLE) & WS_CHILD) && GetParent(window)) {
+        GetClientRect(GetParent(window), &bounds);
+        MapWindowPoints(GetParent(window), nullptr, reinterpret_cast<POINT*>(&bounds), 2);
+    }
+    return POINT{std::clamp<LONG>(screen.x, bounds.left, bounds.right - 1), std::clamp<LONG>(screen.y, bounds.top, bounds.bottom - 1)};
+}
+
+// The pointer moved inside the loop, then waited for until the loop's
+// thread has taken the move from its queue (HandSettled). The pointer is
+// not read back here: during the loop the system does not report where
+// the loop put it to other threads.
+void HandPointerInLoop(HWND window, POINT wanted)
+{
+    SendPointerMove(InsideLoopBounds(window, wanted));
+    HandSettled(window);
+}
+
+}  // namespace
+
+void HandMoveSizeDrag(DWORD programThread, HWND window, POINT from, POINT to)
+{
+    HandPointer(from);
+    HandButton(true);
+    if (!HandExpect([&] { return InMoveSizeLoop(programThread); }, "the press starts the move or size loop")) {
+        POINT now;
+        GetCursorPos(&now);
+        const LRESULT hit = SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(now.x, now.y));
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(programThread, &info);
+        Note("hand: pressed at %ld,%ld (wanted %ld,%ld), hit test %ld, window there %p (dragged %p), capture %p", now.x,
+             now.y, from.x, from.y, static_cast<long>(hit), static_cast<void*>(WindowFromPoint(now)),
+             static_cast<void*>(window), static_cast<void*>(info.hwndCapture));
+        HandButton(false);
+        return;
+    }
+    HandPointerInLoop(window, {(from.x + to.x) / 2, (from.y + to.y) / 2});
+    HandPointerInLoop(window, to);
+    HandButton(false);
+    HandExpect([&] { return !InMoveSizeLoop(programThread); }, "the release ends the move or size loop");
+}
+
+bool InMenuMode(DWORD thread) { return ThreadHasGuiFlag(thread, GUI_INMENUMODE | GUI_POPUPMENUMODE); }
+
+void ClickWithKeyUntilIdle(WORD key, POINT screen)
+{
+    HoldKey(key, true, 0);
+    RunProgramUntilIdle();
+    ClickAt(screen);
+    HoldKey(key, false, 0);
+    RunProgramUntilIdle();
+}
+
+bool RunIdlePassesUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (!done()) {
+        if (GetTickCount64() >= end) return done();
+        RunIdlePassesFor(10);
+    }
+    return true;
 }

@@ -292,3 +292,66 @@ bool HandCloseMenus();
 
 void WriteStandInReplies(const std::string& folder, const std::vector<StandInRow>& rows);
 std::string ReadWholeBytes(const std::string& path);
+
+// --- Dialogs pressed by the hand, result sheets, the program beside the hand --
+// A dialog is ready for input once it is shown, enabled, in front and its
+// thread has handled its set-up: a key or click given earlier can go to
+// the window it replaced.
+bool HandDialogReady(HWND dialog, DWORD timeoutMs = kStepWaitMs);
+// The shown dialog (#32770) of the caption, holding the control when one is
+// named, waited for; null when none came in time.
+HWND HandWaitForShownDialog(const wchar_t* title, int control = 0, DWORD timeoutMs = kStepWaitMs);
+// A push button pressed with real keys on the ready dialog: the focus
+// given to it as the dialog manager gives it (it becomes the default
+// button), then Enter. No pointer is involved, so no warp can be overtaken.
+void HandPressButton(HWND dialog, int id);
+// A check or radio button toggled with real keys: focused, then the space bar.
+void HandToggleButton(HWND dialog, int id);
+// The control clicked with real input on the ready dialog (pointer moved,
+// read back, pressed, released).
+void HandClickReady(HWND dialog, int id, POINT offsetFromCentre = POINT{0, 0});
+// The message box's text, the box answered with the button (its notice
+// posted) and waited for until it is gone; a box that stays is a failed finding.
+std::wstring HandAnswerBox(HWND box, int button);
+// The condition waited for by the hand; when it never holds, a failed
+// finding named what.
+bool HandExpect(const std::function<bool()>& condition, const char* what, DWORD timeoutMs = kStepWaitMs);
+// The program's thread runs its pump until the hand says it is done (or
+// the bound ends: a failed finding), then until its queue is empty.
+void RunProgramBesideHand(const std::function<bool()>& handDone, DWORD timeoutMs = 180000);
+// The result sheet windows open now, and the one shown that was not among before.
+std::vector<HWND> SimSheetWindows();
+HWND NewSimSheetSince(const std::vector<HWND>& before);
+// The online update's suites: the program started beside the stand-ins on
+// the update's day (the test clock at 2026-12-04 18:00) with the data
+// service chosen and the replies written (made once the stocks are read);
+// null (noted) when it did not start.
+HWND StartUpdateBesideStandIns(const char* data, std::string* standIns, std::vector<StandInRow> (*replies)());
+// The price update started from the menu while the hand's steps run in a
+// second thread; back once the hand is done and the program is idle.
+void RunPriceUpdateWithHand(HWND frame, const std::function<void()>& hand);
+// The update's done dialog (230), waited for by the hand.
+HWND HandWaitForDoneDialog(DWORD timeoutMs);
+// The key pressed while the modifier is held, each as its own input event,
+// the program run until its queue is empty after each (PressChord without
+// HoldKey's fixed runs).
+void PressChordUntilIdle(WORD modifier, WORD key);
+// The window brought to the front by the program's own thread, waited for
+// until the system says so, and the queue emptied.
+bool BringToFrontHere(HWND window);
+// Whether the thread is in a window's move or size loop.
+bool InMoveSizeLoop(DWORD thread);
+// A caption or border drag by the hand, while the program's thread runs the
+// system's move or size loop: moved and read back, pressed, waited for
+// until the loop runs (a press that starts none is a failed finding), moved
+// through the middle to the end (each kept inside the window's parent, as
+// the loop keeps it, and waited for until the loop took it), released,
+// waited for until the loop ended.
+void HandMoveSizeDrag(DWORD programThread, HWND window, POINT from, POINT to);
+// Whether the thread runs a menu's loop (a pop-up or the menu bar's).
+bool InMenuMode(DWORD thread);
+// A click with a key held down (ClickWithKey without HoldKey's fixed runs).
+void ClickWithKeyUntilIdle(WORD key, POINT screen);
+// Idle passes of the program's loop (as RunIdlePassesFor) until the
+// condition holds, at most timeoutMs; whether it held.
+bool RunIdlePassesUntil(const std::function<bool()>& done, DWORD timeoutMs = kStepWaitMs);

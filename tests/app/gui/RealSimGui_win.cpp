@@ -10,6 +10,7 @@
 
 #include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
+#include "platform/ProgressWindow_win.h"
 #include "../../../resources/ResourceIds.h"
 #include "simulator/RealSim.h"
 #include "simulator/RealSimGrid.h"
@@ -103,11 +104,9 @@ HWND DialogOf(DWORD thread, HWND skip)
 
 HWND WaitDialog(DWORD thread, HWND skip)
 {
-    for (int wait = 0; wait < 200; ++wait) {
-        if (HWND found = DialogOf(thread, skip)) return found;
-        Sleep(50);
-    }
-    return nullptr;
+    HWND found = nullptr;
+    HandWaitUntil([&] { return (found = DialogOf(thread, skip)) != nullptr; });
+    return found;
 }
 
 // What the hand saw in the dialog.
@@ -125,11 +124,18 @@ struct DialogHand {
     bool sheetStayed = false;
 };
 
+// The button's click posted; back once the dialog's thread has handled it.
 void Click(HWND dialog, int id)
 {
     PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
-    Sleep(400);
+    HandSettled(dialog);
 }
+
+int ShownView(const DialogHand* hand) { return FindSimSheetView(hand->sheetWindow)->sheet->shownView; }
+
+// A simulator's run pumps messages under its progress window: a click
+// posted meanwhile would be handled inside the run. Its end is waited for.
+bool RunEnded() { return GetProgressWindowHandle() == nullptr; }
 
 std::wstring Field(HWND dialog, int id)
 {
@@ -144,10 +150,10 @@ std::wstring Refused(HWND dialog, DWORD thread)
     Click(dialog, IDOK);
     HWND box = WaitDialog(thread, dialog);
     if (!box) return std::wstring();
-    Sleep(200);
+    HandSettled(box);
     const std::wstring text = TextOfMessageBox(box);
     PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-    for (int wait = 0; wait < 100 && IsWindow(box); ++wait) Sleep(50);
+    HandExpect([&] { return !IsWindow(box); }, "OK closes the refusal");
     return text;
 }
 
@@ -159,7 +165,7 @@ void DriveDialog(DialogHand* hand)
         hand->done = true;
         return;
     }
-    Sleep(400);
+    HandSettled(dialog);
     wchar_t caption[128] = {};
     SendMessageW(dialog, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(caption));
     hand->caption = caption;
@@ -171,21 +177,29 @@ void DriveDialog(DialogHand* hand)
     hand->interestAfter = Field(dialog, IDC_REAL_INTEREST);
     SendMessageW(GetDlgItem(dialog, IDC_REAL_INTEREST), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2.6"));
     Click(dialog, IDC_REAL_BACK);
-    Sleep(1500);
-    hand->afterBack = FindSimSheetView(hand->sheetWindow)->sheet->shownView;
+    HandWaitUntil([&] { return ShownView(hand) == 10 && RunEnded(); });
+    hand->afterBack = ShownView(hand);
     Click(dialog, IDC_REAL_NEXT);
-    Sleep(1500);
-    hand->afterNext = FindSimSheetView(hand->sheetWindow)->sheet->shownView;
+    HandWaitUntil([&] { return ShownView(hand) == 1 && RunEnded(); });
+    hand->afterNext = ShownView(hand);
     SendMessageW(GetDlgItem(dialog, IDC_REAL_CAPITAL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2000000"));
     Click(dialog, IDC_REAL_CASH);
+    HandWaitUntil([&] { return !IsWindowVisible(GetDlgItem(dialog, IDC_REAL_INTEREST)); });
     hand->rateHiddenForCash = !IsWindowVisible(GetDlgItem(dialog, IDC_REAL_INTEREST));
     Click(dialog, IDC_REAL_UPDATE);
-    Sleep(1500);
+    SimSheetView* view = FindSimSheetView(hand->sheetWindow);
+    HandExpect(
+        [&] {
+            return RunEnded() && view->sheet->realSim[0].cashAccount == 1 && view->realSim->simulatorNumber == 1 &&
+                   view->realSim->cashAccount == 1 && view->realSim->rows[0].capacity == 2000000;
+        },
+        "更新 runs Sim-1 again as a cash account");
     // The sheet under the dialog refuses to close.
     PostMessageW(hand->sheetWindow, WM_CLOSE, 0, 0);
-    Sleep(800);
+    HandSettled(hand->sheetWindow);
     hand->sheetStayed = IsWindow(hand->sheetWindow) && IsWindow(dialog);
     Click(dialog, IDOK);
+    HandExpect([&] { return !IsWindow(dialog); }, "OK closes the parameter dialog");
     hand->done = true;
 }
 
@@ -219,13 +233,12 @@ int RunRealSim(int argc, char** argv)
     if (!window) return Finish();
     SimSheetView* view = FindSimSheetView(window);
     SetWindowPos(window, HWND_TOP, 30, 40, 1180, 620, SWP_SHOWWINDOW);
-    SetForegroundWindow(window);
-    RunProgramFor(800);
+    BringToFrontHere(window);
 
     // F2: Sim-1 runs into its grid; the status bar shows its parameters.
-    PressKey(VK_F2);
-    RunProgramFor(1500);
     const RealSimBuffer& buffer = *view->realSim;
+    PressKey(VK_F2);
+    RunProgramUntil([&] { return view->sheet->shownView == 1 && buffer.simulatorNumber == 1 && buffer.rowCount > 20; });
     Note("Sim-1: %d rows, %d shortages, final %.0f", buffer.rowCount, buffer.shortageCount, buffer.finalValuation);
     Check(view->sheet->shownView == 1 && buffer.simulatorNumber == 1 && buffer.rowCount > 20,
           "F2 runs Sim-1 into the buffer");
@@ -240,7 +253,7 @@ int RunRealSim(int argc, char** argv)
     ClickAt(ClientPoint(view->simulatorView, 30, h + 2 + h + h / 2));
     Check(buffer.rows[1].selected == 1 && view->sheet->anchorRow == 1, "a click selects the row under it");
     PressKey(VK_NEXT);
-    RunProgramFor(300);
+    RunProgramUntil([&] { return GetScrollPos(view->simulatorView, SB_VERT) > 0; });
     Check(GetScrollPos(view->simulatorView, SB_VERT) > 0, "Page Down scrolls the grid");
 
     // Ctrl+P: refusals, the wrap of the pages, the cash account stored with "更新".
@@ -248,12 +261,10 @@ int RunRealSim(int argc, char** argv)
     hand.thread = GetCurrentThreadId();
     hand.sheetWindow = window;
     std::thread helper(DriveDialog, &hand);
-    HoldKey(VK_CONTROL, true);
-    PressKey('P');
-    HoldKey(VK_CONTROL, false);
-    for (int wait = 0; wait < 300 && !hand.done; ++wait) RunProgramFor(100);
+    // The dialog's loop runs inside the key's handling, until the hand closes it.
+    PressChordUntilIdle(VK_CONTROL, 'P');
+    RunProgramBesideHand([&] { return hand.done.load(); });
     helper.join();
-    RunProgramFor(500);
     Note("caption: %s; refusal: %s", Utf8(hand.caption).c_str(), Utf8(hand.refusal).c_str());
     Check(hand.opened, "Ctrl+P opens the parameter dialog");
     Check(hand.caption.find(L"Sim-1") != std::wstring::npos, "captioned with Sim-1");
@@ -272,7 +283,7 @@ int RunRealSim(int argc, char** argv)
     ShotAfterRedraw(out, "02-cash.bmp", window);
 
     PressKey(VK_F1);
-    RunProgramFor(500);
+    RunProgramUntil([&] { return view->sheet->shownView == 0 && IsWindowVisible(view->tradeGrid); });
     Check(view->sheet->shownView == 0 && IsWindowVisible(view->tradeGrid), "F1 shows all trades again");
     return Finish();
 }

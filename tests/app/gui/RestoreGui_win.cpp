@@ -87,14 +87,10 @@ HWND ShownDialog(DWORD thread, HWND skip)
 
 HWND WaitForDialog(DWORD thread, HWND skip)
 {
-    for (int wait = 0; wait < 200; ++wait) {
-        if (HWND dialog = ShownDialog(thread, skip)) {
-            HandSettled(dialog);
-            return dialog;
-        }
-        Sleep(50);
-    }
-    return nullptr;
+    HWND dialog = nullptr;
+    if (!HandWaitUntil([&] { return (dialog = ShownDialog(thread, skip)) != nullptr; })) return nullptr;
+    HandSettled(dialog);
+    return dialog;
 }
 
 struct Hand {
@@ -131,11 +127,12 @@ void WorkTheRestore(Hand* hand)
         }
         SendDlgItemMessageW(dialog, IDC_RESTORE_ENTRY_TARGET, CB_SETCURSEL, 0, 0);
         Click(dialog, IDOK);
-        for (int wait = 0; wait < 100 && IsWindow(dialog); ++wait) Sleep(50);
+        HandExpect([&] { return !IsWindow(dialog); }, "OK with distinct targets closes dialog 310");
         if (HWND question = WaitForDialog(hand->thread, nullptr)) {
             hand->questionText = TextOfMessageBox(question);
             SaveScreenshot(hand->out + "\\03-question.bmp");
             Click(question, IDYES);
+            HandExpect([&] { return !IsWindow(question); }, "Yes closes the question");
         }
     }
     hand->done = true;
@@ -156,9 +153,8 @@ int RunRestore(int argc, char** argv)
     hand.thread = GetCurrentThreadId();
     std::thread helper(WorkTheRestore, &hand);
     PostMessageW(sheet, WM_COMMAND, ID_SIM_RESTORE, 0);
-    for (int wait = 0; wait < 300 && !hand.done; ++wait) RunProgramFor(100);
+    RunProgramBesideHand([&] { return hand.done.load(); });
     helper.join();
-    RunProgramFor(500);
 
     Check(hand.dialogSeen, "33052 opens dialog 310");
     Check(hand.takeShown && hand.lossHidden, "the take-profit part is shown, the loss-cut part hidden");
@@ -181,7 +177,7 @@ int RunRestore(int argc, char** argv)
           "the list lands in group 27 with its members and their bits");
     Check(g_groupTable->groups[24].conditions[0].left == kOperandFirstGroup + 27,
           "the entry group's belongs-to condition points at group 27");
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     SaveScreenshot(out + "\\04-after.bmp");
     return Finish();
 }

@@ -150,15 +150,11 @@ void AnswerBoxes(BoxHand* hand, DWORD thread)
 {
     for (int button : hand->buttons) {
         HWND box = nullptr;
-        for (int wait = 0; wait < 300 && !box; ++wait) {
-            box = FindBoxOf(thread);
-            if (!box) Sleep(50);
-        }
-        if (!box) break;
+        if (!HandWaitUntil([&] { return (box = FindBoxOf(thread)) != nullptr; })) break;
         HandWaitUntil([&] { return !TextOfMessageBox(box).empty(); });
         hand->texts.push_back(TextOfMessageBox(box));
         PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
-        for (int wait = 0; wait < 100 && IsWindow(box); ++wait) Sleep(50);
+        HandExpect([&] { return !IsWindow(box); }, "the answered box closes");
     }
     hand->done = true;
 }
@@ -170,7 +166,7 @@ std::vector<std::wstring> WithBoxes(std::vector<int> buttons, void (*action)(HWN
     hand.buttons = std::move(buttons);
     std::thread helper(AnswerBoxes, &hand, GetCurrentThreadId());
     action(window);
-    for (int wait = 0; wait < 100 && !hand.done; ++wait) RunProgramFor(100);
+    RunProgramBesideHand([&] { return hand.done.load(); });
     helper.join();
     return hand.texts;
 }
@@ -179,10 +175,7 @@ std::vector<std::wstring> WithBoxes(std::vector<int> buttons, void (*action)(HWN
 void AnswerOpenDialog(std::wstring path, DWORD thread, std::atomic<bool>* found)
 {
     HWND dialog = nullptr;
-    for (int wait = 0; wait < 300 && !dialog; ++wait) {
-        dialog = FindBoxOf(thread);
-        if (!dialog) Sleep(50);
-    }
+    HandWaitUntil([&] { return (dialog = FindBoxOf(thread)) != nullptr; });
     *found = dialog != nullptr;
     if (!dialog) return;
     HandWaitUntil([&] { return IsWindowVisible(dialog) != 0; });
@@ -202,7 +195,7 @@ int RunResultSheet(int argc, char** argv)
     HWND frame = StartProgramHere(argv[2]);
     if (!frame) return Finish();
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(800);
+    RunProgramUntilIdle();
     char folder[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, folder);
     const std::string path = WriteFixture(folder);
@@ -219,8 +212,7 @@ int RunResultSheet(int argc, char** argv)
     SimSheet& sheet = *view->sheet;
     HWND grid = view->tradeGrid;
     SetWindowPos(window, HWND_TOP, 30, 40, 1180, 620, SWP_SHOWWINDOW);
-    SetForegroundWindow(window);
-    RunProgramFor(800);
+    BringToFrontHere(window);
     Note("sheet: %d trades, row height %d, grid %d x %d", sheet.tradeCount, sheet.rowHeight, sheet.gridWidth,
          sheet.gridHeight);
     Check(sheet.tradeCount == kFixtureTrades && sheet.hasPath == 1, "with every trade and its path");
@@ -229,19 +221,19 @@ int RunResultSheet(int argc, char** argv)
     // Sorting by the profit header: a click ascending, Ctrl+click descending.
     ClickAt(ClientPoint(grid, ColumnMiddle(sheet, kProfitColumn), sheet.rowHeight / 2));
     Check(SortedByProfit(sheet, true) && sheet.modified == 1, "a click on the profit header sorts ascending");
-    ClickWithKey(VK_CONTROL, ClientPoint(grid, ColumnMiddle(sheet, kProfitColumn), sheet.rowHeight / 2));
+    ClickWithKeyUntilIdle(VK_CONTROL, ClientPoint(grid, ColumnMiddle(sheet, kProfitColumn), sheet.rowHeight / 2));
     Check(SortedByProfit(sheet, false), "Ctrl+click sorts descending");
 
     // A click, Shift+click and Ctrl+click.
     ClickAt(ClientPoint(grid, 10, RowY(sheet, 1)));
-    ClickWithKey(VK_SHIFT, ClientPoint(grid, 10, RowY(sheet, 4)));
+    ClickWithKeyUntilIdle(VK_SHIFT, ClientPoint(grid, 10, RowY(sheet, 4)));
     Check(SelectedRows(sheet) == std::vector<int>({1, 2, 3, 4}), "Shift+click selects rows 1 to 4");
-    ClickWithKey(VK_CONTROL, ClientPoint(grid, 10, RowY(sheet, 6)));
+    ClickWithKeyUntilIdle(VK_CONTROL, ClientPoint(grid, 10, RowY(sheet, 6)));
     Check(SelectedRows(sheet) == std::vector<int>({1, 2, 3, 4, 6}), "Ctrl+click adds row 6");
     ShotAfterRedraw(out, "01b-sorted-selected.bmp", window);
 
     // Ctrl+C: titles and the five rows, TAB-separated, read back.
-    PressChord(VK_CONTROL, 'C');
+    PressChordUntilIdle(VK_CONTROL, 'C');
     const std::string clip = ClipboardText(window);
     const size_t lines = static_cast<size_t>(std::count(clip.begin(), clip.end(), '\n'));
     const size_t tabs = static_cast<size_t>(std::count(clip.begin(), clip.end(), '\t'));
@@ -255,8 +247,7 @@ int RunResultSheet(int argc, char** argv)
     const PackedStockCode searched = g_stockTable->records[FindStock() % std::max(g_stockTable->count, 1)].info.code;
     const int expected = FindTradeIndexByCode(sheet, searched);
     Note("searching %s, first found at row %d", CodeText(searched).c_str(), expected);
-    SetForegroundWindow(window);
-    RunProgramFor(300);
+    BringToFrontHere(window);
     TypeText((CodeText(searched) + "9").c_str());
     Check(view->findBox && IsWindowVisible(view->findBox), "typing opens the find box");
     // Del in the box edits the text, never the trades.
@@ -264,17 +255,17 @@ int RunResultSheet(int argc, char** argv)
     PressKey(VK_DELETE);
     Check(sheet.tradeCount == kFixtureTrades, "Del in the find box leaves the trades");
     PressKey(VK_RETURN);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     Check(expected >= 0 && SelectedRows(sheet) == std::vector<int>({expected}), "the code and Enter select its first trade alone");
 
     // Del removes the selection; the simulators must run again.
     SetFocus(grid);
     PressKey(VK_HOME);
     ClickAt(ClientPoint(grid, 10, RowY(sheet, 2)));
-    ClickWithKey(VK_SHIFT, ClientPoint(grid, 10, RowY(sheet, 3)));
+    ClickWithKeyUntilIdle(VK_SHIFT, ClientPoint(grid, 10, RowY(sheet, 3)));
     const int32_t keptProfit = sheet.trades[4].profit;
     PressKey(VK_DELETE);
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Check(sheet.tradeCount == kFixtureTrades - 2 && sheet.trades[2].profit == keptProfit && view->realSimStale,
           "Del removes both adjacent selected trades");
 
@@ -302,22 +293,21 @@ int RunResultSheet(int argc, char** argv)
     const PackedStockCode rowCode = sheet.trades[0].code;
     POINT rowPoint = {10, RowY(sheet, 0)};
     PostMessageW(grid, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(rowPoint.x, rowPoint.y));
-    RunProgramFor(1000);
+    RunProgramUntilIdle();
     Check(g_tradeHighlight.on == 1 && g_tradeHighlight.code == rowCode, "a double click sets the trade's highlight");
     Check(SlotView(0) && CurrentSlot(0).code == rowCode, "and shows its stock in the chart");
     ShotAfterRedraw(out, "04-trade-on-chart.bmp", frame);
 
     // Ctrl+S writes the file in place.
-    SetForegroundWindow(window);
-    RunProgramFor(300);
-    PressChord(VK_CONTROL, 'S');
+    BringToFrontHere(window);
+    PressChordUntilIdle(VK_CONTROL, 'S');
     const std::vector<uint8_t> saved = FileBytes(path);
     Note("saved %zu bytes", saved.size());
     Check(sheet.modified == 0 && saved.size() == static_cast<size_t>(SimSheetFileBytes(kFixtureTrades - 2)),
           "Ctrl+S writes 187,624 + 240 x 58 bytes");
 
     // Ctrl+W: an unchanged sheet closes without a question.
-    PressChord(VK_CONTROL, 'W');
+    PressChordUntilIdle(VK_CONTROL, 'W');
     Check(Sheets().empty(), "Ctrl+W closes the saved sheet without a question");
 
     // A copy named ".TSX": dropped it is not opened, the open command opens it.
@@ -329,14 +319,14 @@ int RunResultSheet(int argc, char** argv)
     std::thread openHand(AnswerOpenDialog, WideFromCp932(upper.c_str()), GetCurrentThreadId(), &openFound);
     SetForegroundWindow(frame);
     PostMessageW(frame, WM_COMMAND, ID_FILE_OPEN, 0);
-    for (int wait = 0; wait < 60 && Sheets().empty(); ++wait) RunProgramFor(100);
+    RunProgramUntil([&] { return !Sheets().empty(); });
     openHand.join();
     Check(openFound && Sheets().size() == 1, "the main window's open command opens it by its magic");
     for (HWND sheetWindow : Sheets()) {
         FindSimSheetView(sheetWindow)->sheet->modified = 0;
         SendMessageW(sheetWindow, WM_CLOSE, 0, 0);
     }
-    RunProgramFor(300);
+    RunProgramUntilIdle();
 
     // Reopened and changed: the close asks, and No closes without saving.
     DropFile(frame, WideFromCp932(path.c_str()));
@@ -346,7 +336,7 @@ int RunResultSheet(int argc, char** argv)
     if (!open.empty()) {
         FindSimSheetView(open[0])->sheet->modified = 1;
         const std::vector<std::wstring> asked =
-            WithBoxes({IDNO}, [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); RunProgramFor(300); }, open[0]);
+            WithBoxes({IDNO}, [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); RunProgramUntilIdle(); }, open[0]);
         for (const std::wstring& text : asked) Note("close asked: %s", Utf8(text).c_str());
         Check(asked.size() == 1 && Sheets().empty(), "a changed sheet asks on closing; No closes it");
         Check(FileBytes(path) == saved, "and leaves the file as it was");
@@ -387,8 +377,7 @@ int RunResultSheetPaintBench(int argc, char** argv)
     sheet.tradeCount = kMaxSheetTrades;
     UpdateTradeScrollRanges(view->tradeGrid);
     ShowWindow(window, SW_MAXIMIZE);
-    SetForegroundWindow(window);
-    RunProgramFor(1000);
+    BringToFrontHere(window);
     Note("trades %d, grid %d x %d, row height %d", sheet.tradeCount, sheet.gridWidth, sheet.gridHeight, sheet.rowHeight);
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < paints; ++i) {

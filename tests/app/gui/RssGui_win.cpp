@@ -46,37 +46,30 @@ std::wstring StatusPart(int part)
     return text;
 }
 
-// A thread that waits for a dialog with the caption, saves the screen and
-// presses the key (real input into the dialog that holds the focus).
-void AnswerDialog(const wchar_t* caption, const std::string& shot, WORD key, std::atomic<bool>* seen)
+// A thread that waits for the dialog of the caption, saves the screen and
+// presses the key once the dialog is ready (real input into the dialog
+// that holds the focus); closed says whether the key closed it.
+void AnswerDialog(const wchar_t* caption, const std::string& shot, WORD key, std::atomic<bool>* closed,
+                  std::atomic<bool>* done)
 {
-    for (int i = 0; i < 400 && !*seen; ++i) {
-        HWND dialog = FindWindowW(L"#32770", caption);
-        if (dialog && IsWindowVisible(dialog)) {
-            PaintedNow(dialog);
-            SaveScreenshot(shot);
-            HandBringToFront(dialog);
-            INPUT input[2] = {};
-            input[0].type = input[1].type = INPUT_KEYBOARD;
-            input[0].ki.wVk = input[1].ki.wVk = key;
-            input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-            SendInput(2, input, sizeof(INPUT));
-            *seen = true;
-            return;
-        }
-        Sleep(50);
+    HWND dialog = HandWaitForShownDialog(caption);
+    if (dialog && HandDialogReady(dialog)) {
+        PaintedNow(dialog);
+        SaveScreenshot(shot);
+        HandKey(key, 0);
+        *closed = HandWaitGone(dialog);
     }
+    *done = true;
 }
 
-void RunCommandWithDialog(HWND frame, int id, const wchar_t* caption, const std::string& shot, WORD key, bool* seenOut)
+void RunCommandWithDialog(HWND frame, int id, const wchar_t* caption, const std::string& shot, WORD key, bool* closedOut)
 {
-    std::atomic<bool> seen{false};
-    std::thread answer(AnswerDialog, caption, shot, key, &seen);
+    std::atomic<bool> closed{false}, done{false};
+    std::thread answer(AnswerDialog, caption, shot, key, &closed, &done);
     PostMessageW(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    RunIdlePassesFor(4000);
-    seen = true;
+    RunIdlePassesUntil([&] { return done.load(); }, 60000);
     answer.join();
-    *seenOut = FindWindowW(L"#32770", caption) == nullptr;
+    *closedOut = closed && FindWindowW(L"#32770", caption) == nullptr;
 }
 
 std::string Row(PackedStockCode code, int price, int volume)
@@ -111,10 +104,11 @@ int RunRss(int argc, char** argv)
     StockRecord& top = g_stockTable->records[6];
     SetUpPatterns(top.info.code);
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
     SwitchScreenPattern(0, 1);
     SetChartStock(0, top.info.code);
-    RunIdlePassesFor(800);
+    SetForegroundWindow(frame);
+    RunIdlePassesUntil([&] { return GetForegroundWindow() == frame; });
+    RunProgramUntilIdle();
 
     bool closed = false;
     RunCommandWithDialog(frame, ID_FILE_RSS_RECEIVE, L"利用するRSSを選択してください", out + "\\01-kind-232.bmp", VK_RETURN,
@@ -122,7 +116,7 @@ int RunRss(int argc, char** argv)
     Check(closed, "dialog 232 asked for the kind and Enter closed it");
     Check(IsRssLinkOpen() && g_settings.rssReceiveOn == 1, "OK opened the link");
     g_platformTestHooks.tickCount += 16000;
-    RunIdlePassesFor(2000);
+    RunIdlePassesUntil([&] { return !peer.Received().empty(); });
     Check(!g_rssLink.notConnected, "the link reached the peer");
     const std::vector<std::string> first = peer.Received();
     Check(!first.empty() && first[0] == "CLEAR_ALL", "the first command is CLEAR_ALL");
@@ -134,15 +128,13 @@ int RunRss(int argc, char** argv)
     peer.QueueText(Row(top.info.code, price, 5000));
     peer.QueueText(Row(second, 500, 100));
     peer.QueueText(Row(third, 700, 100));
-    RunIdlePassesFor(2500);
+    RunIdlePassesUntil([&] { return StatusPart(1) == L"ＲＳＳ受信中：3" && ShownLastClose() == price; });
     const std::wstring status = StatusPart(1);
     Note("status %s", Utf8(status).c_str());
     Check(status == L"ＲＳＳ受信中：3", "the status shows three stocks received");
     Note("last-close %d quoted %d", ShownLastClose(), price);
     Check(ShownLastClose() == price, "the top chart's last candle follows the row");
-    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    RunIdlePassesFor(500);
-    SaveScreenshot(out + "\\02-chart-follows.bmp");
+    ShotAfterRedraw(out, "02-chart-follows.bmp", frame);
 
     // An armed buy rung just below the last price; the next row crosses it.
     const int32_t level = price - 2;
@@ -162,10 +154,13 @@ int RunRss(int argc, char** argv)
     line.routing = 1;
     const int32_t lineIndex = g_trendLines->count++;
     peer.QueueText(Row(top.info.code, price - 4, 6000));
-    RunIdlePassesFor(2500);
     std::string orderLine;
-    for (const std::string& command : peer.Received())
-        if (command.rfind("RssStockOrder_v ", 0) == 0) orderLine = command;
+    RunIdlePassesUntil([&] {
+        for (const std::string& command : peer.Received())
+            if (command.rfind("RssStockOrder_v ", 0) == 0) orderLine = command;
+        return !orderLine.empty() && g_trendLines->records[lineIndex].orderState == kOrderSent && AutoOrderWindowHandle() &&
+               IsWindowVisible(static_cast<HWND>(AutoOrderWindowHandle()));
+    });
     Note("order-line %s", orderLine.c_str());
     std::string expected(1, ' ');
     expected += CodeText(top.info.code);
@@ -175,7 +170,7 @@ int RunRss(int argc, char** argv)
     HWND status1525 = static_cast<HWND>(AutoOrderWindowHandle());
     Check(status1525 && IsWindowVisible(status1525), "the status window 1525 is open");
     if (status1525) SetWindowPos(status1525, HWND_TOP, 400, 200, 0, 0, SWP_NOSIZE);
-    RunIdlePassesFor(800);
+    RunProgramUntilIdle();
     SaveScreenshot(out + "\\03-status-1525.bmp");
 
     RunCommandWithDialog(frame, ID_FILE_RSS_SETTINGS, L"RSSの設定", out + "\\04-settings-217.bmp", VK_ESCAPE, &closed);

@@ -97,15 +97,17 @@ void Key(WORD key)
 // an OK or Yes button), or null after the wait.
 HWND WaitForBox(DWORD milliseconds)
 {
-    for (DWORD waited = 0; waited < milliseconds; waited += 50) {
-        HWND box = nullptr;
-        while ((box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr) {
-            if (!IsWindowVisible(box)) continue;
-            if (GetDlgItem(box, IDYES) || (GetDlgItem(box, IDOK) && GetDlgItem(box, 0xFFFF))) return box;
-        }
-        Sleep(50);
-    }
-    return nullptr;
+    HWND found = nullptr;
+    HandWaitUntil(
+        [&] {
+            for (HWND box = nullptr; (box = FindWindowExW(nullptr, box, L"#32770", nullptr)) != nullptr;) {
+                if (!IsWindowVisible(box)) continue;
+                if (GetDlgItem(box, IDYES) || (GetDlgItem(box, IDOK) && GetDlgItem(box, 0xFFFF))) return (found = box) != nullptr;
+            }
+            return false;
+        },
+        milliseconds);
+    return found;
 }
 
 // The hand: answers every box with real keys (Y for a question, Enter for
@@ -124,9 +126,9 @@ void AnswerBoxes()
         snprintf(shot, sizeof shot, "\\%02d-box.bmp", 10 + count);
         SaveScreenshot(s_out + shot);
         const bool question = GetDlgItem(box, IDYES) != nullptr;
-        SetForegroundWindow(box);
+        HandDialogReady(box);
         Key(question ? 'Y' : VK_RETURN);
-        for (int wait = 0; wait < 100 && IsWindow(box); ++wait) Sleep(50);
+        HandExpect([&] { return !IsWindow(box); }, "the key answers the box");
         if (question && text.find("\xe3\x82\xa6\xe3\x82\xa4\xe3\x83\xb3\xe3\x83\x89\xe3\x82\xa6") != std::string::npos) break;
     }
     s_handDone = true;
@@ -183,21 +185,17 @@ int RunSettingsPackages(int argc, char** argv)
     if (!frame) return Finish();
     SetUpPatterns(g_stockTable->records[5].info.code);
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
     Check(ServeList(standIns), "the stand-in serves the list and the package");
     SwitchScreenPattern(2, 1);
-    RunProgramFor(1000);
+    BringToFrontHere(frame);
     Check(g_settings.currentPattern == 2, "pattern 2 is current before the download");
 
     OpenCommandByMenu();
     HWND window = nullptr;
-    for (int wait = 0; wait < 300 && !window; ++wait) {
-        RunProgramFor(100);
-        window = GetSettingsDownloadWindow();
-    }
+    RunProgramUntil([&] { return (window = GetSettingsDownloadWindow()) != nullptr && IsWindowVisible(window); });
     Check(window != nullptr, "File menu, second item opens window 1520");
     if (!window) return Finish();
-    RunProgramFor(800);
+    RunProgramUntilIdle();
     RECT main, own;
     GetWindowRect(frame, &main);
     GetWindowRect(window, &own);
@@ -210,20 +208,19 @@ int RunSettingsPackages(int argc, char** argv)
     SaveScreenshot(s_out + "\\01-window-opened.bmp");
 
     // The command again, with the window open, brings that window forward.
-    SetForegroundWindow(frame);
-    RunProgramFor(300);
+    BringToFrontHere(frame);
     OpenCommandByMenu();
-    RunProgramFor(1500);
+    RunProgramUntilIdle();
     Check(GetSettingsDownloadWindow() == window && OwnedDialogs(frame) == 1,
           "the command again brings the open window forward, no second one");
 
     ClickAt(CentreOfControl(GetDlgItem(window, IDC_SETTINGS_PASSWORD)));
     SetFocus(GetDlgItem(window, IDC_SETTINGS_PASSWORD));
     TypeText("pw");
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Check(SendMessageW(list, LB_GETCOUNT, 0, 0) == 0, "typing alone does not refresh the list");
     PressKey(VK_RETURN);
-    RunProgramFor(500);
+    RunProgramUntil([&] { return SendMessageW(list, LB_GETCOUNT, 0, 0) > 0; });
     const LRESULT titles = SendMessageW(list, LB_GETCOUNT, 0, 0);
     wchar_t title[64] = {};
     if (titles > 0) SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(title));
@@ -236,15 +233,14 @@ int RunSettingsPackages(int argc, char** argv)
     POINT at = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
     ClientToScreen(list, &at);
     ClickAt(at);
-    RunProgramFor(300);
+    RunProgramUntil([&] { return IsWindowEnabled(GetDlgItem(window, IDC_SETTINGS_DOWNLOAD)) != 0; });
     Check(IsWindowEnabled(GetDlgItem(window, IDC_SETTINGS_DOWNLOAD)) != 0, "choosing the title enables the button");
     SaveScreenshot(s_out + "\\03-title-chosen.bmp");
 
     std::thread hand(AnswerBoxes);
     ClickAt(CentreOfControl(GetDlgItem(window, IDC_SETTINGS_DOWNLOAD)));
-    for (int wait = 0; wait < 600 && !s_handDone; ++wait) RunProgramFor(100);
+    RunProgramBesideHand([] { return s_handDone.load(); });
     hand.join();
-    RunProgramUntilIdle();
     for (size_t k = 0; k < s_boxTexts.size(); ++k) Note("box %zu: %s", k + 1, s_boxTexts[k].c_str());
     Check(s_boxTexts.size() == 4, "the image's question and report, the lines' report and the closing question");
     Check(GetSettingsDownloadWindow() == nullptr, "Yes to the closing question closed the window");

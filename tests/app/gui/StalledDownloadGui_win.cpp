@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -46,23 +45,11 @@ struct Seen {
     bool closedAfterStop = false;
     double secondsToClose = -1;
     std::wstring summary;
-    std::atomic<bool> finished{false};
 };
 
 bool RequestArrived()
 {
     return ReadWholeBytes(s_standIns + "\\requests.txt").find(kStalledPath) != std::string::npos;
-}
-
-// Polls the condition every 50 ms for at most the time given.
-template <typename Condition>
-bool WaitFor(Condition condition, DWORD timeoutMs)
-{
-    for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-        if (condition()) return true;
-        Sleep(50);
-    }
-    return condition();
 }
 
 bool Answers(HWND window)
@@ -82,8 +69,8 @@ HWND SummaryBox()
 
 void Hand(HWND frame, Seen* seen)
 {
-    seen->progressShown = WaitFor([] { return GetProgressWindowHandle() != nullptr; }, 60000);
-    seen->requestWaiting = WaitFor(RequestArrived, 60000);
+    seen->progressShown = HandWaitUntil([] { return GetProgressWindowHandle() != nullptr; }, 60000);
+    seen->requestWaiting = HandWaitUntil(RequestArrived, 60000);
     HWND progress = GetProgressWindowHandle();
     HWND stop = progress ? GetDlgItem(progress, IDCANCEL) : nullptr;
     seen->stopVisible = stop && IsWindowVisible(stop);
@@ -93,28 +80,25 @@ void Hand(HWND frame, Seen* seen)
     SaveScreenshot(s_out + "\\stalled_progress.bmp");
     if (stop) {
         // The click goes to the active window, as a user's would.
-        SetForegroundWindow(progress);
-        seen->progressActive = WaitFor([progress] { return GetForegroundWindow() == progress; }, 2000);
+        seen->progressActive = HandBringToFront(progress);
         RECT rect;
         GetWindowRect(stop, &rect);
         HandPointer({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
         const Clock::time_point pressed = Clock::now();
-        HandButton(true, 50);
-        HandButton(false, 0);
-        seen->closedAfterStop = WaitFor([] { return GetProgressWindowHandle() == nullptr; }, 5000);
+        HandButton(true);
+        HandButton(false);
+        seen->closedAfterStop = HandWaitUntil([] { return GetProgressWindowHandle() == nullptr; }, 5000);
         seen->secondsToClose = SecondsSince(pressed);
     }
     // A stop that was not taken still ends in the summary, after the
     // request's deadlines and tries.
     HWND box = nullptr;
-    WaitFor([&box] { return (box = SummaryBox()) != nullptr; }, 150000);
+    HandWaitUntil([&box] { return (box = SummaryBox()) != nullptr; }, 150000);
     if (box) {
-        seen->summary = TextOfMessageBox(box);
+        PaintedNow(box);
         SaveScreenshot(s_out + "\\stopped_summary.bmp");
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        WaitFor([box] { return !IsWindow(box); }, 5000);
+        seen->summary = HandAnswerBox(box, IDOK);
     }
-    seen->finished = true;
 }
 
 std::vector<StandInRow> Replies()
@@ -144,29 +128,18 @@ int RunStalledDownload(int argc, char** argv)
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     s_out = argv[3];
     const std::string data = argv[2];
-    HWND frame = StartBesideStandIns(argv[2], &s_standIns);
+    HWND frame = StartUpdateBesideStandIns(argv[2], &s_standIns, Replies);
     if (!frame) return Finish();
 
-    g_platformTestHooks.clock = {2026, 12, 4, 18, 0, 0, 5};
-    g_platformTestHooks.clockOverride = true;
     g_settings.lastPriceDate = kLastHeld;
-    g_privateSettings.dataSource = 0;
-    g_privateSettings.dataService2.selected = 0;
     snprintf(g_privateSettings.dataService2.userId, sizeof g_privateSettings.dataService2.userId, "%s", kUser);
     snprintf(g_privateSettings.dataService2.password, sizeof g_privateSettings.dataService2.password, "%s", kPassword);
-    WriteStandInReplies(s_standIns, Replies());
     std::map<std::string, std::vector<uint8_t>> before, after;
     CollectFiles(data + "\\DAY", "DAY\\", &before);
     g_updateDialogRecord.doneShown = 0;
 
-    SetForegroundWindow(frame);
-    RunProgramFor(300);
     Seen seen;
-    std::thread hand(Hand, frame, &seen);
-    PostMessageW(frame, WM_COMMAND, MAKEWPARAM(ID_FILE_DOWNLOAD_PRICES, 0), 0);
-    for (int wait = 0; wait < 3600 && !seen.finished; ++wait) RunProgramFor(50);
-    hand.join();
-    RunProgramFor(300);
+    RunPriceUpdateWithHand(frame, [&] { Hand(frame, &seen); });
 
     Check(seen.progressShown, "the progress window came");
     Check(seen.requestWaiting, "the month archive was asked for and the server stays silent");
@@ -192,6 +165,6 @@ int RunStalledDownload(int argc, char** argv)
 
     g_platformTestHooks.clockOverride = false;
     SendMessageW(frame, WM_CLOSE, 0, 0);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     return Finish();
 }

@@ -71,68 +71,42 @@ RECT RectIn(HWND window, HWND parent)
     return rect;
 }
 
-void Chord(WORD key)
-{
-    HoldKey(VK_CONTROL, true);
-    PressKey(key);
-    HoldKey(VK_CONTROL, false);
-    RunProgramFor(500);
-}
+void Chord(WORD key) { PressChordUntilIdle(VK_CONTROL, key); }
 
-// A drag from one screen point to another by the hand, while the program
-// runs (at most 10 s).
-void HandDrag(POINT from, POINT to)
+// A drag by the caption or a border, by the hand while the program's
+// thread runs the move or size loop.
+void HandDrag(HWND window, POINT from, POINT to)
 {
     std::atomic<bool> done{false};
+    const DWORD programThread = GetCurrentThreadId();
     std::thread hand([&] {
-        HandPointer(from);
-        HandButton(true);
-        HandPointer({(from.x + to.x) / 2, (from.y + to.y) / 2});
-        HandPointer(to);
-        HandButton(false);
+        HandMoveSizeDrag(programThread, window, from, to);
         done = true;
     });
-    for (int wait = 0; wait < 100 && !done; ++wait) RunProgramFor(100);
+    RunProgramBesideHand([&] { return done.load(); });
     hand.join();
-    RunProgramFor(300);
 }
 
-// Under Wine on a loaded machine the X server now and then keeps the pointer
-// where it was before the last warp, so that a press lands elsewhere and
-// nothing moves: a drag that left the window as it was is made again, at
-// most twice more.
-template <typename Drag>
-void DragUntilMoved(HWND window, Drag drag)
-{
-    RECT start;
-    GetWindowRect(window, &start);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0) Note("the drag moved nothing; again");
-        drag(attempt);
-        RECT now;
-        GetWindowRect(window, &now);
-        if (now.left != start.left || now.top != start.top || now.right != start.right || now.bottom != start.bottom)
-            return;
-    }
-}
-
-// A drag by the window's body, with real input.
+// A drag by the window's body, with real input: the press must start it
+// (the window takes the capture), the release end it.
 void DragBy(HWND window, int fromX, int fromY, int dx, int dy)
 {
+    BringToFrontHere(GetAncestor(window, GA_ROOT));
     const POINT from = ClientPoint(window, fromX, fromY);
-    DragUntilMoved(window, [&](int attempt) {
-        if (attempt > 0) {
-            MovePointerTo({from.x - 40, from.y - 40});
-            RunProgramFor(200);
-        }
-        MovePointerTo(from);
-        RunProgramFor(100);
-        LeftButton(true);
-        MovePointerTo({from.x + dx / 2, from.y + dy / 2});
-        MovePointerTo({from.x + dx, from.y + dy});
-        LeftButton(false);
-        RunProgramFor(300);
-    });
+    MovePointerTo(from);
+    LeftButton(true);
+    if (!RunProgramUntil([&] { return GetCapture() == window; })) {
+        POINT now;
+        GetCursorPos(&now);
+        Note("pressed at %ld,%ld (wanted %ld,%ld): window there %p (the summary %p), foreground %p, capture %p", now.x,
+             now.y, from.x, from.y, static_cast<void*>(WindowFromPoint(now)), static_cast<void*>(window),
+             static_cast<void*>(GetForegroundWindow()), static_cast<void*>(GetCapture()));
+        Check(false, "the press on the body starts the drag");
+    }
+    MovePointerTo({from.x + dx / 2, from.y + dy / 2});
+    MovePointerTo({from.x + dx, from.y + dy});
+    LeftButton(false);
+    RunProgramUntil([&] { return GetCapture() != window; });
 }
 
 std::string ClipboardText()
@@ -160,8 +134,7 @@ int RunSummaryGraph(int argc, char** argv)
     SimSheetView* view = FindSimSheetView(window);
     SimSheet* sheet = view->sheet;
     SetWindowPos(window, HWND_TOP, 30, 40, 1000, 640, SWP_SHOWWINDOW);
-    SetForegroundWindow(window);
-    RunProgramFor(800);
+    BringToFrontHere(window);
 
     // Ctrl+I: the all-trades summary.
     Chord('I');
@@ -175,7 +148,7 @@ int RunSummaryGraph(int argc, char** argv)
 
     // F2: Sim-1 and its summary; Ctrl+G: the graph.
     PressKey(VK_F2);
-    RunProgramFor(2000);
+    RunProgramUntil([&] { return sheet->shownView == 1 && view->summary.count == 49; });
     GetWindowTextW(view->summaryWindow, caption, 64);
     char expected[64];
     snprintf(expected, sizeof expected, kTextSummaryRealSim, 1);
@@ -191,7 +164,7 @@ int RunSummaryGraph(int argc, char** argv)
          graphRect.bottom - graphRect.top);
     // The graph made larger, moved to the lower left, as a user would.
     MoveWindow(view->graphWindow, 10, 230, 560, 330, TRUE);
-    RunProgramFor(300);
+    RunProgramUntil([&] { return sheet->graphRect[2] == 560 && sheet->graphRect[3] == 330; });
     Check(sheet->graphRect[2] == 560 && sheet->graphRect[3] == 330, "the graph's size is kept in the sheet");
     ShotAfterRedraw(out, "02-sim1-summary-and-graph.bmp", window);
 
@@ -208,7 +181,10 @@ int RunSummaryGraph(int argc, char** argv)
     const RECT atEdge = RectIn(view->summaryWindow, window);
     Check(atEdge.right == client.right && sheet->summaryDock[0] == 1, "dragged too far it stops at the right edge");
     SetWindowPos(window, nullptr, 0, 0, 1180, 700, SWP_NOZORDER | SWP_NOMOVE);
-    RunProgramFor(500);
+    RunProgramUntil([&] {
+        GetClientRect(window, &client);
+        return RectIn(view->summaryWindow, window).right == client.right;
+    });
     GetClientRect(window, &client);
     const RECT glued = RectIn(view->summaryWindow, window);
     Check(glued.right == client.right, "glued to the right edge, it follows the wider sheet");
@@ -220,16 +196,17 @@ int RunSummaryGraph(int argc, char** argv)
 
     // Its pop-up copies the lines.
     std::atomic<bool> handDone{false};
-    std::thread hand([&handDone] {
-        Sleep(800);
-        HandKey(VK_DOWN);
-        HandKey(VK_RETURN);
+    const DWORD programThread = GetCurrentThreadId();
+    std::thread hand([&handDone, programThread] {
+        HandExpect([&] { return InMenuMode(programThread); }, "the right click opens the pop-up");
+        HandKey(VK_DOWN, 0);
+        HandKey(VK_RETURN, 0);
+        HandExpect([&] { return !InMenuMode(programThread); }, "Enter takes the pop-up's item");
         handDone = true;
     });
     ClickAt(ClientPoint(view->summaryWindow, 50, 50), true);
-    for (int wait = 0; wait < 100 && !handDone; ++wait) RunProgramFor(100);
+    RunProgramBesideHand([&] { return handDone.load(); });
     hand.join();
-    RunProgramFor(300);
     const std::string copied = ClipboardText();
     const std::string firstLine = std::string(kTextSumTradeCount) + "\t";
     Check(copied.compare(0, firstLine.size(), firstLine) == 0 && copied.find("\r\n") != std::string::npos,
@@ -246,7 +223,7 @@ int RunSummaryGraph(int argc, char** argv)
     RECT graphBefore;
     GetWindowRect(view->graphWindow, &graphBefore);
     const POINT captionPoint = {graphBefore.left + 60, graphBefore.top + GetSystemMetrics(SM_CYSIZEFRAME) + 6};
-    DragUntilMoved(view->graphWindow, [&](int) { HandDrag(captionPoint, {captionPoint.x - 400, captionPoint.y + 600}); });
+    HandDrag(view->graphWindow, captionPoint, {captionPoint.x - 400, captionPoint.y + 600});
     GetClientRect(window, &client);
     const RECT graphMoved = RectIn(view->graphWindow, window);
     Note("graph by its caption to %ld,%ld .. %ld,%ld", graphMoved.left, graphMoved.top, graphMoved.right, graphMoved.bottom);
@@ -256,20 +233,23 @@ int RunSummaryGraph(int argc, char** argv)
     RECT sized;
     GetWindowRect(view->graphWindow, &sized);
     const POINT topEdge = {(sized.left + sized.right) / 2, sized.top + 2};
-    DragUntilMoved(view->graphWindow, [&](int) { HandDrag(topEdge, {topEdge.x, topEdge.y - 80}); });
+    HandDrag(view->graphWindow, topEdge, {topEdge.x, topEdge.y - 80});
     const RECT grown = RectIn(view->graphWindow, window);
     Note("graph sized to %ldx%ld", grown.right - grown.left, grown.bottom - grown.top);
     Check(grown.bottom - grown.top > graphMoved.bottom - graphMoved.top && sheet->graphRect[3] == grown.bottom - grown.top,
           "its sizing border makes it higher, and the sheet keeps the size");
     SetWindowPos(window, nullptr, 0, 0, 1180, 740, SWP_NOZORDER | SWP_NOMOVE);
-    RunProgramFor(500);
+    RunProgramUntil([&] {
+        GetClientRect(window, &client);
+        return RectIn(view->graphWindow, window).bottom == client.bottom;
+    });
     GetClientRect(window, &client);
     const RECT followed = RectIn(view->graphWindow, window);
     Check(followed.bottom == client.bottom, "glued to the bottom edge, it follows the higher sheet");
     ShotAfterRedraw(out, "05-graph-glued-bottom.bmp", window);
 
     // Ctrl+I and Ctrl+G hide both.
-    SetForegroundWindow(window);
+    BringToFrontHere(window);
     FocusSimSheetChild(window);
     Chord('I');
     Chord('G');

@@ -85,12 +85,9 @@ void TextFromThread(const char* text)
 
 HWND WaitForWindow(const wchar_t* className, const wchar_t* title)
 {
-    for (int wait = 0; wait < 200; ++wait) {
-        HWND window = FindWindowW(className, title);
-        if (window && IsWindowVisible(window)) return window;
-        Sleep(50);
-    }
-    return nullptr;
+    HWND window = nullptr;
+    HandWaitUntil([&] { return (window = FindWindowW(className, title)) != nullptr && IsWindowVisible(window); });
+    return window && IsWindowVisible(window) ? window : nullptr;
 }
 
 std::wstring ItemText(HWND dialog, int id)
@@ -177,9 +174,8 @@ void RunStep(HWND frame, int32_t line, Visit* visit)
 {
     std::thread hand(Hand, visit);
     ClickAt(LinePoint(frame, line), true);
-    for (int wait = 0; wait < 600 && !visit->done; ++wait) RunProgramFor(50);
+    RunProgramBesideHand([&] { return visit->done; });
     hand.join();
-    RunProgramUntilIdle();
 }
 
 bool Grey(const Visit& visit, int item) { return (visit.states[item] & MF_GRAYED) != 0; }
@@ -251,7 +247,7 @@ void PlaceLines()
     }
     SaveTrendLines();
     RedrawAllCharts();
-    RunProgramFor(500);
+    RunProgramUntilIdle();
 }
 
 // --- The steps ---------------------------------------------------------------------------
@@ -396,9 +392,8 @@ void DoubleClickRung(HWND frame)
     PostMessageW(frame, WM_LBUTTONUP, 0, where);
     PostMessageW(frame, WM_LBUTTONDBLCLK, MK_LBUTTON, where);
     PostMessageW(frame, WM_LBUTTONUP, 0, where);
-    for (int wait = 0; wait < 400 && !done; ++wait) RunProgramFor(50);
+    RunProgramBesideHand([&] { return done; });
     hand.join();
-    RunProgramUntilIdle();
     Check(found, "a double-click on rung 1 opened its dialog");
     Check(shares == std::to_wstring(before.buyShares), "with the rung's own shares");
     const TrendLineRecord after = g_trendLines->records[line];
@@ -431,16 +426,18 @@ void AltDragRungEnd(HWND frame, const std::string& out)
     const int shift = 6 * view.layout.barPitch;
     MovePointerTo(POINT{end.x + 3, end.y + 3});
     MovePointerTo(end);
-    HoldKey(VK_MENU, true, 100);
+    HoldKey(VK_MENU, true, 0);
+    RunProgramUntilIdle();
     LeftButton(true);
     const bool altGroup = CurrentMouseDrag().altGroupMove;
     const int32_t collected = CurrentMouseDrag().movedRungs;
     for (int step = 1; step <= 4; ++step) MovePointerTo(POINT{end.x + shift * step / 4, end.y});
     const int32_t modeBeforeRelease = g_frame.dragMode;
     LeftButton(false);
-    HoldKey(VK_MENU, false, 100);
+    HoldKey(VK_MENU, false, 0);
+    RunProgramUntilIdle();
     // The release saves the table: wait until the file shows the move.
-    for (int wait = 0; wait < 100 && StoredLine(s_lines[0]).date2 == pressed.date2; ++wait) RunProgramFor(50);
+    RunProgramUntil([&] { return StoredLine(s_lines[0]).date2 != pressed.date2; });
     SaveScreenshot(out + "\\05-alt-dragged-rungs.bmp");
     Note("alt press: group %d, %d rungs collected, mode %d", altGroup, collected, modeBeforeRelease);
     Check(altGroup && collected == 1 && modeBeforeRelease == kDragSecondEnd,
@@ -477,7 +474,7 @@ void CheckTheLimit(HWND frame, const std::string& out)
         g_trendLines->records[g_trendLines->count++] = extra;
     }
     RedrawAllCharts();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     Visit visit;
     visit.menuKeys = {VK_ESCAPE, VK_ESCAPE};
     visit.menuShot = out + "\\06-ladder-limit.bmp";
@@ -486,7 +483,7 @@ void CheckTheLimit(HWND frame, const std::string& out)
     Check(visit.texts[0] == L"買い限界" && Grey(visit, 0), "an 11th rung: 買い限界 greyed");
     g_trendLines->count = before;
     RedrawAllCharts();
-    RunProgramFor(300);
+    RunProgramUntilIdle();
 }
 
 void ClearLadder(HWND frame)
@@ -513,11 +510,11 @@ int RunTessaro(int argc, char** argv)
     HWND frame = StartProgramHere(s_data.c_str());
     if (!frame) return Finish();
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     const PackedStockCode code = PickStock();
     SetChartStock(0, code);
     g_frame.selectedSlot = 0;
-    RunProgramFor(500);
+    RunProgramUntilIdle();
     Check(CurrentSlot(0).paneCount > 0 && CurrentSlot(0).paneKinds[0] == kPaneCandles, "chart 0 shows candles on top");
     Note("stock %s", CodeText(code).c_str());
     PlaceLines();
@@ -531,12 +528,12 @@ int RunTessaro(int argc, char** argv)
     SetRole(frame, s_lines[5], 2, kStopRung, "tline.dat holds the buy stop line");
     NoteStored("exit and stop");
     RedrawAllCharts();
-    RunProgramFor(600);
+    RunProgramUntilIdle();
     SaveScreenshot(out + "\\04-ladder-drawn.bmp");
     AltDragRungEnd(frame, out);
     CheckTheLimit(frame, out);
     ClearLadder(frame);
-    RunProgramFor(300);
+    RunProgramUntilIdle();
     SaveScreenshot(out + "\\07-cleared.bmp");
     return Finish();
 }
