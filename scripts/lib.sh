@@ -52,7 +52,7 @@ start_virtual_display() {
   xvfb_pid=$!
   while ! grep -q '^[0-9]' "$number_file" 2>/dev/null; do
     tries=$((tries + 1))
-    if [ "$tries" -gt 100 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    if [ "$tries" -gt 600 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
       rm -f "$number_file"
       echo "$velmora_tag: Xvfb did not start (see build/logs/xvfb.log)" >&2
       return 1
