@@ -73,16 +73,19 @@ void ExerciseLines(size_t size)
     const int32_t lines = std::min(table.count, 64);
     char text[kLineLabelBytes];
     char condition[kConditionTextBytes];
+    // A volume pane in shares, thousands or millions of shares.
+    static constexpr int32_t kVolumeUnits[] = {1, 1000, 1000000};
+    const int32_t volumeUnit = kVolumeUnits[size % 3];
     for (int s = 0; s < kStockCount; ++s) {
         TessaroLadder ladder;
         ComputeTessaroLadder(table, g_stockTable->records[s].info.code, &ladder);
         FUZZ_CHECK(ladder.buy.count <= kMaxLadderRungs && ladder.sell.count <= kMaxLadderRungs);
         for (int32_t i = 0; i < lines; ++i) {
             const TrendLineRecord& line = table.records[i];
-            FormatLineValueLabel(line, line.paneKind, ladder, "", text);
+            FormatLineValueLabel(line, line.paneKind, volumeUnit, ladder, "", text);
             int64_t profit = 0;
             if (LadderProfitAt(line, ladder, &profit)) FormatProfitLabel(profit, text);
-            FormatMeasuringLabel(line, line.paneKind, line.period, static_cast<int32_t>(size % 50), text);
+            FormatMeasuringLabel(line, line.paneKind, volumeUnit, line.period, static_cast<int32_t>(size % 50), text);
         }
     }
     for (int32_t i = 0; i < lines; ++i) {
