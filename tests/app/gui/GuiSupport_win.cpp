@@ -812,7 +812,11 @@ void HandPointer(POINT wanted, DWORD settleMs)
     // A window's move or size loop confines the pointer in ways this
     // thread cannot ask about: a move that did not arrive is noted, and the
     // suite's own check of what the drag did decides.
-    if (!PointerArrivedAt(screen, HandPause)) Note("hand: the pointer did not arrive at %ld,%ld", screen.x, screen.y);
+    // Inside a menu's or a move loop Wine may not show the move to this
+    // thread at all, so the wait is short: the step's own check follows.
+    constexpr DWORD kHandPointerNoteMs = 3000;
+    if (!PointerArrivedAt(screen, HandPause, kHandPointerNoteMs))
+        Note("hand: the pointer did not arrive at %ld,%ld", screen.x, screen.y);
     if (settleMs) Sleep(settleMs);
 }
 
