@@ -21,6 +21,9 @@ constexpr size_t kNetDiagReportBytes = 65536;
 constexpr size_t kNetDiagReportFull = kNetDiagReportBytes - 2;
 constexpr uint32_t kNetDiagConnectTimeoutMs = 7000;
 constexpr uint32_t kNetDiagHttpTimeoutMs = 10000;
+// A resolver answers within a few seconds or, left to itself, after a
+// minute or never: a name lookup is given up after this.
+constexpr uint32_t kNetDiagResolveTimeoutMs = 10000;
 constexpr uint16_t kNetDiagReferencePort = 443;
 // The resolver's "no address of the wanted kind", given when a name has no
 // IPv4 address to connect to.

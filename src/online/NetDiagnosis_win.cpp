@@ -28,6 +28,7 @@ namespace {
 constexpr wchar_t kProbeAgent[] = L"Velmora/NetDiag";
 constexpr size_t kBodyProbeBytes = 127;
 constexpr size_t kSockaddrLimit = 128;
+constexpr size_t kHostNameBytes = 256;   // the longest name a resolver takes
 constexpr uint32_t kInvalidArgument = 10022;
 constexpr uint32_t kWouldBlock = 10035;
 constexpr uint32_t kTimedOut = 10060;
@@ -236,19 +237,77 @@ void AppendText(char* out, size_t size, size_t* length, const char* text)
     out[*length] = 0;
 }
 
+std::atomic<NameResolver> s_resolver{nullptr};
+
+int SystemResolve(const char* host, const addrinfo* hints, addrinfo** list)
+{
+    return getaddrinfo(host, nullptr, hints, list);
+}
+
+// One name lookup, on a worker of its own: a resolver that never answers
+// would otherwise hold the diagnosis for good. A worker let go keeps the
+// lookup and frees it, with the list it may still get, when it ends.
+struct NameLookup {
+    char host[kHostNameBytes];
+    NameResolver resolve;
+    addrinfo* list;
+    int error;
+};
+
+void RunNameLookup(void* context, RequestProgress*)
+{
+    NameLookup* lookup = static_cast<NameLookup*>(context);
+    // Its own session: the caller's may end while this worker still waits.
+    WinsockSession winsock;
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    lookup->error = winsock.error ? winsock.error : lookup->resolve(lookup->host, &hints, &lookup->list);
+    if (lookup->error != 0) lookup->list = nullptr;
+}
+
+void FreeNameLookup(void* context)
+{
+    NameLookup* lookup = static_cast<NameLookup*>(context);
+    if (lookup->list) freeaddrinfo(lookup->list);
+    delete lookup;
+}
+
+uint32_t NameLookupDeadlineMs() { return std::min(kNetDiagResolveTimeoutMs, GetRequestDeadlines().connectMs); }
+
+// The resolver's error or 0, and the list (the caller's from then on);
+// a lookup past its deadline fails as a resolver that cannot answer now.
+uint32_t LookUpName(const char* host, addrinfo** list)
+{
+    *list = nullptr;
+    NameLookup* lookup = new (std::nothrow) NameLookup{};
+    if (!lookup) return static_cast<uint32_t>(kErrorNotEnoughMemory);
+    snprintf(lookup->host, sizeof lookup->host, "%s", host);
+    const NameResolver replaced = s_resolver.load();
+    lookup->resolve = replaced ? replaced : SystemResolve;
+    const uint32_t bound = NameLookupDeadlineMs();
+    const RequestEnd end = RunRequestOffThread(RunNameLookup, lookup, FreeNameLookup, {bound, bound, bound});
+    if (end == RequestEnd::TimedOut) return WSATRY_AGAIN;
+    if (end != RequestEnd::Finished) {
+        if (end == RequestEnd::NotStarted) delete lookup;
+        return ErrorOfRequestEnd(end);
+    }
+    *list = lookup->list;
+    const uint32_t error = static_cast<uint32_t>(lookup->error);
+    delete lookup;
+    return error;
+}
+
 // Up to three IPv4 and two IPv6 addresses of the computer's own name,
 // neither link-local nor the loopback of IPv6; false when the name cannot
 // be read or resolved.
 bool OwnAddresses(char* out, size_t size)
 {
     out[0] = 0;
-    char name[256];
+    char name[kHostNameBytes];
     if (gethostname(name, sizeof name) != 0) return false;
-    addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
     AddressList addresses;
-    if (getaddrinfo(name, nullptr, &hints, &addresses.list) != 0) return false;
+    if (LookUpName(name, &addresses.list) != 0) return false;
     int v4 = 0, v6 = 0;
     size_t length = 0;
     for (const addrinfo* entry = addresses.list; entry; entry = entry->ai_next) {
@@ -403,21 +462,16 @@ uint32_t ResolveHostAddresses(const char* host, char* v4, size_t v4Size, char* v
 {
     v4[0] = 0;
     v6[0] = 0;
-    *list = nullptr;
-    addrinfo hints = {};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    const int error = getaddrinfo(host, nullptr, &hints, list);
-    if (error != 0) {
-        *list = nullptr;
-        return static_cast<uint32_t>(error);
-    }
+    const uint32_t error = LookUpName(host, list);
+    if (error != 0) return error;
     for (const addrinfo* entry = *list; entry; entry = entry->ai_next) {
         if (entry->ai_family == AF_INET && !v4[0]) NumericText(entry, v4, v4Size);
         if (entry->ai_family == AF_INET6 && !v6[0]) NumericText(entry, v6, v6Size);
     }
     return 0;
 }
+
+void SetNameResolverForTest(NameResolver resolver) { s_resolver.store(resolver); }
 
 uint32_t ProbeTcpConnect(const addrinfo* address, uint16_t port, uint32_t timeoutMs, uint32_t* elapsedMs)
 {

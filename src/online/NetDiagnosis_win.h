@@ -22,8 +22,12 @@ void StartNetDiag(HWND dialog);
 
 // Name resolution for stream sockets: the first IPv4 and IPv6 numeric
 // texts, and the list (released by the caller with freeaddrinfo). The
-// resolver's error, or 0.
+// resolver's error, or 0; WSATRY_AGAIN when the resolver has not answered
+// within 10 s (or the program's connect deadline, when shorter).
 uint32_t ResolveHostAddresses(const char* host, char* v4, size_t v4Size, char* v6, size_t v6Size, addrinfo** list);
+// Tests replace the resolver's getaddrinfo (null: the system's again).
+using NameResolver = int (*)(const char* host, const addrinfo* hints, addrinfo** list);
+void SetNameResolverForTest(NameResolver resolver);
 // A non-blocking TCP connect to the address on the port, waiting at most
 // timeoutMs: 0 or the socket error (10060 on the time-out, 10061 for a
 // refusal without a pending error); *elapsedMs always written.
@@ -36,9 +40,10 @@ void RunNetDiagProbes(NetDiagResult* result);
 void GatherNetDiagFacts(bool secondServiceInUse, NetDiagMachineFacts* facts);
 // The probes, the code, the report and the code's log line: the thread's
 // work without its flag and message (tests call it directly). Every probe
-// ends by its own deadline, whatever WinINet applies: a TCP connect after
-// 7 s, an HTTP probe on a worker after 10 s per step, each way of the list
-// on a worker after the request deadlines.
+// ends by its own deadline, whatever WinINet applies: a name lookup on a
+// worker after 10 s, a TCP connect after 7 s, an HTTP probe on a worker
+// after 10 s per step, each way of the list on a worker after the request
+// deadlines.
 void RunNetDiagOnce(NetDiagResult* result, bool secondServiceInUse);
 // The runs started since the program began (tests).
 uint32_t NetDiagRunsStarted();

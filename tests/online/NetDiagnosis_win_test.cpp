@@ -21,7 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +51,20 @@ std::string HttpDate(int64_t time64)
 }
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+std::atomic<bool> s_resolverAnswers{false};
+std::atomic<int> s_lookupsStarted{0};
+
+// A resolver that does not answer until the test lets it (within 20 s, so
+// that a fault of the deadline cannot hang the test program), then does.
+int SilentResolver(const char* host, const addrinfo* hints, addrinfo** list)
+{
+    ++s_lookupsStarted;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!s_resolverAnswers.load() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return getaddrinfo(host, nullptr, hints, list);
+}
 
 class NetDiagnosisWin : public UserFoldersTest {
 protected:
@@ -283,6 +299,38 @@ TEST_F(NetDiagnosisWin, SilentServersEndByTheirDeadlines)
     EXPECT_EQ(result_.lists[0].error, kNetErrorTimedOut) << report_;
     EXPECT_TRUE(Contains(code_, "1=NG(12002)")) << code_;
     EXPECT_TRUE(AbandonedRequestsEnded());
+}
+
+// A resolver that never answers: every lookup (the reference, the four
+// servers, the FTP host, the computer's own name) ends by its deadline as
+// the resolver's temporary failure, and the run goes on to its report; the
+// lookups let go free their lists when the resolver answers at last.
+TEST_F(NetDiagnosisWin, ASilentResolverEndsEachLookupByItsDeadline)
+{
+    const RequestDeadlines shortDeadlines = {300, 1000, 3000};
+    SetRequestDeadlinesForTest(&shortDeadlines);
+    standIns_.SetReplies(Replies());
+    s_resolverAnswers = false;
+    s_lookupsStarted = 0;
+    SetNameResolverForTest(SilentResolver);
+    const auto start = std::chrono::steady_clock::now();
+    Run();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    SetNameResolverForTest(nullptr);
+    s_resolverAnswers = true;
+    SetRequestDeadlinesForTest(nullptr);
+    EXPECT_TRUE(AbandonedRequestsEnded());
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_EQ(7, s_lookupsStarted.load());
+    EXPECT_EQ(static_cast<uint32_t>(WSATRY_AGAIN), result_.reference.resolveError);
+    for (const NetDiagServerResult& server : result_.servers) {
+        EXPECT_EQ(static_cast<uint32_t>(WSATRY_AGAIN), server.resolveError);
+        EXPECT_FALSE(server.ok);
+    }
+    EXPECT_EQ(static_cast<uint32_t>(WSATRY_AGAIN), result_.ftp.error);
+    EXPECT_TRUE(Contains(code_, " 1=NG(11002) 2=NG(11002) 3=NG(11002) 4=NG(11002) ")) << code_;
+    EXPECT_TRUE(Contains(report_, kExpectVerdictDns)) << report_;
+    EXPECT_TRUE(Contains(FileText(LogPath()), "11002")) << FileText(LogPath());
 }
 
 }  // namespace
