@@ -41,26 +41,58 @@ end_wine_programs() {
   fi
 }
 
-# Starts a private Xvfb on the first free display number (Xvfb picks it and
-# reports it through -displayfd) and exports DISPLAY. Sets xvfb_pid for the
-# caller, which ends it.
+# Starts a private Xvfb and exports DISPLAY. Sets xvfb_pid for the caller,
+# which ends it.
+#
+# The number is chosen here, not by Xvfb (-displayfd alone): Xvfb takes the
+# first number whose abstract socket is free, and a suite inside a network
+# namespace of its own (tests/online/run_with_standins.sh) sees none of the
+# other servers' abstract sockets. It would take :0 again, replace the
+# socket file /tmp/.X11-unix/X0 of the server already there and remove it
+# when it ends, and the programs that connect through the file meanwhile
+# (Wine's programs of another test) would land on the wrong server and lose
+# it. A number is taken only when no server has its socket or lock file, and
+# is claimed by an flock that the Xvfb itself holds for as long as it runs,
+# so that two of these scripts never start on one number.
 start_virtual_display() {
-  local number_file tries=0
-  number_file="$(mktemp)"
+  local number ready_file tries
   mkdir -p "$velmora_logs"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$number_file" > "$velmora_logs/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  while ! grep -q '^[0-9]' "$number_file" 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 600 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-      rm -f "$number_file"
-      echo "$velmora_tag: Xvfb did not start (see build/logs/xvfb.log)" >&2
-      return 1
+  ready_file="$(mktemp)"
+  for number in $(seq 40 139); do
+    if [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; then
+      continue
     fi
-    sleep 0.1
+    : > "$ready_file"
+    # The subshell takes the claim on fd 9 and becomes the Xvfb, which keeps
+    # fd 9 (and the claim) open until it ends.
+    ( flock -n 9 || exit 3
+      exec Xvfb ":$number" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$ready_file" ) \
+      9> "/tmp/.velmora-display-$number.claim" > "$velmora_logs/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    tries=0
+    # -displayfd writes the number once the server accepts connections.
+    while ! grep -q '^[0-9]' "$ready_file" 2>/dev/null; do
+      tries=$((tries + 1))
+      if [ "$tries" -gt 600 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        break
+      fi
+      sleep 0.1
+    done
+    if grep -q '^[0-9]' "$ready_file" 2>/dev/null; then
+      rm -f "$ready_file"
+      export DISPLAY=":$number"
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+    if [ "$tries" -gt 600 ]; then
+      break
+    fi
   done
-  export DISPLAY=":$(head -n 1 "$number_file")"
-  rm -f "$number_file"
+  rm -f "$ready_file"
+  echo "$velmora_tag: Xvfb did not start (see build/logs/xvfb.log)" >&2
+  return 1
 }
 
 stop_virtual_display() {
