@@ -719,20 +719,49 @@ void FindWeekAndMonthBars(const ChartContext* ctx, int dayBar, int* week, int* m
     *month = FirstBarFrom(ctx->periods[kPeriodMonthly].adjusted, date);
 }
 
+namespace {
+
+// FirstBarFromIndex for dates met one after another: as long as they rise,
+// the answer moves on from the previous one (the index does not fall), so
+// that a whole series costs one walk over the index instead of a search a
+// bar; a date that falls (a damaged series) is searched for.
+struct DateWalk {
+    const DateIndex* index;
+    PackedDate date;
+    int bar;
+};
+
+int WalkTo(DateWalk* walk, PackedDate date)
+{
+    const DateIndex& index = *walk->index;
+    if (date < walk->date) {
+        walk->bar = FirstBarFromIndex(index, date);
+    } else {
+        while (walk->bar < index.count && index.running[walk->bar] < date) ++walk->bar;
+    }
+    walk->date = date;
+    return walk->bar;
+}
+
+}  // namespace
+
 void FindWeekAndMonthBarsOfAll(const ChartContext* ctx, int weeks[kSeriesCapacity], int months[kSeriesCapacity])
 {
-    std::fill(weeks, weeks + kSeriesCapacity, -1);
-    std::fill(months, months + kSeriesCapacity, -1);
-    if (!HasSeries(ctx)) return;
-    thread_local DateIndex t_weekly, t_monthly;
-    BuildDateIndex(ctx->periods[kPeriodWeekly].adjusted, &t_weekly);
-    BuildDateIndex(ctx->periods[kPeriodMonthly].adjusted, &t_monthly);
-    const DailyBar* days = ctx->periods[kPeriodDaily].adjusted->bars;
-    for (int day = 0; day <= LastBarOf(ctx, kPeriodDaily); ++day) {
-        const int week = FirstBarFromIndex(t_weekly, days[day].date);
-        weeks[day] = week < t_weekly.count ? week : t_weekly.count - 1;
-        months[day] = FirstBarFromIndex(t_monthly, days[day].date);
+    int days = 0;   // the daily bars given a week and month; the rest get -1
+    if (HasSeries(ctx)) {
+        thread_local DateIndex t_weekly, t_monthly;
+        BuildDateIndex(ctx->periods[kPeriodWeekly].adjusted, &t_weekly);
+        BuildDateIndex(ctx->periods[kPeriodMonthly].adjusted, &t_monthly);
+        DateWalk weekWalk = {&t_weekly, 0, 0}, monthWalk = {&t_monthly, 0, 0};
+        const DailyBar* bars = ctx->periods[kPeriodDaily].adjusted->bars;
+        for (; days <= LastBarOf(ctx, kPeriodDaily); ++days) {
+            const int week = WalkTo(&weekWalk, bars[days].date);
+            weeks[days] = week < t_weekly.count ? week : t_weekly.count - 1;
+            months[days] = WalkTo(&monthWalk, bars[days].date);
+        }
     }
+    std::fill(weeks + days, weeks + kSeriesCapacity, -1);
+    std::fill(months + days, months + kSeriesCapacity, -1);
 }
 
 int CountGroupSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind)

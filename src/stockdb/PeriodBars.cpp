@@ -12,12 +12,29 @@ const char* const kPeriodUnitWords[kChartPeriods] = {kTextUnitDay, kTextUnitWeek
 namespace {
 
 // The number within a period that grows from one daily bar to the next until
-// a new period begins.
-using PositionInPeriod = int (*)(PackedDate date);
+// a new period begins: the day of the month, or the weekday. A weekday is the
+// first of its month's plus the days since, so the calendar is asked once a
+// month rather than once a bar (the bars of a month follow one another).
+struct PeriodPosition {
+    bool weekly;
+    PackedDate month;     // the date's year and month; kNoMonth before the first
+    int firstWeekday;     // of day 1 of that month
+};
+constexpr PackedDate kNoMonth = 0xffu;   // no date's year and month (their day bits are 0)
 
-int DayOfMonth(PackedDate date) { return DateDay(date); }
+PeriodPosition StartPositions(int period) { return {period == kPeriodWeekly, kNoMonth, 0}; }
 
-PositionInPeriod PositionFunctionOf(int period) { return period == kPeriodWeekly ? GetWeekday : DayOfMonth; }
+int PositionOf(PeriodPosition* position, PackedDate date)
+{
+    if (!position->weekly) return DateDay(date);
+    const PackedDate month = date & ~PackedDate{0xff};
+    if (month != position->month) {
+        position->month = month;
+        position->firstWeekday = GetWeekday(month | 1);
+    }
+    // Day 0 of a damaged date lies one before day 1; + 6 keeps the sum positive.
+    return (position->firstWeekday + DateDay(date) + 6) % 7;
+}
 
 // Sums beyond the field after the unit's division saturate: a wrapped sum
 // would turn the volume, its averages and every volume condition negative.
@@ -28,49 +45,52 @@ int32_t VolumeInUnit(int64_t sum, int32_t unit)
     return static_cast<int32_t>(std::clamp<int64_t>(rounded, INT32_MIN, INT32_MAX));
 }
 
-void AddToPeriodBar(DailyBar* period, const DailyBar& day, int64_t* volumeSum, int32_t unit)
+void AddToPeriodBar(DailyBar* period, const DailyBar& day)
 {
     period->date = day.date;
     period->close = day.close;
     period->high = std::max(period->high, day.high);
     period->low = std::min(period->low, day.low);
-    *volumeSum += day.volume;
-    period->volume = VolumeInUnit(*volumeSum, unit);
 }
 
-int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, PositionInPeriod positionOf, int32_t unit)
+// A period's volume is its sum in the unit, written once the period is whole.
+int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, int period, int32_t unit)
 {
     unit = std::max(unit, 1);
     int dailyCount = std::clamp(daily->count, 0, kMaxDailyBars);
     out->code = daily->code;
+    PeriodPosition positions = StartPositions(period);
     int periods = 0;
     int previousPosition = 0;
     int64_t volumeSum = 0;
     for (int i = 0; i < dailyCount; ++i) {
         // A copy: out may be the daily series, whose bar i is not yet read.
         DailyBar day = daily->bars[i];
-        int position = positionOf(day.date);
+        int position = PositionOf(&positions, day.date);
         if (periods == 0 || position < previousPosition) {
-            out->bars[periods] = day;
+            if (periods > 0) out->bars[periods - 1].volume = VolumeInUnit(volumeSum, unit);
+            out->bars[periods++] = day;
             volumeSum = day.volume;
-            out->bars[periods++].volume = VolumeInUnit(volumeSum, unit);
         } else {
-            AddToPeriodBar(&out->bars[periods - 1], day, &volumeSum, unit);
+            AddToPeriodBar(&out->bars[periods - 1], day);
+            volumeSum += day.volume;
         }
         previousPosition = position;
     }
+    if (periods > 0) out->bars[periods - 1].volume = VolumeInUnit(volumeSum, unit);
     out->count = periods;
     return periods;
 }
 
 // The largest magnitude of a period's volume sum.
-int64_t LargestPeriodSum(const PriceSeries* daily, PositionInPeriod positionOf)
+int64_t LargestPeriodSum(const PriceSeries* daily, int period)
 {
     const int dailyCount = std::clamp(daily->count, 0, kMaxDailyBars);
+    PeriodPosition positions = StartPositions(period);
     int64_t sum = 0, largest = 0;
     int previousPosition = 0;
     for (int i = 0; i < dailyCount; ++i) {
-        const int position = positionOf(daily->bars[i].date);
+        const int position = PositionOf(&positions, daily->bars[i].date);
         if (i == 0 || position < previousPosition) sum = 0;
         sum += daily->bars[i].volume;
         largest = std::max(largest, sum < 0 ? -sum : sum);
@@ -83,23 +103,23 @@ int64_t LargestPeriodSum(const PriceSeries* daily, PositionInPeriod positionOf)
 
 int DailyToWeekly(const PriceSeries* daily, PriceSeries* out, int32_t volumeUnit)
 {
-    return BuildPeriodBars(daily, out, GetWeekday, volumeUnit);
+    return BuildPeriodBars(daily, out, kPeriodWeekly, volumeUnit);
 }
 
 int DailyToMonthly(const PriceSeries* daily, PriceSeries* out, int32_t volumeUnit)
 {
-    return BuildPeriodBars(daily, out, DayOfMonth, volumeUnit);
+    return BuildPeriodBars(daily, out, kPeriodMonthly, volumeUnit);
 }
 
 int DailyToPeriod(int period, const PriceSeries* daily, PriceSeries* out, int32_t volumeUnit)
 {
-    return BuildPeriodBars(daily, out, PositionFunctionOf(period), volumeUnit);
+    return BuildPeriodBars(daily, out, period, volumeUnit);
 }
 
 int32_t PeriodVolumeUnit(int period, const PriceSeries* daily)
 {
     if (period != kPeriodWeekly && period != kPeriodMonthly) return 1;
-    const int64_t largest = LargestPeriodSum(daily, PositionFunctionOf(period));
+    const int64_t largest = LargestPeriodSum(daily, period);
     int32_t unit = 1;
     while (unit < 1000000 && (largest + unit / 2) / unit > INT32_MAX) unit *= 1000;
     return unit;

@@ -171,7 +171,9 @@ TEST_F(OperandItemsMarketTest, WeekAndMonthOfEveryDayAtOnceEqualBarByBar)
     }
     std::mt19937 random(7);
     for (int round = 0; round < 20; ++round) {
-        for (int p = kPeriodWeekly; p <= kPeriodMonthly; ++p) {
+        // The daily dates too: the answers found walking on from the last one
+        // must survive a date that falls.
+        for (int p = kPeriodDaily; p <= kPeriodMonthly; ++p) {
             PriceSeries* series = ctx_->periods[p].adjusted;
             for (int k = 0; k < 5; ++k)
                 std::swap(series->bars[random() % series->count].date, series->bars[random() % series->count].date);

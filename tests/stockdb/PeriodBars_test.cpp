@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -43,6 +44,65 @@ std::unique_ptr<PriceSeries> TradingDaysOf(int year)
         series->bars[i] = DailyBar{date, 1000 + i, 1010 + i, 990 + i, 1005 + i, 100};
     }
     return series;
+}
+
+// The builder as it was before it asked the calendar once a month and wrote a
+// period's volume once: the weekday of every bar from the calendar, the
+// volume rewritten at every bar. Kept as the measure the builder must equal.
+int FormerPosition(int period, PackedDate date) { return period == kPeriodWeekly ? GetWeekday(date) : DateDay(date); }
+
+int32_t FormerVolumeInUnit(int64_t sum, int32_t unit)
+{
+    const int64_t half = unit / 2;
+    const int64_t rounded = sum >= 0 ? (sum + half) / unit : (sum - half) / unit;
+    return static_cast<int32_t>(std::clamp<int64_t>(rounded, INT32_MIN, INT32_MAX));
+}
+
+int FormerDailyToPeriod(int period, const PriceSeries* daily, PriceSeries* out, int32_t unit)
+{
+    unit = std::max(unit, 1);
+    const int dailyCount = std::clamp(daily->count, 0, kMaxDailyBars);
+    out->code = daily->code;
+    int periods = 0, previousPosition = 0;
+    int64_t volumeSum = 0;
+    for (int i = 0; i < dailyCount; ++i) {
+        const DailyBar day = daily->bars[i];
+        const int position = FormerPosition(period, day.date);
+        if (periods == 0 || position < previousPosition) {
+            out->bars[periods] = day;
+            volumeSum = day.volume;
+            out->bars[periods++].volume = FormerVolumeInUnit(volumeSum, unit);
+        } else {
+            DailyBar& bar = out->bars[periods - 1];
+            bar.date = day.date;
+            bar.close = day.close;
+            bar.high = std::max(bar.high, day.high);
+            bar.low = std::min(bar.low, day.low);
+            volumeSum += day.volume;
+            bar.volume = FormerVolumeInUnit(volumeSum, unit);
+        }
+        previousPosition = position;
+    }
+    out->count = periods;
+    return periods;
+}
+
+int32_t FormerPeriodVolumeUnit(int period, const PriceSeries* daily)
+{
+    if (period != kPeriodWeekly && period != kPeriodMonthly) return 1;
+    const int dailyCount = std::clamp(daily->count, 0, kMaxDailyBars);
+    int64_t sum = 0, largest = 0;
+    int previousPosition = 0;
+    for (int i = 0; i < dailyCount; ++i) {
+        const int position = FormerPosition(period, daily->bars[i].date);
+        if (i == 0 || position < previousPosition) sum = 0;
+        sum += daily->bars[i].volume;
+        largest = std::max(largest, sum < 0 ? -sum : sum);
+        previousPosition = position;
+    }
+    int32_t unit = 1;
+    while (unit < 1000000 && (largest + unit / 2) / unit > INT32_MAX) unit *= 1000;
+    return unit;
 }
 
 struct SplitCase {
@@ -277,6 +337,48 @@ TEST(PeriodBars, DatesOutOfTheCalendarNeverStartOutsideTheSeries)
     int weekly = DailyToWeekly(daily.get(), out.get());
     EXPECT_GE(weekly, 1);
     EXPECT_EQ(out->bars[0].open, daily->bars[0].open);
+}
+
+// Twenty years of trading days with small volumes, then with heavy ones,
+// then with every tenth date damaged (any 32-bit value, day 0, days and months beyond the calendar) and
+// some dates going back, with volumes from nothing to heavy and negative:
+// every period bar, count and unit as the former builder made them, also
+// when the series is built in place.
+TEST(PeriodBars, EqualTheFormerBuilderBarForBar)
+{
+    std::mt19937 random(11);
+    auto daily = NewSeries();
+    for (PackedDate date = D(2005, 1, 4); daily->count < kMaxDailyBars; date = AddBusinessDays(date, 1)) {
+        const int32_t close = 1000 + static_cast<int32_t>(random() % 500);
+        daily->bars[daily->count++] = DailyBar{date, close, close + 9, close - 9, close + 1, 0};
+    }
+    for (int round = 0; round < 3; ++round) {
+        const bool damaged = round == 2;
+        for (int i = 0; i < daily->count; ++i) {
+            DailyBar& bar = daily->bars[i];
+            const uint32_t roll = random() % 100;
+            bar.volume = roll < 5 ? -static_cast<int32_t>(random() % 1000) : static_cast<int32_t>(random() >> (roll % 16 + (round == 0 ? 16 : 0)));
+            if (!damaged || roll % 10 != 0) continue;
+            const PackedDate odd[] = {static_cast<PackedDate>(random()), bar.date & ~PackedDate{0xff},
+                                      bar.date | 0xff, PackDate(DateYear(bar.date), 0, 5),
+                                      PackDate(DateYear(bar.date), 13 + static_cast<int>(random() % 243), 9),
+                                      daily->bars[std::max(0, i - 30)].date};
+            bar.date = odd[random() % std::size(odd)];
+        }
+        for (int period : {kPeriodDaily, kPeriodWeekly, kPeriodMonthly}) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", period " << period);
+            const int32_t unit = FormerPeriodVolumeUnit(period, daily.get());
+            ASSERT_EQ(PeriodVolumeUnit(period, daily.get()), unit);
+            auto expected = NewSeries(), actual = NewSeries();
+            FormerDailyToPeriod(period, daily.get(), expected.get(), unit);
+            ASSERT_EQ(DailyToPeriod(period, daily.get(), actual.get(), unit), expected->count);
+            ASSERT_EQ(memcmp(actual.get(), expected.get(), sizeof(PriceSeries)), 0);
+            auto inPlace = NewSeries();
+            memcpy(inPlace.get(), daily.get(), sizeof(PriceSeries));
+            DailyToPeriod(period, inPlace.get(), inPlace.get(), unit);
+            ASSERT_EQ(memcmp(inPlace->bars, expected->bars, sizeof(DailyBar) * expected->count), 0);
+        }
+    }
 }
 
 }  // namespace
