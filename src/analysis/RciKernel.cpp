@@ -32,15 +32,41 @@ WindowShape ShapeOf(int n)
     return {n, int64_t{n - 1} * n * (2 * n - 1) / 6, int64_t{n} * (n - 1) / 2};
 }
 
+// d of the window whose first bar is firstBar.
+int64_t SquaredDifferences(const WindowShape& shape, int64_t rankTimesBar, int firstBar)
+{
+    return 2 * (shape.squaresOfAges - rankTimesBar + firstBar * shape.ageSum);
+}
+
 // 1 - 6 d / (n^3 - n) with the operations, in their order, of the kernel that
 // summed the squares afresh at every bar: from the same d the same bits.
-int32_t RciValue(const WindowShape& shape, int64_t rankTimesBar, int firstBar)
+int32_t RciValue(const WindowShape& shape, int64_t squares)
 {
-    const int64_t squares = 2 * (shape.squaresOfAges - rankTimesBar + firstBar * shape.ageSum);
     const int n = shape.n;
     const double d = static_cast<double>(squares);
     const double spread = static_cast<double>(n) * n * n - n;
-    return std::clamp(TruncToInt((1.0 - 6.0 * d / spread) * 100.0 * 100.0), -kFull, kFull);
+    // d is a sum of squared rank differences, 0..(n^3 - n) / 3: the value
+    // lies within a rounding of -10000..10000, where the conversion needs
+    // no guard against NaN or overflow.
+    return std::clamp(static_cast<int32_t>((1.0 - 6.0 * d / spread) * 100.0 * 100.0), -kFull, kFull);
+}
+
+// Bars whose d are kept together before their values are worked out in a
+// loop of their own: there no bar waits for another, so the divisions of
+// many bars overlap instead of each one holding up the sliding that follows.
+constexpr int kValueBlock = 256;
+
+// out[i] for bars begin..count-1 from slide(i), the d of bar i, called in
+// order of the bars.
+template <typename Slide>
+void ValuesInBlocks(const WindowShape& shape, int begin, int count, IntSeries* out, Slide slide)
+{
+    for (int start = begin; start < count; start += kValueBlock) {
+        const int end = std::min(count, start + kValueBlock);
+        int64_t squares[kValueBlock];
+        for (int i = start; i < end; ++i) squares[i - start] = slide(i);
+        for (int i = start; i < end; ++i) out->values[i] = RciValue(shape, squares[i - start]);
+    }
 }
 
 // A count of bars and their sum in one 32-bit number (count in the high 11
@@ -75,15 +101,12 @@ int64_t FirstRankTimesBar(const int32_t* closes, int firstBar, int lastBar)
 // leaving bar's own term, and gains the staying bars above the entering one
 // and the entering bar's term. Two masked sums over the staying closes,
 // which the compiler turns into vector code.
-void RciByCounting(const PriceSeries* prices, IntSeries* out, const WindowShape& shape, int first, int count)
+void RciByCounting(const int32_t* closes, IntSeries* out, const WindowShape& shape, int first, int count)
 {
     const int n = shape.n;
-    PriceColumn column;
-    CopyColumn(prices, &DailyBar::close, count, &column);
-    const int32_t* closes = column.values;
     int64_t rankTimesBar = FirstRankTimesBar(closes, first - n + 1, first);
-    out->values[first] = RciValue(shape, rankTimesBar, first - n + 1);
-    for (int i = first + 1; i < count; ++i) {
+    out->values[first] = RciValue(shape, SquaredDifferences(shape, rankTimesBar, first - n + 1));
+    ValuesInBlocks(shape, first + 1, count, out, [&](int i) {
         const int leaving = i - n;
         const int32_t leavingClose = closes[leaving], enteringClose = closes[i];
         uint32_t aboveLeaving = 0, aboveEntering = 0;   // packed counts and bar sums
@@ -95,8 +118,8 @@ void RciByCounting(const PriceSeries* prices, IntSeries* out, const WindowShape&
         const int64_t leavingRank = n - 1 - CountOf(aboveLeaving), enteringRank = n - 1 - CountOf(aboveEntering);
         rankTimesBar += BarsOf(aboveEntering) - BarsOf(aboveLeaving) - int64_t{leaving} * leavingRank +
                         int64_t{i} * enteringRank;
-        out->values[i] = RciValue(shape, rankTimesBar, i - n + 1);
-    }
+        return SquaredDifferences(shape, rankTimesBar, i - n + 1);
+    });
 }
 
 // -------------------------------------------------------- long windows
@@ -199,8 +222,8 @@ void RciByPlaces(const SeriesRanks& ranks, IntSeries* out, const WindowShape& sh
         Add(&levels, ranks.ofBar[bar], kOneBar + bar);
         barSum += bar;
     }
-    out->values[first] = RciValue(shape, rankTimesBar, first - n + 1);
-    for (int i = first + 1; i < count; ++i) {
+    out->values[first] = RciValue(shape, SquaredDifferences(shape, rankTimesBar, first - n + 1));
+    ValuesInBlocks(shape, first + 1, count, out, [&](int i) {
         const int leaving = i - n;
         const int leavingPlace = ranks.ofBar[leaving], enteringPlace = ranks.ofBar[i];
         const uint32_t belowLeaving = Below(levels, leavingPlace), belowEntering = Below(levels, enteringPlace);
@@ -214,8 +237,8 @@ void RciByPlaces(const SeriesRanks& ranks, IntSeries* out, const WindowShape& sh
         Add(&levels, leavingPlace, 0u - (kOneBar + leaving));
         Add(&levels, enteringPlace, kOneBar + i);
         barSum += i - leaving;
-        out->values[i] = RciValue(shape, rankTimesBar, i - n + 1);
-    }
+        return SquaredDifferences(shape, rankTimesBar, i - n + 1);
+    });
 }
 
 // The count and the neutral bars every period writes; true when bars are
@@ -242,6 +265,8 @@ void ComputeRci(const PriceSeries* prices, IntSeries* out, int n)
 void ComputeRciLines(const PriceSeries* prices, IntSeries* const* outs, const int* periods, int lines)
 {
     const int count = BarCount(prices);
+    PriceColumn closes;   // the short windows' closes, copied once for all lines
+    bool copied = false;
     SeriesRanks ranks;
     bool ranked = false;
     for (int line = 0; line < lines; ++line) {
@@ -252,7 +277,9 @@ void ComputeRciLines(const PriceSeries* prices, IntSeries* const* outs, const in
         if (!out || !StartLine(count, out, n)) continue;
         const int first = n + 1;
         if (n <= kCountedPeriodLimit) {
-            RciByCounting(prices, out, ShapeOf(n), first, count);
+            if (!copied) CopyColumn(prices, &DailyBar::close, count, &closes);
+            copied = true;
+            RciByCounting(closes.values, out, ShapeOf(n), first, count);
         } else {
             if (!ranked) RankEveryBar(prices, count, &ranks);
             ranked = true;
