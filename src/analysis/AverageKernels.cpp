@@ -60,6 +60,7 @@ struct ExponentialChain {
     IntSeries* out;
     double a;
     int next;
+    int count;
 
     void Step(int i)
     {
@@ -76,11 +77,11 @@ ExponentialChain<Value> StartExponentialAverage(int count, int n, Value value, I
     n = ClampPeriod(n);
     if (count < n) {
         for (int i = 0; i < count; ++i) out->values[i] = SaturateToInt(value(i));
-        return {value, out, 0.0, count};
+        return {value, out, 0.0, count, count};
     }
     const int32_t seed = TruncToInt(static_cast<double>(SumIntWindow(value, n - 1, n)) / n);
     FillValues(out->values, 0, n, seed);
-    return {value, out, 2.0 / (n + 1), n};
+    return {value, out, 2.0 / (n + 1), n, count};
 }
 
 // Exponential average seeded with the truncated simple average of the first
@@ -92,19 +93,28 @@ void ExponentialAverage(int count, int n, Value value, IntSeries* out)
     for (int i = chain.next; i < count; ++i) chain.Step(i);
 }
 
+// Steps a chain over bars begin..end-1 that are its own (next..count-1).
+template <typename Value>
+void StepAlone(ExponentialChain<Value>& chain, int begin, int end)
+{
+    for (int i = std::max(begin, chain.next); i < std::min(end, chain.count); ++i) chain.Step(i);
+}
+
 // Two exponential averages of one computation along the bars side by side:
 // each chain keeps its own operations in their order, so its bits, while
 // the other fills the time each step waits for the one before it.
 template <typename ValueA, typename ValueB>
-void ExponentialAveragesTogether(int count, ExponentialChain<ValueA> a, ExponentialChain<ValueB> b)
+void ExponentialAveragesTogether(ExponentialChain<ValueA> a, ExponentialChain<ValueB> b)
 {
-    const int both = std::min(std::max(a.next, b.next), count);
-    for (int i = a.next; i < both; ++i) a.Step(i);
-    for (int i = b.next; i < both; ++i) b.Step(i);
-    for (int i = both; i < count; ++i) {
+    const int begin = std::max(a.next, b.next), end = std::max(begin, std::min(a.count, b.count));
+    StepAlone(a, 0, begin);
+    StepAlone(b, 0, begin);
+    for (int i = begin; i < end; ++i) {
         a.Step(i);
         b.Step(i);
     }
+    StepAlone(a, end, a.count);
+    StepAlone(b, end, b.count);
 }
 
 // The price and volume averages: from bar n on trunc(sum / n + 0.5).
@@ -140,14 +150,36 @@ void AverageRealSeries(const RealSeries* in, RealSeries* out, int n)
     AverageDoubles(ClampCount(in->count), n, in->values, out);
 }
 
+
+namespace {
+
+auto ClosesOf(const PriceSeries* prices)
+{
+    return [prices](int i) -> int64_t { return Bar(prices, i).close; };
+}
+
+auto ValuesOf(const IntSeries* in)
+{
+    return [in](int i) -> int64_t { return in->values[i]; };
+}
+
+}  // namespace
+
 void EmaOfCloses(const PriceSeries* prices, IntSeries* out, int n)
 {
-    ExponentialAverage(BarCount(prices), n, [prices](int i) -> int64_t { return Bar(prices, i).close; }, out);
+    ExponentialAverage(BarCount(prices), n, ClosesOf(prices), out);
 }
 
 void EmaOfIntSeries(const IntSeries* in, IntSeries* out, int n)
 {
-    ExponentialAverage(ClampCount(in->count), n, [in](int i) -> int64_t { return in->values[i]; }, out);
+    ExponentialAverage(ClampCount(in->count), n, ValuesOf(in), out);
+}
+
+void EmasOfClosesAndIntSeries(const PriceSeries* prices, IntSeries* closesOut, int closesN, const IntSeries* in,
+                              IntSeries* out, int n)
+{
+    ExponentialAveragesTogether(StartExponentialAverage(BarCount(prices), closesN, ClosesOf(prices), closesOut),
+                                StartExponentialAverage(ClampCount(in->count), n, ValuesOf(in), out));
 }
 
 int32_t MacdScaleFactor(int32_t highestClose)
@@ -199,7 +231,7 @@ void ScaledEmasOfCloses(const PriceSeries* prices, IntSeries* outA, int nA, IntS
         return;
     }
     const auto closes = ScaledCloses(prices, MacdScaleOf(prices, count));
-    ExponentialAveragesTogether(count, StartExponentialAverage(count, nA, closes, outA),
+    ExponentialAveragesTogether(StartExponentialAverage(count, nA, closes, outA),
                                 StartExponentialAverage(count, nB, closes, outB));
 }
 

@@ -30,6 +30,10 @@ void AverageRealSeries(const RealSeries* in, RealSeries* out, int n);
 // values.
 void EmaOfCloses(const PriceSeries* prices, IntSeries* out, int n);
 void EmaOfIntSeries(const IntSeries* in, IntSeries* out, int n);
+// EmaOfCloses of the prices and EmaOfIntSeries of in at once (the S-ROC's
+// and the OBV's average), each with the bits it gets alone.
+void EmasOfClosesAndIntSeries(const PriceSeries* prices, IntSeries* closesOut, int closesN, const IntSeries* in,
+                              IntSeries* out, int n);
 // The MACD's average: closes scaled by a power of two that lifts the highest
 // close of bars 1..count-1 to at least 1,000,000 (factor 1 when no close
 // there is positive).

@@ -30,7 +30,12 @@ struct PeriodWork {
     const PriceSeries* prices;   // the adjusted series
     SeriesSet first;             // the user's periods
     SeriesSet second;            // the signal file's periods (p null without a second set)
+    // The first set wants both the S-ROC and the OBV: their averages are
+    // computed side by side, at the S-ROC's step.
+    bool obvWithSroc;
 };
+
+bool IsFirstSet(const PeriodWork& w, const SeriesSet& set) { return set.ints == w.first.ints; }
 
 int InUse(int32_t count) { return std::clamp<int32_t>(count, 0, kSeriesCapacity); }
 
@@ -172,10 +177,30 @@ void Stochastics(const PeriodWork& w, const SeriesSet& set, int)
     AverageIntSeries(in[kIntStochasticsD], in[kIntStochasticsSD], set.p[kParamStochasticsSD]);
 }
 
+void SrocRatio(const SeriesSet& set)
+{
+    RatioToLagged(set.ints[kIntSrocAverage], set.ints[kIntSroc], set.p[kParamSrocSpan]);
+}
+
+// A stock missing from the table leaves the OBV as it was; its average is
+// still taken of what the series holds.
+void SrocWithObv(const PeriodWork& w, const SeriesSet& set)
+{
+    IntSeries* const* in = set.ints;
+    ComputeObv(w.prices, in[kIntObv]);
+    EmasOfClosesAndIntSeries(w.prices, in[kIntSrocAverage], set.p[kParamSrocAverage], in[kIntObv],
+                             in[kIntObvAverage], set.p[kParamObvAverage]);
+    SrocRatio(set);
+}
+
 void Sroc(const PeriodWork& w, const SeriesSet& set, int)
 {
+    if (w.obvWithSroc && IsFirstSet(w, set)) {
+        SrocWithObv(w, set);
+        return;
+    }
     EmaOfCloses(w.prices, set.ints[kIntSrocAverage], set.p[kParamSrocAverage]);
-    RatioToLagged(set.ints[kIntSrocAverage], set.ints[kIntSroc], set.p[kParamSrocSpan]);
+    SrocRatio(set);
 }
 
 void VolumeRatio(const PeriodWork& w, const SeriesSet& set, int)
@@ -194,10 +219,9 @@ void ObvAverage(const SeriesSet& set)
     EmaOfIntSeries(set.ints[kIntObv], set.ints[kIntObvAverage], set.p[kParamObvAverage]);
 }
 
-// A stock missing from the table leaves the OBV as it was; its average is
-// still taken of what the series holds.
 void Obv(const PeriodWork& w, const SeriesSet& set, int)
 {
+    if (w.obvWithSroc && IsFirstSet(w, set)) return;   // done at the S-ROC's step
     ComputeObv(w.prices, set.ints[kIntObv]);
     ObvAverage(set);
 }
@@ -453,8 +477,11 @@ bool ComputeIndicatorsWith(PackedStockCode code, ChartContext* ctx, const Indica
     for (int p = 0; p < kChartPeriods; ++p) {
         ChartPeriodBlock& block = ctx->periods[p];
         block.params = inputs.userParams[p];
+        const bool obvWithSroc = IsRestrictedFlagWanted(inputs.restriction, p, kNeedSroc) &&
+                                 IsRestrictedFlagWanted(inputs.restriction, p, kNeedObv);
         works[p] = {p, block.adjusted, SetOf(block.intSeries, block.realSeries, block.params.entries),
-                    SetOf(block.intSeries2, block.realSeries2, secondSet ? inputs.secondParams[p].entries : nullptr)};
+                    SetOf(block.intSeries2, block.realSeries2, secondSet ? inputs.secondParams[p].entries : nullptr),
+                    obvWithSroc};
     }
     for (const IndicatorStep& step : kSteps) {
         for (const PeriodWork& work : works) RunFirstSet(step, work, inputs);

@@ -277,6 +277,24 @@ void ReferenceScaledEmas(const Inputs& in, int n, int m, Outputs* out)
     ReferenceScaledEmaOfCloses(in.prices.get(), out->ints[0].get(), n);
     ReferenceScaledEmaOfCloses(in.prices.get(), out->ints[1].get(), m);
 }
+// The S-ROC's and the OBV's averages computed together against each alone,
+// over the closes and the volumes cut to half their count (a stale OBV may
+// hold another count than the bars).
+std::unique_ptr<IntSeries> HalfOf(const IntSeries& in)
+{
+    auto half = std::make_unique<IntSeries>(in);
+    half->count = in.count / 2;
+    return half;
+}
+void EmasTogether(const Inputs& in, int n, int m, Outputs* out)
+{
+    EmasOfClosesAndIntSeries(in.prices.get(), out->ints[0].get(), n, HalfOf(*in.volumes).get(), out->ints[1].get(), m);
+}
+void ReferenceEmasApart(const Inputs& in, int n, int m, Outputs* out)
+{
+    ReferenceEmaOfCloses(in.prices.get(), out->ints[0].get(), n);
+    ReferenceEmaOfIntSeries(HalfOf(*in.volumes).get(), out->ints[1].get(), m);
+}
 void BollingerKernel(const Inputs& in, int n, int, Outputs* out)
 {
     EXPECT_TRUE(ComputeBollingerBands(in.prices.get(), out->ints[0].get(), out->Lines(), n));
@@ -297,6 +315,7 @@ const KernelPair kKernelPairs[] = {
     {"EmaOfIntSeries in place", 1, 0, 1, IntInPlace<EmaOfIntSeries>, IntInPlace<ReferenceEmaOfIntSeries>},
     {"ScaledEmaOfCloses", 1, 0, 1, PricesToInt<ScaledEmaOfCloses>, PricesToInt<ReferenceScaledEmaOfCloses>},
     {"ScaledEmasOfCloses", 2, 0, 2, Stochastics<ScaledEmasOfCloses>, ReferenceScaledEmas},
+    {"EmasOfClosesAndIntSeries", 2, 0, 2, EmasTogether, ReferenceEmasApart},
     {"DeviationFromAverage in place", 1, 0, 1, Deviation<DeviationFromAverage>,
      Deviation<ReferenceDeviationFromAverage>},
     {"ComputeDeviationRate", 1, 0, 2, DeviationRate, TwoPeriods<ReferenceComputeDeviationRate>},
