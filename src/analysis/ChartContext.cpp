@@ -183,6 +183,5 @@ void BuildAdjustedPeriodBlock(ChartContext* ctx, int period)
 {
     const PriceSeries* daily = ctx->periods[kPeriodDaily].adjusted;
     ChartPeriodBlock& block = ctx->periods[period];
-    block.volumeUnit = PeriodVolumeUnit(period, daily);
-    DailyToPeriod(period, daily, block.adjusted, block.volumeUnit);
+    block.volumeUnit = BuildPeriodBarsInTheirUnit(period, daily, block.adjusted);
 }

@@ -54,7 +54,8 @@ void AddToPeriodBar(DailyBar* period, const DailyBar& day)
 }
 
 // A period's volume is its sum in the unit, written once the period is whole.
-int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, int period, int32_t unit)
+// largest (when given) receives LargestPeriodSum of the daily series.
+int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, int period, int32_t unit, int64_t* largest = nullptr)
 {
     unit = std::max(unit, 1);
     int dailyCount = std::clamp(daily->count, 0, kMaxDailyBars);
@@ -62,7 +63,7 @@ int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, int period, int3
     PeriodPosition positions = StartPositions(period);
     int periods = 0;
     int previousPosition = 0;
-    int64_t volumeSum = 0;
+    int64_t volumeSum = 0, largestSum = 0;
     for (int i = 0; i < dailyCount; ++i) {
         // A copy: out may be the daily series, whose bar i is not yet read.
         DailyBar day = daily->bars[i];
@@ -75,10 +76,12 @@ int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, int period, int3
             AddToPeriodBar(&out->bars[periods - 1], day);
             volumeSum += day.volume;
         }
+        largestSum = std::max(largestSum, volumeSum < 0 ? -volumeSum : volumeSum);
         previousPosition = position;
     }
     if (periods > 0) out->bars[periods - 1].volume = VolumeInUnit(volumeSum, unit);
     out->count = periods;
+    if (largest) *largest = largestSum;
     return periods;
 }
 
@@ -99,6 +102,16 @@ int64_t LargestPeriodSum(const PriceSeries* daily, int period)
     return largest;
 }
 
+// The smallest of 1, 1,000 and 1,000,000 that brings the sum into 32 bits.
+int32_t UnitForLargestSum(int64_t largest)
+{
+    int32_t unit = 1;
+    while (unit < 1000000 && (largest + unit / 2) / unit > INT32_MAX) unit *= 1000;
+    return unit;
+}
+
+bool HasPeriodBars(int period) { return period == kPeriodWeekly || period == kPeriodMonthly; }
+
 }  // namespace
 
 int DailyToWeekly(const PriceSeries* daily, PriceSeries* out, int32_t volumeUnit)
@@ -118,10 +131,15 @@ int DailyToPeriod(int period, const PriceSeries* daily, PriceSeries* out, int32_
 
 int32_t PeriodVolumeUnit(int period, const PriceSeries* daily)
 {
-    if (period != kPeriodWeekly && period != kPeriodMonthly) return 1;
-    const int64_t largest = LargestPeriodSum(daily, period);
-    int32_t unit = 1;
-    while (unit < 1000000 && (largest + unit / 2) / unit > INT32_MAX) unit *= 1000;
+    return HasPeriodBars(period) ? UnitForLargestSum(LargestPeriodSum(daily, period)) : 1;
+}
+
+int32_t BuildPeriodBarsInTheirUnit(int period, const PriceSeries* daily, PriceSeries* out)
+{
+    int64_t largest = 0;
+    BuildPeriodBars(daily, out, period, 1, &largest);
+    const int32_t unit = HasPeriodBars(period) ? UnitForLargestSum(largest) : 1;
+    if (unit != 1) BuildPeriodBars(daily, out, period, unit);
     return unit;
 }
 

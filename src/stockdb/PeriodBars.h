@@ -27,6 +27,11 @@ int DailyToPeriod(int period, const PriceSeries* daily, PriceSeries* out, int32_
 // volume sum of the daily series fits 32 bits; 1 for the daily period.
 int32_t PeriodVolumeUnit(int period, const PriceSeries* daily);
 
+// DailyToPeriod in the unit PeriodVolumeUnit gives, in one pass over the
+// daily bars unless that unit is not 1; out must not be the daily series.
+// Returns the unit.
+int32_t BuildPeriodBarsInTheirUnit(int period, const PriceSeries* daily, PriceSeries* out);
+
 // The weekly or monthly bars of a stock's daily series as loaded and as
 // split-adjusted, both in the one volume unit that holds either's sums;
 // returns that unit.

@@ -343,7 +343,7 @@ TEST(PeriodBars, DatesOutOfTheCalendarNeverStartOutsideTheSeries)
 // then with every tenth date damaged (any 32-bit value, day 0, days and months beyond the calendar) and
 // some dates going back, with volumes from nothing to heavy and negative:
 // every period bar, count and unit as the former builder made them, also
-// when the series is built in place.
+// when the series is built in place or in the unit found while building.
 TEST(PeriodBars, EqualTheFormerBuilderBarForBar)
 {
     std::mt19937 random(11);
@@ -373,6 +373,9 @@ TEST(PeriodBars, EqualTheFormerBuilderBarForBar)
             FormerDailyToPeriod(period, daily.get(), expected.get(), unit);
             ASSERT_EQ(DailyToPeriod(period, daily.get(), actual.get(), unit), expected->count);
             ASSERT_EQ(memcmp(actual.get(), expected.get(), sizeof(PriceSeries)), 0);
+            auto inTheirUnit = NewSeries();
+            ASSERT_EQ(BuildPeriodBarsInTheirUnit(period, daily.get(), inTheirUnit.get()), unit);
+            ASSERT_EQ(memcmp(inTheirUnit.get(), expected.get(), sizeof(PriceSeries)), 0);
             auto inPlace = NewSeries();
             memcpy(inPlace.get(), daily.get(), sizeof(PriceSeries));
             DailyToPeriod(period, inPlace.get(), inPlace.get(), unit);
