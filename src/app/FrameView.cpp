@@ -31,11 +31,12 @@ void PlaceGroupListControls(int slot)
 
 // The detail list keeps the width the user gave it, but never less than
 // its value panel needs to show the rows of every pane whole in the font in
-// use, up to the widest a drag of its splitter allows.
-int32_t DetailListWidth()
+// use, up to the widest a drag of its splitter allows. A slot of -1 asks
+// for every chart, another for that chart's boxes.
+int32_t DetailListWidth(int slot = -1)
 {
     const ChartLayoutSettings settings = FrameDisplayLayoutSettings();
-    const int32_t needed = ValuePanelWidth(FrameValueSources(), settings.measurer, kChartCaptionFont);
+    const int32_t needed = ValuePanelWidth(FrameValueSources(), slot, settings.measurer, kChartCaptionFont);
     return std::max(g_settings.detailListWidth, std::min(needed, DetailListWidthAt(0, g_frame.clientWidth)));
 }
 
@@ -122,8 +123,8 @@ void RedrawChart(int slot)
 {
     if (!IsShownSlot(slot) || !HasChartContextBuffers(SlotView(slot))) return;
     // Another stock or pane may need a wider value panel: the frame is laid
-    // out again for it.
-    if (g_settings.detailListShown && DetailListWidth() != g_frame.detailListWidth) {
+    // out again for it (a narrower need waits for the next layout).
+    if (g_settings.detailListShown && DetailListWidth(slot) > g_frame.detailListWidth) {
         LayoutFrame();
         FrameDisplayInvalidateAll();
         return;

@@ -696,17 +696,17 @@ int32_t ValuePanelMinimumWidth(const TextMeasurer& measurer, ChartFont font)
     return MeasureValueRows(CommonWideRow(), measurer, font).width;
 }
 
-int32_t ValuePanelWidth(const ValueSources& shown, const TextMeasurer& measurer, ChartFont font)
+int32_t ValuePanelWidth(const ValueSources& shown, int slot, const TextMeasurer& measurer, ChartFont font)
 {
     // Without the pointer's row, whose value changes with every move.
     ValueSources sources = shown;
     sources.hoverSlot = sources.hoverPane = -1;
     const ValueColumns least = MeasureColumns(CommonWideRow(), measurer, font);
     int32_t width = least.label + kLabelGap + least.value + kEdges;
-    for (int slot = 0; slot < std::min(sources.chartCount, kMaxChartsPerPattern); ++slot) {
-        if (!ChartOf(sources, slot)) continue;
-        const int32_t lastBar = DisplayedBarCount(*sources.charts[slot].slot, *sources.charts[slot].view) - 1;
-        width = std::max(width, ChartPanelWidth(sources, slot, lastBar, measurer, font, least));
+    for (int chart = 0; chart < std::min(sources.chartCount, kMaxChartsPerPattern); ++chart) {
+        if ((slot >= 0 && chart != slot) || !ChartOf(sources, chart)) continue;
+        const int32_t lastBar = DisplayedBarCount(*sources.charts[chart].slot, *sources.charts[chart].view) - 1;
+        width = std::max(width, ChartPanelWidth(sources, chart, lastBar, measurer, font, least));
     }
     return width;
 }

@@ -94,8 +94,9 @@ int32_t ValuePanelMinimumWidth(const TextMeasurer& measurer, ChartFont font);
 // MeasureValueRows counts, and the date box's text fits. Measured on every
 // pane of every chart at its last bar, without the pointer's row: the
 // width does not jump while the pointer moves, and an earlier bar's value
-// wider than its box shows as "#".
-int32_t ValuePanelWidth(const ValueSources& sources, const TextMeasurer& measurer, ChartFont font);
+// wider than its box shows as "#". A slot of -1 measures every chart,
+// another the boxes of that chart only.
+int32_t ValuePanelWidth(const ValueSources& sources, int slot, const TextMeasurer& measurer, ChartFont font);
 
 // The value window's position in the main window's client area. Settings
 // keep x, y and the two docking flags.
