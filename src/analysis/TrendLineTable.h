@@ -9,8 +9,9 @@
 
 constexpr int kMaxTrendLines = 10000;   // records of the table and of the file, used or not
 
-// One line; its values are in the pane's own unit (yen for the price panes
-// and the volume pane, hundredths for every other pane).
+// One line; its values are in the pane's own unit (yen for the price panes,
+// shares or volumeUnit shares for the volume pane, hundredths for every
+// other pane).
 struct TrendLineRecord {
     PackedStockCode code;
     PackedDate date1;            // first end
@@ -45,7 +46,8 @@ struct TrendLineRecord {
     uint8_t account;             // 0 specific, 1 general
     uint8_t marginKind;          // 0 standard .. 3 one-day general margin
     uint8_t padding105[3];
-    uint8_t reserved108[16];
+    int32_t volumeUnit;          // shares per value of a line on a volume pane, as drawn; other values read as 1
+    uint8_t reserved112[12];
 };
 static_assert(sizeof(TrendLineRecord) == 124);
 static_assert(offsetof(TrendLineRecord, date1) == 4 && offsetof(TrendLineRecord, value1) == 8);
@@ -61,7 +63,19 @@ static_assert(offsetof(TrendLineRecord, shortRung) == 76 && offsetof(TrendLineRe
 static_assert(offsetof(TrendLineRecord, fromDefault) == 84 && offsetof(TrendLineRecord, orderState) == 88);
 static_assert(offsetof(TrendLineRecord, orderId) == 92 && offsetof(TrendLineRecord, reserved96) == 96);
 static_assert(offsetof(TrendLineRecord, tradeKind) == 100 && offsetof(TrendLineRecord, marginKind) == 104);
-static_assert(offsetof(TrendLineRecord, reserved108) == 108);
+static_assert(offsetof(TrendLineRecord, volumeUnit) == 108 && offsetof(TrendLineRecord, reserved112) == 112);
+
+// A weekly or monthly volume pane may count its volumes in thousands or
+// millions of shares; a line drawn there keeps its values in that unit and
+// says which, so that its watch compares shares with shares. Files of
+// before kept zero here, read as shares.
+constexpr int32_t kLineVolumeUnits[] = {1000, 1000000};
+inline int32_t LineVolumeUnit(const TrendLineRecord& line)
+{
+    for (int32_t unit : kLineVolumeUnits)
+        if (line.volumeUnit == unit) return unit;
+    return 1;
+}
 
 // Records 0..count-1 are live, in append order; the rest stay in the block
 // and in the file as they stand. While a new line is drawn with the mouse it

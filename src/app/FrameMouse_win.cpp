@@ -397,6 +397,7 @@ void StartNewLine()
     DraggedValueLimits(kind, &low, &high);
     record.value1 = record.value2 = static_cast<int32_t>(std::clamp<int64_t>(g_frame.cursorValue, low, high));
     record.paneKind = static_cast<int16_t>(kind);
+    NoteLineVolumeUnit(chart, *SlotView(slot), &record);
     record.period = std::clamp(chart.period, 0, 2);
     record.penWidth = g_settings.newTrendLineWidth >= 1 && g_settings.newTrendLineWidth <= 3 ? g_settings.newTrendLineWidth : 2;
     record.selected = 1;
@@ -485,6 +486,7 @@ void MoveOneLine(const MoveStep& step, int32_t index, int32_t bar1, int32_t bar2
     MoveLineValues(step.rule, ShiftedValue(value1, step.valueDistance, step.logScale, step.logFactor),
                    ShiftedValue(value2, step.valueDistance, step.logScale, step.logFactor), true, &line.value1,
                    &line.value2);
+    NoteLineVolumeUnit(CurrentSlot(s_drag.dragSlot), *SlotView(s_drag.dragSlot), &line);
 }
 
 void MoveLineEnd(const MoveStep& step, bool firstEnd)
@@ -501,6 +503,7 @@ void MoveLineEnd(const MoveStep& step, bool firstEnd)
     if (step.lock == AxisLock::Vertical) date = firstEnd ? line.date2 : line.date1;
     (firstEnd ? line.date1 : line.date2) = date;
     (firstEnd ? line.value1 : line.value2) = value;
+    NoteLineVolumeUnit(CurrentSlot(s_drag.dragSlot), *SlotView(s_drag.dragSlot), &line);
 }
 
 // Alt on a rung's end: the same side's end of every other rung of its side

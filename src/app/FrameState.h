@@ -54,6 +54,7 @@ struct FrameState {
     ChartRect groupListSplitter;
     ChartRect detailListSplitter;
     ChartRect detailListArea;
+    int32_t detailListWidth;     // as last laid out: the user's width or what the value panel needs
     int32_t patternPopupIndex; // the pattern whose pop-up menu was opened last
     bool exiting;              // set while the frame is destroyed
     ChartSlotView slots[kChartSlots];

@@ -7,6 +7,8 @@
 #include "app/FrameDisplay.h"
 #include "app/FrameLayout.h"
 #include "app/FrameState.h"
+#include "app/FrameValues.h"
+#include "app/MouseDrag.h"
 #include "chart/PriceScale.h"
 #include "chart/ValueRows.h"
 #include "stockdb/SettingsImage.h"
@@ -28,11 +30,14 @@ void PlaceGroupListControls(int slot)
 }
 
 // The detail list keeps the width the user gave it, but never less than
-// its value panel needs to show a row whole in the font in use.
-int32_t DetailListWidth()
+// its value panel needs to show the rows of every pane whole in the font in
+// use, up to the widest a drag of its splitter allows. A slot of -1 asks
+// for every chart, another for that chart's boxes.
+int32_t DetailListWidth(int slot = -1)
 {
     const ChartLayoutSettings settings = FrameDisplayLayoutSettings();
-    return std::max(g_settings.detailListWidth, ValuePanelMinimumWidth(settings.measurer, kChartCaptionFont));
+    const int32_t needed = ValuePanelWidth(FrameValueSources(), slot, settings.measurer, kChartCaptionFont);
+    return std::max(g_settings.detailListWidth, std::min(needed, DetailListWidthAt(0, g_frame.clientWidth)));
 }
 
 FrameLayoutInput CurrentLayoutInput()
@@ -54,12 +59,12 @@ FrameLayoutInput CurrentLayoutInput()
 }
 
 // The detail list's column beside the chart, one box per pane.
-void PlaceDetailColumn(int slot, const FrameAreas& areas)
+void PlaceDetailColumn(int slot, const FrameAreas& areas, int32_t detailListWidth)
 {
     ChartView* ctx = SlotView(slot);
     ChartSlotView& view = g_frame.slots[slot];
     ctx->valuePanelBar = -10000;
-    view.detailColumnRect = DetailColumnRect(areas.detailListSplitter, DetailListWidth(), ctx->layout);
+    view.detailColumnRect = DetailColumnRect(areas.detailListSplitter, detailListWidth, ctx->layout);
     ctx->dateBox = {view.detailColumnRect.left, view.chartRect.top, view.detailColumnRect.right,
                     view.detailColumnRect.top};
     for (PaneGeometry& pane : ctx->layout.panes)
@@ -110,12 +115,20 @@ void LayoutFrame()
         PlaceGroupListControls(slot);
     }
     for (int slot = 0; slot < areas.chartCount; ++slot)
-        if (HasChartContextBuffers(SlotView(slot))) PlaceDetailColumn(slot, areas);
+        if (HasChartContextBuffers(SlotView(slot))) PlaceDetailColumn(slot, areas, input.detailListWidth);
+    g_frame.detailListWidth = input.detailListWidth;
 }
 
 void RedrawChart(int slot)
 {
     if (!IsShownSlot(slot) || !HasChartContextBuffers(SlotView(slot))) return;
+    // Another stock or pane may need a wider value panel: the frame is laid
+    // out again for it (a narrower need waits for the next layout).
+    if (g_settings.detailListShown && DetailListWidth(slot) > g_frame.detailListWidth) {
+        LayoutFrame();
+        FrameDisplayInvalidateAll();
+        return;
+    }
     const ChartSlotView& view = g_frame.slots[slot];
     PrepareChartLayout(view.chartRect, CurrentSlot(slot), SlotView(slot), FrameDisplayLayoutSettings());
     FrameDisplayInvalidate(view.chartRect);

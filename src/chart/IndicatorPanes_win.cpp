@@ -93,8 +93,10 @@ void DrawIndicatorPane(HDC dc, const ChartSlot& slot, const ChartView& ctx, int 
     SavedDc saved(dc);
     SelectFont(dc, g_sharedGdi.uiFixedFont);
     ClipTo(dc, geometry->paneRect);
-    if (spec->scaleLabels > 0) DrawPaneScale(dc, slot, ctx, pane, spec->scaleLabels, kIndicatorScaleDivisor);
-    for (int k = 0; k < spec->levelCount; ++k) DrawLevelLine(dc, slot, ctx, pane, spec->levels[k], kIndicatorScaleDivisor);
-    if (spec->levelAtMaxValue) DrawLevelLine(dc, slot, ctx, pane, geometry->maxValue, kIndicatorScaleDivisor);
+    int32_t levels[kMaxLevelLines + 1];
+    int levelCount = 0;
+    for (int k = 0; k < std::min(spec->levelCount, kMaxLevelLines); ++k) levels[levelCount++] = spec->levels[k];
+    if (spec->levelAtMaxValue) levels[levelCount++] = geometry->maxValue;
+    DrawIndicatorScale(dc, slot, ctx, pane, spec->scaleLabels, levels, levelCount, kIndicatorScaleDivisor);
     DrawPaneLines(dc, slot, ctx, pane, first, last, *spec, true);
 }

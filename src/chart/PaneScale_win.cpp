@@ -83,6 +83,17 @@ void DrawLevelLine(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane
     PopClipRect(dc, saved);
 }
 
+void DrawIndicatorScale(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int labelCount,
+                        const int32_t* levels, int levelCount, int divisor)
+{
+    if (pane < 0 || pane >= kMaxPanesPerChart) return;
+    ScaleDrawing drawing(dc);
+    HRGN saved = PushClipRect(dc, ToRect(ctx.layout.panes[pane].paneRect));
+    ComputeIndicatorScaleMarks(slot, ctx, pane, labelCount, levels, levelCount, divisor, ProgramFontSize(),
+                               drawing.Measurer(), ScaleMarkSink{DrawMark, &drawing});
+    PopClipRect(dc, saved);
+}
+
 void DrawVolumeScale(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane)
 {
     ScaleDrawing drawing(dc);

@@ -19,5 +19,9 @@ void DrawTickGrid(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane)
 void DrawPaneScale(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int labelCount, int divisor);
 // A labelled dotted level line, clipped to the pane.
 void DrawLevelLine(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int32_t value, int divisor);
+// An indicator pane's scale and level lines with labels kept apart
+// (ComputeIndicatorScaleMarks), clipped to the pane.
+void DrawIndicatorScale(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane, int labelCount,
+                        const int32_t* levels, int levelCount, int divisor);
 // The volume pane's scale.
 void DrawVolumeScale(HDC dc, const ChartSlot& slot, const ChartView& ctx, int pane);

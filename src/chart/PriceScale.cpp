@@ -252,6 +252,12 @@ int32_t PaneVolumeUnit(const ChartSlot& slot, const ChartView& ctx)
     return period >= 0 && period < kChartPeriods ? VolumeUnitOf(ctx.periods[period]) : 1;
 }
 
+void NoteLineVolumeUnit(const ChartSlot& slot, const ChartView& ctx, TrendLineRecord* line)
+{
+    const int32_t unit = line->paneKind == kPaneVolume ? PaneVolumeUnit(slot, ctx) : 1;
+    line->volumeUnit = unit > 1 ? unit : 0;
+}
+
 int32_t VolumeRoundingStep(int32_t tradingUnit, int32_t volumeUnit) { return volumeUnit > 1 ? 1 : tradingUnit; }
 
 void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartView& ctx, int pane, int32_t* y,

@@ -7,6 +7,7 @@
 // conversion of a double to an integer; pixel-exact drawing relies on it.
 #pragma once
 
+#include "analysis/TrendLineTable.h"
 #include "chart/ChartView.h"
 #include "stockdb/Codes.h"
 #include "stockdb/PriceSeries.h"
@@ -85,6 +86,9 @@ void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartView& ctx, 
 // Shares per value of the slot's volume pane: the volume unit of the
 // period's series (1, or 1,000 and more for a busy stock's weeks and months).
 int32_t PaneVolumeUnit(const ChartSlot& slot, const ChartView& ctx);
+// A line whose values were just set on the slot's pane notes the pane's
+// volume unit (0 for shares and for every other pane), as its watch reads it.
+void NoteLineVolumeUnit(const ChartSlot& slot, const ChartView& ctx, TrendLineRecord* line);
 // The step a picked volume is rounded to, in the pane's values: the trading
 // unit while the pane counts shares one by one, none (1) once a value counts
 // thousands or more.

@@ -85,6 +85,20 @@ struct PlacedLabels {
     }
 };
 
+// Marks passed on with only the labels that keep apart.
+struct ApartLabels {
+    PlacedLabels labels;
+    ScaleMarkSink next;
+};
+
+void AddApart(const ScaleMark& mark, void* context)
+{
+    ApartLabels& apart = *static_cast<ApartLabels*>(context);
+    ScaleMark kept = mark;
+    if (kept.hasLabel && !apart.labels.Take(kept.labelRect)) kept.hasLabel = false;
+    apart.next.add(kept, apart.next.context);
+}
+
 int MeasureFixedWidth(const char* text, int length, void* context)
 {
     const TextMeasurer& measurer = *static_cast<const TextMeasurer*>(context);
@@ -238,6 +252,18 @@ ScaleMark ComputeLevelLineMark(const ChartSlot& slot, const ChartView& ctx, int 
     mark.labelRect = LabelRect(geometry->scaleRect, mark.y, ChartLineHeight(measurer, kChartFixedFont), 2);
     FormatScaleValue(value, divisor, mark.label);
     return mark;
+}
+
+void ComputeIndicatorScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane, int labelCount,
+                                const int32_t* levels, int levelCount, int divisor, int32_t textSize,
+                                const TextMeasurer& measurer, ScaleMarkSink sink)
+{
+    const PaneGeometry* geometry = PaneOf(ctx, pane);
+    if (!geometry) return;
+    ApartLabels apart = {PlacedLabels{geometry->scaleRect}, sink};
+    if (labelCount > 0)
+        ComputePaneScaleMarks(slot, ctx, pane, labelCount, divisor, textSize, measurer, ScaleMarkSink{AddApart, &apart});
+    for (int k = 0; k < levelCount; ++k) AddApart(ComputeLevelLineMark(slot, ctx, pane, levels[k], divisor, measurer), &apart);
 }
 
 void ComputeVolumeScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane, const TextMeasurer& measurer,

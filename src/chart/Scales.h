@@ -55,6 +55,13 @@ void ComputePaneScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane
 // A labelled level line at a value (drawn clipped to the pane).
 ScaleMark ComputeLevelLineMark(const ChartSlot& slot, const ChartView& ctx, int pane, int32_t value, int divisor,
                                const TextMeasurer& measurer);
+// An indicator pane's scale (labelCount labels, none for 0) and its level
+// lines at the values, as one set of labels: a level's label that would
+// touch a label before it or stick out of the scale is left out (fourteen
+// low panes), its line stays.
+void ComputeIndicatorScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane, int labelCount,
+                                const int32_t* levels, int levelCount, int divisor, int32_t textSize,
+                                const TextMeasurer& measurer, ScaleMarkSink sink);
 // The volume pane: 11, 5, 3 or 2 labels as the pane's height allows,
 // shortened to thousands or millions to fit the scale.
 void ComputeVolumeScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pane, const TextMeasurer& measurer,

@@ -102,6 +102,8 @@ bool IsHit(const TrendLineRecord& line, const StockRecord& stock, PackedDate las
     const int32_t endValue = firstIsStart ? line.value2 : line.value1;
     double v = InterpolateWatchValue(startDate, startValue, endDate, endValue, lastDate);
     if (!IsStoredAsIs(line.paneKind)) v /= kHundredths;
+    // The volume items count shares; the line counts in the unit of the pane it was drawn on.
+    if (line.paneKind == kPaneVolume) v *= LineVolumeUnit(line);
     return WatchedValueReached(line, stock, v);
 }
 

@@ -54,9 +54,9 @@ int TrailingOverhang(HDC dc, const char* text)
     return std::max(-abc.abcC, 0) + 1;
 }
 
-// The rows one text line apart. A label that would run into its value is
-// left out: a value is never covered, and a cut label reads as another
-// word ("25日平").
+// The rows one text line apart, as many as the box holds whole. A label
+// that would run into its value is left out: a value is never covered, and
+// a cut label reads as another word ("25日平").
 void DrawRows(HDC dc, const RECT& box, int lineHeight)
 {
     RECT area = box;
@@ -66,7 +66,8 @@ void DrawRows(HDC dc, const RECT& box, int lineHeight)
     for (int i = 0; i < std::clamp(g_valueRows.count, 0, kValueRowCapacity); ++i) {
         const ValueRow& row = g_valueRows.rows[i];
         const RECT line = {area.left, area.top + i * lineHeight, area.right, area.top + (i + 1) * lineHeight};
-        if (line.top >= area.bottom) break;
+        // A row the box has no whole line for is left out, not shown cut in half.
+        if (line.bottom > area.bottom) break;
         SetTextColor(dc, row.color);
         RECT valueLine = line;
         valueLine.right -= TrailingOverhang(dc, row.value);

@@ -609,9 +609,45 @@ int FormatHundredths(int32_t value, char* out, size_t size)
     return written < 0 || static_cast<size_t>(written) >= size ? 0 : written;
 }
 
+namespace {
+
+constexpr int32_t kLabelGap = 10, kEdges = 8;
+
+// The labels and values of one box as two columns: the widest of each.
+struct ValueColumns {
+    int32_t label = 0, value = 0;
+};
+
+ValueColumns MeasureColumns(const ValueRows& rows, const TextMeasurer& measurer, ChartFont font)
+{
+    ValueColumns columns;
+    for (int i = 0; i < std::clamp(rows.count, 0, kValueRowCapacity); ++i) {
+        columns.label = std::max(columns.label, MeasureChartText(measurer, font, rows.rows[i].label).width);
+        columns.value = std::max(columns.value, MeasureChartText(measurer, font, rows.rows[i].value).width);
+    }
+    return columns;
+}
+
+// The panel width the boxes of one chart need at one bar.
+int32_t ChartPanelWidth(const ValueSources& sources, int slot, int bar, const TextMeasurer& measurer, ChartFont font,
+                        const ValueColumns& least)
+{
+    static thread_local ValueRows rows;
+    int32_t width = 0;
+    for (int pane = 0; pane < LayoutPaneCount(*sources.charts[slot].slot); ++pane) {
+        FillValueRows(sources, slot, pane, bar, false, &rows);
+        const ValueColumns columns = MeasureColumns(rows, measurer, font);
+        width = std::max(width, std::max(columns.label, least.label) + kLabelGap +
+                                    std::max(columns.value, least.value) + kEdges);
+        width = std::max(width, MeasureChartText(measurer, font, rows.dateText).width + kEdges);
+    }
+    return width;
+}
+
+}  // namespace
+
 TextExtent MeasureValueRows(const ValueRows& rows, const TextMeasurer& measurer, ChartFont font)
 {
-    constexpr int32_t kLabelGap = 10, kEdges = 8;
     int32_t width = 0, height = 0;
     for (int i = 0; i < std::clamp(rows.count, 0, kValueRowCapacity); ++i) {
         const TextExtent label = MeasureChartText(measurer, font, rows.rows[i].label);
@@ -643,10 +679,34 @@ void ValueWindowDocking(const ValueWindowPlace& place, int32_t clientWidth, int3
     *dockBottom = place.y == clientHeight - place.height ? 1 : 0;
 }
 
-int32_t ValuePanelMinimumWidth(const TextMeasurer& measurer, ChartFont font)
+namespace {
+
+ValueRows& CommonWideRow()
 {
     static thread_local ValueRows sample;
     sample.count = 0;
     AddRow(&sample, kTextPanelSampleLabel, "-12,345,678", 0);
-    return MeasureValueRows(sample, measurer, font).width;
+    return sample;
+}
+
+}  // namespace
+
+int32_t ValuePanelMinimumWidth(const TextMeasurer& measurer, ChartFont font)
+{
+    return MeasureValueRows(CommonWideRow(), measurer, font).width;
+}
+
+int32_t ValuePanelWidth(const ValueSources& shown, int slot, const TextMeasurer& measurer, ChartFont font)
+{
+    // Without the pointer's row, whose value changes with every move.
+    ValueSources sources = shown;
+    sources.hoverSlot = sources.hoverPane = -1;
+    const ValueColumns least = MeasureColumns(CommonWideRow(), measurer, font);
+    int32_t width = least.label + kLabelGap + least.value + kEdges;
+    for (int chart = 0; chart < std::min(sources.chartCount, kMaxChartsPerPattern); ++chart) {
+        if ((slot >= 0 && chart != slot) || !ChartOf(sources, chart)) continue;
+        const int32_t lastBar = DisplayedBarCount(*sources.charts[chart].slot, *sources.charts[chart].view) - 1;
+        width = std::max(width, ChartPanelWidth(sources, chart, lastBar, measurer, font, least));
+    }
+    return width;
 }

@@ -88,6 +88,16 @@ TextExtent MeasureValueRows(const ValueRows& rows, const TextMeasurer& measurer,
 // sign, measured as MeasureValueRows does.
 int32_t ValuePanelMinimumWidth(const TextMeasurer& measurer, ChartFont font);
 
+// The width the value panel needs: each pane's box is a column of labels
+// and one of values, as wide as the box's widest label and widest value
+// (never narrower than the common row above) with the gap and edges that
+// MeasureValueRows counts, and the date box's text fits. Measured on every
+// pane of every chart at its last bar, without the pointer's row: the
+// width does not jump while the pointer moves, and an earlier bar's value
+// wider than its box shows as "#". A slot of -1 measures every chart,
+// another the boxes of that chart only.
+int32_t ValuePanelWidth(const ValueSources& sources, int slot, const TextMeasurer& measurer, ChartFont font);
+
 // The value window's position in the main window's client area. Settings
 // keep x, y and the two docking flags.
 struct ValueWindowPlace {

@@ -8,6 +8,8 @@
 #include "app/ChartSlots.h"
 #include "app/ForecastDrag.h"
 #include "app/FrameDisplay.h"
+#include "app/FrameState.h"
+#include "app/FrameValues.h"
 #include "app/FrameView.h"
 #include "app/MouseDrag.h"
 #include "app/PatternCommands.h"
@@ -71,6 +73,30 @@ protected:
         for (PackedStockCode code : codes) pattern.slots[slot++].code = code;
         LoadAllChartSlots();
         LayoutFrame();
+    }
+    // Every box of the value panel holds the labels and values of the
+    // last bar side by side, as the panel draws them (4 pixels apart, 4
+    // inside each edge), and the date box its date.
+    static void ExpectPanelHoldsItsRows()
+    {
+        const TextMeasurer measurer = FrameDisplayLayoutSettings().measurer;
+        const ValueSources sources = FrameValueSources();
+        for (int slot = 0; slot < CurrentChartCount(); ++slot) {
+            const ChartSlotView& view = g_frame.slots[slot];
+            const int32_t room = view.detailColumnRect.right - view.detailColumnRect.left - 8;
+            EXPECT_EQ(room + 8, g_frame.detailListWidth);
+            for (int pane = 0; pane < LayoutPaneCount(CurrentSlot(slot)); ++pane) {
+                static ValueRows rows;
+                FillValueRows(sources, slot, pane, Bars(slot) - 1, false, &rows);
+                ASSERT_GT(rows.count, 0);
+                EXPECT_LE(MeasureChartText(measurer, kChartCaptionFont, rows.dateText).width, room);
+                for (int i = 0; i < rows.count; ++i)
+                    EXPECT_LE(MeasureChartText(measurer, kChartCaptionFont, rows.rows[i].label).width + 4 +
+                                  MeasureChartText(measurer, kChartCaptionFont, rows.rows[i].value).width,
+                              room)
+                        << "chart " << slot << " pane " << pane << ": " << rows.rows[i].value;
+            }
+        }
     }
     // A point in the middle of a rectangle of the frame.
     static void Press(const ChartRect& rect, bool (*press)(int32_t, int32_t))
@@ -523,9 +549,9 @@ TEST_F(ChartSlotsTest, LayoutGivesEachPaneItsBoxInTheDetailColumn)
     const ChartSlotView& view = g_frame.slots[1];
     EXPECT_EQ(view.detailColumnRect.left, g_frame.detailListSplitter.right);
     // The user's 100 pixels, widened to what the value panel needs.
-    const int32_t needed = ValuePanelMinimumWidth(FrameDisplayLayoutSettings().measurer, kChartCaptionFont);
-    EXPECT_GT(needed, 100);
-    EXPECT_EQ(view.detailColumnRect.right - view.detailColumnRect.left, needed);
+    const int32_t needed = view.detailColumnRect.right - view.detailColumnRect.left;
+    EXPECT_GE(needed, ValuePanelMinimumWidth(FrameDisplayLayoutSettings().measurer, kChartCaptionFont));
+    ExpectPanelHoldsItsRows();
     g_settings.detailListWidth = needed + 30;
     LayoutFrame();
     EXPECT_EQ(view.detailColumnRect.right - view.detailColumnRect.left, needed + 30) << "a wider column stays";
@@ -540,6 +566,23 @@ TEST_F(ChartSlotsTest, LayoutGivesEachPaneItsBoxInTheDetailColumn)
     ToggleGroupList();
     EXPECT_FALSE(g_frameDisplayLog.controlsShown[0]) << "the lists stay hidden with the group list off";
     EXPECT_EQ(g_frame.slots[0].chartRect.left, 1);
+}
+
+// A busy stock's monthly volumes in millions of shares read as shares
+// ("2,000,000,000,000,000"): a redraw lays the panel out as wide as the
+// volume pane's texts need.
+TEST_F(ChartSlotsTest, TheValuePanelWidensToTheTextsOfItsCharts)
+{
+    g_settings.detailListWidth = 100;
+    Pattern().slots[0].period = kPeriodMonthly;
+    ShowCharts({Stock(0)});
+    const int32_t before = g_frame.detailListWidth;
+    ExpectPanelHoldsItsRows();
+    SlotView(0)->periods[kPeriodMonthly].volumeUnit = 1000000;
+    const_cast<PriceSeries*>(Shown(0))->bars[Bars(0) - 1].volume = 2000000000;
+    RedrawChart(0);
+    EXPECT_GT(g_frame.detailListWidth, before);
+    ExpectPanelHoldsItsRows();
 }
 
 }  // namespace

@@ -243,6 +243,25 @@ TEST_F(ScaleMarksTest, LabelsOfLowPanesNeverOverlapOrStickOut)
     }
 }
 
+// A low stochastics pane: its level lines at 85, 70, 30 and 15 all run,
+// but a level's label that would touch the label above it is left out.
+TEST_F(ScaleMarksTest, LevelLabelsOfALowPaneKeepApartFromTheScaleAndEachOther)
+{
+    const int32_t levels[] = {8500, 7000, 3000, 1500};
+    SetPane(kPaneStochastics, 100, 140, 0, 10000);
+    ComputeIndicatorScaleMarks(slot_, *ctx_, 0, 0, levels, 4, 100, 12, FakeMeasurer(), Sink());
+    ASSERT_EQ(marks_.size(), 4u);
+    for (const ScaleMark& mark : marks_) EXPECT_TRUE(mark.hasLine);
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"85.00", "30.00"}));
+    ExpectLabelsApartAndInside();
+    // With an even scale of three labels, the levels come after it.
+    marks_.clear();
+    SetPane(kPaneStochastics, 100, 160, 0, 10000);
+    ComputeIndicatorScaleMarks(slot_, *ctx_, 0, 3, levels, 4, 100, 12, FakeMeasurer(), Sink());
+    EXPECT_EQ(marks_.size(), 7u);
+    ExpectLabelsApartAndInside();
+}
+
 // A busy stock's monthly volumes are kept in thousands: the labels still
 // read shares.
 TEST_F(ScaleMarksTest, VolumeLabelsReadSharesWhateverTheSeriesUnit)

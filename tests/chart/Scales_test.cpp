@@ -320,6 +320,19 @@ TEST_F(ScalesTest, PickedVolumesOfAPaneInThousandsKeepThePaneUnit)
     EXPECT_EQ(VolumeRoundingStep(100, 1000), 1);
     EXPECT_EQ(VolumeRoundingStep(100, 1), 100);
     EXPECT_EQ(VolumeRoundingStep(100, 0), 100) << "no unit is shares one by one";
+    // A line drawn there notes the unit its watch must read; one on a pane
+    // of shares or of another kind keeps the zero of older files.
+    TrendLineRecord line = {};
+    line.paneKind = kPaneVolume;
+    NoteLineVolumeUnit(slot_, *ctx_, &line);
+    EXPECT_EQ(line.volumeUnit, 1000);
+    line.paneKind = kPaneRsi;
+    NoteLineVolumeUnit(slot_, *ctx_, &line);
+    EXPECT_EQ(line.volumeUnit, 0);
+    line.paneKind = kPaneVolume;
+    ctx_->periods[kPeriodMonthly].volumeUnit = 1;
+    NoteLineVolumeUnit(slot_, *ctx_, &line);
+    EXPECT_EQ(line.volumeUnit, 0);
 }
 
 TEST(ClampPaneValueTest, KeepsValuesWithinWhatThePaneShows)

@@ -208,6 +208,34 @@ TEST_F(TrendLineAlertTest, WeeklyAndMonthlyLinesReadTheirPeriodsValues)
     EXPECT_EQ(line.hit, 1);
 }
 
+// A busy stock's monthly volume pane counts thousands of shares: its line
+// at 600,000 stands for 600 million shares, which the volume items count.
+TEST_F(TrendLineAlertTest, AVolumeLineComparesSharesInTheUnitItWasDrawnIn)
+{
+    const struct {
+        int32_t unit;          // as the record keeps it
+        int alertKind;
+        double shares;         // this month's volume
+        bool hit;
+    } cases[] = {
+        {1000, kAlertUpper, 599999000.0, false}, {1000, kAlertUpper, 600000000.0, true},
+        {1000, kAlertLower, 600001000.0, false}, {1000, kAlertLower, 600000000.0, true},
+        {1000000, kAlertUpper, 599999999999.0, false}, {1000000, kAlertUpper, 600000000000.0, true},
+        {0, kAlertUpper, 599999.0, false},       {0, kAlertUpper, 600000.0, true},   // older files: shares
+        {7, kAlertUpper, 599999.0, false},       // no unit of a pane: shares
+    };
+    for (const auto& c : cases) {
+        g_trendLines->count = 0;
+        TrendLineRecord& line = AddWatch(c.alertKind, 600000, 600000, kPaneVolume);
+        line.period = kPeriodMonthly;
+        line.subLineMask = 1;
+        line.volumeUnit = c.unit;
+        Value(kItemVolume, kOperandThisMonth) = c.shares;
+        CheckTrendLineAlert(0, false, false);
+        EXPECT_EQ(line.hit, c.hit ? 1 : 0) << c.unit << " " << c.shares;
+    }
+}
+
 TEST_F(TrendLineAlertTest, ANoticeOpensOnceOnTheEdgeAndARetestWithoutNoticeConsumesIt)
 {
     AddWatch(kAlertLower, 1000, 1100);

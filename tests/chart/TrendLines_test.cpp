@@ -107,7 +107,8 @@ TEST_F(TrendLineFileTest, TheCurrentFormLoadsAndSavesByteForByte)
     table->records[1].selected = 1;
     table->selectedCount = 1;
     table->records[2].reserved96 = 0x12345678;
-    table->records[2].reserved108[15] = 0xAB;
+    table->records[2].reserved112[11] = 0xAB;
+    table->records[2].volumeUnit = 1000;
     table->records[kMaxTrendLines - 1].value1 = 77;   // past the count: kept as it stands
     WriteBytes("tline.dat", ImageOf(*table));
     ASSERT_TRUE(LoadTrendLines());

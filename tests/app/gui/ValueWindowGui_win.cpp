@@ -7,7 +7,8 @@
 //   window is resized, a drag whose capture is taken away, and the
 //   options, position, docking and panel width found in vlmra.dat after
 //   the exit. Screenshots: the window over an Ichimoku pane beyond the
-//   last bar, and the panel beside one, two and three charts.
+//   last bar, and the panel beside one, two and three charts and beside
+//   the fourteen panes of an index's monthly chart.
 #include "GuiSupport_win.h"
 
 #include "app/ChartLinks.h"
@@ -49,7 +50,15 @@ void SetUpValuePatterns(PackedStockCode stock)
     patterns[2].slots[0] = DemoChartSlot(stock, 0, 3, {{kPaneCandles, 0x1}, {kPaneDeviation, 0x3}, {kPaneSroc, 0}});
     patterns[2].slots[1] = DemoChartSlot(stock, 0, 3, {{kPaneObv, 0}, {kPaneVolumeRatio, 0}, {kPanePsychological, 0x1}});
     patterns[2].slots[2] = DemoChartSlot(stock, 2, 7, {{kPaneCandles, 0x7}, {kPaneVolume, 0}, {kPaneRci, 0x3}});
-    for (int index = 0; index < 3; ++index)
+    // Every pane kind under one monthly chart of the main index, whose
+    // volumes are kept in thousands: low panes and wide volumes.
+    patterns[3].chartCount = 1;
+    patterns[3].slots[0] = DemoChartSlot(
+        g_stockTable->records[0].info.code, 2, 7,
+        {{kPaneCandles, 0x3}, {kPaneIchimoku, 0}, {kPaneVolume, 0x3}, {kPaneRsi, 0x7}, {kPaneRci, 0x3}, {kPaneDeviation, 0x3},
+         {kPaneStochastics, 0}, {kPaneMacd, 0}, {kPaneDmi, 0}, {kPaneSroc, 0}, {kPanePsychological, 0x1}, {kPaneObv, 0},
+         {kPaneVolumeRatio, 0}, {kPaneAdvanceDecline, 0}});
+    for (int index = 0; index < 4; ++index)
         for (ChartSlot& slot : patterns[index].slots) slot.group = 0;
 }
 
@@ -274,8 +283,9 @@ void CheckPanel(HWND frame, const std::string& out)
     HWND window = ValueWindowHandle();
     Check(g_settings.detailListShown == 1, "SPACE shows the value panel");
     Check(g_settings.valueWindowShown == 0 && (!window || !IsWindowVisible(window)), "and hides the value window");
-    const char* shots[] = {"05-panel-one-chart.bmp", "06-panel-two-charts.bmp", "07-panel-three-charts.bmp"};
-    for (int pattern = 0; pattern < 3; ++pattern) {
+    const char* shots[] = {"05-panel-one-chart.bmp", "06-panel-two-charts.bmp", "07-panel-three-charts.bmp",
+                           "08-panel-fourteen-panes.bmp"};
+    for (int pattern = 0; pattern < 4; ++pattern) {
         PressKey(static_cast<WORD>(VK_F1 + pattern));
         Check(g_settings.currentPattern == pattern, "the F-key shows the pattern");
         const ChartView& view = *SlotView(CurrentChartCount() - 1);
