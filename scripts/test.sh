@@ -182,30 +182,59 @@ run_fuzz_targets() {
       record_failure "fuzz seed generator"
     fi
   fi
+  # As many targets at a time as there are cores, each for its own
+  # seconds; the results are read in the targets' order once all have ended.
+  # (Every target runs equally long, so the oldest run ends first; the
+  # waits name the runs, never the virtual display, a child too.)
+  local name pid running=()
+  rm -f "$logs"/fuzz-*.status
   for source in "${sources[@]}"; do
-    local name seeds log rc=0
     name="$(basename "$source" .cpp)"
-    seeds="$corpus/${name%_fuzz}"
-    log="$logs/fuzz-$name.log"
-    mkdir -p "$seeds"
-    # Extra libFuzzer flags a target may want (-max_len, -dict) sit in
-    # fuzz/<name>.options, one line.
-    local extra=()
-    if [ -f "$root/fuzz/$name.options" ]; then
-      read -r -a extra < "$root/fuzz/$name.options" || true
+    if [ ${#running[@]} -ge "$jobs" ]; then
+      wait "${running[0]}" || true
+      running=("${running[@]:1}")
     fi
-    "$fuzz_build/fuzz/$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 -timeout=30 \
-      -print_final_stats=1 -artifact_prefix="$artifacts/$name-" ${extra[@]+"${extra[@]}"} "$seeds" \
-      > "$log" 2>&1 || rc=$?
-    if [ "$rc" -eq 0 ]; then
-      passed=$((passed + 1))
-      note "fuzz $name: ok, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?') runs"
-    else
-      tail -n 80 "$log"
-      record_failure "fuzz $name (exit status $rc; log build/logs/fuzz-$name.log, inputs in build/fuzz/artifacts)"
-      note "fuzz $name FAILED"
-    fi
+    run_fuzz_target "$name" "$corpus" "$artifacts" &
+    running+=($!)
   done
+  for pid in "${running[@]}"; do
+    wait "$pid" || true
+  done
+  for source in "${sources[@]}"; do
+    name="$(basename "$source" .cpp)"
+    count_fuzz_result "$name"
+  done
+}
+
+# Runs one fuzz target on its seeds and leaves its exit status beside its
+# log (build/logs/fuzz-<name>.log and .status).
+#   run_fuzz_target <name> <corpus> <artifacts>
+run_fuzz_target() {
+  local name="$1" seeds="$2/${1%_fuzz}" artifacts="$3" log="$logs/fuzz-$1.log" rc=0
+  mkdir -p "$seeds"
+  # Extra libFuzzer flags a target may want (-max_len, -dict) sit in
+  # fuzz/<name>.options, one line.
+  local extra=()
+  if [ -f "$root/fuzz/$name.options" ]; then
+    read -r -a extra < "$root/fuzz/$name.options" || true
+  fi
+  "$root/build/fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" -rss_limit_mb=4096 -timeout=30 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/$name-" ${extra[@]+"${extra[@]}"} "$seeds" \
+    > "$log" 2>&1 || rc=$?
+  echo "$rc" > "$logs/fuzz-$name.status"
+}
+
+count_fuzz_result() {
+  local name="$1" log="$logs/fuzz-$1.log" rc
+  rc="$(cat "$logs/fuzz-$name.status" 2>/dev/null || echo 'unknown')"
+  if [ "$rc" = 0 ]; then
+    passed=$((passed + 1))
+    note "fuzz $name: ok, $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?') runs"
+  else
+    tail -n 80 "$log"
+    record_failure "fuzz $name (exit status $rc; log build/logs/fuzz-$name.log, inputs in build/fuzz/artifacts)"
+    note "fuzz $name FAILED"
+  fi
 }
 
 if [ -n "${built[fuzz]:-}" ]; then

@@ -267,7 +267,10 @@ TEST_F(PrintCommandsWinTest, TheQuotePageOpensThroughTheShellSeam)
         EXPECT_EQ(c.address ? 1 : 0, s_opened);
         EXPECT_EQ(c.address ? c.address : "", s_openedAddress);
     }
-    // No stock selected in the group list: nothing.
+    // No stock selected in the group list: nothing. (Tests before this one
+    // may have left the tables with members, and the list a selection.)
+    const HWND list = g_frameWindows.stockLists[g_frame.selectedSlot];
+    if (list) SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     s_opened = 0;
     EXPECT_EQ(1, Command(ID_GROUP_QUOTE_PAGE));
     EXPECT_EQ(0, s_opened);

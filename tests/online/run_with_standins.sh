@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a test program beside the local stand-ins of the servers:
-#   tests/online/run_with_standins.sh [--wine] program [arguments...]
+#   tests/online/run_with_standins.sh [--wine[=<prefix name>]] program [arguments...]
 # Starts standin_server.py on 127.0.0.1, exports the services' addresses
 # (VELMORA_LANTRY_URL, VELMORA_PELLIDO_URL, VELMORA_PELLIDO2_URL,
 # VELMORA_BROKER_URL, VELMORA_QUOTE_URL, VELMORA_FTPLIST_URL when the FTP stand-in runs,
@@ -39,10 +39,11 @@ else
 fi
 
 under_wine=""
-if [ "${1:-}" = --wine ]; then
-  under_wine=1
-  shift
-fi
+prefix_name=wineprefix-online
+case "${1:-}" in
+  --wine) under_wine=1; shift ;;
+  --wine=*) under_wine=1; prefix_name="${1#--wine=}"; shift ;;
+esac
 
 unset http_proxy https_proxy ftp_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY NO_PROXY
 
@@ -74,10 +75,11 @@ status=0
 if [ -n "$under_wine" ]; then
   # Wine makes a program's sockets in its wineserver, so the server must
   # live in this namespace too: the online tests get a prefix of their own
-  # beside the build's, one run at a time, and each run waits for its
-  # wineserver to end before the next may start one.
+  # beside the build's (wineprefix-online, or the name given with --wine=),
+  # one run at a time, and each run waits for its wineserver to end before
+  # the next may start one.
   build="$(cd "$(dirname "$1")" && while [ "$PWD" != / ] && [ ! -f CMakeCache.txt ]; do cd ..; done; pwd)"
-  export VELMORA_WINEPREFIX="$build/wineprefix-online"
+  export VELMORA_WINEPREFIX="$build/$prefix_name"
   export VELMORA_WINEPREFIX_TEMPLATE="${VELMORA_WINEPREFIX_TEMPLATE:-$build/wineprefix-template}"
   exec 8> "$VELMORA_WINEPREFIX.run-lock"
   flock 8
