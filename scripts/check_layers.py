@@ -11,10 +11,7 @@ calls: no object file may need a symbol that only a file of a higher layer
 a higher layer defines.
 Inside a folder the files point one way too: X.h and X.cpp are one file X,
 and a circle of such files including one another (A includes B, B includes
-C, C includes A) is reported with its files. The circles not mended yet are
-listed in include_circles_left.txt beside this script (one a line: the
-folder, a colon and the files); a circle that is not listed, or a listed one
-that is gone or changed, fails the check, so that the list only shrinks.
+C, C includes A) is reported with its files and fails the check.
 Usage: check_layers.py <source root> [--nm <nm> <file listing the object files, one a line>]
 """
 import os
@@ -130,35 +127,17 @@ def shortest_circle(graph, members):
     return list(members)
 
 
-def read_circles_left(path):
-    left = set()
-    if os.path.exists(path):
-        with open(path, encoding="utf-8") as listing:
-            for line in listing:
-                line = line.split("#")[0].strip()
-                if line:
-                    folder, files = line.split(":", 1)
-                    left.add((folder.strip(), tuple(sorted(files.split()))))
-    return left
-
-
-def circle_offences(root, left):
+def circle_offences(root):
     src = os.path.join(root, "src")
-    found = set()
     for folder in sorted(RANK):
         directory = os.path.join(src, folder)
         if not os.path.isdir(directory):
             continue
         graph = includes_within(folder, directory)
         for members in circles(graph):
-            found.add((folder, members))
-            if (folder, members) not in left:
-                yield (f"src/{folder}: a circle of includes among {', '.join(members)}"
-                       f" ({' -> '.join(shortest_circle(graph, members))}): move what the lower files"
-                       f" need into a header below them")
-    for folder, members in sorted(left - found):
-        yield (f"include_circles_left.txt lists src/{folder}: {' '.join(members)}, which is no circle now:"
-               f" take the line out (or write the circle that is left)")
+            yield (f"src/{folder}: a circle of includes among {', '.join(members)}"
+                   f" ({' -> '.join(shortest_circle(graph, members))}): move what the lower files"
+                   f" need into a header below them")
 
 
 def folder_of_object(path):
@@ -211,9 +190,7 @@ def main():
         arguments = arguments[:at]
     root = arguments[0] if arguments else os.path.join(os.path.dirname(__file__), "..")
     found = list(offences(root))
-    circles_found = list(circle_offences(root, read_circles_left(
-        os.path.join(os.path.dirname(os.path.abspath(__file__)), "include_circles_left.txt"))))
-    found += circles_found
+    found += list(circle_offences(root))
     if objects:
         found += list(link_offences(nm, objects))
     for text in found:
@@ -223,7 +200,7 @@ def main():
               + " < ".join("|".join(folders) for folders in LAYERS) + " or the one way inside a folder")
         return 1
     print("Every include of src/ points down the layers" + (", and every call" if objects else "")
-          + "; inside a folder no files include one another in a circle but the listed ones")
+          + "; inside a folder no files include one another in a circle")
     return 0
 
 

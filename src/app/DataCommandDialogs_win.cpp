@@ -2,7 +2,7 @@
 
 #include "app/DataCommands.h"
 #include "app/DataCommandsTexts.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "../../resources/ResourceIds.h"

@@ -2,7 +2,7 @@
 
 #include "../../resources/ResourceIds.h"
 #include "app/DialogChecks.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/SmallDialogsTexts.h"
 #include "app/SmallDialogs_win.h"
 #include "online/BrokerCredentials.h"

@@ -23,17 +23,6 @@ const CommandRow* FrameCommandRows(int* rowCount);
 // Each menu item of a command with a rule set from it.
 void ApplyCommandMenuStates(HMENU menu);
 
-// The run-time tables of the group menus, filled by the group-menu builder
-// (and by tests): sort keys for 3000 + k, groups for 4000 + k and 4200 + k.
-constexpr int kMaxRuntimeMenuItems = 200;
-struct RuntimeMenuTables {
-    int sortKeyCount;
-    uint16_t sortKeys[kSortKeyItems];          // operand code, 0xFFFF = stock code
-    int groupCount;
-    int16_t groups[kMaxRuntimeMenuItems];
-};
-extern RuntimeMenuTables g_runtimeMenus;
-
 // Where the help items' web pages are opened; tests set their own to see
 // the address and open nothing.
 using ShellOpener = void (*)(const char* address);

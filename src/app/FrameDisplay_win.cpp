@@ -2,9 +2,10 @@
 // invalidation, and chart text measured in the shared fonts on the
 // frame's device context.
 #include "app/ChartSlots.h"
+#include "app/CursorMarks_win.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameMouse_win.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/StockLists_win.h"
 #include "app/StockSheetWindow_win.h"
 #include "chart/MemoGeometry.h"

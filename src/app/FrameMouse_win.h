@@ -1,9 +1,9 @@
 // The mouse on the main window's charts: hover and pointer shapes, the
 // press that selects charts, panes, trend lines and memos and starts their
 // drags, every drag step and its end, the idle re-check of the pointer and
-// the XOR-drawn cursor marks. The arithmetic is MouseDrag.h's and
-// ForecastDrag.h's; the window procedure (FrameWndProc_win.cpp) calls in
-// here.
+// the XOR-drawn cursor marks (declared in CursorMarks_win.h). The
+// arithmetic is MouseDrag.h's and ForecastDrag.h's; the window procedure
+// (FrameWndProc_win.cpp) calls in here.
 #pragma once
 
 #include <windows.h>
@@ -35,9 +35,6 @@ void OnFrameMouseMoveMessage(WPARAM keys, int x, int y);
 // Re-runs the hover at the pointer's position (kept in the pane in the
 // pane-bound modes); nothing before the first paint or while hidden.
 void RefreshCrosshair();
-// XOR-draws the cursor marks (dc null: the frame's own); a second identical
-// call erases them.
-void DrawCursorMarks(HDC dc, bool drawBarBox, bool drawLine);
 // A double-click on a level trend line: the position-averaging dialog for
 // a rung (buy side first), else the line's value dialog; false when no
 // level line lies under the point.

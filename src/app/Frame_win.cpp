@@ -12,7 +12,7 @@
 #include "app/MessageLoop.h"
 #include "app/PatternCommands.h"
 #include "app/Startup.h"
-#include "app/Startup_win.h"
+#include "app/StartupState_win.h"
 #include "app/StockLists_win.h"
 #include "app/TimeBackBar_win.h"
 #include "chart/SharedGdi_win.h"

@@ -7,7 +7,7 @@
 #include "app/FrameDisplay.h"
 #include "app/FrameGroups.h"
 #include "app/FrameLoopHooks.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/GroupDialogsTexts.h"
 #include "app/StockLists.h"
 #include "app/StockLists_win.h"

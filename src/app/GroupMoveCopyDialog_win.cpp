@@ -4,7 +4,7 @@
 #include "app/ChartSlots.h"
 #include "app/FrameLoopHooks.h"
 #include "app/FrameView.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/GroupMoveCopy.h"
 #include "app/GroupMoveCopyTexts.h"
 #include "app/StockLists_win.h"

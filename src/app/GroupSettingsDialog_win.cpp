@@ -9,7 +9,7 @@
 #include "app/ConditionDialog_win.h"
 #include "app/FrameLoopHooks.h"
 #include "app/FrameView.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/GroupDialogsTexts.h"
 #include "app/StockLists.h"
 #include "platform/Cp932_win.h"

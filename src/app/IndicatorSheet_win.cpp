@@ -4,7 +4,7 @@
 #include "app/DialogChecks.h"
 #include "app/FrameLoopHooks.h"
 #include "app/FrameView.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/IndicatorSheetPages.h"
 #include "app/IndicatorSheetPagesTexts.h"
 #include "app/PatternCommands.h"

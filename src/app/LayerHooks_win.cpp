@@ -5,7 +5,7 @@
 #include "app/ChartSlots.h"
 #include "app/FrameView.h"
 #include "app/Frame_win.h"
-#include "app/MessageLoop_win.h"
+#include "app/MessagePump_win.h"
 #include "app/SettingsPackageCommand_win.h"
 #include "app/SimulatorLinks_win.h"
 #include "app/StockSheets.h"

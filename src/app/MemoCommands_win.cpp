@@ -5,7 +5,7 @@
 #include "app/FrameCommands.h"
 #include "app/FrameState.h"
 #include "app/FrameView.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "chart/MemoDialog_win.h"
 #include "chart/MemoGeometry.h"
 #include "chart/Memos.h"

@@ -6,9 +6,22 @@
 // them. UpdateMenus (Frame_win.cpp) runs them in order.
 #pragma once
 
+#include "app/FrameCommands.h"
+
 #include <windows.h>
 
 #include <cstdint>
+
+// The run-time tables of the group menus, filled by the group-menu builder
+// (and by tests): sort keys for 3000 + k, groups for 4000 + k and 4200 + k.
+constexpr int kMaxRuntimeMenuItems = 200;
+struct RuntimeMenuTables {
+    int sortKeyCount;
+    uint16_t sortKeys[kSortKeyItems];          // operand code, 0xFFFF = stock code
+    int groupCount;
+    int16_t groups[kMaxRuntimeMenuItems];
+};
+extern RuntimeMenuTables g_runtimeMenus;
 
 // What the run-time items were last built for: a stale pop-up or a posted
 // WM_COMMAND acts only on a bit that was offered, for the pane or line it

@@ -3,7 +3,7 @@
 #include "app/ChartSlots.h"
 #include "app/FramePaint_win.h"
 #include "app/FrameState.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/PrintChartTexts.h"
 #include "chart/ChartDrawSupport_win.h"
 #include "chart/ChartDraw_win.h"

@@ -2,7 +2,7 @@
 // reaches them (it lives below the main window's layer).
 #include "app/StockSheetWindow_win.h"
 
-#include "app/Startup_win.h"
+#include "app/StartupState_win.h"
 #include "online/QuoteInfoSearch.h"
 #include "online/QuoteInfoSearch_win.h"
 

@@ -1,6 +1,6 @@
 #include "app/ScreenPatternFile_win.h"
 
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/PatternCommands.h"
 #include "app/ScreenPatternFile.h"
 #include "platform/Ui.h"

@@ -4,7 +4,7 @@
 #include "app/ChartSlots.h"
 #include "app/DialogChecks.h"
 #include "app/FrameView.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/MenuState_win.h"
 #include "app/PatternCommands.h"
 #include "app/Recalculation.h"

@@ -3,7 +3,7 @@
 #include "../../resources/ResourceIds.h"
 #include "analysis/SignalEditor.h"
 #include "app/FrameLoopHooks.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/GroupDialogsTexts.h"
 #include "app/StockLists.h"
 #include "platform/Cp932_win.h"

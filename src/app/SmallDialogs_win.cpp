@@ -3,7 +3,7 @@
 #include "../../resources/ResourceIds.h"
 #include "app/DialogChecks.h"
 #include "app/FrameView.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/SmallDialogsTexts.h"
 #include "app/StockLists.h"
 #include "analysis/Groups.h"

@@ -3,7 +3,7 @@
 #include "analysis/IndicatorRestriction.h"
 #include "app/Frame_win.h"
 #include "app/LayerHooks.h"
-#include "app/MessageLoop_win.h"
+#include "app/MessagePump_win.h"
 #include "app/StockSheets.h"
 #include "chart/ChartHighlights_win.h"
 #include "chart/Memos.h"

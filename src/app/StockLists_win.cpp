@@ -8,7 +8,7 @@
 #include "app/FrameGroups.h"
 #include "app/FrameLayout.h"
 #include "app/FrameWindowTexts.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/StockSearch.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"

@@ -2,7 +2,7 @@
 
 #include "../../resources/ResourceIds.h"
 #include "app/FrameView.h"
-#include "app/Frame_win.h"
+#include "app/FrameWindows_win.h"
 #include "app/TessaroDialog_win.h"
 #include "chart/TessaroCommands.h"
 #include "chart/TessaroCommandsTexts.h"

@@ -2,7 +2,7 @@
 
 #include "online/BrokerClientTexts.h"
 #include "online/BrokerFiles.h"
-#include "online/BrokerStop.h"
+#include "online/BrokerStopState.h"
 #include "online/CommLog.h"
 #include "platform/Platform.h"
 #include "stockdb/PrivateSettings.h"

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "online/BrokerFiles.h"
+#include "online/BrokerSessionUrls.h"
 #include "stockdb/Codes.h"
 
 #include <cstddef>
@@ -31,15 +32,6 @@ void ResetBrokerCredentialHooks();
 
 // The base URL of the broker's API (https, its host, /e_api_v4r10/).
 extern char g_brokerBaseUrl[kBrokerUrlBytes];
-
-// --- The session URLs, replaced whole under one lock --------------------------
-
-enum class BrokerUrl { Request, Master, Price, Event };
-// Copies one URL of the live session under the session lock.
-void CopyBrokerSessionUrl(BrokerUrl which, char* out, size_t size);
-// Replaces the four URLs, the tax class, sJsonOfmt and the business date
-// of the live session with those of a login, all at once.
-void ReplaceBrokerSessionUrls(const BrokerSession& login);
 
 // --- The login ---------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
-#include "online/BrokerLogin.h"
+#include "online/BrokerSessionUrls.h"
 #include "platform/Platform.h"
 #include "stockdb/Limits.h"
 #include "stockdb/PriceRowCheck.h"

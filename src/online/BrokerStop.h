@@ -4,36 +4,17 @@
 // off and tells the user, the daily call budget and the poll interval.
 #pragma once
 
+#include "online/BrokerStopState.h"
+
 #include <cstddef>
 #include <cstdint>
 
-constexpr int kNightStopStart = 12600;     // 03:30:00, seconds of the day
-constexpr int kNightStopEnd = 19800;       // 05:30:00, the first second after it
-constexpr int64_t kMaintenanceStopSeconds = 1800;
 constexpr uint32_t kStopMessageSpacingMs = 3000;
-constexpr size_t kStopReasonBytes = 96;
 constexpr size_t kBrokerMessageBytes = 1024;
 constexpr char kBrokerStopFile[] = "tb_stop.dat";
 
-struct BrokerStopReason {
-    int32_t errorNumber;                 // p_errno of the maintenance reply
-    int32_t resultCode;                  // its sResultCode
-    char text[kStopReasonBytes];
-};
-
-// True in 03:30:00..05:29:59 local time; then *end (when given) is the
-// moment the night stop ends.
-bool IsNightStopTime(int64_t* end);
-// True in the night stop or before the stop-until time.
-bool IsBrokerStopped();
 // True in the 8 o'clock hour, in the night stop, or on a market holiday.
 bool IsRealtimePauseTime();
-bool IsMaintenanceError(int32_t errorNumber, int32_t resultCode);
-// Records the reason, stops every call for kMaintenanceStopSeconds and
-// raises stop-pending.
-void StopBrokerForMaintenance(int32_t errorNumber, int32_t resultCode, const char* text);
-void SetStopUntilTime(int64_t time64);
-int64_t GetStopUntilTime();
 // Switches both feeds off, writes tb_stop.dat for a pending stop and tells
 // the user why (at most once per kStopMessageSpacingMs).
 void HandleBrokerStop();

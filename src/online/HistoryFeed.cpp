@@ -37,6 +37,8 @@ using NoticeQueue = FeedQueue<FetchNotice, kNoticeQueueSlots>;
 
 namespace {
 
+std::atomic<bool> s_autoHistoryPaused = false;
+
 constexpr int kStatusPart = 3;
 constexpr int kLastCodes = 10;
 constexpr int kSplitsPerReply = 256;
@@ -521,6 +523,15 @@ std::mutex& HistoryStoreLock()
     static std::mutex lock;
     return lock;
 }
+
+void PauseAutoHistoryFetch(bool paused)
+{
+    s_autoHistoryPaused = paused;
+    // A store that began before the pause ends before time-back mode cuts
+    // the series it loads.
+    if (paused) std::lock_guard<std::mutex> hold(HistoryStoreLock());
+}
+bool IsAutoHistoryFetchPaused() { return s_autoHistoryPaused; }
 
 bool IsAutoHistoryFetchRunning() { return s_running; }
 bool IsHistoryStockDone(int index) { return IsDone(index); }

@@ -153,6 +153,10 @@ void ShowDataService2Error(int32_t error)
              GetServiceAddress(Service::Pellido2).host, errorText);
 }
 
+// No message of a data service is left over from before the start for a
+// caller to show.
+void ClearServicePassText() { g_serviceMessageText[0] = 0; }
+
 bool GetDesktopFolder(char* out, size_t size)
 {
     return PlatformGetSpecialFolder(SpecialFolder::Desktop, out, size);

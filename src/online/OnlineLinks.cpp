@@ -1,17 +1,12 @@
 #include "online/OnlineLinks.h"
 
-#include "online/HistoryFeed.h"
-#include "online/HttpHelpers.h"
-
-#include <atomic>
 #include <cstdlib>
-#include <mutex>
+
+// The broker's feeds are RealtimeFeed and HistoryFeed, the spreadsheet
+// link RssLink, the data services' message text HttpHelpers; the download
+// buffers are this file's.
 
 DownloadBuffer g_downloadBuffer;
-
-namespace {
-std::atomic<bool> s_autoHistoryPaused = false;
-}
 
 bool AllocateDownloadBuffers()
 {
@@ -29,17 +24,3 @@ void FreeDownloadBuffers()
     free(g_downloadBuffer.converted);
     g_downloadBuffer = DownloadBuffer{};
 }
-
-// The broker's feeds are RealtimeFeed and HistoryFeed, the spreadsheet
-// link RssLink. No message of a data service is left over from before the
-// start for a caller to show.
-void ClearServicePassText() { g_serviceMessageText[0] = 0; }
-
-void PauseAutoHistoryFetch(bool paused)
-{
-    s_autoHistoryPaused = paused;
-    // A store that began before the pause ends before time-back mode cuts
-    // the series it loads.
-    if (paused) std::lock_guard<std::mutex> hold(HistoryStoreLock());
-}
-bool IsAutoHistoryFetchPaused() { return s_autoHistoryPaused; }

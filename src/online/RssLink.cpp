@@ -1,8 +1,8 @@
 #include "online/RssLink.h"
 
+#include "online/AutoOrderWindow.h"
 #include "online/CommLog.h"
 #include "online/RssLinkTexts.h"
-#include "online/RssOrders.h"
 #include "platform/Ui.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/SettingsImage.h"

@@ -147,7 +147,3 @@ void RefreshRssStatusText();
 // Once before the message loop: no quote day, nothing shown yet.
 void ResetRssDayState();
 void ClearTodayQuoteList();
-
-// Places the order of an armed ladder rung (the trend line lineIndex)
-// through the link; its order id, 0 when no order was placed.
-int32_t PlaceLineOrder(int32_t lineIndex);

@@ -3,6 +3,7 @@
 // sends back, the order log SavedAutoInfo.txt and the status window.
 #pragma once
 
+#include "online/AutoOrderWindow.h"
 #include "stockdb/Codes.h"
 
 #include <cstddef>
@@ -25,6 +26,10 @@ constexpr int kOrderKindCash = 1, kOrderKindMargin = 2;
 // link closed, the write failed, fewer than 1 share or a price below 1 yen.
 int32_t PlaceRssOrder(int kind, PackedStockCode code, int32_t price, int32_t quantity, const char* side,
                       const char* routing, const char* priceKind, const char* account, const char* marginKind);
+
+// Places the order of an armed ladder rung (the trend line lineIndex)
+// through the link; its order id, 0 when no order was placed.
+int32_t PlaceLineOrder(int32_t lineIndex);
 
 // The next order id: tenths of a second since 2025-01-01 00:00 UTC modulo
 // 0x7FFFFFFF, and always above the last one of this run. The At form takes
@@ -61,19 +66,3 @@ void AppendRssOrderList(const char* message, uint32_t length);
 // The state's text in the status window; the list item of a line.
 const char* OrderStateText(uint8_t state);
 bool FormatAutoOrderItem(int32_t lineIndex, char* out, size_t size);
-
-// The status window 1525 and the dialogs (Windows body; none natively).
-void ShowAutoOrderWindow();
-void FillAutoOrderList();
-void RefreshAutoOrderLogBox();
-void SetAutoOrderReceiveCheck(bool on);
-void OpenAutoOrderSwitchDialog();
-void OpenRssSettingsDialog();
-// Places the status window's controls for a client area of that size.
-void LayoutAutoOrderWindow(void* window, int width, int height);
-// Destroys the status window when it is open (its rectangle is kept).
-void CloseAutoOrderWindow();
-// The status window (an HWND), null when it is not open.
-void* AutoOrderWindowHandle();
-// The kind dialog 232; true for OK (the kind is stored).
-bool RunRssKindDialog();

@@ -2,7 +2,6 @@
 
 #include "platform/Platform.h"
 #include "stockdb/BackupsTexts.h"
-#include "stockdb/DailyFile.h"
 #include "stockdb/Limits.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/WholeFile.h"

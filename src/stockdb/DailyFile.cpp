@@ -4,7 +4,6 @@
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/Backups.h"
-#include "stockdb/PriceCache.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
 

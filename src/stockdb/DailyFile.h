@@ -45,6 +45,8 @@ void FinishDailyFileRead(PackedStockCode code, PriceSeries* out, const DailyFile
 int32_t WriteDailyFile(PackedStockCode code, PriceSeries* series);
 // The same without the error box, for a caller that tells the user itself.
 int32_t WriteDailyFileQuietly(PackedStockCode code, PriceSeries* series);
+// What a series write that is refused (a restore running, time-back mode) returns.
+constexpr int32_t kErrorWriteProtect = 19;
 // The message WriteDailyFile shows for its error (none for 0 or while a
 // restore runs); for a caller that wrote quietly off the window's thread.
 void TellDailyFileWriteError(int32_t error);

@@ -40,7 +40,6 @@ void LoadDailySeriesTakingTurns(PackedStockCode code, PriceSeries* out, std::mut
 // mode it refuses with kErrorWriteProtect: every series loaded then is cut
 // at the chosen day, and storing one would cut its file.
 int32_t SaveDailySeries(PackedStockCode code, const PriceSeries* series);
-constexpr int32_t kErrorWriteProtect = 19;
 
 int CountDirtyDailySeries();
 // Writes that stock's series when it is changed. Returns the write's error.

@@ -2,7 +2,6 @@
 
 #include "stockdb/Limits.h"
 #include "stockdb/ScreenPatternTexts.h"
-#include "stockdb/SettingsImage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -57,38 +56,6 @@ void InitDefaultScreenPattern(ScreenPattern* pattern, int index)
 void InitDefaultScreenPatterns(ScreenPattern patterns[12])
 {
     for (int index = 0; index < 12; ++index) InitDefaultScreenPattern(&patterns[index], index);
-}
-
-void InitDefaultScreenSettings(SettingsImage* settings)
-{
-    constexpr int32_t kDefaultListWidth = 100;
-    constexpr int32_t kValueWindowUnplaced = 32767;
-    settings->currentPattern = 0;
-    InitDefaultScreenPatterns(settings->screenPatterns);
-    for (int kind = 0; kind < kPaneKindHeightSlots; ++kind) settings->paneHeights[kind] = DefaultPaneHeight(kind);
-    settings->groupListShown = 1;
-    settings->detailListShown = 1;
-    settings->groupListWidth = kDefaultListWidth;
-    settings->detailListWidth = kDefaultListWidth;
-    settings->guideLineShown = 1;
-    settings->weekSeparators = 1;
-    settings->splitAdjusted = 1;
-    settings->gridAtEveryTick = 0;
-    settings->snapLinesToTicks = 0;
-    settings->showShortNames = 0;
-    settings->rssReceiveOn = 0;
-    settings->rssMaxGroupStocks = 0;
-    settings->rssGroupChoice = 65535;   // the top chart's group
-    settings->rssKind = 0;
-    settings->programFontSize = 12;
-    settings->timeBackMode = 0;
-    settings->timeBackPosition = -1;
-    settings->signalFilePath[0] = 0;
-    settings->lastPriceDate = 0;
-    settings->recalculationNeeded = 1;
-    settings->valueWindowShown = 0;
-    settings->valueWindowPlacement[0] = kValueWindowUnplaced;
-    settings->valueWindowPlacement[1] = 0;
 }
 
 bool IsScreenPatternValid(const ScreenPattern& pattern)

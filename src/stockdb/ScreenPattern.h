@@ -53,13 +53,6 @@ static_assert(offsetof(ScreenPattern, slots) == 36);
 // named "パターン1" to "パターン12".
 void InitDefaultScreenPattern(ScreenPattern* pattern, int index);
 void InitDefaultScreenPatterns(ScreenPattern patterns[12]);
-// Fresh settings: pattern 1 current, the default patterns and pane
-// heights, the group list and the detail list shown 100 pixels wide, guide
-// lines, week separators and split adjustment on, the UI font size 12, no
-// time-back position, the indicators marked stale, the value window closed
-// with its position unset. Every other field is left as it is (zero).
-struct SettingsImage;
-void InitDefaultScreenSettings(SettingsImage* settings);
 // Every count, kind, period and width of the charts shown within its range.
 bool IsScreenPatternValid(const ScreenPattern& pattern);
 

@@ -132,6 +132,38 @@ void XorBuffer(void* buffer, int64_t length, uint8_t key)
     for (int64_t i = 0; i < length; ++i) bytes[i] ^= key;
 }
 
+void InitDefaultScreenSettings(SettingsImage* settings)
+{
+    constexpr int32_t kDefaultListWidth = 100;
+    constexpr int32_t kValueWindowUnplaced = 32767;
+    settings->currentPattern = 0;
+    InitDefaultScreenPatterns(settings->screenPatterns);
+    for (int kind = 0; kind < kPaneKindHeightSlots; ++kind) settings->paneHeights[kind] = DefaultPaneHeight(kind);
+    settings->groupListShown = 1;
+    settings->detailListShown = 1;
+    settings->groupListWidth = kDefaultListWidth;
+    settings->detailListWidth = kDefaultListWidth;
+    settings->guideLineShown = 1;
+    settings->weekSeparators = 1;
+    settings->splitAdjusted = 1;
+    settings->gridAtEveryTick = 0;
+    settings->snapLinesToTicks = 0;
+    settings->showShortNames = 0;
+    settings->rssReceiveOn = 0;
+    settings->rssMaxGroupStocks = 0;
+    settings->rssGroupChoice = 65535;   // the top chart's group
+    settings->rssKind = 0;
+    settings->programFontSize = 12;
+    settings->timeBackMode = 0;
+    settings->timeBackPosition = -1;
+    settings->signalFilePath[0] = 0;
+    settings->lastPriceDate = 0;
+    settings->recalculationNeeded = 1;
+    settings->valueWindowShown = 0;
+    settings->valueWindowPlacement[0] = kValueWindowUnplaced;
+    settings->valueWindowPlacement[1] = 0;
+}
+
 void LoadSettings()
 {
     s_settingsReadError = 0;

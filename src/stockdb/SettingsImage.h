@@ -135,6 +135,12 @@ void XorBuffer(void* buffer, int64_t length, uint8_t key);
 // is shown in the error box and returned.
 int32_t WriteScrambledFile(const char* path, const void* image, int64_t size);
 
+// Fresh settings: pattern 1 current, the default patterns and pane
+// heights, the group list and the detail list shown 100 pixels wide, guide
+// lines, week separators and split adjustment on, the UI font size 12, no
+// time-back position, the indicators marked stale, the value window closed
+// with its position unset. Every other field is left as it is (zero).
+void InitDefaultScreenSettings(SettingsImage* settings);
 // Start-up: reads vlmra.dat with its migrations, or makes fresh defaults.
 // A file that exists but cannot be read is reported and kept: the run goes
 // on with defaults that are never written over it.

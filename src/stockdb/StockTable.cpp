@@ -4,7 +4,6 @@
 #include "platform/Ui.h"
 #include "stockdb/CsvText.h"
 #include "stockdb/DamagedTableFile.h"
-#include "stockdb/PriceCache.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockDbHooks.h"
@@ -19,6 +18,11 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+// The price cache's blocks belong to table indices: a change that moves
+// records writes the cache back and empties it first. The cache is built on
+// the table (PriceCache.h), so only this one call is declared here.
+int FlushAndFreeDailyCache();
 
 StockTable* g_stockTable = nullptr;
 bool g_stockTableRebuilt = false;

@@ -9,6 +9,7 @@
 #include "app/FrameCommands_win.h"
 #include "app/FrameState.h"
 #include "app/Frame_win.h"
+#include "app/MenuState_win.h"
 #include "app/Startup_win.h"
 #include "online/DataServiceCalls.h"
 #include "online/OnlineUpdate.h"
