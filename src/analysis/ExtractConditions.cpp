@@ -98,15 +98,26 @@ void SortByCodeKeepingIndexOrder(std::vector<uint64_t>* keys)
     }
 }
 
+// The lines of a stock, searched from where the last search ended when the
+// stocks come in code order.
+LinesOfStock LinesFrom(const LinesOfStock& last, PackedStockCode code)
+{
+    const auto all = t_linesByStock.begin();
+    auto first = last.known && last.code < code ? all + static_cast<std::ptrdiff_t>(last.end) : all;
+    for (int step = 0; step < 8 && first != t_linesByStock.end() && *first < LineKey(code, 0); ++step) ++first;
+    first = std::lower_bound(first, t_linesByStock.end(), LineKey(code, 0));
+    auto end = first;
+    while (end != t_linesByStock.end() && *end <= LineKey(code, -1)) ++end;
+    return {true, code, static_cast<size_t>(first - all), static_cast<size_t>(end - all)};
+}
+
 LinesOfStock FindLinesOfStock(PackedStockCode code)
 {
-    if (t_lastLines.known && t_lastLines.code == code) return t_lastLines;
-    const auto first = std::lower_bound(t_linesByStock.begin(), t_linesByStock.end(), LineKey(code, 0));
-    const auto end = std::upper_bound(first, t_linesByStock.end(), LineKey(code, -1));
-    t_lastLines = {true, code, static_cast<size_t>(first - t_linesByStock.begin()),
-                   static_cast<size_t>(end - t_linesByStock.begin())};
+    if (!t_lastLines.known || t_lastLines.code != code) t_lastLines = LinesFrom(t_lastLines, code);
     return t_lastLines;
 }
+
+thread_local LinesOfStock t_prefetchedLines;
 
 bool LineHolds(const TrendLineRecord& line, PackedStockCode code, int32_t kind, int comparison)
 {
@@ -433,7 +444,17 @@ void BeginMonitorLinesByStock()
     for (int32_t i = 0; i < count; ++i) t_linesByStock.push_back(LineKey(lines->records[i].code, i));
     SortByCodeKeepingIndexOrder(&t_linesByStock);
     t_lastLines = {};
+    t_prefetchedLines = {};
     t_linesIndexed = true;
+}
+
+void PrefetchMonitorLinesOf(PackedStockCode code)
+{
+    const TrendLineTable* lines = s_monitorLines;
+    if (!t_linesIndexed || !lines) return;
+    t_prefetchedLines = LinesFrom(t_prefetchedLines, code);
+    for (size_t at = t_prefetchedLines.first; at < t_prefetchedLines.end; ++at)
+        __builtin_prefetch(&lines->records[static_cast<uint32_t>(t_linesByStock[at])]);
 }
 
 void EndMonitorLinesByStock()

@@ -32,6 +32,9 @@ const TrendLineTable* GetMonitorLineTable();
 // move nor change their stock until the end (their flags may change).
 void BeginMonitorLinesByStock();
 void EndMonitorLinesByStock();
+// Meanwhile: asks the memory for the lines of a stock that will be tested
+// soon (the stocks taken in code order, each found a step or two on).
+void PrefetchMonitorLinesOf(PackedStockCode code);
 
 // ------------------------------------------------------------ values
 

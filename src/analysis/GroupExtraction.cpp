@@ -574,6 +574,8 @@ public:
                 return;
             }
             automaticMask_[automaticCount_] = group.conditionCount > 0 ? kTestConditions : group.marketMask;
+            for (int k = 0; k < std::clamp<int>(group.conditionCount, 0, kMaxConditions); ++k)
+                readsMonitorLines_ = readsMonitorLines_ || IsMonitorOperand(group.conditions[k].left);
             automatic_[automaticCount_++] = g;
         });
         FindSignalAnswers(&answers_);
@@ -639,6 +641,8 @@ private:
                 __builtin_prefetch(&ahead.groupBits);
                 __builtin_prefetch(&ahead.info);
                 values_.Prefetch(ahead);
+                if (readsMonitorLines_ && slotOf_[static_cast<size_t>(i + kAhead)] >= 0)
+                    PrefetchMonitorLinesOf(ahead.info.code);
             }
             values_.Gather(i, record);
             if (slotOf_[static_cast<size_t>(i)] < 0) continue;
@@ -710,6 +714,7 @@ private:
     int32_t automaticMask_[kGroupCount];
     int automaticCount_ = 0;
     uint32_t manual_[kGroupBitWords] = {};
+    bool readsMonitorLines_ = false;
     std::vector<int> memberIndex_;   // the members' stock indices, group after group
     size_t memberStart_[kGroupCount + 1];
     bool twice_[kGroupCount] = {};
