@@ -104,8 +104,9 @@ LinesOfStock LinesFrom(const LinesOfStock& last, PackedStockCode code)
 {
     const auto all = t_linesByStock.begin();
     auto first = last.known && last.code < code ? all + static_cast<std::ptrdiff_t>(last.end) : all;
-    for (int step = 0; step < 8 && first != t_linesByStock.end() && *first < LineKey(code, 0); ++step) ++first;
-    first = std::lower_bound(first, t_linesByStock.end(), LineKey(code, 0));
+    int step = 0;
+    for (; step < 8 && first != t_linesByStock.end() && *first < LineKey(code, 0); ++step) ++first;
+    if (step == 8) first = std::lower_bound(first, t_linesByStock.end(), LineKey(code, 0));
     auto end = first;
     while (end != t_linesByStock.end() && *end <= LineKey(code, -1)) ++end;
     return {true, code, static_cast<size_t>(first - all), static_cast<size_t>(end - all)};

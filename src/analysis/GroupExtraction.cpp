@@ -692,7 +692,9 @@ private:
     {
         uint32_t mask[kGroupBitWords] = {};
         for (int p = 0; p < done; ++p) SetGroupBit(mask, order_[p], true);
+        constexpr size_t kAhead = 8;
         for (size_t k = 0; k < tested_.size(); ++k) {
+            if (k + kAhead < tested_.size()) __builtin_prefetch(g_stockTable->records[tested_[k + kAhead].index].groupBits, 1);
             uint32_t* bits = g_stockTable->records[tested_[k].index].groupBits;
             for (int w = 0; w < kGroupBitWords; ++w) bits[w] = (bits[w] & ~mask[w]) | (memberships_[k].bits[w] & mask[w]);
         }
