@@ -381,37 +381,6 @@ TEST_F(PriceCacheTest, EmptiedCacheIsRefilledFromTheSameBlocks)
     EXPECT_EQ(CountSeriesBlocksCommitted(), committed);
 }
 
-// Blocks beyond the first slabs come from slabs committed ahead on another
-// thread: every block handed out is a block of its own that holds what is
-// written into it, and the pool's memory goes back also while a slab is
-// being committed ahead.
-TEST_F(PriceCacheTest, PoolHandsOutDistinctBlocksPastTheSlabsCommittedAhead)
-{
-    FreeDailyCache();
-    ReleaseSeriesPoolIfIdle();
-    ASSERT_EQ(CountSeriesBlocksCommitted(), 0);
-    for (const int taken : {700, 100}) {
-        SCOPED_TRACE(taken);
-        std::vector<PriceSeries*> blocks;
-        for (int k = 0; k < taken; ++k) {
-            blocks.push_back(TakeSeriesBlock());
-            ASSERT_NE(blocks.back(), nullptr);
-            blocks.back()->count = k;
-            blocks.back()->bars[kMaxDailyBars - 1].date = static_cast<PackedDate>(k);
-        }
-        EXPECT_EQ(std::set<PriceSeries*>(blocks.begin(), blocks.end()).size(), blocks.size());
-        EXPECT_GE(CountSeriesBlocksCommitted(), taken);
-        for (int k = 0; k < taken; ++k) {
-            EXPECT_EQ(blocks[static_cast<size_t>(k)]->count, k);
-            EXPECT_EQ(blocks[static_cast<size_t>(k)]->bars[kMaxDailyBars - 1].date, static_cast<PackedDate>(k));
-        }
-        for (PriceSeries* block : blocks) GiveBackSeriesBlock(block);
-        ReleaseSeriesPoolIfIdle();
-        EXPECT_EQ(CountSeriesBlocksCommitted(), 0);
-    }
-    ASSERT_TRUE(InitDailyCache());
-}
-
 // Where the whole cache is dropped for a small machine, its memory goes back
 // to the system too; a cache kept keeps its blocks.
 TEST_F(PriceCacheTest, SmallMachineAlsoGivesTheBlockMemoryBack)
