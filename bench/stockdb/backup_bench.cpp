@@ -116,12 +116,16 @@ BENCHMARK(BM_DeleteRecordsOfDate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // iteration removes the future records (none) with the cache empty and its
 // pool holding no memory, then runs the read-and-scan walk of a deletion of
 // a date without bars with the cache empty again ("ratio_to_delete_walk").
+// An untimed walk first brings the files into the system's file cache, so
+// that neither timed walk pays the disk for them.
 void BM_RemoveFutureRecordsAgainstDeleteWalk(benchmark::State& state)
 {
     Market();
     auto work = std::make_unique<PriceSeries>();
     double removeSeconds = 0, deleteSeconds = 0;
     for (auto _ : state) {
+        PrepareCache(false);
+        DeleteRecordsOfDateOfAll(PackDate(1990, 2, 31), work.get(), nullptr, nullptr);
         PrepareCache(false);
         ReleaseSeriesPoolIfIdle();
         auto start = std::chrono::steady_clock::now();

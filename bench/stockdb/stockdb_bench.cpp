@@ -189,7 +189,10 @@ void EmptyCache(bool freshPool)
 }
 
 // Times a pass that fills the price cache with every series against both
-// plain reads of the same files in the same iteration.
+// plain reads of the same files in the same iteration. The files are read
+// once untimed before the pass, so that the pass and the plain reads after
+// it all find them in the system's file cache (on a busy machine the cache
+// may have dropped them meanwhile, and the first to read would pay the disk).
 template <typename FillCache>
 void BenchmarkCacheFill(benchmark::State& state, FillCache fillCache, bool freshPool = false)
 {
@@ -198,6 +201,8 @@ void BenchmarkCacheFill(benchmark::State& state, FillCache fillCache, bool fresh
     double programSeconds = 0, plainSeconds = 0, plainBlockSeconds = 0;
     int64_t bytes = 0;
     for (auto _ : state) {
+        double warm = 0;
+        PlainReadAllDailyFiles(paths, buffer, &warm);
         EmptyCache(freshPool);
         Clock::time_point start = Clock::now();
         fillCache();

@@ -14,6 +14,8 @@
 #include <vector>
 
 static_assert(kSignalEntriesOffset + kMaxSignalEntries * sizeof(SignalEntry) == 6192);
+static_assert(kSignalOperandCodes == kOperandAnySignal - kOperandLastSignalKind + 1);
+static_assert(sizeof(StockRecord::groupBits) == sizeof(uint32_t) * kGroupBitWords && kGroupCount <= 32 * kGroupBitWords);
 
 namespace {
 
@@ -67,9 +69,56 @@ bool LineSatisfies(const TrendLineRecord& line, int comparison)
 }
 
 // The monitor lines by stock, while the thread tests many stocks in a row:
-// the indices of the table's lines ordered by code (then by index).
+// code and index of the table's lines (code above index in one number),
+// ordered by code, then by index. The lines of the stock asked for last
+// are kept, since its groups ask one after another.
 thread_local bool t_linesIndexed = false;
-thread_local std::vector<int32_t> t_linesByStock;
+thread_local std::vector<uint64_t> t_linesByStock;
+struct LinesOfStock {
+    bool known;
+    PackedStockCode code;
+    size_t first, end;
+};
+thread_local LinesOfStock t_lastLines;
+
+uint64_t LineKey(PackedStockCode code, int32_t index) { return static_cast<uint64_t>(code) << 32 | static_cast<uint32_t>(index); }
+
+// Keys made in index order, sorted by their codes a byte at a time from the
+// lowest: each pass keeps the order of equal bytes, so equal codes keep
+// their index order.
+void SortByCodeKeepingIndexOrder(std::vector<uint64_t>* keys)
+{
+    std::vector<uint64_t> other(keys->size());
+    for (int shift = 32; shift < 64; shift += 8) {
+        size_t start[257] = {};
+        for (uint64_t key : *keys) ++start[(key >> shift & 0xFF) + 1];
+        for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+        for (uint64_t key : *keys) other[start[key >> shift & 0xFF]++] = key;
+        keys->swap(other);
+    }
+}
+
+// The lines of a stock, searched from where the last search ended when the
+// stocks come in code order.
+LinesOfStock LinesFrom(const LinesOfStock& last, PackedStockCode code)
+{
+    const auto all = t_linesByStock.begin();
+    auto first = last.known && last.code < code ? all + static_cast<std::ptrdiff_t>(last.end) : all;
+    int step = 0;
+    for (; step < 8 && first != t_linesByStock.end() && *first < LineKey(code, 0); ++step) ++first;
+    if (step == 8) first = std::lower_bound(first, t_linesByStock.end(), LineKey(code, 0));
+    auto end = first;
+    while (end != t_linesByStock.end() && *end <= LineKey(code, -1)) ++end;
+    return {true, code, static_cast<size_t>(first - all), static_cast<size_t>(end - all)};
+}
+
+LinesOfStock FindLinesOfStock(PackedStockCode code)
+{
+    if (!t_lastLines.known || t_lastLines.code != code) t_lastLines = LinesFrom(t_lastLines, code);
+    return t_lastLines;
+}
+
+thread_local LinesOfStock t_prefetchedLines;
 
 bool LineHolds(const TrendLineRecord& line, PackedStockCode code, int32_t kind, int comparison)
 {
@@ -83,10 +132,10 @@ bool MonitorConditionHolds(const ExtractCondition& condition, PackedStockCode co
     if (!lines) return false;
     const int32_t kind = AlertKindOf(condition.left);
     if (t_linesIndexed) {
-        const auto first = std::lower_bound(t_linesByStock.begin(), t_linesByStock.end(), code,
-                                            [lines](int32_t i, PackedStockCode c) { return lines->records[i].code < c; });
-        for (auto at = first; at != t_linesByStock.end() && lines->records[*at].code == code; ++at)
-            if (LineHolds(lines->records[*at], code, kind, condition.comparison)) return true;
+        const LinesOfStock found = FindLinesOfStock(code);
+        for (size_t at = found.first; at < found.end; ++at)
+            if (LineHolds(lines->records[static_cast<uint32_t>(t_linesByStock[at])], code, kind, condition.comparison))
+                return true;
         return false;
     }
     const int count = std::clamp(lines->count, 0, kMaxTrendLines);
@@ -144,12 +193,39 @@ bool GroupConditionHolds(const ExtractCondition& condition, PackedStockCode code
     return condition.comparison == kCompareMember ? member : !member;
 }
 
-bool ConditionHolds(int stockIndex, const StockRecord& record, const ExtractCondition& condition)
+bool HasBit(const uint32_t* words, int bit) { return (words[bit / 32] >> (bit % 32) & 1u) != 0; }
+
+// Where the group and signal operands read a stock's memberships during an
+// update that walks the groups stock by stock.
+struct MembershipView {
+    const StockMemberships& memberships;
+    const SignalAnswers& answers;
+};
+
+bool ViewedGroupConditionHolds(const ExtractCondition& condition, const MembershipView& view)
+{
+    if (!IsKnownComparison(condition.comparison)) return false;
+    const bool member = HasBit(view.memberships.listed, GroupOfOperand(condition.left));
+    return condition.comparison == kCompareMember ? member : !member;
+}
+
+bool ViewedSignalHeld(const StockRecord& record, int code, const MembershipView& view)
+{
+    const int s = kOperandAnySignal - code;
+    for (int w = 0; w < kGroupBitWords; ++w)
+        if (view.memberships.bits[w] & view.answers.groups[s][w]) return true;
+    return (record.signalEntryBits & view.answers.entries[s]) != 0;
+}
+
+bool ConditionHolds(int stockIndex, const StockRecord& record, const ExtractCondition& condition,
+                    const MembershipView* view = nullptr)
 {
     const int left = condition.left;
     if (IsMonitorOperand(left)) return MonitorConditionHolds(condition, record.info.code);
-    if (IsGroupOperand(left)) return GroupConditionHolds(condition, record.info.code);
-    if (IsSignalOperand(left)) return StockHasGroupSignal(stockIndex, left) != 0;
+    if (IsGroupOperand(left))
+        return view ? ViewedGroupConditionHolds(condition, *view) : GroupConditionHolds(condition, record.info.code);
+    if (IsSignalOperand(left))
+        return view ? ViewedSignalHeld(record, left, *view) : StockHasGroupSignal(stockIndex, left) != 0;
     if (left == kOperandScenarioMatch) return ScenarioMarkIsCurrent(record);
     if (IsItemOperand(left) && OperandItem(left) == kItemParabolicPosition)
         return ParabolicConditionHolds(stockIndex, record, condition);
@@ -366,16 +442,27 @@ void BeginMonitorLinesByStock()
     t_linesByStock.clear();
     const TrendLineTable* lines = s_monitorLines;
     const int count = lines ? std::clamp(lines->count, 0, kMaxTrendLines) : 0;
-    for (int32_t i = 0; i < count; ++i) t_linesByStock.push_back(i);
-    std::stable_sort(t_linesByStock.begin(), t_linesByStock.end(),
-                     [lines](int32_t a, int32_t b) { return lines->records[a].code < lines->records[b].code; });
+    for (int32_t i = 0; i < count; ++i) t_linesByStock.push_back(LineKey(lines->records[i].code, i));
+    SortByCodeKeepingIndexOrder(&t_linesByStock);
+    t_lastLines = {};
+    t_prefetchedLines = {};
     t_linesIndexed = true;
+}
+
+void PrefetchMonitorLinesOf(PackedStockCode code)
+{
+    const TrendLineTable* lines = s_monitorLines;
+    if (!t_linesIndexed || !lines) return;
+    t_prefetchedLines = LinesFrom(t_prefetchedLines, code);
+    for (size_t at = t_prefetchedLines.first; at < t_prefetchedLines.end; ++at)
+        __builtin_prefetch(&lines->records[static_cast<uint32_t>(t_linesByStock[at])]);
 }
 
 void EndMonitorLinesByStock()
 {
     t_linesIndexed = false;
     t_linesByStock.clear();
+    t_lastLines = {};
 }
 const TrendLineTable* GetMonitorLineTable() { return s_monitorLines; }
 
@@ -469,15 +556,31 @@ double GetOperandValueAtBar(int mode, const ChartContext* ctx, int stockIndex, i
 
 // ------------------------------------------------------------ stocks
 
-bool StockMeetsGroupConditions(const GroupTable* table, int g, int stockIndex)
+namespace {
+
+bool GroupConditionsHold(const GroupTable* table, int g, int stockIndex, const MembershipView* view)
 {
     const StockRecord* record = RecordAt(stockIndex);
     if (!table || !IsGroupIndex(g) || !record) return false;
     const StockGroup& group = table->groups[g];
     if (!PassesMarketMask(group.marketMask, *record)) return false;
     for (int k = 0; k < ClampedConditionCount(group.conditionCount); ++k)
-        if (!ConditionHolds(stockIndex, *record, group.conditions[k])) return false;
+        if (!ConditionHolds(stockIndex, *record, group.conditions[k], view)) return false;
     return true;
+}
+
+}  // namespace
+
+bool StockMeetsGroupConditions(const GroupTable* table, int g, int stockIndex)
+{
+    return GroupConditionsHold(table, g, stockIndex, nullptr);
+}
+
+bool StockMeetsGroupConditionsAs(const GroupTable* table, int g, int stockIndex, const StockMemberships& memberships,
+                                 const SignalAnswers& answers)
+{
+    const MembershipView view = {memberships, answers};
+    return GroupConditionsHold(table, g, stockIndex, &view);
 }
 
 int SignalEntryCount(const SignalSettings* file)

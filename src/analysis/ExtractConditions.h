@@ -32,6 +32,9 @@ const TrendLineTable* GetMonitorLineTable();
 // move nor change their stock until the end (their flags may change).
 void BeginMonitorLinesByStock();
 void EndMonitorLinesByStock();
+// Meanwhile: asks the memory for the lines of a stock that will be tested
+// soon (the stocks taken in code order, each found a step or two on).
+void PrefetchMonitorLinesOf(PackedStockCode code);
 
 // ------------------------------------------------------------ values
 
@@ -82,6 +85,28 @@ int StockHasGroupSignal(int stockIndex, int code);
 // values: its market is in the group's mask and every condition holds. A
 // condition whose codes are unknown does not hold.
 bool StockMeetsGroupConditions(const GroupTable* table, int g, int stockIndex);
+
+// Which automatic groups of the live table (as bits of a record's group
+// bits) and which entries of the loaded plug-in file (as bits of its signal
+// entry bits) answer each signal operand -300 - s, for testing many stocks
+// against groups that read signals.
+constexpr int kGroupBitWords = 4;
+constexpr int kSignalOperandCodes = 10;
+struct SignalAnswers {
+    uint32_t groups[kSignalOperandCodes][kGroupBitWords];
+    uint32_t entries[kSignalOperandCodes];
+};
+void FindSignalAnswers(SignalAnswers* out);
+// A stock's memberships as they stand at some point of an update that walks
+// the groups stock by stock: the groups whose lists hold it, and its bits.
+struct StockMemberships {
+    uint32_t listed[kGroupBitWords];
+    uint32_t bits[kGroupBitWords];
+};
+// StockMeetsGroupConditions with the group and signal operands answered from
+// those memberships instead of the live lists and the record's bits.
+bool StockMeetsGroupConditionsAs(const GroupTable* table, int g, int stockIndex, const StockMemberships& memberships,
+                                 const SignalAnswers& answers);
 
 // The signal entries of a file (null: none): how many are in use (0..12)
 // and a copy of entry e; false when e is not in use.

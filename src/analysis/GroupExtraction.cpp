@@ -75,19 +75,35 @@ void RemoveMemberAt(StockGroup& group, int position)
 
 // ------------------------------------------------------------ sort values
 
-// The stock table's codes side by side, for a pass that looks up the
-// members of every group: FindStockIndex's search reads one stock record
-// per step, far apart in memory; this one takes the same steps over a
-// compact copy of the codes, so it gives the same answers.
+// The stock table's codes in a hash, for a pass that looks up the members
+// of every group: FindStockIndex's search reads one stock record per step,
+// far apart in memory; this one finds a code in a step or two. A table that
+// holds a code twice is searched as FindStockIndex searches it, so that the
+// answers stay the same.
 class CodeLookup {
 public:
     CodeLookup()
     {
-        codes_.resize(static_cast<size_t>(StockCount()));
-        for (size_t i = 0; i < codes_.size(); ++i) codes_[i] = g_stockTable->records[i].info.code;
+        const int count = StockCount();
+        codes_.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) codes_[static_cast<size_t>(i)] = g_stockTable->records[i].info.code;
+        size_t size = 16;
+        while (size < 2 * codes_.size()) size *= 2;
+        slots_.assign(size, Slot{0, -1});
+        mask_ = size - 1;
+        for (int i = 0; i < count && !twice_; ++i) {
+            Slot& slot = SlotOf(codes_[static_cast<size_t>(i)]);
+            twice_ = slot.index >= 0;
+            slot = {codes_[static_cast<size_t>(i)], i};
+            ascending_ = ascending_ && (i == 0 || codes_[static_cast<size_t>(i - 1)] < codes_[static_cast<size_t>(i)]);
+        }
     }
+    // The codes rise with the index as unsigned numbers (a sound table).
+    bool Ascending() const { return ascending_ && !twice_; }
+    PackedStockCode CodeAt(int index) const { return codes_[static_cast<size_t>(index)]; }
     int Find(PackedStockCode code) const
     {
+        if (!twice_) return SlotOf(code).index;
         int lo = 0, hi = static_cast<int>(codes_.size()) - 1;
         while (lo <= hi) {
             const int mid = lo + (hi - lo) / 2;
@@ -100,7 +116,25 @@ public:
     }
 
 private:
+    struct Slot {
+        PackedStockCode code;
+        int index;   // -1: empty
+    };
+    template <typename Self>
+    static auto& SlotIn(Self& self, PackedStockCode code)
+    {
+        size_t at = static_cast<size_t>((code * 0x9E3779B97F4A7C15ull) >> 32) & self.mask_;
+        while (self.slots_[at].index >= 0 && self.slots_[at].code != code) at = (at + 1) & self.mask_;
+        return self.slots_[at];
+    }
+    Slot& SlotOf(PackedStockCode code) { return SlotIn(*this, code); }
+    const Slot& SlotOf(PackedStockCode code) const { return SlotIn(*this, code); }
+
     std::vector<PackedStockCode> codes_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    bool twice_ = false;
+    bool ascending_ = true;
 };
 
 // The number a member sorts by: its code, or its latest value of the key
@@ -303,13 +337,14 @@ struct ValuedMember {
 // The members of a sorted group with their sort values; false when the
 // list is out of its order (values changed since its sort), for that
 // order decides where one stock after another is placed.
-bool SortedMembersOf(const StockGroup& group, const CodeLookup& lookup, std::vector<ValuedMember>* out)
+template <typename ValueOf>
+bool SortedMembersOf(const StockGroup& group, const ValueOf& valueOf, std::vector<ValuedMember>* out)
 {
     const bool descending = IsDescending(group);
     const int count = GroupMemberCount(group);
     out->resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        (*out)[i] = {group.members[i], SortValue(group, group.members[i], &lookup)};
+        (*out)[i] = {group.members[i], valueOf(i, group.members[i])};
         if (i == 0) continue;
         const double before = (*out)[i - 1].value, value = (*out)[i].value;
         if (descending ? before < value : before > value) return false;
@@ -366,55 +401,50 @@ struct ListTail {
 // The tested stocks of a sorted group updated in one pass, with the list
 // that placing them one by one in code order gives: every member keeps its
 // place among the others, and a placed stock comes after the members of
-// equal value and after the placed ones of lower code. False (nothing
-// changed) when that cannot be promised: the list is out of order, holds a
-// tested stock twice, or might fill up on the way.
-bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested, const CodeLookup& lookup)
+// equal value and after the placed ones of lower code. place[k] is tested
+// stock k's place in the list (-1: none), belongs[k] whether it is a member
+// after; valueOf(position, code) gives the sort value of the member at a
+// position (-1 for a tested stock), the bits follow when setBits. False
+// (nothing changed) when the list cannot be promised: it is out of order or
+// might fill up on the way. Changed groups are added to changed (or told).
+template <typename ValueOf>
+bool MergeIntoList(int g, const std::vector<TestedStock>& tested, const std::vector<int>& place,
+                   const std::vector<char>& belongs, const ValueOf& valueOf, bool setBits, std::vector<int>* changed)
 {
     StockGroup& group = g_groupTable->groups[g];
     const int count = GroupMemberCount(group);
-    std::vector<int> place(tested.size(), -1);   // a tested stock's place in the list, -1 for none
-    std::vector<char> kept(static_cast<size_t>(count), 1);
-    size_t members = 0;                            // of the tested stocks
-    for (int i = 0; i < count; ++i) {
-        const auto found = std::lower_bound(tested.begin(), tested.end(), group.members[i],
-                                            [](const TestedStock& a, PackedStockCode code) { return a.code < code; });
-        if (found == tested.end() || found->code != group.members[i]) continue;
-        int& at = place[static_cast<size_t>(found - tested.begin())];
-        if (at >= 0) return false;
-        at = i;
-        kept[static_cast<size_t>(i)] = 0;
-        ++members;
-    }
-    // Each stock's conditions read its own bits of the groups before this
-    // one, never its bit of this one: all are tested before a bit is set.
-    std::vector<char> belongs(tested.size());
-    bool touched = members > 0;
+    size_t members = 0;   // of the tested stocks
+    bool touched = false;
     for (size_t k = 0; k < tested.size(); ++k) {
-        belongs[k] = BelongsAfterUpdate(g, tested[k], place[k] >= 0);
-        touched = touched || belongs[k];
+        members += place[k] >= 0;
+        touched = touched || place[k] >= 0 || belongs[k];
     }
     // No tested stock was or becomes a member: the list stays as it is,
     // whatever its order, and only the bits are cleared.
     if (!touched) {
-        for (const TestedStock& stock : tested) ClearMembershipBit(stock.index, g);
+        if (setBits)
+            for (const TestedStock& stock : tested) ClearMembershipBit(stock.index, g);
         return true;
     }
     std::vector<ValuedMember> sorted;
-    if (!SortedMembersOf(group, lookup, &sorted)) return false;
+    if (!SortedMembersOf(group, valueOf, &sorted)) return false;
     // A member is taken out before it is placed again; only the others can
     // make the list grow.
     const size_t newcomers = tested.size() - members;
     if (static_cast<size_t>(count) + newcomers > static_cast<size_t>(kMaxGroupMembers)) return false;
+    std::vector<char> kept(static_cast<size_t>(count), 1);
     std::vector<ValuedMember> placed;
     placed.reserve(tested.size());
     ListTail tail(group, sorted, static_cast<size_t>(count) + tested.size());
     int counted = count;
     for (size_t k = 0; k < tested.size(); ++k) {
-        SetBit(tested[k].index, g, belongs[k]);
-        if (place[k] >= 0) tail.Remove(place[k], counted--);
+        if (setBits) SetBit(tested[k].index, g, belongs[k]);
+        if (place[k] >= 0) {
+            kept[static_cast<size_t>(place[k])] = 0;
+            tail.Remove(place[k], counted--);
+        }
         if (belongs[k]) {
-            placed.push_back({tested[k].code, SortValue(group, tested[k].code, &lookup)});
+            placed.push_back({tested[k].code, valueOf(-1, tested[k].code)});
             tail.Place(placed.back());
             ++counted;
         }
@@ -435,8 +465,289 @@ bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested, const C
     for (size_t i = merged.size(); i < tail.left.size(); ++i)
         if (tail.written[i]) group.members[i] = tail.left[i];
     group.memberCount = static_cast<int32_t>(merged.size());
-    if (!same) TellChanged(g);
+    if (!same) changed->push_back(g);
     return true;
+}
+
+// The group's merge as the groups are walked one after another: the places
+// looked up in the list, each stock tested as the earlier groups left it.
+// False also when the list holds a tested stock twice.
+bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested, const CodeLookup& lookup)
+{
+    const StockGroup& group = g_groupTable->groups[g];
+    std::vector<int> place(tested.size(), -1);
+    for (int i = 0; i < GroupMemberCount(group); ++i) {
+        const auto found = std::lower_bound(tested.begin(), tested.end(), group.members[i],
+                                            [](const TestedStock& a, PackedStockCode code) { return a.code < code; });
+        if (found == tested.end() || found->code != group.members[i]) continue;
+        int& at = place[static_cast<size_t>(found - tested.begin())];
+        if (at >= 0) return false;
+        at = i;
+    }
+    // Each stock's conditions read its own bits of the groups before this
+    // one, never its bit of this one: all are tested before a bit is set.
+    std::vector<char> belongs(tested.size());
+    for (size_t k = 0; k < tested.size(); ++k) belongs[k] = BelongsAfterUpdate(g, tested[k], place[k] >= 0);
+    std::vector<int> changed;
+    const bool merged = MergeIntoList(
+        g, tested, place, belongs,
+        [&](int, PackedStockCode code) { return SortValue(group, code, &lookup); }, true, &changed);
+    for (int h : changed) TellChanged(h);
+    return merged;
+}
+
+// ------------------------------------------------------------ many stocks at once
+
+bool HasGroupBit(const uint32_t* words, int g) { return (words[g / 32] >> (g % 32) & 1u) != 0; }
+
+void SetGroupBit(uint32_t* words, int g, bool on)
+{
+    if (on) words[g / 32] |= 1u << (g % 32);
+    else words[g / 32] &= ~(1u << (g % 32));
+}
+
+// The sort values of the stocks for each item key that a group which may
+// change sorts by, gathered while the table is walked once: the merges then
+// read no stock record.
+class SortValueTable {
+public:
+    explicit SortValueTable(int stocks) : stocks_(static_cast<size_t>(stocks))
+    {
+        for (int g = 0; g < kGroupCount; ++g) {
+            const StockGroup& group = g_groupTable->groups[g];
+            keyOfGroup_[g] = -1;
+            if (!IsItemOperand(group.sortKey) || (!group.automatic && GroupMemberCount(group) == 0)) continue;
+            const auto known = std::find(keys_.begin(), keys_.end(), group.sortKey);
+            keyOfGroup_[g] = static_cast<int>(known - keys_.begin());
+            if (known == keys_.end()) keys_.push_back(group.sortKey);
+        }
+        values_.resize(keys_.size() * stocks_);
+    }
+    // Asks the memory for what Gather will read of a record, some records
+    // ahead: the records lie pages apart, and waiting for each in turn is
+    // most of the walk.
+    void Prefetch(const StockRecord& record) const
+    {
+        for (uint16_t key : keys_) __builtin_prefetch(&record.operandValues[OperandCategory(key)][OperandItem(key)]);
+    }
+    void Gather(int index, const StockRecord& record)
+    {
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            const double value = record.operandValues[OperandCategory(keys_[k])][OperandItem(keys_[k])];
+            values_[k * stocks_ + static_cast<size_t>(index)] = std::isnan(value) ? kOperandUnavailable : value;
+        }
+    }
+    // SortValue of group g for a stock-table index (-1: a code the table
+    // does not know).
+    double Value(int g, PackedStockCode code, int index) const
+    {
+        const StockGroup& group = g_groupTable->groups[g];
+        if (!IsItemOperand(group.sortKey)) return static_cast<int32_t>(code);
+        if (index < 0) return 0.0;
+        return values_[static_cast<size_t>(keyOfGroup_[g]) * stocks_ + static_cast<size_t>(index)];
+    }
+
+private:
+    size_t stocks_;
+    int keyOfGroup_[kGroupCount];
+    std::vector<uint16_t> keys_;
+    std::vector<double> values_;
+};
+
+// An update of many stocks that tests each stock against all the groups
+// while its record is at hand, instead of walking all tested stocks once per
+// group: each stock's conditions read only its own memberships, which the
+// walk keeps as the groups before leave them. The lists are then merged
+// group after group with the outcomes, and each record's bits written once.
+class StockByStockUpdate {
+public:
+    StockByStockUpdate(const std::vector<TestedStock>& tested, const CodeLookup& lookup)
+        : tested_(tested), lookup_(lookup), stocks_(StockCount()), slotOf_(static_cast<size_t>(stocks_), -1),
+          memberships_(tested.size()), values_(stocks_)
+    {
+        for (size_t k = 0; k < tested.size(); ++k) slotOf_[static_cast<size_t>(tested[k].index)] = static_cast<int>(k);
+        ForEachGroupOfUpdate([this](int g) {
+            order_[orderCount_++] = g;
+            const StockGroup& group = g_groupTable->groups[g];
+            if (!group.automatic) {
+                SetGroupBit(manual_, g, true);
+                return;
+            }
+            automaticMask_[automaticCount_] = group.conditionCount > 0 ? kTestConditions : group.marketMask;
+            for (int k = 0; k < std::clamp<int>(group.conditionCount, 0, kMaxConditions); ++k)
+                readsMonitorLines_ = readsMonitorLines_ || IsMonitorOperand(group.conditions[k].left);
+            automatic_[automaticCount_++] = g;
+        });
+        FindSignalAnswers(&answers_);
+    }
+
+    // The groups in their order. From a list that cannot be merged with the
+    // outcomes (it holds a tested stock twice, is out of its order or might
+    // fill up) on, the groups are updated one after another as before, the
+    // bits of those merged so far written first.
+    void Run()
+    {
+        FindListedStocks();
+        TestStocks();
+        std::vector<int> changed;
+        for (int p = 0; p < orderCount_; ++p) {
+            if (MergeGroup(order_[p], &changed)) continue;
+            Finish(p, changed);
+            for (int q = p; q < orderCount_; ++q) {
+                const int g = order_[q];
+                if (MergeStocksIntoGroup(g, tested_, lookup_)) continue;
+                for (const TestedStock& stock : tested_) UpdateStockInGroup(g, stock);
+            }
+            return;
+        }
+        Finish(orderCount_, changed);
+    }
+
+private:
+    StockMemberships& Of(int index) { return memberships_[static_cast<size_t>(slotOf_[static_cast<size_t>(index)])]; }
+    int SlotOfIndex(int index) const { return index >= 0 ? slotOf_[static_cast<size_t>(index)] : -1; }
+
+    // The groups whose lists hold each tested stock, the members' stock
+    // indices, and the lists that hold a tested stock twice.
+    void FindListedStocks()
+    {
+        for (int g = 0; g < kGroupCount; ++g) {
+            const StockGroup& group = g_groupTable->groups[g];
+            memberStart_[g] = memberIndex_.size();
+            for (int i = 0; i < GroupMemberCount(group); ++i) {
+                const int index = lookup_.Find(group.members[i]);
+                memberIndex_.push_back(index);
+                const int k = SlotOfIndex(index);
+                if (k < 0) continue;
+                uint32_t* listed = memberships_[static_cast<size_t>(k)].listed;
+                twice_[g] = twice_[g] || HasGroupBit(listed, g);
+                SetGroupBit(listed, g, true);
+                SetGroupBit(touched_, g, true);
+            }
+        }
+        memberStart_[kGroupCount] = memberIndex_.size();
+    }
+
+    // Every stock of the table once, in its order: the sort values, and for
+    // a tested stock its membership of every group after the update (a
+    // manual group keeps its members, and its bit follows its list).
+    void TestStocks()
+    {
+        constexpr int kAhead = 8;
+        for (int i = 0; i < stocks_; ++i) {
+            const StockRecord& record = g_stockTable->records[i];
+            if (i + kAhead < stocks_) {
+                const StockRecord& ahead = g_stockTable->records[i + kAhead];
+                __builtin_prefetch(&ahead.groupBits);
+                __builtin_prefetch(&ahead.info);
+                values_.Prefetch(ahead);
+                if (readsMonitorLines_ && slotOf_[static_cast<size_t>(i + kAhead)] >= 0)
+                    PrefetchMonitorLinesOf(ahead.info.code);
+            }
+            values_.Gather(i, record);
+            if (slotOf_[static_cast<size_t>(i)] < 0) continue;
+            StockMemberships& own = Of(i);
+            for (int w = 0; w < kGroupBitWords; ++w) {
+                own.bits[w] = (record.groupBits[w] & ~manual_[w]) | (own.listed[w] & manual_[w]);
+                touched_[w] |= own.listed[w] & manual_[w];
+            }
+            const uint16_t market = GetMarketFlag(record.info.market);
+            for (int p = 0; p < automaticCount_; ++p) {
+                const int g = automatic_[p];
+                // A group without conditions asks for the market alone.
+                const bool belongs = automaticMask_[p] == kTestConditions
+                                         ? StockMeetsGroupConditionsAs(g_groupTable, g, i, own, answers_)
+                                         : (automaticMask_[p] & market) != 0;
+                SetGroupBit(own.listed, g, belongs);
+                SetGroupBit(own.bits, g, belongs);
+                if (belongs) SetGroupBit(touched_, g, true);
+            }
+        }
+    }
+
+    bool MergeGroup(int g, std::vector<int>* changed)
+    {
+        if (!HasGroupBit(touched_, g)) return true;
+        if (twice_[g]) return false;
+        const size_t start = memberStart_[g];
+        std::vector<int> place(tested_.size(), -1);
+        for (size_t i = start; i < memberStart_[g + 1]; ++i) {
+            const int k = SlotOfIndex(memberIndex_[i]);
+            if (k >= 0) place[static_cast<size_t>(k)] = static_cast<int>(i - start);
+        }
+        std::vector<char> belongs(tested_.size());
+        for (size_t k = 0; k < tested_.size(); ++k) belongs[k] = HasGroupBit(memberships_[k].bits, g);
+        return MergeIntoList(
+            g, tested_, place, belongs,
+            [&](int position, PackedStockCode code) {
+                const int index = position >= 0 ? memberIndex_[start + static_cast<size_t>(position)] : lookup_.Find(code);
+                return values_.Value(g, code, index);
+            },
+            false, changed);
+    }
+
+    // The bits of the groups merged so far (the first done of the order)
+    // into the records, then the lists told.
+    void Finish(int done, const std::vector<int>& changed)
+    {
+        uint32_t mask[kGroupBitWords] = {};
+        for (int p = 0; p < done; ++p) SetGroupBit(mask, order_[p], true);
+        constexpr size_t kAhead = 8;
+        for (size_t k = 0; k < tested_.size(); ++k) {
+            if (k + kAhead < tested_.size()) __builtin_prefetch(g_stockTable->records[tested_[k + kAhead].index].groupBits, 1);
+            uint32_t* bits = g_stockTable->records[tested_[k].index].groupBits;
+            for (int w = 0; w < kGroupBitWords; ++w) bits[w] = (bits[w] & ~mask[w]) | (memberships_[k].bits[w] & mask[w]);
+        }
+        for (int g : changed) TellChanged(g);
+    }
+
+    const std::vector<TestedStock>& tested_;
+    const CodeLookup& lookup_;
+    int stocks_;
+    std::vector<int> slotOf_;   // by stock-table index: the tested stock's slot, or -1
+    std::vector<StockMemberships> memberships_;
+    SortValueTable values_;
+    SignalAnswers answers_;
+    int order_[kGroupCount];
+    int orderCount_ = 0;
+    int automatic_[kGroupCount];   // the automatic groups in their order
+    // Each one's market mask when it has no conditions, else kTestConditions.
+    static constexpr int32_t kTestConditions = -1;
+    int32_t automaticMask_[kGroupCount];
+    int automaticCount_ = 0;
+    uint32_t manual_[kGroupBitWords] = {};
+    bool readsMonitorLines_ = false;
+    std::vector<int> memberIndex_;   // the members' stock indices, group after group
+    size_t memberStart_[kGroupCount + 1];
+    bool twice_[kGroupCount] = {};
+    uint32_t touched_[kGroupBitWords] = {};   // a tested stock was or becomes a member
+};
+
+// The known stocks among the codes, each once, in code order.
+std::vector<TestedStock> TestedInCodeOrder(const PackedStockCode* codes, int count, const CodeLookup& lookup)
+{
+    std::vector<TestedStock> tested;
+    if (lookup.Ascending()) {
+        // The table's order is the codes' order: marks by index need no sort.
+        std::vector<char> marked(static_cast<size_t>(StockCount()), 0);
+        for (int k = 0; k < count; ++k) {
+            const int index = lookup.Find(codes[k]);
+            if (index >= 0) marked[static_cast<size_t>(index)] = 1;
+        }
+        for (int index = 0; index < StockCount(); ++index)
+            if (marked[static_cast<size_t>(index)]) tested.push_back({lookup.CodeAt(index), index});
+        return tested;
+    }
+    for (int k = 0; k < count; ++k) {
+        const int index = lookup.Find(codes[k]);
+        if (index >= 0) tested.push_back({codes[k], index});
+    }
+    std::sort(tested.begin(), tested.end(),
+              [](const TestedStock& a, const TestedStock& b) { return a.code < b.code; });
+    tested.erase(std::unique(tested.begin(), tested.end(),
+                             [](const TestedStock& a, const TestedStock& b) { return a.code == b.code; }),
+                 tested.end());
+    return tested;
 }
 
 }  // namespace
@@ -642,23 +953,11 @@ void UpdateStockInGroups(PackedStockCode code)
 void UpdateStocksInGroups(const PackedStockCode* codes, int count)
 {
     if (!g_groupTable) return;
-    std::vector<TestedStock> tested;
-    for (int k = 0; k < count; ++k) {
-        const int index = FindStockIndex(codes[k]);
-        if (index >= 0) tested.push_back({codes[k], index});
-    }
-    std::sort(tested.begin(), tested.end(),
-              [](const TestedStock& a, const TestedStock& b) { return a.code < b.code; });
-    tested.erase(std::unique(tested.begin(), tested.end(),
-                             [](const TestedStock& a, const TestedStock& b) { return a.code == b.code; }),
-                 tested.end());
+    const CodeLookup lookup;
+    const std::vector<TestedStock> tested = TestedInCodeOrder(codes, count, lookup);
     if (tested.empty()) return;
     BeginMonitorLinesByStock();
-    const CodeLookup lookup;
-    ForEachGroupOfUpdate([&](int g) {
-        if (MergeStocksIntoGroup(g, tested, lookup)) return;
-        for (const TestedStock& stock : tested) UpdateStockInGroup(g, stock);
-    });
+    StockByStockUpdate(tested, lookup).Run();
     EndMonitorLinesByStock();
 }
 
@@ -820,6 +1119,23 @@ int StockHasGroupSignal(int stockIndex, int code)
             KindAnswers(entry.signalKind, code))
             return 1;
     return 0;
+}
+
+void FindSignalAnswers(SignalAnswers* out)
+{
+    memset(out, 0, sizeof *out);
+    const SignalSettings* file = LoadedFile();
+    SignalEntry entry;
+    for (int s = 0; s < kSignalOperandCodes; ++s) {
+        const int code = kOperandAnySignal - s;
+        if (g_groupTable)
+            for (int g = 0; g < kGroupCount; ++g) {
+                const StockGroup& group = g_groupTable->groups[g];
+                if (group.automatic && KindAnswers(group.signalKind, code)) SetGroupBit(out->groups[s], g, true);
+            }
+        for (int e = 0; e < SignalEntryCount(file); ++e)
+            if (ReadSignalEntry(file, e, &entry) && KindAnswers(entry.signalKind, code)) out->entries[s] |= 1u << e;
+    }
 }
 
 int IsNewMonth(PackedDate a, PackedDate b) { return DateMonth(a) != DateMonth(b) ? 1 : 0; }

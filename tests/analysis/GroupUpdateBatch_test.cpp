@@ -1,9 +1,9 @@
 // Many stocks updated in the groups at once leave the same member lists and
 // bits, byte for byte, as updating them one by one in code order: over
 // random tables of manual and automatic groups that read each other's
-// membership, signals and watch lines, sorted up or down by values with many ties or by
-// code, lists in their order, out of it, holding a stock twice, nearly
-// full, and tested codes given twice, out of order or unknown.
+// membership, signals of every kind and watch lines, sorted up or down by values with many ties or by
+// code, lists all sound or some out of their order, holding a stock twice or
+// nearly full, and tested codes given twice, out of order or unknown.
 #include "GroupTestSupport.h"
 
 #include "analysis/TrendLineTable.h"
@@ -23,6 +23,7 @@ protected:
     {
         GroupTest::SetUp();
         random_.seed(GetParam());
+        sound_ = GetParam() % 2 == 0;
         for (int i = 0; i < kStocks; ++i) {
             char code[5];
             snprintf(code, sizeof code, "%04d", 1300 + 7 * i);
@@ -52,7 +53,7 @@ protected:
                                  kCompareLineExists + static_cast<int>(random_() % 3));
         case 0: return Condition(kOperandFirstGroup + static_cast<int>(random_() % kGroupCount),
                                  random_() % 2 ? kCompareMember : kCompareNotMember);
-        case 1: return Condition(kOperandAnySignal, kCompareEqual);
+        case 1: return Condition(kOperandAnySignal - static_cast<int>(random_() % 10), kCompareEqual);
         default: return Condition(RandomItemCode(), static_cast<int>(random_() % 5), kOperandConstant,
                                   static_cast<double>(random_() % 7) - 3.0);
         }
@@ -70,7 +71,7 @@ protected:
         if (random_() % 5 == 0) group.members[group.memberCount++] = Code("9990");   // not in the table
         // Mostly a list in its order without repeats; now and then one out
         // of order or holding a stock twice, as a changed value leaves it.
-        if (random_() % 4 != 0) {
+        if (sound_ || random_() % 4 != 0) {
             std::sort(group.members, group.members + group.memberCount);
             group.memberCount = static_cast<int32_t>(
                 std::unique(group.members, group.members + group.memberCount) - group.members);
@@ -95,6 +96,10 @@ protected:
         return codes;
     }
 
+    // Every list in its order, without repeats and with room: each group is
+    // merged with what the walk over the stocks found, none falls back to
+    // the stocks one by one.
+    bool sound_ = false;
     std::mt19937 random_;
     std::unique_ptr<TrendLineTable> lines_ = std::make_unique<TrendLineTable>();
 };
@@ -107,14 +112,16 @@ std::vector<uint8_t> Bytes(const void* data, size_t size)
 
 TEST_P(GroupUpdateBatchTest, AtOnceEqualsOneByOneInCodeOrder)
 {
-    // Some values changed since the lists were sorted.
-    for (int k = 0; k < 20; ++k)
-        g_stockTable->records[random_() % kStocks].operandValues[0][random_() % 20] = static_cast<double>(random_() % 9);
-    // One group as good as full: the batch must not promise what it cannot.
-    StockGroup& full = Group(static_cast<int>(random_() % kGroupCount));
-    for (int m = full.memberCount; m < kMaxGroupMembers - 3; ++m) full.members[m] = 0x5A000000u + static_cast<uint32_t>(m);
-    full.memberCount = kMaxGroupMembers - 3;
-    SyncMembershipBits(static_cast<int>(&full - g_groupTable->groups));
+    if (!sound_) {
+        // Some values changed since the lists were sorted.
+        for (int k = 0; k < 20; ++k)
+            g_stockTable->records[random_() % kStocks].operandValues[0][random_() % 20] = static_cast<double>(random_() % 9);
+        // One group as good as full: the batch must not promise what it cannot.
+        StockGroup& full = Group(static_cast<int>(random_() % kGroupCount));
+        for (int m = full.memberCount; m < kMaxGroupMembers - 3; ++m) full.members[m] = 0x5A000000u + static_cast<uint32_t>(m);
+        full.memberCount = kMaxGroupMembers - 3;
+        SyncMembershipBits(static_cast<int>(&full - g_groupTable->groups));
+    }
 
     const std::vector<PackedStockCode> tested = RandomTested();
     const std::vector<uint8_t> groupsBefore = Bytes(g_groupTable, sizeof(GroupTable));
@@ -138,7 +145,7 @@ TEST_P(GroupUpdateBatchTest, AtOnceEqualsOneByOneInCodeOrder)
     EXPECT_TRUE(Bytes(g_stockTable, sizeof(StockTable)) == stocksOneByOne);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GroupUpdateBatchTest, ::testing::Range(1u, 13u));
+INSTANTIATE_TEST_SUITE_P(Seeds, GroupUpdateBatchTest, ::testing::Range(1u, 17u));
 
 TEST_F(GroupTest, NoStockOrOnlyUnknownOnesChangeNothing)
 {
