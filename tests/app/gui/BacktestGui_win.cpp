@@ -71,9 +71,9 @@ std::wstring TextOf(HWND dialog, int id)
 
 // The text of the message box of the program's title, answered with the
 // button; empty when none came.
-std::wstring Answer(int button, int tenths = 300)
+std::wstring Answer(int button)
 {
-    HWND box = HandWaitForDialog(kTitle, tenths, kShownOnly);
+    HWND box = HandWaitForDialog(kTitle, 300, kShownOnly);
     if (!box) return std::wstring();
     HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
     const std::wstring text = TextOfMessageBox(box);
@@ -363,7 +363,7 @@ HWND RunFromMenu(HWND frame, bool refusals, bool abort, RunSeen* seen)
         if (refusals) ParamsRefusals(d, seen);
         HandPressButton(d, IDOK);
         WatchProgress(seen, abort, frame);
-        if (abort) Answer(IDOK, 10);   // a message of the abort, if any, answered
+        if (abort && HandWaitForDialogOrProgramIdle(kTitle)) Answer(IDOK);   // a message of the abort, if any
         CloseLeftovers(&seen->leftOpen);
     });
     s_runReleased = true;
