@@ -43,7 +43,10 @@ started=$SECONDS
 for round in $(seq "$rounds"); do
   round_started=$SECONDS
   log="$logs/gui-stability-$round.log"
-  ctest --test-dir "$build" -R '^app_gui_' -j "$(nproc)" --output-on-failure > "$log" 2>&1 || true
+  # Half the cores run suites, beside the busy loops: with a suite on every
+  # core as well, the start-up test's eight program starts in a row take
+  # longer than its ctest bound.
+  ctest --test-dir "$build" -R '^app_gui_' -j "$(( ($(nproc) + 1) / 2 ))" --output-on-failure > "$log" 2>&1 || true
   # ctest's summary: "100% tests passed, 0 tests failed out of 30".
   summary="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)"
   total="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<< "$summary")"
