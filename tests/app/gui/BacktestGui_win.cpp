@@ -345,9 +345,14 @@ void WatchProgress(RunSeen* seen, bool abort, HWND frame)
     Shot(abort ? "06-progress-before-abort" : "04-progress");
     // Nothing else starts meanwhile: a second run, the editor, time-back,
     // a recalculation, a download and quitting are all refused.
+    // Each waited for until the program's thread has handled it: its
+    // answers to the hand count only the messages taken since, so the
+    // Cancel below must not queue behind several of them.
     for (int command : {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SCENARIOS, ID_OPTIONS_TIME_BACK, ID_OPTIONS_RECALCULATE,
-                        ID_FILE_DOWNLOAD_PRICES})
+                        ID_FILE_DOWNLOAD_PRICES}) {
         Post(frame, command);
+        HandSettled(frame);
+    }
     PostMessageW(frame, WM_CLOSE, 0, 0);
     HandSettled(frame);
     if (abort) Press(p, IDCANCEL);

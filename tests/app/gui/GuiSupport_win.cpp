@@ -110,7 +110,7 @@ namespace {
 void SentMessageCameBack(HWND window, const char* wait, const std::source_location& where)
 {
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer) && GetLastError() == ERROR_TIMEOUT)
+    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer) && IsWindow(window))
         NoteWaitRanOut(wait, kStepWaitMs, where);
 }
 
