@@ -540,6 +540,37 @@ TEST_F(BacktestThreadsTest, AnAbortKeepsTheStocksBeforeTheFirstUnfinishedOne)
     EXPECT_EQ(memcmp(aborted->trades, serial->trades, sizeof(TradeRecord) * expected), 0);
 }
 
+// The caller keeps its window answering where it is asked: after an abort
+// it is asked on while the workers finish their stocks.
+std::atomic<bool> s_askedAfterAbort{false};
+
+TEST_F(BacktestThreadsTest, TheCallerIsAskedOnWhileTheWorkersFinishAfterAnAbort)
+{
+    constexpr int kHeldStock = 12;
+    s_abortAsked = false;
+    s_askedAfterAbort = false;
+    g_backtestTestHooks.beforeStock = [](int index) {
+        // Bounded: an engine that stops asking fails below instead of hanging.
+        for (int waited = 0; index == kHeldStock && !s_askedAfterAbort && waited < 2000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    AbortWatch watch;
+    BacktestProgress progress = {};
+    progress.user = &watch;
+    progress.stocksDone = [](int32_t done, int32_t, void* user) { static_cast<AbortWatch*>(user)->merged = done; };
+    progress.abortRequested = [](void* user) {
+        if (static_cast<AbortWatch*>(user)->merged < kHeldStock) return false;
+        if (s_abortAsked) s_askedAfterAbort = true;
+        s_abortAsked = true;
+        return true;
+    };
+    BacktestOutcome outcome = kBacktestInvalid;
+    Run(RsiScenario(), BaseSettings(), 4, nullptr, &outcome, progress);
+    g_backtestTestHooks = BacktestTestHooks{};
+    EXPECT_EQ(outcome, kBacktestAborted);
+    EXPECT_TRUE(s_askedAfterAbort.load()) << "asked again while the held stock's worker had not finished";
+}
+
 }  // namespace
 
 namespace {
