@@ -8,6 +8,7 @@
 # every app_gui_ entry on a private virtual display; the findings of a
 # failed suite stay in build/windows/gui-<suite>/ until the next round, and
 # ctest's output of every round in build/logs/gui-stability-<round>.log.
+# Each round names the waits that ran to their bound in a suite that passed.
 # Ends with "N passed, N failed" over all rounds and exits non-zero when a
 # suite failed once.
 set -euo pipefail
@@ -42,7 +43,10 @@ started=$SECONDS
 for round in $(seq "$rounds"); do
   round_started=$SECONDS
   log="$logs/gui-stability-$round.log"
-  ctest --test-dir "$build" -R '^app_gui_' -j "$(nproc)" --output-on-failure > "$log" 2>&1 || true
+  # Half the cores run suites, beside the busy loops: with a suite on every
+  # core as well, the start-up test's eight program starts in a row take
+  # longer than its ctest bound.
+  ctest --test-dir "$build" -R '^app_gui_' -j "$(( ($(nproc) + 1) / 2 ))" --output-on-failure > "$log" 2>&1 || true
   # ctest's summary: "100% tests passed, 0 tests failed out of 30".
   summary="$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)"
   total="$(sed -E 's/.* out of ([0-9]+).*/\1/' <<< "$summary")"
@@ -56,6 +60,10 @@ for round in $(seq "$rounds"); do
   failed=$((failed + bad))
   echo "round $round: $((total - bad)) of $total passed in $((SECONDS - round_started)) s"
   grep -E '^\s+[0-9]+ - app_gui_' "$log" | sed 's/^/  failed: /' || true
+  # A wait that ran to its bound is named in its suite's findings even
+  # when the suite passed.
+  grep -H 'ran out after' "$build"/gui-*/result.txt "$build"/gui-test/*/result.txt 2>/dev/null |
+    sed "s|^$build/|  |" || true
 done
 echo "gui-stability: $rounds rounds with $loops busy loops took $((SECONDS - started)) s"
 echo "$passed passed, $failed failed"

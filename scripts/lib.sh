@@ -123,7 +123,16 @@ start_private_wine() {
   prefix="$("$velmora_root/scripts/wine-run.sh" --print-prefix)"
   trap end_private_wine EXIT
   start_virtual_display
-  "$velmora_root/scripts/wine-run.sh" cmd /c rem > /dev/null 2>&1
+  # The first program makes the prefix (a copy of the template, made first
+  # when needed) and starts its Wine server; what went wrong there is told,
+  # never a silent exit of the calling script.
+  local log="$prefix.start.log" status=0
+  "$velmora_root/scripts/wine-run.sh" cmd /c rem > "$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$velmora_tag: the Wine prefix $prefix did not start (exit status $status); its output:" >&2
+    cat "$log" >&2
+    return "$status"
+  fi
 }
 
 # The prefix, a copy, goes with the run (about 700 MB each): what a run

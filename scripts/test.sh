@@ -135,18 +135,6 @@ run_tsan_tests() {
 }
 run_tsan_tests
 
-# A GUI suite whose first run ended in a failed finding ran once more (see
-# tests/app/gui_suite_test.sh); such suites are named in the summary, so that
-# a pass on the second run stays visible.
-gui_reruns=()
-note_gui_reruns() {
-  local second
-  for second in "$root"/build/windows/gui-*/second-run; do
-    [ -d "$second" ] || continue
-    gui_reruns+=("$(basename "$(dirname "$second")") (its first findings: $(dirname "$second")/result.txt)")
-  done
-}
-
 # Windows tests that open windows get a display of their own, so that no
 # test depends on (or disturbs) the caller's desktop.
 if [ -n "${built[windows]:-}" ]; then
@@ -156,7 +144,6 @@ if [ -n "${built[windows]:-}" ]; then
     # before the entries that copy it start side by side.
     "$scripts/wine-run.sh" --make-prefix "$root/build/windows/CMakeCache.txt" || true
     run_ctest windows
-    note_gui_reruns
   else
     record_failure "starting Xvfb for the windows tests"
   fi
@@ -242,11 +229,6 @@ if [ -n "${built[fuzz]:-}" ]; then
 fi
 
 # --- Totals -----------------------------------------------------------------
-if [ ${#gui_reruns[@]} -gt 0 ]; then
-  echo
-  echo "GUI suites that failed once and ran again:"
-  printf '  %s\n' "${gui_reruns[@]}"
-fi
 if [ ${#failures[@]} -gt 0 ]; then
   echo
   echo "Failures:"

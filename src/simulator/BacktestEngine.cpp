@@ -531,7 +531,10 @@ bool WaitStep(void* user)
 {
     EngineShared& shared = *static_cast<EngineShared*>(user);
     const BacktestProgress& progress = *shared.progress;
-    if (!shared.stop && progress.abortRequested && progress.abortRequested(progress.user)) {
+    // Asked at every step, also once the run has stopped: the caller's
+    // window keeps answering there while the workers finish their stocks.
+    const bool abortAsked = progress.abortRequested && progress.abortRequested(progress.user);
+    if (abortAsked && !shared.stop) {
         shared.aborted = true;
         shared.stop = true;
     }

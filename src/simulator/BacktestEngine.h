@@ -14,7 +14,7 @@
 // made on the thread that called RunBacktestEngine. Null functions are
 // skipped.
 struct BacktestProgress {
-    bool (*abortRequested)(void* user);                              // true stops the run
+    bool (*abortRequested)(void* user);                              // true stops the run; asked on until it ends
     void (*stocksDone)(int32_t done, int32_t stocks, void* user);   // stocks merged, in table order
     void (*tradesRecorded)(const SimSheet& sheet, void* user);      // after each merge that added trades
     void (*tradeLimitReached)(void* user);                          // the 10,000th trade was recorded

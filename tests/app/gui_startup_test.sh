@@ -18,7 +18,7 @@
 # stock list, scrolling, pattern switches) on a copy of the folder. The
 # driver's findings are in <output>/<case>/result.txt, its
 # screenshots beside them as PNG files.
-set -euo pipefail
+set -Eeuo pipefail
 
 program="$(realpath "$1")"
 driver="$(realpath "$2")"
@@ -27,6 +27,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 scripts="$root/scripts"
 velmora_tag=gui-test
 source "$scripts/lib.sh"
+# A step that fails says which one it was.
+trap 'echo "$velmora_tag: \"$BASH_COMMAND\" failed with exit status $? (line $LINENO)" >&2' ERR
 
 # A run that was stopped may have left its immutable folder behind.
 chattr -R -i "$out" 2>/dev/null || true

@@ -501,33 +501,45 @@ TEST_F(BacktestThreadsTest, WeeklyLoopSameSheetWithOneAndFourWorkers)
 // The worker of stock 12 waits until the abort, which is asked for once
 // stocks 0..11 are merged: the sheet then holds the serial run's trades of
 // those stocks and no other, however far the other workers got.
+constexpr int kHeldStock = 12;
 std::atomic<bool> s_abortAsked{false};
+// Set when the abort is asked for again, after the first time.
+std::atomic<bool> s_askedAfterAbort{false};
 
 struct AbortWatch {
     int32_t merged = 0;
 };
 
+// A caller that follows the merge and asks for the abort once the stocks
+// before the held one are merged.
+BacktestProgress AbortOnceMerged(AbortWatch* watch)
+{
+    s_abortAsked = false;
+    s_askedAfterAbort = false;
+    BacktestProgress progress = {};
+    progress.user = watch;
+    progress.stocksDone = [](int32_t done, int32_t, void* user) { static_cast<AbortWatch*>(user)->merged = done; };
+    progress.abortRequested = [](void* user) {
+        if (static_cast<AbortWatch*>(user)->merged < kHeldStock) return false;
+        if (s_abortAsked) s_askedAfterAbort = true;
+        s_abortAsked = true;
+        return true;
+    };
+    return progress;
+}
+
 TEST_F(BacktestThreadsTest, AnAbortKeepsTheStocksBeforeTheFirstUnfinishedOne)
 {
-    constexpr int kHeldStock = 12;
     SheetBuffer serial = Run(RsiScenario(), BaseSettings(), 1);
     int expected = 0;
     while (expected < serial->tradeCount && FindStockIndex(serial->trades[expected].code) < kHeldStock) ++expected;
     ASSERT_GT(expected, 0);
     ASSERT_LT(expected, serial->tradeCount);
 
-    s_abortAsked = false;
+    AbortWatch watch;
+    const BacktestProgress progress = AbortOnceMerged(&watch);
     g_backtestTestHooks.beforeStock = [](int index) {
         while (index == kHeldStock && !s_abortAsked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
-    AbortWatch watch;
-    BacktestProgress progress = {};
-    progress.user = &watch;
-    progress.stocksDone = [](int32_t done, int32_t, void* user) { static_cast<AbortWatch*>(user)->merged = done; };
-    progress.abortRequested = [](void* user) {
-        if (static_cast<AbortWatch*>(user)->merged < kHeldStock) return false;
-        s_abortAsked = true;
-        return true;
     };
     BacktestOutcome outcome = kBacktestInvalid;
     SheetBuffer aborted = Run(RsiScenario(), BaseSettings(), 4, nullptr, &outcome, progress);
@@ -538,6 +550,24 @@ TEST_F(BacktestThreadsTest, AnAbortKeepsTheStocksBeforeTheFirstUnfinishedOne)
     EXPECT_EQ(serial->partialReason, kSheetWhole);
     ASSERT_EQ(aborted->tradeCount, expected);
     EXPECT_EQ(memcmp(aborted->trades, serial->trades, sizeof(TradeRecord) * expected), 0);
+}
+
+// The caller keeps its window answering where it is asked: after an abort
+// it is asked on while the workers finish their stocks.
+TEST_F(BacktestThreadsTest, TheCallerIsAskedOnWhileTheWorkersFinishAfterAnAbort)
+{
+    AbortWatch watch;
+    const BacktestProgress progress = AbortOnceMerged(&watch);
+    g_backtestTestHooks.beforeStock = [](int index) {
+        // Bounded: an engine that stops asking fails below instead of hanging.
+        for (int waited = 0; index == kHeldStock && !s_askedAfterAbort && waited < 2000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    BacktestOutcome outcome = kBacktestInvalid;
+    Run(RsiScenario(), BaseSettings(), 4, nullptr, &outcome, progress);
+    g_backtestTestHooks = BacktestTestHooks{};
+    EXPECT_EQ(outcome, kBacktestAborted);
+    EXPECT_TRUE(s_askedAfterAbort.load()) << "asked again while the held stock's worker had not finished";
 }
 
 }  // namespace

@@ -50,15 +50,19 @@ constexpr wchar_t kSummaryTitle[] = L"シミュレーション結果の要約";
 // A dialog still being set up (not yet shown) does not count as come.
 constexpr bool kShownOnly = true;
 
-// A click on a control at its centre.
-void Click(HWND dialog, int id)
+// A check or radio button toggled with real keys on the ready dialog,
+// waited for until its check changed.
+void Toggle(HWND dialog, int id)
 {
-    HWND control = GetDlgItem(dialog, id);
-    RECT rect;
-    GetClientRect(control, &rect);
-    const LPARAM where = MAKELPARAM(rect.right / 2, rect.bottom / 2);
-    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, where);
-    PostMessageW(control, WM_LBUTTONUP, 0, where);
+    if (HandDialogReady(dialog)) HandToggle(dialog, id);
+}
+
+// The dialog's button pressed as its click reaches the dialog (the
+// command it sends), waited for until the dialog's thread has handled it:
+// no pointer is involved, so no late motion can take the press back.
+void Press(HWND dialog, int id)
+{
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
     HandSettled(dialog);
 }
 
@@ -71,9 +75,9 @@ std::wstring TextOf(HWND dialog, int id)
 
 // The text of the message box of the program's title, answered with the
 // button; empty when none came.
-std::wstring Answer(int button, int tenths = 300)
+std::wstring Answer(int button)
 {
-    HWND box = HandWaitForDialog(kTitle, tenths, kShownOnly);
+    HWND box = HandWaitForDialog(kTitle, 300, kShownOnly);
     if (!box) return std::wstring();
     HandWaitUntil([&] { return IsWindowVisible(box) != 0; });
     const std::wstring text = TextOfMessageBox(box);
@@ -190,17 +194,17 @@ void BuildScenario(HWND frame)
         entryText = TextOf(d, IDC_SE_ENTRY);
         // Every exit rule off: OK asks whether to fix it; Yes stays.
         for (int id : {IDC_SE_EXIT_OPEN, IDC_SE_EXIT_CLOSE, IDC_SE_STOP, IDC_SE_TAKE})
-            if (IsDlgButtonChecked(d, id)) Click(d, id);
+            if (IsDlgButtonChecked(d, id)) Toggle(d, id);
         HandKey(VK_RETURN, 0);
         fixQuestion = Answer(IDYES);
         HandDialogReady(d);
-        Click(d, IDC_SE_EXIT_CLOSE);
+        Toggle(d, IDC_SE_EXIT_CLOSE);
         HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"99999999999");
         HandKey(VK_RETURN, 0);
         tooLarge = Answer(IDOK);
         HandDialogReady(d);
         HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"5");
-        Click(d, IDC_SE_STOP);
+        Toggle(d, IDC_SE_STOP);
         HandTypeInto(d, IDC_SE_STOP_PERCENT, L"8");
         Shot("02-scenario-editor");
         HandKey(VK_RETURN, 0);
@@ -239,7 +243,7 @@ void EditorWithoutChange(HWND frame)
         if (HWND d = HandWaitForDialog(kEditorTitle, 300, kShownOnly)) {
             HandDialogReady(d);
             HandTypeInto(d, IDC_SE_CLOSE_DAYS, L"9");
-            Click(d, IDC_SE_TAKE);
+            Toggle(d, IDC_SE_TAKE);
             HandKey(VK_ESCAPE, 0);
         }
         CloseLeftovers(&leftOpen);
@@ -314,13 +318,13 @@ void ParamsRefusals(HWND d, RunSeen* seen)
     seen->amountTooLarge = Answer(IDOK);
     HandDialogReady(d);
     HandTypeInto(d, IDC_BP_AMOUNT, L"500000");
-    Click(d, IDC_BP_FROM_TO);
+    Toggle(d, IDC_BP_FROM_TO);
     HandTypeInto(d, IDC_BP_FROM_YEAR, L"1990");
     HandKey(VK_RETURN, 0);
     Answer(IDOK);
     HandDialogReady(d);
     seen->yearRefused = TextOf(d, IDC_BP_FROM_YEAR);
-    Click(d, IDC_BP_ALL);
+    Toggle(d, IDC_BP_ALL);
     Shot("03-parameters");
 }
 
@@ -341,12 +345,17 @@ void WatchProgress(RunSeen* seen, bool abort, HWND frame)
     Shot(abort ? "06-progress-before-abort" : "04-progress");
     // Nothing else starts meanwhile: a second run, the editor, time-back,
     // a recalculation, a download and quitting are all refused.
+    // Each waited for until the program's thread has handled it: its
+    // answers to the hand count only the messages taken since, so the
+    // Cancel below must not queue behind several of them.
     for (int command : {ID_OPTIONS_SIMULATOR, ID_OPTIONS_SCENARIOS, ID_OPTIONS_TIME_BACK, ID_OPTIONS_RECALCULATE,
-                        ID_FILE_DOWNLOAD_PRICES})
+                        ID_FILE_DOWNLOAD_PRICES}) {
         Post(frame, command);
+        HandSettled(frame);
+    }
     PostMessageW(frame, WM_CLOSE, 0, 0);
     HandSettled(frame);
-    if (abort) Click(p, IDCANCEL);
+    if (abort) Press(p, IDCANCEL);
     s_runReleased = true;
     HandExpect([&] { return !IsWindow(p); }, "the progress dialog goes when the run ends", 120000);
 }
@@ -363,7 +372,7 @@ HWND RunFromMenu(HWND frame, bool refusals, bool abort, RunSeen* seen)
         if (refusals) ParamsRefusals(d, seen);
         HandPressButton(d, IDOK);
         WatchProgress(seen, abort, frame);
-        if (abort) Answer(IDOK, 10);   // a message of the abort, if any, answered
+        if (abort && HandWaitForDialogOrProgramIdle(kTitle)) Answer(IDOK);   // a message of the abort, if any
         CloseLeftovers(&seen->leftOpen);
     });
     s_runReleased = true;
@@ -393,7 +402,7 @@ void ReviewAndSummary(HWND sheetWindow)
         group = TextOf(d, IDC_RV_GROUP_NAME);
         takeEnabled = IsWindowEnabled(GetDlgItem(d, IDC_RV_SHOW_TAKE)) != 0;
         Shot("08-review");
-        Click(d, IDC_RV_SUMMARY);
+        HandPressButton(d, IDC_RV_SUMMARY);
         HWND s = HandWaitForDialog(kSummaryTitle, 300, kShownOnly);
         summary = s != nullptr;
         if (s) {

@@ -43,10 +43,10 @@ HWND BoxWith(const wchar_t* caption, const wchar_t* words)
 // A message box of the caption whose text holds the words; its answer by
 // key, waited for until it is gone. False when none came in time.
 bool AnswerBox(const wchar_t* caption, const wchar_t* words, WORD key, const char* shot = nullptr,
-               std::wstring* seen = nullptr, DWORD timeoutMs = 20000)
+               std::wstring* seen = nullptr)
 {
     HWND box = nullptr;
-    if (!HandWaitUntil([&] { return (box = BoxWith(caption, words)) != nullptr; }, timeoutMs)) return false;
+    if (!HandWaitUntil([&] { return (box = BoxWith(caption, words)) != nullptr; }, 20000)) return false;
     HandDialogReady(box);
     if (shot) Shot(shot);
     if (seen) *seen = TextOfMessageBox(box);
@@ -219,9 +219,10 @@ int RunBackups(int argc, char** argv)
             return BoxWith(L"Velmora22", L"復旧が完了しました") ||
                    BoxWith(L"エラー", L"有効なバックアップフォルダではありません");
         });
-        oldRestored = AnswerBox(L"Velmora22", L"復旧が完了しました", VK_RETURN, "13-old-restore-done", nullptr, 0);
-        if (!oldRestored)
-            refusedOld = AnswerBox(L"エラー", L"有効なバックアップフォルダではありません", VK_RETURN, "13-refused", nullptr, 0);
+        if (BoxWith(L"Velmora22", L"復旧が完了しました"))
+            oldRestored = AnswerBox(L"Velmora22", L"復旧が完了しました", VK_RETURN, "13-old-restore-done");
+        else
+            refusedOld = AnswerBox(L"エラー", L"有効なバックアップフォルダではありません", VK_RETURN, "13-refused");
         if (!refusedOld) return;
         // Refused: the browser opens again; Cancel there ends the command.
         HWND again = nullptr;

@@ -38,14 +38,6 @@ void Shot(const char* name) { SaveScreenshot(s_out + "\\" + name + ".bmp"); }
 
 std::wstring TextOf(HWND dialog, int id) { return ControlText(dialog, id); }
 
-HWND FocusOf(HWND dialog)
-{
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &info);
-    return info.hwndFocus;
-}
-
 std::wstring Wide(const char* cp932) { return WideFromCp932(cp932); }
 
 struct Seen {

@@ -22,6 +22,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -72,7 +73,7 @@ struct Seen {
     std::vector<std::wstring> texts;
     std::vector<bool> flags;
     bool leftOpen = false;
-    bool done = false;
+    std::atomic<bool> done{false};
 };
 
 struct Case {
@@ -102,7 +103,7 @@ void Hand(const Case* c, Seen* seen)
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         }
         // Nor may a question be left waiting after it.
-        if (HWND box = HandWaitForDialog(L"お知らせ", 10)) {
+        if (HWND box = HandWaitForDialogOrProgramIdle(L"お知らせ")) {
             seen->leftOpen = true;
             PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         }
@@ -119,9 +120,8 @@ void RunCase(HWND frame, const Case& c)
     Seen seen;
     std::thread hand(Hand, &c, &seen);
     c.open(frame);
-    RunProgramUntil([&] { return seen.done; }, 4 * kStepWaitMs);
+    RunProgramBesideHand([&] { return seen.done.load(); }, 4 * kStepWaitMs);
     hand.join();
-    RunProgramUntilIdle();
     char what[160];
     snprintf(what, sizeof what, "%s: the dialog opened", c.name);
     Check(seen.found, what);

@@ -230,9 +230,8 @@ void ClipboardCase(HWND frame)
               HWND dialog = WaitForFrontDialog(L"コピーするテキストの構成を選択してください");
               s->flags.push_back(dialog != nullptr);
               if (!dialog) return;
-              Press(dialog, IDC_COPY_CODES_NAMES);
-              HandFocus(dialog, IDC_COPY_BULLET);
-              if (IsDlgButtonChecked(dialog, IDC_COPY_BULLET) != BST_CHECKED) HandKey(VK_SPACE);
+              for (int choice : {IDC_COPY_CODES_NAMES, IDC_COPY_BULLET})
+                  if (IsDlgButtonChecked(dialog, choice) != BST_CHECKED) HandToggle(dialog, choice);
               HandFocus(dialog, IDOK);
               HandKey(VK_RETURN);
               s->flags.push_back(Answer(kTitle, IDOK));
@@ -448,9 +447,14 @@ void SignalEditorCase(HWND frame)
               for (int step = 0; step < 6; ++step) HandKey(VK_DOWN);
               s->flags.push_back(automaticGroups() == automaticBefore);
               Shot("05-signal-editor-reopened");
+              HWND combo = GetDlgItem(dialog, IDC_SE_MANUAL_GROUPS);
               HandKey(VK_F4);
+              HandExpect([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }, "F4 drops the list down");
+              const LRESULT shownRow = SendMessageW(combo, CB_GETCURSEL, 0, 0);
               HandKey(VK_DOWN);
+              HandExpect([&] { return SendMessageW(combo, CB_GETCURSEL, 0, 0) != shownRow; }, "Down selects the next row");
               HandKey(VK_RETURN);
+              HandExpect([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }, "Enter closes the list");
               HandWaitUntil([&] { return automaticGroups() == automaticBefore + 1; });
               s->flags.push_back(automaticGroups() == automaticBefore + 1);
               HandFocus(dialog, IDOK);

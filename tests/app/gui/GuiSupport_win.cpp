@@ -55,14 +55,18 @@ FILE* s_result = nullptr;
 bool s_failed = false;
 }  // namespace
 
+// One whole line at a time: the hand's thread notes too.
 void Note(const char* format, ...)
 {
+    char line[1024];
     va_list args;
     va_start(args, format);
-    vfprintf(s_result, format, args);
+    vsnprintf(line, sizeof line - 1, format, args);
     va_end(args);
-    fputc('\n', s_result);
-    fflush(s_result);
+    strcat(line, "\n");
+    FILE* out = s_result ? s_result : stderr;
+    fputs(line, out);
+    fflush(out);
 }
 
 void Check(bool ok, const char* what)
@@ -89,6 +93,28 @@ double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+void NoteWaitRanOut(const char* wait, DWORD timeoutMs, const std::source_location& where)
+{
+    const char* file = where.file_name();
+    for (const char* c = file; *c; ++c)
+        if (*c == '/' || *c == '\\') file = c + 1;
+    Note("note   %s ran out after %lu ms at %s:%u (%s)", wait, static_cast<unsigned long>(timeoutMs), file,
+         static_cast<unsigned>(where.line()), where.function_name());
+}
+
+namespace {
+
+// A message sent to the window came back (its thread went back to its
+// queue); one that never does within the step's bound is noted.
+void SentMessageCameBack(HWND window, const char* wait, const std::source_location& where)
+{
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer) && IsWindow(window))
+        NoteWaitRanOut(wait, kStepWaitMs, where);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Files.
@@ -201,7 +227,7 @@ HWND FindFrameWindow()
     return frame && wcsncmp(title, kFrameTitle, wcslen(kFrameTitle)) == 0 ? frame : nullptr;
 }
 
-HWND WaitForMainWindow(DWORD process, DWORD timeoutMs)
+HWND WaitForMainWindow(DWORD process, DWORD timeoutMs, std::source_location where)
 {
     Clock::time_point start = Clock::now();
     while (SecondsSince(start) * 1000 < timeoutMs) {
@@ -211,17 +237,13 @@ HWND WaitForMainWindow(DWORD process, DWORD timeoutMs)
         if (frame && owner == process && IsWindowVisible(frame)) return frame;
         Sleep(20);
     }
+    NoteWaitRanOut("WaitForMainWindow", timeoutMs, where);
     return nullptr;
 }
 
-bool WaitUntil(bool (*condition)(HWND), HWND window, DWORD timeoutMs)
+bool WaitUntil(bool (*condition)(HWND), HWND window, DWORD timeoutMs, std::source_location where)
 {
-    Clock::time_point start = Clock::now();
-    while (SecondsSince(start) * 1000 < timeoutMs) {
-        if (condition(window)) return true;
-        Sleep(20);
-    }
-    return condition(window);
+    return HandWaitUntil([&] { return condition(window); }, timeoutMs, where);
 }
 
 bool Iconic(HWND window) { return IsIconic(window) != 0; }
@@ -284,8 +306,7 @@ HWND StartProgramPlaced(const char* data)
 void PaintedNow(HWND window)
 {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer);
+    SentMessageCameBack(window, "PaintedNow", std::source_location::current());
 }
 
 void SaveScreenshot(const std::string& path)
@@ -417,39 +438,52 @@ void RunProgramFor(DWORD milliseconds)
 // Idle once three passes in a row found nothing queued and nothing added:
 // a pass can queue what the next one handles (a posted command, the
 // characters of a key).
-void RunProgramUntilIdle(DWORD timeoutMs)
+namespace {
+
+// The program's loop has taken a quit (the pump leaves it queued): it
+// would end there, and nothing after it is the program's to handle.
+bool QuitQueued()
+{
+    MSG quit;
+    return PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
+}  // namespace
+
+void RunProgramUntilIdle(DWORD timeoutMs, std::source_location where)
 {
     int quiet = 0;
-    RunProgramUntil(
-        [&] {
-            PumpMessagesFor(nullptr);
-            quiet = GetQueueStatus(QS_ALLINPUT) == 0 ? quiet + 1 : 0;
-            return quiet >= 3;
-        },
-        timeoutMs);
-}
-
-bool HandBringToFront(HWND window, DWORD timeoutMs)
-{
-    HandWaitUntil([&] { return IsWindowVisible(window) && IsWindowEnabled(window); }, timeoutMs);
-    SetForegroundWindow(window);
-    const bool inFront = HandWaitUntil([&] { return GetForegroundWindow() == window; }, timeoutMs);
-    // A dialog that has just come may still have its own set-up queued.
-    HandSettled(window);
-    return inFront;
-}
-
-void HandSettled(HWND window)
-{
-    for (int round = 0; round < 4 && IsWindow(window); ++round) {
-        DWORD_PTR answer = 0;
-        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer);
+    const ULONGLONG end = GetTickCount64() + timeoutMs;
+    while (quiet < 3) {
+        if (GetTickCount64() >= end) {
+            NoteWaitRanOut("RunProgramUntilIdle", timeoutMs, where);
+            return;
+        }
+        PumpMessagesFor(nullptr);
+        if (QuitQueued()) return;
+        quiet = GetQueueStatus(QS_ALLINPUT) == 0 ? quiet + 1 : 0;
+        Sleep(5);
     }
 }
 
-bool HandWaitGone(HWND window, DWORD timeoutMs)
+bool HandBringToFront(HWND window, DWORD timeoutMs, std::source_location where)
 {
-    return HandWaitUntil([&] { return !IsWindow(window); }, timeoutMs);
+    HandWaitUntil([&] { return IsWindowVisible(window) && IsWindowEnabled(window); }, timeoutMs, where);
+    SetForegroundWindow(window);
+    const bool inFront = HandWaitUntil([&] { return GetForegroundWindow() == window; }, timeoutMs, where);
+    // A dialog that has just come may still have its own set-up queued.
+    HandSettled(window, where);
+    return inFront;
+}
+
+void HandSettled(HWND window, std::source_location where)
+{
+    for (int round = 0; round < 4 && IsWindow(window); ++round) SentMessageCameBack(window, "HandSettled", where);
+}
+
+bool HandWaitGone(HWND window, DWORD timeoutMs, std::source_location where)
+{
+    return HandWaitUntil([&] { return !IsWindow(window); }, timeoutMs, where);
 }
 
 std::wstring ControlText(HWND dialog, int id)
@@ -459,9 +493,9 @@ std::wstring ControlText(HWND dialog, int id)
     return text;
 }
 
-bool HandWaitForFile(const std::string& path, DWORD timeoutMs)
+bool HandWaitForFile(const std::string& path, DWORD timeoutMs, std::source_location where)
 {
-    return HandWaitUntil([&] { return !FileBytes(path).empty(); }, timeoutMs);
+    return HandWaitUntil([&] { return !FileBytes(path).empty(); }, timeoutMs, where);
 }
 
 void RunIdlePassesFor(DWORD milliseconds)
@@ -474,24 +508,6 @@ void RunIdlePassesFor(DWORD milliseconds)
         Sleep(2);
     }
 }
-
-namespace {
-
-bool PollUntil(const std::function<bool()>& done, DWORD timeoutMs, bool pump)
-{
-    const Clock::time_point start = Clock::now();
-    while (!done()) {
-        if (SecondsSince(start) * 1000 >= timeoutMs) return false;
-        if (pump) RunProgramFor(10);
-        else Sleep(10);
-    }
-    return true;
-}
-
-}  // namespace
-
-bool RunProgramUntil(const std::function<bool()>& done, DWORD timeoutMs) { return PollUntil(done, timeoutMs, true); }
-bool HandWaitUntil(const std::function<bool()>& done, DWORD timeoutMs) { return PollUntil(done, timeoutMs, false); }
 
 bool BringToFront(HWND window)
 {
@@ -841,7 +857,7 @@ void HandClickControl(HWND dialog, int id)
     HandClick(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
 }
 
-HWND HandWaitForDialog(const wchar_t* title, int tenths, bool visibleOnly)
+HWND HandWaitForDialog(const wchar_t* title, int tenths, bool visibleOnly, std::source_location where)
 {
     HWND window = nullptr;
     HandWaitUntil(
@@ -849,18 +865,18 @@ HWND HandWaitForDialog(const wchar_t* title, int tenths, bool visibleOnly)
             window = FindWindowW(L"#32770", title);
             return window && (!visibleOnly || IsWindowVisible(window));
         },
-        static_cast<DWORD>(tenths) * 100);
+        static_cast<DWORD>(tenths) * 100, where);
     return window && (!visibleOnly || IsWindowVisible(window)) ? window : nullptr;
 }
 
-namespace {
-
-HWND FocusOfThread(HWND window)
+HWND FocusOf(HWND window)
 {
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
     return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
 }
+
+namespace {
 
 // The typed text is all there: the control shows it, or as much of it as
 // the control's limit lets in.
@@ -878,7 +894,7 @@ void HandFocus(HWND dialog, int id)
 {
     HWND control = GetDlgItem(dialog, id);
     PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-    if (!HandWaitUntil([&] { return FocusOfThread(dialog) == control; })) {
+    if (!HandWaitUntil([&] { return FocusOf(dialog) == control; })) {
         Note("hand: control %d of the dialog never got the focus", id);
         Check(false, "the control gets the focus");
     }
@@ -976,7 +992,10 @@ bool HandPointAtMenuItem(HWND window, int position)
     HMENU menu = MenuOfWindow(window);
     RECT item = {};
     if (position < 0 || !GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item)) return false;
-    HandPointer(POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    // The menu's highlight is the state the move must produce; inside the
+    // menu's loop Wine may not show the pointer to this thread at all. A
+    // press after it is sent with the place moved to.
+    SendPointerMove(OnScreen(POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2}));
     return HandWaitUntil([&] { return HighlightedMenuItem(menu) == position; });
 }
 
@@ -1036,14 +1055,14 @@ void WriteStandInReplies(const std::string& folder, const std::vector<StandInRow
 // ---------------------------------------------------------------------------
 // Dialogs pressed by the hand, result sheets, the program beside the hand.
 
-bool HandDialogReady(HWND dialog, DWORD timeoutMs)
+bool HandDialogReady(HWND dialog, DWORD timeoutMs, std::source_location where)
 {
-    if (!HandWaitUntil([&] { return IsWindowVisible(dialog) && IsWindowEnabled(dialog); }, timeoutMs)) {
+    if (!HandWaitUntil([&] { return IsWindowVisible(dialog) && IsWindowEnabled(dialog); }, timeoutMs, where)) {
         Note("hand: the dialog was never shown and enabled");
         Check(false, "the dialog is ready for input");
         return false;
     }
-    if (!HandBringToFront(dialog, timeoutMs)) {
+    if (!HandBringToFront(dialog, timeoutMs, where)) {
         Note("hand: the dialog never came to the front");
         Check(false, "the dialog comes to the front");
         return false;
@@ -1051,7 +1070,7 @@ bool HandDialogReady(HWND dialog, DWORD timeoutMs)
     return true;
 }
 
-HWND HandWaitForShownDialog(const wchar_t* title, int control, DWORD timeoutMs)
+HWND HandWaitForShownDialog(const wchar_t* title, int control, DWORD timeoutMs, std::source_location where)
 {
     HWND found = nullptr;
     HandWaitUntil(
@@ -1060,7 +1079,7 @@ HWND HandWaitForShownDialog(const wchar_t* title, int control, DWORD timeoutMs)
                 if (IsWindowVisible(window) && (!control || GetDlgItem(window, control))) return (found = window) != nullptr;
             return false;
         },
-        timeoutMs);
+        timeoutMs, where);
     return found;
 }
 
@@ -1099,18 +1118,42 @@ std::wstring HandAnswerBox(HWND box, int button)
     return text;
 }
 
-bool HandExpect(const std::function<bool()>& condition, const char* what, DWORD timeoutMs)
+bool HandExpect(const std::function<bool()>& condition, const char* what, DWORD timeoutMs, std::source_location where)
 {
-    if (HandWaitUntil(condition, timeoutMs)) return true;
+    if (HandWaitUntil(condition, timeoutMs, where)) return true;
     Note("hand: waited in vain: %s", what);
     Check(false, what);
     return false;
 }
 
-void RunProgramBesideHand(const std::function<bool()>& handDone, DWORD timeoutMs)
+namespace {
+
+// Set by the program's thread whenever it is back in the driver's loop
+// beside the hand with nothing queued; cleared by the hand.
+std::atomic<bool> s_programIdle{false};
+
+}  // namespace
+
+void RunProgramBesideHand(const std::function<bool()>& handDone, DWORD timeoutMs, std::source_location where)
 {
-    if (!RunProgramUntil(handDone, timeoutMs)) Check(false, "the hand's steps end in time");
-    RunProgramUntilIdle();
+    const auto done = [&] {
+        if (GetQueueStatus(QS_ALLINPUT) == 0) s_programIdle = true;
+        return handDone();
+    };
+    if (!RunProgramUntil(done, timeoutMs, where)) Check(false, "the hand's steps end in time");
+    RunProgramUntilIdle(kStepWaitMs, where);
+}
+
+HWND HandWaitForDialogOrProgramIdle(const wchar_t* title, std::source_location where)
+{
+    // Whatever the program shows next it shows before its thread is back
+    // in the driver's loop (from the same command, or from a message that
+    // command posted, which keeps the queue from being empty until then).
+    s_programIdle = false;
+    HWND dialog = nullptr;
+    HandWaitUntil([&] { return (dialog = FindWindowW(L"#32770", title)) != nullptr || s_programIdle; }, kStepWaitMs,
+                  where);
+    return dialog;
 }
 
 std::vector<HWND> SimSheetWindows()
@@ -1153,7 +1196,10 @@ void RunPriceUpdateWithHand(HWND frame, const std::function<void()>& hand)
     worker.join();
 }
 
-HWND HandWaitForDoneDialog(DWORD timeoutMs) { return HandWaitForShownDialog(L"Velmora22", IDC_DONE_PRICES, timeoutMs); }
+HWND HandWaitForDoneDialog(DWORD timeoutMs, std::source_location where)
+{
+    return HandWaitForShownDialog(L"Velmora22", IDC_DONE_PRICES, timeoutMs, where);
+}
 
 void PressChordUntilIdle(WORD modifier, WORD key)
 {
@@ -1247,11 +1293,15 @@ void ClickWithKeyUntilIdle(WORD key, POINT screen)
     RunProgramUntilIdle();
 }
 
-bool RunIdlePassesUntil(const std::function<bool()>& done, DWORD timeoutMs)
+bool RunIdlePassesUntil(const std::function<bool()>& done, DWORD timeoutMs, std::source_location where)
 {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (!done()) {
-        if (GetTickCount64() >= end) return done();
+        if (GetTickCount64() >= end) {
+            if (done()) return true;
+            NoteWaitRanOut("RunIdlePassesUntil", timeoutMs, where);
+            return false;
+        }
         RunIdlePassesFor(10);
     }
     return true;

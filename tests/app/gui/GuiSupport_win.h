@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,9 @@ bool StoredPlacement(const std::string& data, WINDOWPLACEMENT* placement);
 // The program's windows.
 std::vector<HWND> WindowsOf(DWORD process, const wchar_t* className);
 HWND FindFrameWindow();
-HWND WaitForMainWindow(DWORD process, DWORD timeoutMs);
-bool WaitUntil(bool (*condition)(HWND), HWND window, DWORD timeoutMs);
+HWND WaitForMainWindow(DWORD process, DWORD timeoutMs, std::source_location where = std::source_location::current());
+bool WaitUntil(bool (*condition)(HWND), HWND window, DWORD timeoutMs,
+               std::source_location where = std::source_location::current());
 bool Iconic(HWND window);
 bool NotIconic(HWND window);
 
@@ -113,30 +115,46 @@ std::string Utf8(const std::wstring& text);
 // where it was moved. The bound only ends a wait for a state that never
 // comes (a failed finding); a state that comes ends it at once.
 constexpr DWORD kStepWaitMs = 120000;
+// A wait that ran to its bound leaves a finding naming it and the place it
+// was called from, whatever its caller makes of the outcome: a wait that
+// ends on its bound instead of its state never hides in a pass that merely
+// took minutes.
+void NoteWaitRanOut(const char* wait, DWORD timeoutMs, const std::source_location& where);
 // One pass of the program's own pump (accelerators included).
 void PumpProgramOnce();
 // The program run until the condition holds, at most timeoutMs; whether it held.
 template <typename Condition>
-bool RunProgramUntil(Condition condition, DWORD timeoutMs = kStepWaitMs)
+bool RunProgramUntil(Condition condition, DWORD timeoutMs = kStepWaitMs,
+                     std::source_location where = std::source_location::current())
 {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (!condition()) {
-        if (GetTickCount64() >= end) return condition();
+        if (GetTickCount64() >= end) {
+            if (condition()) return true;
+            NoteWaitRanOut("RunProgramUntil", timeoutMs, where);
+            return false;
+        }
         PumpProgramOnce();
     }
     return true;
 }
 // The program run until its queue is empty: what the input or a command
-// queued has been handled (at most timeoutMs).
-void RunProgramUntilIdle(DWORD timeoutMs = kStepWaitMs);
+// queued has been handled (at most timeoutMs). A quit waiting in the queue
+// counts as empty: the program's own loop would end there.
+void RunProgramUntilIdle(DWORD timeoutMs = kStepWaitMs, std::source_location where = std::source_location::current());
 // For the hand, a second thread while the program's thread runs a modal
 // loop: the condition looked at every 20 ms, nothing pumped.
 template <typename Condition>
-bool HandWaitUntil(Condition condition, DWORD timeoutMs = kStepWaitMs)
+bool HandWaitUntil(Condition condition, DWORD timeoutMs = kStepWaitMs,
+                   std::source_location where = std::source_location::current())
 {
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (!condition()) {
-        if (GetTickCount64() >= end) return condition();
+        if (GetTickCount64() >= end) {
+            if (condition()) return true;
+            NoteWaitRanOut("HandWaitUntil", timeoutMs, where);
+            return false;
+        }
         Sleep(20);
     }
     return true;
@@ -144,20 +162,22 @@ bool HandWaitUntil(Condition condition, DWORD timeoutMs = kStepWaitMs)
 // The window brought to the front, waited for until the system says it is
 // and its thread has handled what it had queued (HandSettled): a click or
 // key sent while the desktop still activates it goes elsewhere.
-bool HandBringToFront(HWND window, DWORD timeoutMs = kStepWaitMs);
+bool HandBringToFront(HWND window, DWORD timeoutMs = kStepWaitMs, std::source_location where = std::source_location::current());
 // The window's thread has handled what was posted or typed to it before:
 // a message sent to it came back three times. A thread handles the
 // messages sent to it before it takes the next posted message or input, so
 // each answer means the thread went back to its queue once more: after the
 // posted message or key, and after the characters a key posts. For the
 // steps whose right outcome is that nothing happens (the dialog stays).
-void HandSettled(HWND window);
+void HandSettled(HWND window, std::source_location where = std::source_location::current());
 // A window gone (destroyed), waited for by the hand.
-bool HandWaitGone(HWND window, DWORD timeoutMs = kStepWaitMs);
+bool HandWaitGone(HWND window, DWORD timeoutMs = kStepWaitMs, std::source_location where = std::source_location::current());
 // The text of a dialog's control (any thread may ask).
 std::wstring ControlText(HWND dialog, int id);
+// The control that has the focus in the window's thread (any thread may ask).
+HWND FocusOf(HWND window);
 // A file that exists and holds at least one byte, waited for by the hand.
-bool HandWaitForFile(const std::string& path, DWORD timeoutMs = kStepWaitMs);
+bool HandWaitForFile(const std::string& path, DWORD timeoutMs = kStepWaitMs, std::source_location where = std::source_location::current());
 // The pointer read back through the system until it is where it was moved:
 // two readings at the place, the second over 100 ms after the first, so
 // that it comes from the X server itself and no older motion still queued
@@ -170,11 +190,6 @@ void RunProgramFor(DWORD milliseconds);
 // Idle passes of the program's loop with its messages, the test clock's
 // ticks moved on as the time passes.
 void RunIdlePassesFor(DWORD milliseconds);
-// Bounded waits for a condition, looked at every 10 ms: the program's pump
-// runs meanwhile (in the program's thread), or nothing is pumped (in the
-// hand's thread). True when the condition held in time.
-bool RunProgramUntil(const std::function<bool()>& done, DWORD timeoutMs);
-bool HandWaitUntil(const std::function<bool()>& done, DWORD timeoutMs);
 // The window brought to the front, the program run until the system says it
 // is and what that queued is handled; true when it came to the front.
 bool BringToFront(HWND window);
@@ -239,7 +254,7 @@ void HandClick(POINT screen);
 void HandClickControl(HWND dialog, int id);
 // The dialog (#32770) of the caption, looked for every 50 ms for tenths of
 // a second; with visibleOnly a hidden one does not count. Null when none came.
-HWND HandWaitForDialog(const wchar_t* title, int tenths = 60, bool visibleOnly = false);
+HWND HandWaitForDialog(const wchar_t* title, int tenths = 60, bool visibleOnly = false, std::source_location where = std::source_location::current());
 // A check box of the dialog switched with the space bar, waited for until
 // its check changed; true when it did.
 bool HandToggle(HWND dialog, int id);
@@ -297,10 +312,10 @@ std::string ReadWholeBytes(const std::string& path);
 // A dialog is ready for input once it is shown, enabled, in front and its
 // thread has handled its set-up: a key or click given earlier can go to
 // the window it replaced.
-bool HandDialogReady(HWND dialog, DWORD timeoutMs = kStepWaitMs);
+bool HandDialogReady(HWND dialog, DWORD timeoutMs = kStepWaitMs, std::source_location where = std::source_location::current());
 // The shown dialog (#32770) of the caption, holding the control when one is
 // named, waited for; null when none came in time.
-HWND HandWaitForShownDialog(const wchar_t* title, int control = 0, DWORD timeoutMs = kStepWaitMs);
+HWND HandWaitForShownDialog(const wchar_t* title, int control = 0, DWORD timeoutMs = kStepWaitMs, std::source_location where = std::source_location::current());
 // A push button pressed with real keys on the ready dialog: the focus
 // given to it as the dialog manager gives it (it becomes the default
 // button), then Enter. No pointer is involved, so no warp can be overtaken.
@@ -315,10 +330,15 @@ void HandClickReady(HWND dialog, int id, POINT offsetFromCentre = POINT{0, 0});
 std::wstring HandAnswerBox(HWND box, int button);
 // The condition waited for by the hand; when it never holds, a failed
 // finding named what.
-bool HandExpect(const std::function<bool()>& condition, const char* what, DWORD timeoutMs = kStepWaitMs);
+bool HandExpect(const std::function<bool()>& condition, const char* what, DWORD timeoutMs = kStepWaitMs, std::source_location where = std::source_location::current());
 // The program's thread runs its pump until the hand says it is done (or
 // the bound ends: a failed finding), then until its queue is empty.
-void RunProgramBesideHand(const std::function<bool()>& handDone, DWORD timeoutMs = 180000);
+void RunProgramBesideHand(const std::function<bool()>& handDone, DWORD timeoutMs = 180000, std::source_location where = std::source_location::current());
+// For a step after which no dialog may follow, or one may: the dialog
+// (#32770) of the caption once it is there, or null once the program's
+// thread, running RunProgramBesideHand, is back in the driver's loop with
+// nothing queued, having shown none.
+HWND HandWaitForDialogOrProgramIdle(const wchar_t* title, std::source_location where = std::source_location::current());
 // The result sheet windows open now, and the one shown that was not among before.
 std::vector<HWND> SimSheetWindows();
 HWND NewSimSheetSince(const std::vector<HWND>& before);
@@ -331,7 +351,7 @@ HWND StartUpdateBesideStandIns(const char* data, std::string* standIns, std::vec
 // second thread; back once the hand is done and the program is idle.
 void RunPriceUpdateWithHand(HWND frame, const std::function<void()>& hand);
 // The update's done dialog (230), waited for by the hand.
-HWND HandWaitForDoneDialog(DWORD timeoutMs);
+HWND HandWaitForDoneDialog(DWORD timeoutMs, std::source_location where = std::source_location::current());
 // The key pressed while the modifier is held, each as its own input event,
 // the program run until its queue is empty after each (PressChord without
 // HoldKey's fixed runs).
@@ -354,4 +374,4 @@ bool InMenuMode(DWORD thread);
 void ClickWithKeyUntilIdle(WORD key, POINT screen);
 // Idle passes of the program's loop (as RunIdlePassesFor) until the
 // condition holds, at most timeoutMs; whether it held.
-bool RunIdlePassesUntil(const std::function<bool()>& done, DWORD timeoutMs = kStepWaitMs);
+bool RunIdlePassesUntil(const std::function<bool()>& done, DWORD timeoutMs = kStepWaitMs, std::source_location where = std::source_location::current());

@@ -198,10 +198,11 @@ int RunSummaryGraph(int argc, char** argv)
     std::atomic<bool> handDone{false};
     const DWORD programThread = GetCurrentThreadId();
     std::thread hand([&handDone, programThread] {
-        HandExpect([&] { return InMenuMode(programThread); }, "the right click opens the pop-up");
-        HandKey(VK_DOWN, 0);
-        HandKey(VK_RETURN, 0);
-        HandExpect([&] { return !InMenuMode(programThread); }, "Enter takes the pop-up's item");
+        HWND popup = nullptr;
+        HandExpect([&] { return InMenuMode(programThread) && (popup = VisibleMenuWindow()) != nullptr; },
+                   "the right click opens the pop-up");
+        if (popup) Check(HandChooseMenuItem(popup, 0), "the pop-up's first item is chosen");
+        HandExpect([&] { return !InMenuMode(programThread); }, "the chosen item ends the pop-up");
         handDone = true;
     });
     ClickAt(ClientPoint(view->summaryWindow, 50, 50), true);

@@ -50,37 +50,11 @@ int32_t s_lines[kLines];   // the table indexes of the test's lines
 
 // --- The helper thread's input ---------------------------------------------------------
 
+// Each key waited for until the key state shows it and the focus's thread
+// has handled it.
 void KeysFromThread(std::initializer_list<WORD> keys)
 {
-    for (WORD key : keys) {
-        INPUT input[2] = {};
-        input[0].type = input[1].type = INPUT_KEYBOARD;
-        input[0].ki.wVk = input[1].ki.wVk = key;
-        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        // The arrows are extended keys; without the flag they read as the keypad's.
-        if (key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT) {
-            input[0].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-            input[1].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-        }
-        SendInput(2, input, sizeof(INPUT));
-        HandSettled(GetForegroundWindow());
-    }
-}
-
-void ShiftTabFromThread()
-{
-    INPUT input[4] = {};
-    for (INPUT& one : input) one.type = INPUT_KEYBOARD;
-    input[0].ki.wVk = input[3].ki.wVk = VK_SHIFT;
-    input[1].ki.wVk = input[2].ki.wVk = VK_TAB;
-    input[2].ki.dwFlags = input[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(4, input, sizeof(INPUT));
-    HandSettled(GetForegroundWindow());
-}
-
-void TextFromThread(const char* text)
-{
-    for (const char* c = text; *c; ++c) KeysFromThread({static_cast<WORD>(*c)});
+    for (WORD key : keys) HandKey(key);
 }
 
 HWND WaitForWindow(const wchar_t* className, const wchar_t* title)
@@ -138,6 +112,7 @@ void Hand(Visit* visit)
         }
         // From the bottom: delete, then the Tessaro sub-menu, opened.
         KeysFromThread({VK_UP, VK_UP, VK_RIGHT});
+        HandExpect([] { return VisibleMenuCount() >= 2; }, "Right opens the Tessaro sub-menu");
         if (!visit->menuShot.empty()) SaveScreenshot(visit->menuShot);
         for (WORD key : visit->menuKeys) KeysFromThread({key});
     }
@@ -275,10 +250,13 @@ void MakeFirstRung(HWND frame, const std::string& out)
         seen.shareRange = ItemText(dialog, IDC_RUNG_SHARE_RANGE);
         seen.priceRange = ItemText(dialog, IDC_RUNG_PRICE_RANGE);
         seen.group = ItemText(dialog, IDC_RUNG_ORDER_GROUP);
-        TextFromThread(typed);          // the price is focused with its text selected
-        ShiftTabFromThread();           // to the shares, selected
-        TextFromThread("1250");
+        // Each text typed into its edit (focused, its text selected) and
+        // waited for until the edit shows it; the price is left for the
+        // shares, the shares by Tab, each waited for until the focus moved.
+        HandTypeInto(dialog, IDC_RUNG_PRICE, WideFromCp932(typed).c_str());
+        HandTypeInto(dialog, IDC_RUNG_SHARES, L"1250");
         KeysFromThread({VK_TAB});
+        HandExpect([&] { return FocusOf(dialog) != GetDlgItem(dialog, IDC_RUNG_SHARES); }, "Tab leaves the shares edit");
         seen.sharesAfterLeave = ItemText(dialog, IDC_RUNG_SHARES);
         seen.priceAfterLeave = ItemText(dialog, IDC_RUNG_PRICE);
         seen.cash = ItemText(dialog, IDC_RUNG_CASH_AMOUNT);

@@ -89,6 +89,7 @@ POINT PressOnWindow(HWND window)
 }
 
 POINT PositionInFrame(HWND frame, HWND window);
+SIZE ClientSize(HWND window);
 
 // A press on the window, moves in steps by (dx, dy), a release. Where the
 // window stood is taken after the press: the pointer coming over the
@@ -101,16 +102,23 @@ bool Drag(HWND frame, HWND window, int dx, int dy, POINT* pressedAt, POINT* trav
     RECT before;
     GetWindowRect(window, &before);
     if (pressedAt) *pressedAt = PositionInFrame(frame, window);
+    POINT corner = {before.left, before.top};
+    ScreenToClient(frame, &corner);
     constexpr int kSteps = 6;
     for (int step = 1; step <= kSteps; ++step) MovePointerTo(POINT{from.x + dx * step / kSteps, from.y + dy * step / kSteps});
     // The last move's message may still be on its way: waited for until
-    // the window stands where the pointer is.
+    // the window stands where the pointer puts it, kept inside the main
+    // window as a drag keeps it (a drag past an edge stops there).
     POINT to;
     const bool followed = RunProgramUntil([&] {
         GetCursorPos(&to);
-        RECT now;
-        GetWindowRect(window, &now);
-        return now.left - before.left == to.x - from.x && now.top - before.top == to.y - from.y;
+        ValueWindowPlace place = {corner.x + to.x - from.x, corner.y + to.y - from.y, before.right - before.left,
+                                  before.bottom - before.top};
+        const SIZE client = ClientSize(frame);
+        ClampValueWindowPlace(&place, client.cx, client.cy, g_settings.valueWindowPlacement[2] != 0,
+                              g_settings.valueWindowPlacement[3] != 0, true);
+        const POINT now = PositionInFrame(frame, window);
+        return now.x == place.x && now.y == place.y;
     });
     LeftButton(false);
     *travel = POINT{to.x - from.x, to.y - from.y};
