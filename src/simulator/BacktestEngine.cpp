@@ -537,6 +537,7 @@ bool WaitStep(void* user)
     if (abortAsked && !shared.stop) {
         shared.aborted = true;
         shared.stop = true;
+        if (g_backtestTestHooks.abortTaken) g_backtestTestHooks.abortTaken();
     }
     if (!shared.limitReached) MergeFinished(shared);
     // The day bar follows the first stock not merged yet.

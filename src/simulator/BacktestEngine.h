@@ -57,6 +57,7 @@ int32_t DaysBetween(PackedDate from, PackedDate to);
 // The product never sets them.
 struct BacktestTestHooks {
     void (*beforeStock)(int index) = nullptr;   // on the worker, before it walks the stock
+    void (*abortTaken)() = nullptr;             // on the caller's thread, once the run has taken an abort
 };
 extern BacktestTestHooks g_backtestTestHooks;
 

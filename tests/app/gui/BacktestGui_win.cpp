@@ -256,8 +256,18 @@ void EditorWithoutChange(HWND frame)
 // while the run is on (looked at the progress dialog, posted the refused
 // commands, pressed 中止): however slow the machine, the run cannot end
 // before, and an aborted run stops short.
+// The first stocks go at once, so that an aborted run has trades to keep.
+constexpr int kStocksBeforeHold = 10;
 std::atomic<bool> s_runReleased{true};
-void HoldStock(int) { HandWaitUntil([] { return s_runReleased.load(); }, 120000); }
+void HoldStock(int index)
+{
+    if (index >= kStocksBeforeHold) HandWaitUntil([] { return s_runReleased.load(); }, 120000);
+}
+// Set once the run has taken the 中止: a posted Cancel is handled when the
+// program's thread next asks the dialog, and the held workers must not go
+// before, or a loaded machine lets the whole run end first.
+std::atomic<bool> s_abortTaken{false};
+void AbortTaken() { s_abortTaken = true; }
 
 struct RunSeen {
     bool params = false;
@@ -336,8 +346,9 @@ void WatchProgress(RunSeen* seen, bool abort, HWND frame)
         s_runReleased = true;
         return;
     }
-    // Shown, with the stocks line written once the first stocks are merged.
-    HandWaitUntil([&] { return IsWindowVisible(p) && TextOf(p, IDC_BT_DONE).find(L"銘柄の検証を完了") != std::wstring::npos; });
+    // Shown, with the stocks line written once the stocks let go are merged.
+    const std::wstring merged = std::to_wstring(kStocksBeforeHold) + L" / ";
+    HandWaitUntil([&] { return IsWindowVisible(p) && TextOf(p, IDC_BT_DONE).starts_with(merged); });
     seen->progressShown = IsWindowVisible(p) != 0;
     seen->progressDone = TextOf(p, IDC_BT_DONE);
     seen->progressCount = TextOf(p, IDC_BT_COUNT);
@@ -355,7 +366,11 @@ void WatchProgress(RunSeen* seen, bool abort, HWND frame)
     }
     PostMessageW(frame, WM_CLOSE, 0, 0);
     HandSettled(frame);
-    if (abort) Press(p, IDCANCEL);
+    if (abort) {
+        s_abortTaken = false;
+        Press(p, IDCANCEL);
+        HandExpect([] { return s_abortTaken.load(); }, "the run takes the 中止 while its stocks are held", 120000);
+    }
     s_runReleased = true;
     HandExpect([&] { return !IsWindow(p); }, "the progress dialog goes when the run ends", 120000);
 }
@@ -450,6 +465,7 @@ int RunBacktestMenu(int argc, char** argv)
 
     g_backtestThreads = 2;
     g_backtestTestHooks.beforeStock = HoldStock;
+    g_backtestTestHooks.abortTaken = AbortTaken;
     const int refusedBefore = g_commandLog.refusedWhileLong;
     RunSeen seen;
     HWND first = RunFromMenu(frame, true, false, &seen);
@@ -488,11 +504,13 @@ int RunBacktestMenu(int argc, char** argv)
     Check(aborted.progress, "abort: dialog 214 was shown");
     Check(partial && IsWindowVisible(second), "abort: the sheet of the aborted run is shown");
     Check(partial && sheet && partial->tradeCount < sheet->tradeCount, "abort: fewer trades than the whole run");
+    Check(partial && partial->partialLastCode != 0, "abort: the sheet names the last stock merged before it");
     Note("aborted title: '%s'", Utf8(TitleOf(second)).c_str());
     Check(partial && partial->partialReason == kSheetPartialCancelled, "abort: the sheet is marked partial");
     Check(TitleOf(second).find(L"部分結果") != std::wstring::npos && TitleOf(second).find(L"中止") != std::wstring::npos,
           "abort: the title says the result is partial and why");
     g_backtestTestHooks.beforeStock = nullptr;
+    g_backtestTestHooks.abortTaken = nullptr;
 
     if (first) ReviewAndSummary(first);
 
