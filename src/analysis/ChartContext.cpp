@@ -3,6 +3,7 @@
 #include "stockdb/PeriodBars.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -94,6 +95,18 @@ bool AllocAllOrNone(Holder* holder, ForEach forEach, BufferAllocator allocator)
     return complete;
 }
 
+constexpr size_t kBufferAlignment = 64;   // a cache line: no two buffers share one
+
+size_t AlignedBytes(size_t bytes) { return (bytes + kBufferAlignment - 1) / kBufferAlignment * kBufferAlignment; }
+
+size_t ContextBufferBytes()
+{
+    ChartContext shape = {};
+    size_t bytes = 0;
+    ForEachContextBuffer(&shape, [&](auto*& pointer) { bytes += AlignedBytes(sizeof(*pointer)); });
+    return bytes;
+}
+
 // The calling thread's scratch set. Deliberately a plain record without a
 // destructor: with the emulated thread-local storage of the Windows
 // toolchain a thread_local destructor can run after the storage is gone.
@@ -134,6 +147,30 @@ bool HasChartContextBuffers(const ChartContext* ctx)
     bool all = true;
     ForEachContextBuffer(const_cast<ChartContext*>(ctx), [&](auto* pointer) { all = all && pointer; });
     return all;
+}
+
+void* AllocChartContextsInBlock(ChartContext* contexts, int count)
+{
+    if (!contexts || count < 1) return nullptr;
+    // One more line than the buffers need, so that the first can start on a line.
+    char* block = static_cast<char*>(std::calloc(1, ContextBufferBytes() * static_cast<size_t>(count) + kBufferAlignment));
+    if (!block) return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+    char* next = block + (AlignedBytes(start) - start);
+    for (int c = 0; c < count; ++c) {
+        ForEachContextBuffer(&contexts[c], [&](auto*& pointer) {
+            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(next);
+            next += AlignedBytes(sizeof(*pointer));
+        });
+    }
+    return block;
+}
+
+void FreeChartContextsInBlock(ChartContext* contexts, int count, void* block)
+{
+    if (contexts)
+        for (int c = 0; c < count; ++c) ForEachContextBuffer(&contexts[c], [](auto*& pointer) { pointer = nullptr; });
+    std::free(block);
 }
 
 bool AllocKernelScratch()

@@ -142,6 +142,16 @@ bool AllocChartContextBuffersWith(ChartContext* ctx, BufferAllocator allocator);
 void FreeChartContextBuffers(ChartContext* ctx);
 // True when every buffer of the context is allocated.
 bool HasChartContextBuffers(const ChartContext* ctx);
+// The buffers of count contexts (zero-filled, pointers null) carved from one
+// zero-filled block, each buffer on its own cache lines. One large block
+// comes from the system as fresh pages that are zeroed when first touched,
+// so a context costs only the pages its computation writes, and those on
+// the thread that writes them. Null when the block could not be had (the
+// contexts then hold nothing); else the block, released with
+// FreeChartContextsInBlock.
+void* AllocChartContextsInBlock(ChartContext* contexts, int count);
+// Nulls every buffer pointer of the count contexts and frees the block.
+void FreeChartContextsInBlock(ChartContext* contexts, int count, void* block);
 // Every scenario mark cleared: count 0, no codes, no values. Buffers the
 // context lacks are skipped.
 void ClearScenarioMarks(ChartContext* ctx);

@@ -383,24 +383,54 @@ int ChooseThreadCount()
     return MachineThreadCount();
 }
 
-// One context per worker in one block; the number whose buffers were all
-// allocated (the first failure ends the count: a context without its
-// buffers is never used).
-int AllocWorkerContexts(int wanted, ChartContext** out)
+// The workers' contexts, their buffers in one block where it could be had.
+struct WorkerContexts {
+    ChartContext* contexts = nullptr;
+    int ready = 0;              // contexts with all their buffers
+    void* block = nullptr;      // null: each buffer allocated on its own
+};
+
+// Buffer by buffer: the number of contexts whose buffers were all allocated
+// (the first failure ends the count: a context without its buffers is
+// never used).
+int AllocBufferByBuffer(ChartContext* contexts, int wanted, BufferAllocator allocator)
 {
-    *out = static_cast<ChartContext*>(calloc(static_cast<size_t>(wanted), sizeof(ChartContext)));
-    if (!*out) return 0;
-    const BufferAllocator allocator = OrDefault(g_refreshTestHooks.contextAllocator);
     int ready = 0;
-    while (ready < wanted && AllocChartContextBuffersWith(&(*out)[ready], allocator)) ++ready;
+    while (ready < wanted && AllocChartContextBuffersWith(&contexts[ready], allocator)) ++ready;
     return ready;
 }
 
-void FreeWorkerContexts(ChartContext* contexts, int count)
+// One context per worker. Allocating ten thousand zero-filled buffers one
+// after another on the calling thread took as long as half the computation
+// of a run on eight workers; carved from one block, each worker's first
+// writes bring in only the pages it uses. A test's allocator is asked
+// buffer by buffer, and so is the default when the block is refused.
+WorkerContexts AllocWorkerContexts(int wanted)
 {
-    if (!contexts) return;
-    for (int t = 0; t < count; ++t) FreeChartContextBuffers(&contexts[t]);
-    free(contexts);
+    WorkerContexts out;
+    out.contexts = static_cast<ChartContext*>(calloc(static_cast<size_t>(wanted), sizeof(ChartContext)));
+    if (!out.contexts) return out;
+    if (!g_refreshTestHooks.contextAllocator.allocate) {
+        out.block = AllocChartContextsInBlock(out.contexts, wanted);
+        if (out.block) {
+            out.ready = wanted;
+            return out;
+        }
+    }
+    out.ready = AllocBufferByBuffer(out.contexts, wanted, OrDefault(g_refreshTestHooks.contextAllocator));
+    return out;
+}
+
+void FreeWorkerContexts(WorkerContexts& workers, int wanted)
+{
+    if (!workers.contexts) return;
+    if (workers.block) {
+        FreeChartContextsInBlock(workers.contexts, wanted, workers.block);
+    } else {
+        for (int t = 0; t < wanted; ++t) FreeChartContextBuffers(&workers.contexts[t]);
+    }
+    free(workers.contexts);
+    workers = {};
 }
 
 // The whole run; false when it could not start (no context could be
@@ -415,22 +445,21 @@ bool RunRefresh(bool updateOnly)
     if (updateOnly) DisableProgressCancel();
 
     const int wanted = ChooseThreadCount();
-    ChartContext* contexts = nullptr;
-    const int threads = AllocWorkerContexts(wanted, &contexts);
+    WorkerContexts workers = AllocWorkerContexts(wanted);
     int started = 0;
-    if (threads > 0) {
+    if (workers.ready > 0) {
         RefreshRun run;
         run.stocks = stocks;
         run.updateOnly = updateOnly;
         PollCancel(run);
-        started = RunWorkers(run, contexts, threads);
+        started = RunWorkers(run, workers.contexts, workers.ready);
         s_lastReport.threads = started;
         SetProgressStep(stocks);
         s_lastReport.done = run.doneCount;
         s_lastReport.computed = run.computedCount;
         s_lastReport.cancelled = run.cancelled;
     }
-    FreeWorkerContexts(contexts, wanted);
+    FreeWorkerContexts(workers, wanted);
     NextProgressStage();
     // Also after a failed start: the import's Cancel must not stay disabled.
     if (updateOnly) EnableProgressCancel();
@@ -443,17 +472,16 @@ int RunStockPool(const StockPoolJob& job)
 {
     if (s_running.exchange(true)) return 0;
     const int32_t stocks = StockCount();
-    ChartContext* contexts = nullptr;
     const int wanted = std::clamp(job.threads, 1, kMaxRefreshThreads);
-    const int threads = AllocWorkerContexts(wanted, &contexts);
+    WorkerContexts workers = AllocWorkerContexts(wanted);
     int started = 0;
-    if (threads > 0) {
+    if (workers.ready > 0) {
         RefreshRun run;
         run.stocks = stocks;
         run.job = &job;
-        started = RunWorkers(run, contexts, threads);
+        started = RunWorkers(run, workers.contexts, workers.ready);
     }
-    FreeWorkerContexts(contexts, wanted);
+    FreeWorkerContexts(workers, wanted);
     s_running = false;
     return started;
 }

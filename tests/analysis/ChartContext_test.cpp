@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,24 +27,42 @@ struct FailingAllocator {
     BufferAllocator Get() { return {Allocate, this}; }
 };
 
-// Every pointer of the context, in one list.
+// Every buffer of the context with its size, in one list.
+struct BufferSpan {
+    const char* start;
+    size_t bytes;
+};
+
+template <typename T>
+void AddSpan(std::vector<BufferSpan>* spans, const T* buffer)
+{
+    spans->push_back({reinterpret_cast<const char*>(buffer), sizeof(T)});
+}
+
+std::vector<BufferSpan> SpansOf(const ChartContext& ctx)
+{
+    std::vector<BufferSpan> spans;
+    for (const ChartPeriodBlock& block : ctx.periods) {
+        AddSpan(&spans, block.raw);
+        AddSpan(&spans, block.adjusted);
+        for (const IntSeries* series : block.intSeries) AddSpan(&spans, series);
+        for (const RealSeries* series : block.realSeries) AddSpan(&spans, series);
+        for (const IntSeries* series : block.intSeries2) AddSpan(&spans, series);
+        for (const RealSeries* series : block.realSeries2) AddSpan(&spans, series);
+    }
+    for (int k = 0; k < kScenarioMarkSlots; ++k) {
+        AddSpan(&spans, ctx.marks.pluginCodes[k]);
+        AddSpan(&spans, ctx.marks.pluginValues[k]);
+        AddSpan(&spans, ctx.marks.ownCodes[k]);
+        AddSpan(&spans, ctx.marks.ownValues[k]);
+    }
+    return spans;
+}
+
 std::vector<const void*> PointersOf(const ChartContext& ctx)
 {
     std::vector<const void*> pointers;
-    for (const ChartPeriodBlock& block : ctx.periods) {
-        pointers.push_back(block.raw);
-        pointers.push_back(block.adjusted);
-        for (const IntSeries* series : block.intSeries) pointers.push_back(series);
-        for (const RealSeries* series : block.realSeries) pointers.push_back(series);
-        for (const IntSeries* series : block.intSeries2) pointers.push_back(series);
-        for (const RealSeries* series : block.realSeries2) pointers.push_back(series);
-    }
-    for (int k = 0; k < kScenarioMarkSlots; ++k) {
-        pointers.push_back(ctx.marks.pluginCodes[k]);
-        pointers.push_back(ctx.marks.pluginValues[k]);
-        pointers.push_back(ctx.marks.ownCodes[k]);
-        pointers.push_back(ctx.marks.ownValues[k]);
-    }
+    for (const BufferSpan& span : SpansOf(ctx)) pointers.push_back(span.start);
     return pointers;
 }
 
@@ -86,6 +107,30 @@ TEST(ChartContextBuffers, AllocatingAgainReplacesTheBuffers)
     ASSERT_TRUE(AllocChartContextBuffers(ctx.get()));   // the first set is freed, not leaked
     EXPECT_EQ(ctx->periods[0].intSeries[0]->values[0], 0);
     FreeChartContextBuffers(ctx.get());
+}
+
+TEST(ChartContextBuffers, ContextsInOneBlockGetZeroFilledBuffersOnLinesOfTheirOwn)
+{
+    constexpr int kContexts = 3;
+    auto contexts = std::make_unique<ChartContext[]>(kContexts);
+    void* block = AllocChartContextsInBlock(contexts.get(), kContexts);
+    ASSERT_NE(block, nullptr);
+    std::vector<BufferSpan> spans;
+    for (int c = 0; c < kContexts; ++c) {
+        EXPECT_TRUE(HasChartContextBuffers(&contexts[c]));
+        for (const BufferSpan& span : SpansOf(contexts[c])) spans.push_back(span);
+    }
+    std::sort(spans.begin(), spans.end(), [](const BufferSpan& a, const BufferSpan& b) { return a.start < b.start; });
+    for (size_t k = 0; k < spans.size(); ++k) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(spans[k].start) % 64, 0u) << k;
+        if (k + 1 < spans.size()) EXPECT_LE(spans[k].start + spans[k].bytes, spans[k + 1].start) << k;
+        const char* end = spans[k].start + spans[k].bytes;
+        EXPECT_TRUE(std::all_of(spans[k].start, end, [](char byte) { return byte == 0; })) << k;
+    }
+
+    FreeChartContextsInBlock(contexts.get(), kContexts, block);
+    for (int c = 0; c < kContexts; ++c)
+        for (const void* pointer : PointersOf(contexts[c])) EXPECT_EQ(pointer, nullptr);
 }
 
 TEST(KernelScratchSet, EachThreadOwnsItsSet)

@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -264,6 +265,14 @@ TEST_F(RefreshMarketTest, SameTableWithOneTwoFourAndEightWorkersCacheEmptyOrFull
         }
     }
     EXPECT_EQ(CountCachedDailySeries(), kMarketStocks) << "every stock was loaded through the cache";
+
+    // Contexts allocated buffer by buffer, as before they came from one block.
+    FailingAllocator never{{INT_MAX}};
+    g_refreshTestHooks.contextAllocator = never.Get();
+    RestoreLoadedTable();
+    FullRecompute(4);
+    EXPECT_TRUE(TableBytes() == table) << "the stock table differs buffer by buffer";
+    EXPECT_TRUE(RatioValues() == ratios) << "the advance/decline ratios differ buffer by buffer";
 }
 
 TEST_F(RefreshMarketTest, RecordsHoldTheirStocksCountsAndLastValues)
