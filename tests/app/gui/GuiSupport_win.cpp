@@ -893,11 +893,36 @@ bool TypedTextShown(HWND dialog, int id, const std::wstring& typed)
 void HandFocus(HWND dialog, int id)
 {
     HWND control = GetDlgItem(dialog, id);
+    // A dialog whose activation the desktop has not brought yet gives the
+    // focus back to the control it saved when the activation arrives.
+    HWND root = GetAncestor(dialog, GA_ROOT);
+    if (GetForegroundWindow() != root) HandBringToFront(root, 10000);
+    // Asked also when the control has the focus already: the dialog selects
+    // an edit control's whole text as it gives it the focus, so that what
+    // is typed next replaces it. Asked again while the focus has not
+    // arrived, so that an activation overtaking the request cannot undo it.
+    const ULONGLONG start = GetTickCount64();
     PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-    if (!HandWaitUntil([&] { return FocusOf(dialog) == control; })) {
-        Note("hand: control %d of the dialog never got the focus", id);
-        Check(false, "the control gets the focus");
+    ULONGLONG asked = start;
+    int requests = 1;
+    HandSettled(dialog);
+    while (FocusOf(dialog) != control) {
+        const ULONGLONG now = GetTickCount64();
+        if (now - start >= kStepWaitMs) {
+            if (FocusOf(dialog) == control) break;
+            NoteWaitRanOut("HandFocus", kStepWaitMs, std::source_location::current());
+            Note("hand: control %d of the dialog never got the focus (%d requests)", id, requests);
+            Check(false, "the control gets the focus");
+            return;
+        }
+        if (now - asked >= 5000) {
+            PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+            asked = now;
+            ++requests;
+        }
+        Sleep(20);
     }
+    if (requests > 1) Note("hand: control %d of the dialog took the focus at request %d", id, requests);
 }
 
 bool HandToggle(HWND dialog, int id)
