@@ -393,7 +393,16 @@ void SignalEditorCase(HWND frame)
                       HandKey(VK_DOWN);
                       HandKey(VK_UP);
                   }
+                  // The keys' selection enables the copy, and the copy adds an
+                  // entry: each waited for, so that the next request for the
+                  // focus cannot overtake the keys still queued.
+                  const LRESULT entries = SendDlgItemMessageW(dialog, IDC_SE_ENTRIES, LB_GETCOUNT, 0, 0);
+                  HandExpect([&] { return ListSelection(dialog, IDC_SE_GROUPS) == position &&
+                                          IsWindowEnabled(GetDlgItem(dialog, IDC_SE_COPY_GROUP)); },
+                             "the keys select the group and enable its copy");
                   Press(dialog, IDC_SE_COPY_GROUP);
+                  HandExpect([&] { return SendDlgItemMessageW(dialog, IDC_SE_ENTRIES, LB_GETCOUNT, 0, 0) > entries; },
+                             "the copy adds the group's entry");
               }
               HandFocus(dialog, IDC_SE_SCENARIOS);
               HandKey(VK_DOWN);
