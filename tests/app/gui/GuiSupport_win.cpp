@@ -901,26 +901,23 @@ void HandFocus(HWND dialog, int id)
     // an edit control's whole text as it gives it the focus, so that what
     // is typed next replaces it. Asked again while the focus has not
     // arrived, so that an activation overtaking the request cannot undo it.
-    const ULONGLONG start = GetTickCount64();
     PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-    ULONGLONG asked = start;
+    ULONGLONG asked = GetTickCount64();
     int requests = 1;
     HandSettled(dialog);
-    while (FocusOf(dialog) != control) {
-        const ULONGLONG now = GetTickCount64();
-        if (now - start >= kStepWaitMs) {
-            if (FocusOf(dialog) == control) break;
-            NoteWaitRanOut("HandFocus", kStepWaitMs, std::source_location::current());
-            Note("hand: control %d of the dialog never got the focus (%d requests)", id, requests);
-            Check(false, "the control gets the focus");
-            return;
-        }
-        if (now - asked >= 5000) {
+    const bool arrived = HandWaitUntil([&] {
+        if (FocusOf(dialog) == control) return true;
+        if (GetTickCount64() - asked >= 5000) {
             PostMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-            asked = now;
+            asked = GetTickCount64();
             ++requests;
         }
-        Sleep(20);
+        return false;
+    });
+    if (!arrived) {
+        Note("hand: control %d of the dialog never got the focus (%d requests)", id, requests);
+        Check(false, "the control gets the focus");
+        return;
     }
     if (requests > 1) Note("hand: control %d of the dialog took the focus at request %d", id, requests);
 }
