@@ -7,6 +7,8 @@
 // saved, the dialog closed and the file opened again, and Down on the
 // closed manual-group combo changes no group.
 #include "GuiSupport_win.h"
+
+#include <algorithm>
 #include "analysis/ExtractConditions.h"
 #include "analysis/GroupExtraction.h"
 #include "analysis/Groups.h"
@@ -54,6 +56,8 @@ HWND WaitForFrontDialog(const wchar_t* title, int tenths = kStepWaitMs / 100)
 }
 
 // A button pressed with the space bar, as a user tabbing to it would.
+LRESULT ComboRow(HWND dialog, int id) { return SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0); }
+
 void Press(HWND dialog, int id)
 {
     HandFocus(dialog, id);
@@ -321,13 +325,17 @@ void GroupSettingsRulesCase(HWND frame)
               auto visible = [d](int id) { return IsWindowVisible(GetDlgItem(d, id)) != FALSE; };
               s->flags.push_back(!enabled(IDC_GS_AUTOMATIC));
               HandFocus(d, IDC_GS_GROUP);
+              const LRESULT copiedRow = ComboRow(d, IDC_GS_GROUP);
               for (int step = 0; step < kFull - kCopied; ++step) HandKey(VK_DOWN);
+              HandExpect([&] { return ComboRow(d, IDC_GS_GROUP) == copiedRow + (kFull - kCopied); },
+                         "the keys step to the group of twenty conditions");
               Shot("06-group-settings-full-group");
               s->flags.push_back(!enabled(IDC_GS_ADD) && !enabled(IDC_GS_SIGNAL_KIND));
               s->flags.push_back(visible(IDC_GS_NAGOYA) && !enabled(IDC_GS_NAGOYA) && !enabled(IDC_GS_HERCULES) &&
                                  !enabled(IDC_GS_MOTHERS) && enabled(IDC_GS_PRIME));
               HandFocus(d, IDC_GS_GROUP);
               for (int step = 0; step < kFull - kCopied; ++step) HandKey(VK_UP);
+              HandExpect([&] { return ComboRow(d, IDC_GS_GROUP) == copiedRow; }, "the keys step back to the group to reset");
               s->flags.push_back(!visible(IDC_GS_CONDITIONS) && !visible(IDC_GS_PRIME) && !visible(IDC_GS_SIGNAL_KIND));
               Press(d, IDC_GS_RESET);
               HandWaitUntil([&] { return SendDlgItemMessageW(d, IDC_GS_RESULT, LB_GETCOUNT, 0, 0) == 0; });
@@ -407,6 +415,9 @@ void SignalEditorCase(HWND frame)
               HandFocus(dialog, IDC_SE_SCENARIOS);
               HandKey(VK_DOWN);
               HandKey(VK_HOME);
+              HandExpect([&] { return ListSelection(dialog, IDC_SE_SCENARIOS) == 0 &&
+                                      IsWindowEnabled(GetDlgItem(dialog, IDC_SE_COPY_SCENARIO)); },
+                         "the keys select the first scenario and enable its copy");
               Press(dialog, IDC_SE_COPY_SCENARIO);
               s->flags.push_back(Count(dialog, IDC_SE_ENTRIES) == 2 && Count(dialog, IDC_SE_FILE_SCENARIOS) == 1);
               Shot("04-signal-editor-186");
@@ -452,16 +463,21 @@ void SignalEditorCase(HWND frame)
                                  IsWindowEnabled(GetDlgItem(dialog, IDC_SE_MANUAL_GROUPS)));
               HandFocus(dialog, IDC_SE_ENTRIES);
               HandKey(VK_DOWN);
+              // The signal that a choice below writes into a group.
+              HandExpect([&] { return ListSelection(dialog, IDC_SE_ENTRIES) >= 0; }, "Down selects a signal");
               HandFocus(dialog, IDC_SE_MANUAL_GROUPS);
+              const LRESULT lastRow = SendDlgItemMessageW(dialog, IDC_SE_MANUAL_GROUPS, CB_GETCOUNT, 0, 0) - 1;
               for (int step = 0; step < 6; ++step) HandKey(VK_DOWN);
+              HandExpect([&] { return ComboRow(dialog, IDC_SE_MANUAL_GROUPS) == std::min<LRESULT>(6, lastRow); },
+                         "Down on the closed combo steps through its rows");
               s->flags.push_back(automaticGroups() == automaticBefore);
               Shot("05-signal-editor-reopened");
               HWND combo = GetDlgItem(dialog, IDC_SE_MANUAL_GROUPS);
               HandKey(VK_F4);
               HandExpect([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }, "F4 drops the list down");
-              const LRESULT shownRow = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+              const LRESULT shownRow = ComboRow(dialog, IDC_SE_MANUAL_GROUPS);
               HandKey(VK_DOWN);
-              HandExpect([&] { return SendMessageW(combo, CB_GETCURSEL, 0, 0) != shownRow; }, "Down selects the next row");
+              HandExpect([&] { return ComboRow(dialog, IDC_SE_MANUAL_GROUPS) != shownRow; }, "Down selects the next row");
               HandKey(VK_RETURN);
               HandExpect([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }, "Enter closes the list");
               HandWaitUntil([&] { return automaticGroups() == automaticBefore + 1; });

@@ -110,8 +110,15 @@ namespace {
 void SentMessageCameBack(HWND window, const char* wait, const std::source_location& where)
 {
     DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer) && IsWindow(window))
+    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer) && IsWindow(window)) {
         NoteWaitRanOut(wait, kStepWaitMs, where);
+        wchar_t kind[64] = L"";
+        GetClassNameW(window, kind, 64);
+        DWORD process = 0;
+        const DWORD thread = GetWindowThreadProcessId(window, &process);
+        Note("note   the window that did not answer: class '%s', thread %lu%s", Utf8(kind).c_str(),
+             static_cast<unsigned long>(thread), process == GetCurrentProcessId() ? "" : " of another process");
+    }
 }
 
 }  // namespace
@@ -779,6 +786,64 @@ void ClickReal(POINT screen, bool right)
     RunProgramUntilIdle();
 }
 
+namespace {
+
+// The key-ups the program's threads have taken from their queues. A key
+// still queued when the hand asks for the focus elsewhere would land on the
+// new control (a posted request overtakes queued input), so each key is
+// waited for until its key-up was taken; by then its key-down and the
+// characters it made were handled.
+std::atomic<long> s_keyUpsTaken{0};
+constexpr int kMaxHookedThreads = 8;
+DWORD s_hookedThreads[kMaxHookedThreads] = {};
+int s_hookedThreadCount = 0;
+
+LRESULT CALLBACK CountKeyUps(int code, WPARAM removal, LPARAM lParam)
+{
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (code >= 0 && removal == PM_REMOVE && (message->message == WM_KEYUP || message->message == WM_SYSKEYUP))
+        ++s_keyUpsTaken;
+    return CallNextHookEx(nullptr, code, removal, lParam);
+}
+
+struct KeyUpMark {
+    long taken;
+    HWND front;
+    bool counted;  // the foreground thread is the program's and hooked
+};
+
+// Called by the hand only, so the table needs no lock.
+bool HookedForKeyUps(DWORD thread)
+{
+    for (int k = 0; k < s_hookedThreadCount; ++k)
+        if (s_hookedThreads[k] == thread) return true;
+    if (s_hookedThreadCount == kMaxHookedThreads) return false;
+    if (!SetWindowsHookExW(WH_GETMESSAGE, CountKeyUps, nullptr, thread)) return false;
+    s_hookedThreads[s_hookedThreadCount++] = thread;
+    return true;
+}
+
+KeyUpMark MarkKeyUps()
+{
+    HWND front = GetForegroundWindow();
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(front, &process);
+    const bool counted = thread != 0 && process == GetCurrentProcessId() && HookedForKeyUps(thread);
+    return {s_keyUpsTaken.load(), front, counted};
+}
+
+void WaitForKeyUpsTaken(const KeyUpMark& mark, long keys, std::source_location where = std::source_location::current())
+{
+    // A key-down that closed the window in front leaves its key-up to no
+    // window, and it may never be taken: the key did its work then.
+    constexpr DWORD kKeyTakenMs = 10000;
+    if (mark.counted)
+        HandWaitUntil([&] { return s_keyUpsTaken.load() - mark.taken >= keys || !IsWindow(mark.front); }, kKeyTakenMs,
+                      where);
+}
+
+}  // namespace
+
 void HandType(const wchar_t* text, DWORD settleMs)
 {
     std::vector<INPUT> inputs;
@@ -796,7 +861,9 @@ void HandType(const wchar_t* text, DWORD settleMs)
         inputs.push_back(down);
         inputs.push_back(up);
     }
+    const KeyUpMark mark = MarkKeyUps();
     SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    WaitForKeyUpsTaken(mark, static_cast<long>(inputs.size() / 2));
     HandSettled(GetForegroundWindow());
     if (settleMs) Sleep(settleMs);
 }
@@ -812,11 +879,13 @@ void HandKey(WORD key, DWORD settleMs)
     // Down and up each waited for until the system's key state shows it:
     // the input is then queued for the focus's thread, which HandSettled
     // sees handle it.
+    const KeyUpMark mark = MarkKeyUps();
     for (bool down : {true, false}) {
         if (!down) input.ki.dwFlags |= KEYEVENTF_KEYUP;
         SendInput(1, &input, sizeof input);
         HandWaitUntil([&] { return ((GetAsyncKeyState(key) & 0x8000) != 0) == down; });
     }
+    WaitForKeyUpsTaken(mark, 1);
     HandSettled(GetForegroundWindow());
     if (settleMs) Sleep(settleMs);
 }
