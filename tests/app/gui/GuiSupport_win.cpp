@@ -836,10 +836,10 @@ void WaitForKeyUpsTaken(const KeyUpMark& mark, long keys, std::source_location w
 {
     // A key-down that closed the window in front leaves its key-up to no
     // window, and it may never be taken: the key did its work then.
-    constexpr DWORD kKeyTakenMs = 10000;
+    // A long text takes its time under load: each key is a repaint.
+    const DWORD bound = 10000 + 250 * static_cast<DWORD>(keys);
     if (mark.counted)
-        HandWaitUntil([&] { return s_keyUpsTaken.load() - mark.taken >= keys || !IsWindow(mark.front); }, kKeyTakenMs,
-                      where);
+        HandWaitUntil([&] { return s_keyUpsTaken.load() - mark.taken >= keys || !IsWindow(mark.front); }, bound, where);
 }
 
 }  // namespace

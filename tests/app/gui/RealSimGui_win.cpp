@@ -137,6 +137,14 @@ int ShownView(const DialogHand* hand) { return FindSimSheetView(hand->sheetWindo
 // posted meanwhile would be handled inside the run. Its end is waited for.
 bool RunEnded() { return GetProgressWindowHandle() == nullptr; }
 
+// The page's run has ended and the dialog has shown the page's fields,
+// which it does after the run: a field typed before would be overwritten.
+void WaitForPage(HWND dialog, const DialogHand* hand, int page)
+{
+    HandWaitUntil([&] { return ShownView(hand) == page && RunEnded(); });
+    HandSettled(dialog);
+}
+
 std::wstring Field(HWND dialog, int id)
 {
     wchar_t text[64] = {};
@@ -177,10 +185,10 @@ void DriveDialog(DialogHand* hand)
     hand->interestAfter = Field(dialog, IDC_REAL_INTEREST);
     SendMessageW(GetDlgItem(dialog, IDC_REAL_INTEREST), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2.6"));
     Click(dialog, IDC_REAL_BACK);
-    HandWaitUntil([&] { return ShownView(hand) == 10 && RunEnded(); });
+    WaitForPage(dialog, hand, 10);
     hand->afterBack = ShownView(hand);
     Click(dialog, IDC_REAL_NEXT);
-    HandWaitUntil([&] { return ShownView(hand) == 1 && RunEnded(); });
+    WaitForPage(dialog, hand, 1);
     hand->afterNext = ShownView(hand);
     SendMessageW(GetDlgItem(dialog, IDC_REAL_CAPITAL), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"2000000"));
     Click(dialog, IDC_REAL_CASH);

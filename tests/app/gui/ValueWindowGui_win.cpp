@@ -342,6 +342,7 @@ int RunValueWindow(int argc, char** argv)
     CheckDragging(frame, window, out);
     CheckLostCapture(frame, window);
     const POINT left = PositionInFrame(frame, window);
+    const LONG leftWidth = OuterSize(window).cx;
     CheckPanel(frame, out);
 
     // The window back on where it was left: the settings at the exit keep it.
@@ -350,7 +351,14 @@ int RunValueWindow(int argc, char** argv)
     Check(window && IsWindowVisible(window), "Ctrl+SPACE brings the window back");
     if (window) {
         const POINT back = PositionInFrame(frame, window);
-        Check(back.x == left.x && back.y == left.y, "where it was before the panel came");
+        const LONG backWidth = OuterSize(window).cx;
+        const bool docked = g_settings.valueWindowPlacement[2] != 0;
+        Note("left at %ld,%ld (%ld wide), back at %ld,%ld (%ld wide), docked %d", left.x, left.y, leftWidth, back.x,
+             back.y, backWidth, docked ? 1 : 0);
+        // A docked window keeps its right edge; its width follows the
+        // values it lists, which the patterns shown meanwhile changed.
+        const bool sameX = docked ? back.x + backWidth == left.x + leftWidth : back.x == left.x;
+        Check(sameX && back.y == left.y, "where it was before the panel came");
     }
     const SettingsImage live = g_settings;
     SendMessageW(frame, WM_CLOSE, 0, 0);
