@@ -99,11 +99,15 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompt
 export LANG="$locale_name"
 export LC_ALL="$locale_name"               # LC_ALL from the caller would override LANG
 
-# Fonts the program asks for by name map to the IPA fonts. regedit reads
-# .reg files as UTF-16 when they carry the byte-order mark.
-#   import_font_replacements <prefix>
-import_font_replacements() {
-  local reg="$1/velmora-fonts.reg"
+# The prefix's settings, imported once. Fonts the program asks for by name
+# map to the IPA fonts. The scripts' displays have no window manager: Wine
+# would wait two seconds for one to take back every window that is hidden
+# or destroyed (a progress window, a dialog, a test's main window), so its
+# windows are its own ("Managed"="N"), as under any display without one.
+# regedit reads .reg files as UTF-16 when they carry the byte-order mark.
+#   import_prefix_settings <prefix>
+import_prefix_settings() {
+  local reg="$1/velmora-settings.reg"
   {
     printf '\xff\xfe'
     iconv -f UTF-8 -t UTF-16LE <<'EOF'
@@ -115,10 +119,13 @@ Windows Registry Editor Version 5.00
 "MS UI Gothic"="IPAPGothic"
 "ＭＳ ゴシック"="IPAGothic"
 "ＭＳ Ｐゴシック"="IPAPGothic"
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
 EOF
   } > "$reg"
   # A relative name: regedit would take a leading '/' for an option.
-  (cd "$1" && WINEPREFIX="$1" wine regedit /S velmora-fonts.reg)
+  (cd "$1" && WINEPREFIX="$1" wine regedit /S velmora-settings.reg)
 }
 
 # Wine 8 as Debian builds it looks for its own fonts (Marlett for the caption
@@ -173,7 +180,7 @@ ensure_prefix() {
       echo "wine-run: creating the Wine prefix $target ($locale_name)" >&2
       local log="$target.log"
       if ! { WINEPREFIX="$target" wineboot -i && settle_prefix "$target" && link_wine_fonts "$target" &&
-             import_font_replacements "$target" && settle_prefix "$target"; } > "$log" 2>&1; then
+             import_prefix_settings "$target" && settle_prefix "$target"; } > "$log" 2>&1; then
         echo "wine-run: creating the prefix failed; see $log" >&2
         exit 1
       fi

@@ -507,16 +507,15 @@ void HandleConnectionProblem()
     if (!g_brokerLinkState.stopReported) ShowHistoryMessage(kTextHistoryReloginFailed, kMsgIconExclamation);
 }
 
+const HistoryFeedHooks kDefaultHistoryFeedHooks = {EnsureBrokerLogin, FreshLogin,       FetchPriceHistory,
+                                                   kHistoryPacingMs,  NothingToRefresh, NothingToLayOut,
+                                                   kHistoryStopWaitMs};
+
 }  // namespace
 
-HistoryFeedHooks g_historyFeedHooks = {EnsureBrokerLogin, FreshLogin, FetchPriceHistory, kHistoryPacingMs,
-                                       NothingToRefresh, NothingToLayOut};
+HistoryFeedHooks g_historyFeedHooks = kDefaultHistoryFeedHooks;
 
-void ResetHistoryFeedHooks()
-{
-    g_historyFeedHooks = {EnsureBrokerLogin, FreshLogin, FetchPriceHistory, kHistoryPacingMs, NothingToRefresh,
-                          NothingToLayOut};
-}
+void ResetHistoryFeedHooks() { g_historyFeedHooks = kDefaultHistoryFeedHooks; }
 
 std::mutex& HistoryStoreLock()
 {
@@ -577,7 +576,7 @@ void StopAutoHistoryFetch()
 {
     if (s_running && s_notices && s_thread) {
         SignalFeedStop(*s_notices);
-        if (WaitForFeedThread(*s_thread, kHistoryStopWaitMs)) s_running = false;
+        if (WaitForFeedThread(*s_thread, g_historyFeedHooks.stopWaitMs)) s_running = false;
     } else if (s_thread && !IsFeedThreadAlive(*s_thread)) {
         s_running = false;
     }

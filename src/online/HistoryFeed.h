@@ -44,6 +44,8 @@ struct HistoryFeedHooks {
     // The thread started or ended: the status bar's parts and the stock
     // lists' colours follow.
     void (*runStateChanged)();
+    // How long a stop waits for the thread to end.
+    uint32_t stopWaitMs;
 };
 extern HistoryFeedHooks g_historyFeedHooks;
 void ResetHistoryFeedHooks();

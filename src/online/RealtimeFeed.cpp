@@ -240,15 +240,14 @@ void SwitchSettingOff()
     RefreshMenus();
 }
 
+const RealtimeFeedHooks kDefaultRealtimeFeedHooks = {NoCharts,    EnsureBrokerLogin, FetchMarketPrices,
+                                                     ComputePollInterval, DropSession, kRealtimeStopWaitMs};
+
 }  // namespace
 
-RealtimeFeedHooks g_realtimeFeedHooks = {NoCharts, EnsureBrokerLogin, FetchMarketPrices, ComputePollInterval,
-                                         DropSession};
+RealtimeFeedHooks g_realtimeFeedHooks = kDefaultRealtimeFeedHooks;
 
-void ResetRealtimeFeedHooks()
-{
-    g_realtimeFeedHooks = {NoCharts, EnsureBrokerLogin, FetchMarketPrices, ComputePollInterval, DropSession};
-}
+void ResetRealtimeFeedHooks() { g_realtimeFeedHooks = kDefaultRealtimeFeedHooks; }
 
 void RunRealtimeRound()
 {
@@ -346,7 +345,7 @@ void StopRealtimePolling()
         SignalFeedStop(*s_quotes);
         // A thread that did not end in time still runs: it keeps its queue
         // and no second one starts beside it.
-        if (WaitForFeedThread(*s_thread, kRealtimeStopWaitMs)) s_running = false;
+        if (WaitForFeedThread(*s_thread, g_realtimeFeedHooks.stopWaitMs)) s_running = false;
     }
     s_receiving = s_running && s_receiving;
     UpdateBrokerFeedStatus();

@@ -38,6 +38,8 @@ struct RealtimeFeedHooks {
     uint32_t (*pollInterval)();
     // Closes the session after a failed round (the access file goes too).
     void (*closeSession)();
+    // How long a stop waits for the thread to end.
+    uint32_t stopWaitMs;
 };
 extern RealtimeFeedHooks g_realtimeFeedHooks;
 void ResetRealtimeFeedHooks();

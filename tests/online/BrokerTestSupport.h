@@ -44,4 +44,7 @@ struct HeldRequest {
     std::atomic<bool> asked{false};
     void Wait();
 };
+// How long a feed's stop waits in the tests whose thread a held request
+// keeps: the stop gives up on it all the same, without the real wait.
+constexpr uint32_t kShortStopWaitMs = 300;
 

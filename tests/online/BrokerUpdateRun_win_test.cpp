@@ -36,7 +36,10 @@ namespace {
 constexpr char kLantryAccount[] = "vm2002:lantry-files";
 constexpr PackedDate kLastHeld = PackDate(2026, 12, 3);
 constexpr PackedDate kToday = PackDate(2026, 12, 4);
+// The masters and today's prices come in batches: the whole run needs a
+// market of more than 3,000 issues, a probe that fails before them a few.
 constexpr int kDemoStocks = 3200;
+constexpr int kProbeStocks = 60;
 
 std::string FileBytes(const std::string& path)
 {
@@ -62,8 +65,12 @@ protected:
         InstallLayerHooks();
         ResetTodayPriceHooks();
         ASSERT_TRUE(AllocateDownloadBuffers());
+    }
+    // The market of the earlier run, its settings and the stored session.
+    void OpenMarket(int stocks)
+    {
         DemoMarketOptions options;
-        options.stocks = kDemoStocks;
+        options.stocks = stocks;
         options.years = 1;
         options.lastDate = kLastHeld;
         demo_ = OpenDemoMarket(options);
@@ -200,6 +207,7 @@ protected:
 
 TEST_F(BrokerUpdateRun, AStoredSessionBringsTheMastersAndTodaysPricesThroughToTheDialog)
 {
+    ASSERT_NO_FATAL_FAILURE(OpenMarket(kDemoStocks));
     ServeEverything(MarketPrices());
     RunOnlineUpdate();
 
@@ -248,6 +256,7 @@ TEST_F(BrokerUpdateRun, AStoredSessionBringsTheMastersAndTodaysPricesThroughToTh
 
 TEST_F(BrokerUpdateRun, AFailedProbeLogsOutOnceAndWithoutCredentialsChangesNothing)
 {
+    ASSERT_NO_FATAL_FAILURE(OpenMarket(kProbeStocks));
     ServeEverything("{\"p_errno\":\"2\",\"p_err\":\"session expired\"}");
     const std::string stockTable = FileBytes(demo_ + "/stock.dat");
     const std::string reference = FileBytes(DayPath(kReferenceIndexCode));
@@ -272,6 +281,7 @@ TEST_F(BrokerUpdateRun, AFailedProbeLogsOutOnceAndWithoutCredentialsChangesNothi
 // that the request failed (not that the credentials are wrong) and logs it.
 TEST_F(BrokerUpdateRun, AMalformedOrCutProbeReplyKeepsTheSessionAndSaysTheRequestFailed)
 {
+    ASSERT_NO_FATAL_FAILURE(OpenMarket(kProbeStocks));
     const std::string whole = "{\"p_errno\":\"0\",\"aCLMMfdsMarketPrice\":[{\"sIssueCode\":\"101\",\"pDPP\":\"70059\"}]}";
     const struct {
         const char* name;

@@ -217,10 +217,11 @@ TEST_F(HistoryFeedThreadTest, AStartWhileAStoppedThreadStillRunsIsRefused)
     s_request.held = true;
     s_request.asked = false;
     g_historyFeedHooks.fetchHistory = HangingHistory;
+    g_historyFeedHooks.stopWaitMs = kShortStopWaitMs;
     g_privateSettings.autoPastFetchOn = 1;
     StartAutoHistoryFetch();
     ASSERT_TRUE(StepUntil([] { return s_request.asked.load(); }, [] {}));
-    StopAutoHistoryFetch();   // its request outlasts the stop's 10 s
+    StopAutoHistoryFetch();   // its request outlasts the stop's wait
     EXPECT_TRUE(IsAutoHistoryFetchRunning()) << "a thread that did not end still counts";
     StartAutoHistoryFetch();
     EXPECT_STREQ(g_uiEventLog.lastMessage, kTextHistoryNotStarted);

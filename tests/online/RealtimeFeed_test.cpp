@@ -200,9 +200,10 @@ TEST_F(RealtimeFeedThreadTest, AStartWhileAStoppedThreadStillRunsIsRefused)
     s_feedRequest.held = true;
     s_feedRequest.asked = false;
     g_realtimeFeedHooks.fetchMarketPrices = HangingFetch;
+    g_realtimeFeedHooks.stopWaitMs = kShortStopWaitMs;
     ToggleRealtimeFeed();
     ASSERT_TRUE(StepUntil([] { return s_feedRequest.asked.load(); }, [] {}));
-    ToggleRealtimeFeed();   // its request outlasts the stop's 5 s
+    ToggleRealtimeFeed();   // its request outlasts the stop's wait
     EXPECT_TRUE(IsRealtimePollingRunning()) << "a thread that did not end still counts";
     ToggleRealtimeFeed();
     EXPECT_STREQ(g_uiEventLog.lastMessage, kTextOldThreadRuns);
