@@ -7,8 +7,6 @@
 // saved, the dialog closed and the file opened again, and Down on the
 // closed manual-group combo changes no group.
 #include "GuiSupport_win.h"
-
-#include <algorithm>
 #include "analysis/ExtractConditions.h"
 #include "analysis/GroupExtraction.h"
 #include "analysis/Groups.h"
@@ -26,6 +24,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -56,8 +55,6 @@ HWND WaitForFrontDialog(const wchar_t* title, int tenths = kStepWaitMs / 100)
 }
 
 // A button pressed with the space bar, as a user tabbing to it would.
-LRESULT ComboRow(HWND dialog, int id) { return SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0); }
-
 void Press(HWND dialog, int id)
 {
     HandFocus(dialog, id);
@@ -325,9 +322,9 @@ void GroupSettingsRulesCase(HWND frame)
               auto visible = [d](int id) { return IsWindowVisible(GetDlgItem(d, id)) != FALSE; };
               s->flags.push_back(!enabled(IDC_GS_AUTOMATIC));
               HandFocus(d, IDC_GS_GROUP);
-              const LRESULT copiedRow = ComboRow(d, IDC_GS_GROUP);
+              const int copiedRow = ComboSelection(d, IDC_GS_GROUP);
               for (int step = 0; step < kFull - kCopied; ++step) HandKey(VK_DOWN);
-              HandExpect([&] { return ComboRow(d, IDC_GS_GROUP) == copiedRow + (kFull - kCopied); },
+              HandExpect([&] { return ComboSelection(d, IDC_GS_GROUP) == copiedRow + (kFull - kCopied); },
                          "the keys step to the group of twenty conditions");
               Shot("06-group-settings-full-group");
               s->flags.push_back(!enabled(IDC_GS_ADD) && !enabled(IDC_GS_SIGNAL_KIND));
@@ -335,7 +332,7 @@ void GroupSettingsRulesCase(HWND frame)
                                  !enabled(IDC_GS_MOTHERS) && enabled(IDC_GS_PRIME));
               HandFocus(d, IDC_GS_GROUP);
               for (int step = 0; step < kFull - kCopied; ++step) HandKey(VK_UP);
-              HandExpect([&] { return ComboRow(d, IDC_GS_GROUP) == copiedRow; }, "the keys step back to the group to reset");
+              HandExpect([&] { return ComboSelection(d, IDC_GS_GROUP) == copiedRow; }, "the keys step back to the group to reset");
               s->flags.push_back(!visible(IDC_GS_CONDITIONS) && !visible(IDC_GS_PRIME) && !visible(IDC_GS_SIGNAL_KIND));
               Press(d, IDC_GS_RESET);
               HandWaitUntil([&] { return SendDlgItemMessageW(d, IDC_GS_RESULT, LB_GETCOUNT, 0, 0) == 0; });
@@ -468,16 +465,16 @@ void SignalEditorCase(HWND frame)
               HandFocus(dialog, IDC_SE_MANUAL_GROUPS);
               const LRESULT lastRow = SendDlgItemMessageW(dialog, IDC_SE_MANUAL_GROUPS, CB_GETCOUNT, 0, 0) - 1;
               for (int step = 0; step < 6; ++step) HandKey(VK_DOWN);
-              HandExpect([&] { return ComboRow(dialog, IDC_SE_MANUAL_GROUPS) == std::min<LRESULT>(6, lastRow); },
+              HandExpect([&] { return ComboSelection(dialog, IDC_SE_MANUAL_GROUPS) == std::min<LRESULT>(6, lastRow); },
                          "Down on the closed combo steps through its rows");
               s->flags.push_back(automaticGroups() == automaticBefore);
               Shot("05-signal-editor-reopened");
               HWND combo = GetDlgItem(dialog, IDC_SE_MANUAL_GROUPS);
               HandKey(VK_F4);
               HandExpect([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }, "F4 drops the list down");
-              const LRESULT shownRow = ComboRow(dialog, IDC_SE_MANUAL_GROUPS);
+              const int shownRow = ComboSelection(dialog, IDC_SE_MANUAL_GROUPS);
               HandKey(VK_DOWN);
-              HandExpect([&] { return ComboRow(dialog, IDC_SE_MANUAL_GROUPS) != shownRow; }, "Down selects the next row");
+              HandExpect([&] { return ComboSelection(dialog, IDC_SE_MANUAL_GROUPS) != shownRow; }, "Down selects the next row");
               HandKey(VK_RETURN);
               HandExpect([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }, "Enter closes the list");
               HandWaitUntil([&] { return automaticGroups() == automaticBefore + 1; });

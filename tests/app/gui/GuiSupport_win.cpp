@@ -1000,6 +1000,7 @@ bool HandToggle(HWND dialog, int id)
 }
 
 int ListSelection(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCURSEL, 0, 0)); }
+int ComboSelection(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0)); }
 
 void HandTypeInto(HWND dialog, int id, const wchar_t* text)
 {

@@ -260,6 +260,7 @@ HWND HandWaitForDialog(const wchar_t* title, int tenths = 60, bool visibleOnly =
 bool HandToggle(HWND dialog, int id);
 // A list box's selected row.
 int ListSelection(HWND dialog, int id);
+int ComboSelection(HWND dialog, int id);
 // The control gets the focus as the dialog manager gives it (an edit's
 // text selected), so that typing replaces it: waited for until it has it.
 void HandFocus(HWND dialog, int id);
