@@ -149,28 +149,44 @@ UNDEFINED = re.compile(r"^\s*U\s+(.+)$")
 DEFINED = re.compile(r"^[0-9A-Fa-f]+\s+[TDBR]\s+(.+)$")
 
 
-def symbols(nm, path, flag):
-    """The demangled names an object file needs (-u) or defines strongly."""
-    pattern = UNDEFINED if flag == "-u" else DEFINED
-    result = subprocess.run([nm, "-C", flag, path], capture_output=True, text=True, check=True)
+def symbols_of_objects(nm, objects):
+    """For each object file, the demangled names it defines strongly and
+    those it needs. One nm run reads them all: a run per file costs a
+    process start each, which made the check take a minute."""
+    defined = {path: set() for path in objects}
+    needed = {path: set() for path in objects}
+    if not objects:
+        return defined, needed
+    result = subprocess.run([nm, "-C", "-A", *objects], capture_output=True, text=True, check=True)
     for line in result.stdout.splitlines():
-        match = pattern.match(line)
+        path, separator, entry = line.partition(": ")
+        if not separator or path not in defined:
+            path, separator, entry = line.partition(":")
+        if path not in defined:
+            continue
+        match = UNDEFINED.match(entry)
         if match:
-            yield match.group(1)
+            needed[path].add(match.group(1))
+            continue
+        match = DEFINED.match(entry)
+        if match:
+            defined[path].add(match.group(1))
+    return defined, needed
 
 
 def link_offences(nm, objects):
+    defined_by_object, needed_by_object = symbols_of_objects(nm, objects)
     defined = {}
     for path in objects:
         folder, source = folder_of_object(path)
         if folder:
-            for name in symbols(nm, path, "--defined-only"):
+            for name in sorted(defined_by_object[path]):
                 defined.setdefault(name, (folder, source))
     for path in sorted(objects):
         folder, source = folder_of_object(path)
         if not folder:
             continue
-        for name in sorted(set(symbols(nm, path, "-u"))):
+        for name in sorted(needed_by_object[path]):
             if name not in defined:
                 continue
             target, target_source = defined[name]
