@@ -9,6 +9,7 @@
 #include "analysis/GroupFile.h"
 #include "app/StartupTestTexts.h"
 #include "app/StartupTexts.h"
+#include "online/DataServiceCalls.h"
 #include "online/OnlineUpdateTexts.h"
 #include "chart/TimeBack.h"
 #include "chart/TrendLines.h"
@@ -312,6 +313,7 @@ protected:
     }
     void TearDown() override
     {
+        g_dataServiceCalls = DefaultDataServiceCalls();
         FreeStartupTables();
         FreeGroupTables();
         DailyPriceTest::TearDown();
@@ -427,12 +429,15 @@ TEST_F(StartupFolderTest, AFirstStartKeepsThePriceDateOfThePricesOnDiskAndSavesT
     const PackedDate newestOnDisk = NewestBarDate(ReadDayFileBytes(kReferenceIndexCode).get());
     ASSERT_NE(newestOnDisk, 0u);
     std::vector<uint8_t> mainIndex = ReadBytes("DAY/1001");
+    // Every service fails at once, as in the native build: under Wine each
+    // of the hundreds of months asked of a closed port costs a connection.
+    g_dataServiceCalls = UnreachableDataServiceCalls();
     struct Case {
         const char* name;
         int32_t dataSource;
         bool prices;            // DAY\1001 holds the main index's bars
         PackedDate priceDate;   // what vlmra.dat holds afterwards
-        // The native build reaches no server: the caption of the box that
+        // No server is reached: the caption of the box that
         // says what failed (the stock information or a month of the
         // price service, the second service's refused login, the broker
         // build that is not there yet).
