@@ -114,15 +114,8 @@ run_ctest() {
 
 run_ctest native
 
-# The tests that start threads, run again under ThreadSanitizer: those of the
-# stock database and the analysis whose names say so (Concurrent, Thread,
-# Worker), the kernel scratch sets, the uncached read racing a save, and the
-# refresh of all stocks and the price import that drives it, and the
-# back-test on several workers (its Threads tests), and the broker client's
-# request numbers and call count taken by two threads. A race fails
-# its executable (the sanitizer's exit status), which counts as a failure of
-# its own.
-tsan_filter='*Concurrent*:*Thread*:*Worker*:KernelScratchSet.*:PriceCacheTest.SaveWhile*:RefreshMarketTest.*:*PriceImportRunTest.*'
+# The tests that start threads, run again under ThreadSanitizer (the
+# preset's build holds only those; tests/CMakeLists.txt names them).
 run_tsan_tests() {
   local build="$root/build/native-tsan" step_started=$SECONDS
   if [ -z "${built[native-tsan]:-}" ]; then
@@ -130,7 +123,7 @@ run_tsan_tests() {
   fi
   note "running the concurrency tests under ThreadSanitizer"
   count_ctest_run native-tsan "$build" "ThreadSanitizer tests" \
-    env GTEST_FILTER="$tsan_filter" ctest --test-dir "$build" -R '^(analysis|stockdb|simulator|online)_tests$' -j "$jobs" --output-on-failure
+    ctest --test-dir "$build" -R '^(analysis|stockdb|simulator|online)_tests$' -j "$jobs" --output-on-failure
   note "ThreadSanitizer tests took $((SECONDS - step_started)) s"
 }
 run_tsan_tests
