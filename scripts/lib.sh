@@ -41,6 +41,42 @@ end_wine_programs() {
   fi
 }
 
+# The programs of a Wine prefix other than Wine's own services, one process
+# id a line: a Wine process names itself by its Windows path.
+#   wine_programs_of <prefix>
+wine_programs_of() {
+  local environ pid command
+  for environ in $(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null); do
+    pid="${environ#/proc/}"
+    pid="${pid%/environ}"
+    command="$(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null)" || continue
+    case "$command" in
+      'C:\windows\system32\services.exe '* | 'C:\windows\system32\winedevice.exe '* | \
+      'C:\windows\system32\plugplay.exe '* | 'C:\windows\system32\svchost.exe '* | \
+      'C:\windows\system32\rpcss.exe '* | 'C:\windows\system32\explorer.exe /desktop '*) ;;
+      [A-Za-z]:\\*) echo "$pid" ;;
+    esac
+  done
+}
+
+# As end_wine_programs, for a prefix whose registry nobody reads again (a
+# run's own, removed with it): once its programs have ended, the server and
+# its services are ended at once rather than shut down one by one, which
+# takes Wine a second or two every time.
+#   end_private_wine_programs <prefix> <seconds>
+end_private_wine_programs() {
+  local deadline=$((SECONDS + $2))
+  while [ -n "$(wine_programs_of "$1")" ]; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "the programs of the Wine prefix $1 did not end by themselves; ending them" >&2
+      break
+    fi
+    sleep 0.1
+  done
+  WINEPREFIX="$1" wineserver -k 2>/dev/null || true
+  WINEPREFIX="$1" timeout 30 wineserver -w 2>/dev/null || true
+}
+
 # Starts a private Xvfb and exports DISPLAY. Sets xvfb_pid for the caller,
 # which ends it.
 #
@@ -164,7 +200,7 @@ run_gui_driver() {
     sleep 0.2
     tries=$((tries + 1))
   done
-  end_wine_programs "$prefix" 60
+  end_private_wine_programs "$prefix" 60
   local shot
   for shot in "$folder"/*.bmp; do
     [ -f "$shot" ] && convert "$shot" "${shot%.bmp}.png" && rm "$shot"
