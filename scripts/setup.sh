@@ -19,9 +19,10 @@ packages=(
   fonts-wine
   # The print test renders Wine's PostScript job to a picture
   ghostscript
-  # Native build, tests, benchmarks and fuzzing (libFuzzer lives in libclang-rt)
+  # Native build, tests, benchmarks and fuzzing (libFuzzer lives in libclang-rt; the fuzz
+  # targets link with lld)
   cmake ninja-build g++ pkg-config python3 googletest libbenchmark-dev zlib1g-dev libminizip-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   # The native body of the broker's crypto seam
   libssl-dev
   # The FTP stand-in of the settings-package list (tests/online/standin_server.py)

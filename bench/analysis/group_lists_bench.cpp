@@ -32,7 +32,7 @@ constexpr int kManualGroup = 30;
 
 PackedStockCode CodeOf(int k)
 {
-    char text[8];
+    char text[12];
     snprintf(text, sizeof text, "%d", 1000 + k);
     return TextToStockCode(text);
 }

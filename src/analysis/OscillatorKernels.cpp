@@ -8,7 +8,6 @@ namespace {
 
 constexpr int32_t kNeutral = 5000;
 constexpr int32_t kStochasticsDLead = 50;   // fifty, not 5000: the %D line starts near the bottom
-constexpr int32_t kFull = 10000;
 
 // Bars whose window sums are kept together before their values are worked
 // out in a loop of its own: that loop has no dependence from bar to bar and
