@@ -198,7 +198,7 @@ bool AnswerLoginFailure(int32_t result)
 // and the link stays off for this run only.
 bool AnswerFailedProbe(int32_t result)
 {
-    char extra[64];
+    char extra[160];
     snprintf(extra, sizeof extra, kTextProbeFailedExtra, static_cast<long>(result));
     WriteCommLog(kBrokerLogLabel, nullptr, 0, kProbeRequestName, GetLastInternetError(), 0, extra);
     char text[kBrokerMessageBytes];

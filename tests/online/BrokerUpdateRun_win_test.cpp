@@ -12,6 +12,7 @@
 #include "app/LayerHooks.h"
 #include "demodata/DemoChart.h"
 #include "online/BrokerClient.h"
+#include "online/BrokerLoginTexts.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerMasterTexts.h"
 #include "online/BrokerMaster.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -311,6 +313,8 @@ TEST_F(BrokerUpdateRun, AMalformedOrCutProbeReplyKeepsTheSessionAndSaysTheReques
         EXPECT_EQ(g_uiEventLog.messages, 2) << "the failed request's box, then the build's";
         const std::string added = FileText(LogPath()).substr(logBefore);
         EXPECT_NE(added.find("CLMMfdsGetMarketPrice"), std::string::npos) << added;
+        // The log's note ends in its last words: the session was kept.
+        EXPECT_NE(added.find(strrchr(kTextProbeFailedExtra, ')') + 1), std::string::npos) << added;
         EXPECT_EQ(g_updateDialogRecord.doneShown, 0);
         EXPECT_EQ(FileBytes(demo_ + "/stock.dat"), stockTable);
         EXPECT_EQ(FileBytes(DayPath(kReferenceIndexCode)), reference);
