@@ -81,10 +81,8 @@ void RestartFeedsAfterReorder()
 void InstallLayerHooks()
 {
     g_stockDbHooks = {GetTimeBackDate, OnlineUpdateRunning, IsRssLinkOpen, PurgeGroupsOfMergedMaster,
-                      FreshSettingsDefaults, DeleteResetShortcut};
-    g_stockDbHooks.stockTableReordering = StopFeedsForReorder;
-    g_stockDbHooks.stockTableReordered = RestartFeedsAfterReorder;
-    g_stockDbHooks.priceFileRefused = NotePriceFileOfRun;
+                      FreshSettingsDefaults, DeleteResetShortcut, StopFeedsForReorder, RestartFeedsAfterReorder,
+                      NotePriceFileOfRun};
     SetScenarioMarker(ComputeScenarioMarkers);
     g_trendLineHooks = TrendLineHooks{};
     g_trendLineHooks.redrawAllCharts = RedrawAllCharts;

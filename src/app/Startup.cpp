@@ -101,7 +101,7 @@ PackedDate NewestMainIndexDateOnDisk()
 
 PackedStockCode PackNumber(const char* format, int number)
 {
-    char text[8] = {};
+    char text[12] = {};
     snprintf(text, sizeof text, format, number);
     return TextToStockCode(text);
 }

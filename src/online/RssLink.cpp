@@ -30,7 +30,6 @@ RssLinkHooks g_rssLinkHooks;
 
 namespace {
 
-constexpr uint32_t kMessageBoxDefaultSecond = 0x100;
 constexpr size_t kLoggedMessageBytes = 512;
 
 RssTransport s_transport;

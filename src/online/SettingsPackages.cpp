@@ -147,9 +147,11 @@ bool BuildPackagePaths(const char* name, char* requestPath, char* localPath)
     // letters and digits goes as "%XX", never raw.
     char encoded[kSettingsPackagePathBytes];
     if (!PercentEncodeQueryValue(name, encoded, sizeof encoded)) return false;
-    snprintf(requestPath, kSettingsPackagePathBytes, "%s%s", kSettingsPackagePath, encoded);
-    snprintf(localPath, kSettingsPackagePathBytes, "%s\\%s", kSettingsDownloadFolder, name);
-    return true;
+    // A path cut short would name another file.
+    const int requestLength = snprintf(requestPath, kSettingsPackagePathBytes, "%s%s", kSettingsPackagePath, encoded);
+    const int localLength = snprintf(localPath, kSettingsPackagePathBytes, "%s\\%s", kSettingsDownloadFolder, name);
+    return requestLength >= 0 && static_cast<size_t>(requestLength) < kSettingsPackagePathBytes && localLength >= 0 &&
+           static_cast<size_t>(localLength) < kSettingsPackagePathBytes;
 }
 
 void PackageFolderOfPath(const char* localPath, char* out, size_t size)

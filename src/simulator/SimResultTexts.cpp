@@ -17,7 +17,8 @@ void Append(char* out, size_t size, const char* format, Args... args)
 {
     const size_t used = strnlen(out, size);
     if (used + 1 >= size) return;
-    snprintf(out + used, size - used, format, args...);
+    if constexpr (sizeof...(args) == 0) snprintf(out + used, size - used, "%s", format);
+    else snprintf(out + used, size - used, format, args...);
 }
 
 void AppendYenLine(char* out, size_t size, double value, bool blockEnd)

@@ -134,7 +134,8 @@ void AddDrawdown(SummaryLines* lines, const char* label, bool cashAccount, doubl
     if (cashAccount) {
         snprintf(value, sizeof value, "%s", kTextSummaryNoDrawdown);
     } else {
-        char grouped[kSummaryTextBytes], fixed[kSummaryTextBytes];
+        // Numbers: short enough that the line around them always fits.
+        char grouped[64], fixed[64];
         FormatGrouped(yen, grouped, sizeof grouped);
         FormatFixed2(percent, fixed, sizeof fixed);
         snprintf(value, sizeof value, kTextSummaryDrawdown, grouped, fixed);

@@ -123,7 +123,7 @@ TEST(ChartContextBuffers, ContextsInOneBlockGetZeroFilledBuffersOnLinesOfTheirOw
     std::sort(spans.begin(), spans.end(), [](const BufferSpan& a, const BufferSpan& b) { return a.start < b.start; });
     for (size_t k = 0; k < spans.size(); ++k) {
         EXPECT_EQ(reinterpret_cast<uintptr_t>(spans[k].start) % 64, 0u) << k;
-        if (k + 1 < spans.size()) EXPECT_LE(spans[k].start + spans[k].bytes, spans[k + 1].start) << k;
+        if (k + 1 < spans.size()) { EXPECT_LE(spans[k].start + spans[k].bytes, spans[k + 1].start) << k; }
         const char* end = spans[k].start + spans[k].bytes;
         EXPECT_TRUE(std::all_of(spans[k].start, end, [](char byte) { return byte == 0; })) << k;
     }

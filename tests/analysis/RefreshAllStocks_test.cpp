@@ -645,7 +645,7 @@ TEST_F(RefreshMarketTest, AFileInPluginDrivesTheSecondSetTheEntriesAndTheScenari
 
     FullRecompute(2);
     for (int i = 0; i < g_stockTable->count; ++i)
-        if (g_stockTable->records[i].dailyBarCount >= 2) EXPECT_EQ(g_stockTable->records[i].signalEntryBits, 1u) << i;
+        if (g_stockTable->records[i].dailyBarCount >= 2) { EXPECT_EQ(g_stockTable->records[i].signalEntryBits, 1u) << i; }
     const ScenarioMarkSources sources = CurrentScenarioMarkSources();
     EXPECT_EQ(sources.pluginScenarios, 2);
     EXPECT_EQ(sources.pluginValid[0], 1);

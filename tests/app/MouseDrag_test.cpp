@@ -460,7 +460,7 @@ TEST(MovedLinesTest, RungsOfTheSameSideAndStock)
     const int32_t refused[] = {4, 5, 6, 7, 8, 10, -1};   // no numbered rung, or no line
     for (int32_t line : refused) {
         EXPECT_EQ(CollectSameSideRungs(*table, line, out, kMaxMovedLines), 0) << line;
-        if (line >= 0 && line < table->count) EXPECT_FALSE(IsNumberedRung(table->records[line])) << line;
+        if (line >= 0 && line < table->count) { EXPECT_FALSE(IsNumberedRung(table->records[line])) << line; }
     }
     EXPECT_TRUE(IsNumberedRung(table->records[3]));
     table->count = 20000;   // a count beyond the table is read as the table

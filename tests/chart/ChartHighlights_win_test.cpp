@@ -114,7 +114,7 @@ protected:
         group.marketMask = 0xFFFF;
         group.signalKind = kind;
         group.conditionCount = 1;
-        group.conditions[0] = ExtractCondition{kOperandStockCode, always ? kCompareGreater : kCompareLess,
+        group.conditions[0] = ExtractCondition{kOperandStockCode, static_cast<int16_t>(always ? kCompareGreater : kCompareLess),
                                                kOperandConstant, 0, 0.0};
     }
     // Own scenario s entering on group g, with a mark at the marked bar.

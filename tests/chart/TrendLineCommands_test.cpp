@@ -169,7 +169,7 @@ TEST_F(TrendLineCommandsTest, TypedValuesAreReadExactlyAndClampedToTheRange)
         int32_t value = 0;
         const bool accepted = ParseTrendLineValue(c.text, c.hundredths ? hundredths : integers, &value);
         EXPECT_EQ(c.accepted, accepted) << "'" << c.text << "'";
-        if (accepted && c.accepted) EXPECT_EQ(c.value, value) << "'" << c.text << "'";
+        if (accepted && c.accepted) { EXPECT_EQ(c.value, value) << "'" << c.text << "'"; }
     }
 }
 

@@ -104,7 +104,7 @@ TEST_F(VolumeShadingTest, ABarsVolumeFallsInTwoPhases)
     EXPECT_NEAR(total(column + 120), 2400, 1e-6);               // the second phase starts at 0.2 V
     EXPECT_NEAR(total(column + 121), 2380, 1e-6);
     EXPECT_EQ(total(column - 1), 0.0);
-    if (column + 240 < result.columns) EXPECT_EQ(total(column + 240), 0.0);
+    if (column + 240 < result.columns) { EXPECT_EQ(total(column + 240), 0.0); }
     double largest = 0;
     for (int band = 0; band < kShadingPriceBands; ++band)
         for (int32_t c = 0; c < result.columns; ++c) largest = std::max(largest, Cell(band, c));

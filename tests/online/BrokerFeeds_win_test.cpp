@@ -207,7 +207,7 @@ TEST_F(BrokerFeedsWire, APastPriceRunStoresEveryHistoryAndTheSplitOnce)
     EXPECT_STREQ(g_uiEventLog.lastMessage, kTextHistoryDone);
     for (const char* code : kCodes) {
         EXPECT_EQ(RecordOf(code).dailyBarCount, 9) << code;
-        if (strcmp(code, "1001") != 0) EXPECT_EQ(RecordOf(code).historyCheckDate, PackDate(2026, 11, 30)) << code;
+        if (strcmp(code, "1001") != 0) { EXPECT_EQ(RecordOf(code).historyCheckDate, PackDate(2026, 11, 30)) << code; }
     }
     EXPECT_FALSE(RequestsWith("\"sIssueCode\":\"101\"").empty()) << "the reference goes as 101";
     EXPECT_TRUE(RequestsWith("\"sIssueCode\":\"1001\"").empty());

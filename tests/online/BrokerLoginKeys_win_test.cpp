@@ -224,7 +224,7 @@ TEST_F(BrokerLoginCng, EnsureBrokerLoginWithItsBoxes)
         EXPECT_EQ(EnsureBrokerLogin(), c.usable);
         EXPECT_EQ(s_authAttempts, c.attempts);
         EXPECT_EQ(g_privateSettings.brokerFetchAllowed, c.usable ? 1 : 0);
-        if (c.message) EXPECT_EQ(strncmp(g_uiEventLog.lastMessage, c.message, 40), 0) << g_uiEventLog.lastMessage;
+        if (c.message) { EXPECT_EQ(strncmp(g_uiEventLog.lastMessage, c.message, 40), 0) << g_uiEventLog.lastMessage; }
         char live[kBrokerUrlBytes];
         CopyBrokerSessionUrl(BrokerUrl::Price, live, sizeof live);
         EXPECT_EQ(std::string(live), c.usable ? base + "price/" : std::string("http://127.0.0.1:9/e_api_v4r10/price/"));

@@ -182,8 +182,8 @@ TEST_F(HttpHelpers, DownloadUrlRefusesABodyBeyondTheBuffer)
         EXPECT_EQ(DownloadUrlToBuffer(url.c_str(), true) != 0, fits) << bytes;
         EXPECT_EQ(g_downloadBuffer.lastError, fits ? 0u : kNetErrorTooLarge) << bytes;
         EXPECT_EQ(g_downloadBuffer.length, fits ? bytes : 0u) << bytes;
-        if (fits) EXPECT_EQ(g_downloadBuffer.raw[kDownloadBufferBytes - 1], 0) << bytes;
-        if (!fits) EXPECT_EQ(standIns_.Requests().size(), 1u) << bytes;
+        if (fits) { EXPECT_EQ(g_downloadBuffer.raw[kDownloadBufferBytes - 1], 0) << bytes; }
+        if (!fits) { EXPECT_EQ(standIns_.Requests().size(), 1u) << bytes; }
     }
 }
 
@@ -358,7 +358,7 @@ TEST_F(HttpHelpers, ClassicAccountCheckTellsItsFourOutcomes)
         EXPECT_EQ(check.result, row.result);
         EXPECT_EQ(check.passed, row.passed);
         EXPECT_EQ(check.message[0] == 0, row.passed) << check.message;
-        if (row.result == kAccountRefused) EXPECT_STREQ(check.message, kTextClassicRefused);
+        if (row.result == kAccountRefused) { EXPECT_STREQ(check.message, kTextClassicRefused); }
         const std::vector<StandInRequest> requests = standIns_.Requests();
         ASSERT_FALSE(requests.empty());
         EXPECT_EQ(requests.back().target, page);

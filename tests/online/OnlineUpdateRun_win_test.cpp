@@ -356,7 +356,7 @@ TEST_F(OnlineUpdateRun, SecondServiceLogsInListsAndAsksByName)
     };
     EXPECT_EQ(targets, expected);
     for (const StandInRequest& request : standIns_.Requests())
-        if (request.service == "pellido2") EXPECT_EQ(request.version, "HTTP/1.0");
+        if (request.service == "pellido2") { EXPECT_EQ(request.version, "HTTP/1.0"); }
     // The test clock stands still: every request by hash after the first
     // waited the whole 4,000 ms (the login request is not spaced).
     EXPECT_EQ(g_platformTestHooks.sleptMilliseconds.load(), 4000u * (expected.size() - 2));

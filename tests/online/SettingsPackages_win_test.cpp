@@ -282,9 +282,10 @@ TEST_F(SettingsPackageDownload, AMisbehavingServerAppliesNothingAndLeavesNothing
         EXPECT_TRUE(DownloadFolderIsEmpty());
         EXPECT_EQ(g_uiEventLog.messages, 1);
         EXPECT_STREQ(g_uiEventLog.lastCaption, c.transferFails ? kTextPackageDownloadCaption : kTextPackageUnpackCaption);
-        if (c.transferFails)
+        if (c.transferFails) {
             EXPECT_NE(FileText(LogPath()).find("  /support/download/dl_service/x.pw.1.zip  "), std::string::npos)
                 << FileText(LogPath());
+        }
         EXPECT_TRUE(AbandonedRequestsEnded());
     }
     SetRequestDeadlinesForTest(nullptr);

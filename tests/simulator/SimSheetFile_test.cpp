@@ -110,10 +110,10 @@ TEST_F(SimSheetFileTest, APartialResultSaysWhyAndUpToWhichStock)
         SheetBuffer sheet = SheetWithTrades(3);
         sheet->partialReason = c.reason;
         sheet->partialLastCode = c.last;
-        char reason[128], title[600], expected[600];
+        char reason[128], title[600], expected[700];
         FormatSheetPartialReason(*sheet, reason, sizeof reason);
         EXPECT_STREQ(reason, c.reasonText);
-        if (c.last != 0) EXPECT_NE(strstr(reason, "7203"), nullptr);
+        if (c.last != 0) { EXPECT_NE(strstr(reason, "7203"), nullptr); }
         FormatSimSheetTitle(*sheet, kTextSheetTitleWithFile, "C:\\data\\r.tsx", title, sizeof title);
         char plain[300], note[300] = "";
         snprintf(plain, sizeof plain, kTextSheetTitleWithFile, "r.tsx");

@@ -61,7 +61,7 @@ int32_t PlannedFault(FileOperation operation, const char* path, void* context)
     return plan->error;
 }
 
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> TextBytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 class WholeFileTest : public DataFolderTest {
 protected:
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(WholeFileTest, ReadFileIntoReadsTheWholeFile)
 {
-    WriteBytes("BASEDATA\\data.bin", Bytes("0123456789"));
+    WriteBytes("BASEDATA\\data.bin", TextBytes("0123456789"));
     char buffer[16];
     memset(buffer, '#', sizeof buffer);
     int64_t size = 0;
@@ -121,7 +121,7 @@ TEST_F(WholeFileTest, ReadFileIntoOfAnEmptyFileSucceedsAndLeavesTheBuffer)
 
 TEST_F(WholeFileTest, ReadFileIntoRefusesAFileLargerThanTheBuffer)
 {
-    WriteBytes("large.bin", Bytes("0123456789"));
+    WriteBytes("large.bin", TextBytes("0123456789"));
     char buffer[9];
     memset(buffer, '#', sizeof buffer);
     EXPECT_EQ(ReadFileInto("large.bin", buffer, sizeof buffer), kFileTooLarge);
@@ -139,7 +139,7 @@ TEST_F(WholeFileTest, ReadFileIntoOfAMissingFileFailsAtOnce)
 
 TEST_F(WholeFileTest, ReadFileIntoRetriesTheOpenWithoutPausing)
 {
-    WriteBytes("held.bin", Bytes("abc"));
+    WriteBytes("held.bin", TextBytes("abc"));
     Inject(FileOperation::Open, 1, 2, kErrorSharingViolation);
     char buffer[8] = {};
     EXPECT_EQ(ReadFileInto("held.bin", buffer, sizeof buffer), 0);
@@ -150,7 +150,7 @@ TEST_F(WholeFileTest, ReadFileIntoRetriesTheOpenWithoutPausing)
 
 TEST_F(WholeFileTest, ReadFileIntoGivesUpAfterThreeOpens)
 {
-    WriteBytes("held.bin", Bytes("abc"));
+    WriteBytes("held.bin", TextBytes("abc"));
     Inject(FileOperation::Open, 1, kAlways, kErrorSharingViolation);
     char buffer[8];
     EXPECT_EQ(ReadFileInto("held.bin", buffer, sizeof buffer), kErrorSharingViolation);
@@ -160,7 +160,7 @@ TEST_F(WholeFileTest, ReadFileIntoGivesUpAfterThreeOpens)
 
 TEST_F(WholeFileTest, ReadFileIntoRetriesAFailedReadWithPausesAndARewind)
 {
-    WriteBytes("slow.bin", Bytes("payload"));
+    WriteBytes("slow.bin", TextBytes("payload"));
     Inject(FileOperation::Read, 1, 9, kErrorReadFault);
     char buffer[16] = {};
     EXPECT_EQ(ReadFileInto("slow.bin", buffer, sizeof buffer), 0);
@@ -172,7 +172,7 @@ TEST_F(WholeFileTest, ReadFileIntoRetriesAFailedReadWithPausesAndARewind)
 
 TEST_F(WholeFileTest, ReadFileIntoReturnsTheReadErrorAfterTenTries)
 {
-    WriteBytes("bad.bin", Bytes("payload"));
+    WriteBytes("bad.bin", TextBytes("payload"));
     Inject(FileOperation::Read, 1, kAlways, kErrorReadFault);
     char buffer[16];
     EXPECT_EQ(ReadFileInto("bad.bin", buffer, sizeof buffer), kErrorReadFault);
@@ -185,7 +185,7 @@ TEST_F(WholeFileTest, ReadFileIntoReturnsTheReadErrorAfterTenTries)
 
 TEST_F(WholeFileTest, LoadWholeFileReturnsTheBytesAndATerminatingZero)
 {
-    WriteBytes("BASEDATA\\text.txt", Bytes("line1\r\nline2"));
+    WriteBytes("BASEDATA\\text.txt", TextBytes("line1\r\nline2"));
     int64_t size = 0;
     char* block = LoadWholeFile("BASEDATA\\text.txt", &size, false);
     ASSERT_NE(block, nullptr);
@@ -214,7 +214,7 @@ TEST_F(WholeFileTest, LoadWholeFileOfAnEmptyOrMissingFileIsSilent)
 
 TEST_F(WholeFileTest, LoadWholeFileShowsAReadErrorUnlessQuiet)
 {
-    WriteBytes("bad.txt", Bytes("text"));
+    WriteBytes("bad.txt", TextBytes("text"));
     Inject(FileOperation::Read, 1, kAlways, kErrorReadFault);
     EXPECT_EQ(LoadWholeFile("bad.txt", nullptr, false), nullptr);
     EXPECT_EQ(g_uiEventLog.errorBoxes, 1);
@@ -228,7 +228,7 @@ TEST_F(WholeFileTest, LoadWholeFileShowsAReadErrorUnlessQuiet)
 
 TEST_F(WholeFileTest, LoadWholeFileRetriesOpenAndRead)
 {
-    WriteBytes("held.txt", Bytes("held text"));
+    WriteBytes("held.txt", TextBytes("held text"));
     // The first open only measures the file; the second and third fail.
     Inject(FileOperation::Open, 2, 2, kErrorSharingViolation);
     char* block = LoadWholeFile("held.txt", nullptr, false);
@@ -267,7 +267,7 @@ int32_t GrowOnSecondOpen(FileOperation operation, const char*, void* context)
 
 TEST_F(WholeFileTest, LoadWholeFileRefusesAFileThatGrewBetweenTheOpenings)
 {
-    WriteBytes("growing.txt", Bytes("start"));
+    WriteBytes("growing.txt", TextBytes("start"));
     GrowingFile growing{FullPath("growing.txt")};
     g_platformTestHooks.fileFaultContext = &growing;
     g_platformTestHooks.fileFault = GrowOnSecondOpen;
@@ -281,15 +281,15 @@ TEST_F(WholeFileTest, LoadWholeFileRefusesAFileThatGrewBetweenTheOpenings)
 TEST_F(WholeFileTest, WriteWholeFileCreatesAndReplacesTheWholeFile)
 {
     EXPECT_EQ(WriteWholeFile("BASEDATA\\out.bin", "a longer first content", 22), 0);
-    EXPECT_EQ(ReadBytes("BASEDATA\\out.bin"), Bytes("a longer first content"));
+    EXPECT_EQ(ReadBytes("BASEDATA\\out.bin"), TextBytes("a longer first content"));
     EXPECT_EQ(WriteWholeFile("BASEDATA\\out.bin", "short", 5), 0);
-    EXPECT_EQ(ReadBytes("BASEDATA\\out.bin"), Bytes("short"));
+    EXPECT_EQ(ReadBytes("BASEDATA\\out.bin"), TextBytes("short"));
     EXPECT_EQ(Slept(), 0u);
 }
 
 TEST_F(WholeFileTest, WriteWholeFileOfNothingLeavesAnEmptyFile)
 {
-    WriteBytes("out.bin", Bytes("old content"));
+    WriteBytes("out.bin", TextBytes("old content"));
     EXPECT_EQ(WriteWholeFile("out.bin", "ignored", 0), 0);
     EXPECT_TRUE(Exists("out.bin"));
     EXPECT_TRUE(ReadBytes("out.bin").empty());
@@ -308,10 +308,10 @@ TEST_F(WholeFileTest, WriteWholeFileIntoAMissingFolderFailsAtOnce)
 
 TEST_F(WholeFileTest, WriteWholeFileRetriesAFailedWrite)
 {
-    WriteBytes("out.bin", Bytes("old"));
+    WriteBytes("out.bin", TextBytes("old"));
     Inject(FileOperation::Write, 1, 9, kErrorWriteFault);
     EXPECT_EQ(WriteWholeFile("out.bin", "new content", 11), 0);
-    EXPECT_EQ(ReadBytes("out.bin"), Bytes("new content"));
+    EXPECT_EQ(ReadBytes("out.bin"), TextBytes("new content"));
     EXPECT_EQ(plan_.Calls(FileOperation::Write), 10);
     EXPECT_EQ(Slept(), 9u * (100 + 100));
     EXPECT_EQ(TopLevelFiles(), std::set<std::string>{"out.bin"});
@@ -319,12 +319,12 @@ TEST_F(WholeFileTest, WriteWholeFileRetriesAFailedWrite)
 
 TEST_F(WholeFileTest, WriteWholeFileThatAlwaysFailsKeepsTheOldFile)
 {
-    WriteBytes("out.bin", Bytes("old content"));
+    WriteBytes("out.bin", TextBytes("old content"));
     Inject(FileOperation::Write, 1, kAlways, kErrorWriteFault);
     EXPECT_EQ(WriteWholeFile("out.bin", "new", 3), kErrorWriteFault);
     EXPECT_EQ(plan_.Calls(FileOperation::Write), 10);
     EXPECT_EQ(Slept(), 10u * (100 + 100));
-    EXPECT_EQ(ReadBytes("out.bin"), Bytes("old content"));
+    EXPECT_EQ(ReadBytes("out.bin"), TextBytes("old content"));
     EXPECT_EQ(TopLevelFiles(), std::set<std::string>{"out.bin"});
 }
 
@@ -335,9 +335,9 @@ TEST_F(WholeFileTest, AFailureOfTheNthWriteLosesNothingOnDisk)
     Inject(FileOperation::Write, 3, kAlways, kErrorWriteFault);
     EXPECT_EQ(WriteWholeFile("BASEDATA\\table.dat", "first", 5), 0);
     EXPECT_EQ(WriteWholeFile("BASEDATA\\table.dat", "second", 6), 0);
-    EXPECT_EQ(ReadBytes("BASEDATA\\table.dat"), Bytes("second"));
+    EXPECT_EQ(ReadBytes("BASEDATA\\table.dat"), TextBytes("second"));
     EXPECT_EQ(WriteWholeFile("BASEDATA\\table.dat", "third, never stored", 19), kErrorWriteFault);
-    EXPECT_EQ(ReadBytes("BASEDATA\\table.dat"), Bytes("second"));
+    EXPECT_EQ(ReadBytes("BASEDATA\\table.dat"), TextBytes("second"));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(FullPath("BASEDATA"))) names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"table.dat"});
@@ -345,47 +345,47 @@ TEST_F(WholeFileTest, AFailureOfTheNthWriteLosesNothingOnDisk)
 
 TEST_F(WholeFileTest, AFailedFlushKeepsTheOldFile)
 {
-    WriteBytes("out.bin", Bytes("old content"));
+    WriteBytes("out.bin", TextBytes("old content"));
     Inject(FileOperation::Flush, 1, kAlways, kErrorWriteFault);
     EXPECT_NE(WriteWholeFile("out.bin", "new", 3), 0);
-    EXPECT_EQ(ReadBytes("out.bin"), Bytes("old content"));
+    EXPECT_EQ(ReadBytes("out.bin"), TextBytes("old content"));
     EXPECT_EQ(TopLevelFiles(), std::set<std::string>{"out.bin"});
 }
 
 TEST_F(WholeFileTest, AFailedReplacementKeepsTheOldFile)
 {
-    WriteBytes("out.bin", Bytes("old content"));
+    WriteBytes("out.bin", TextBytes("old content"));
     Inject(FileOperation::Replace, 1, kAlways, kErrorAccessDenied);
     EXPECT_EQ(WriteWholeFile("out.bin", "new", 3), kErrorAccessDenied);
-    EXPECT_EQ(ReadBytes("out.bin"), Bytes("old content"));
+    EXPECT_EQ(ReadBytes("out.bin"), TextBytes("old content"));
     EXPECT_EQ(TopLevelFiles(), std::set<std::string>{"out.bin"});
 }
 
 TEST_F(WholeFileTest, WriteWholeFileRetriesTheOpenWithHalfSecondPauses)
 {
-    WriteBytes("out.bin", Bytes("old content"));
+    WriteBytes("out.bin", TextBytes("old content"));
     // The second attempt follows the first at once.
     Inject(FileOperation::Open, 1, 1, kErrorSharingViolation);
     EXPECT_EQ(WriteWholeFile("out.bin", "new", 3), 0);
-    EXPECT_EQ(ReadBytes("out.bin"), Bytes("new"));
+    EXPECT_EQ(ReadBytes("out.bin"), TextBytes("new"));
     EXPECT_EQ(Slept(), 0u);
 
     plan_ = FaultPlan{};
     Inject(FileOperation::Open, 1, 3, kErrorSharingViolation);
     EXPECT_EQ(WriteWholeFile("out.bin", "newer", 5), 0);
-    EXPECT_EQ(ReadBytes("out.bin"), Bytes("newer"));
+    EXPECT_EQ(ReadBytes("out.bin"), TextBytes("newer"));
     EXPECT_EQ(plan_.Calls(FileOperation::Open), 4);
     EXPECT_EQ(Slept(), 2u * 500);
 }
 
 TEST_F(WholeFileTest, WriteWholeFileGivesUpAfterFourOpens)
 {
-    WriteBytes("out.bin", Bytes("old content"));
+    WriteBytes("out.bin", TextBytes("old content"));
     Inject(FileOperation::Open, 1, kAlways, kErrorSharingViolation);
     EXPECT_EQ(WriteWholeFile("out.bin", "new", 3), kErrorSharingViolation);
     EXPECT_EQ(plan_.Calls(FileOperation::Open), 4);
     EXPECT_EQ(Slept(), 3u * 500);
-    EXPECT_EQ(ReadBytes("out.bin"), Bytes("old content"));
+    EXPECT_EQ(ReadBytes("out.bin"), TextBytes("old content"));
     EXPECT_EQ(TopLevelFiles(), std::set<std::string>{"out.bin"});
 }
 
@@ -403,7 +403,7 @@ TEST_F(WholeFileTest, FirstDwordIsReadLittleEndian)
 
 TEST_F(WholeFileTest, FileSizeByName)
 {
-    WriteBytes("BASEDATA\\ten.bin", Bytes("0123456789"));
+    WriteBytes("BASEDATA\\ten.bin", TextBytes("0123456789"));
     WriteBytes("empty.bin", "", 0);
     EXPECT_EQ(GetFileSizeByName("BASEDATA\\ten.bin"), 10);
     EXPECT_EQ(GetFileSizeByName("empty.bin"), 0);
@@ -413,16 +413,16 @@ TEST_F(WholeFileTest, FileSizeByName)
 TEST_F(WholeFileTest, DeleteFolderTreeEmptiesOrRemovesTheFolder)
 {
     fs::create_directories(FullPath("TREE/SUB/DEEPER"));
-    WriteBytes("TREE\\a.dat", Bytes("a"));
-    WriteBytes("TREE\\SUB\\b.dat", Bytes("b"));
-    WriteBytes("TREE\\SUB\\DEEPER\\c.dat", Bytes("c"));
+    WriteBytes("TREE\\a.dat", TextBytes("a"));
+    WriteBytes("TREE\\SUB\\b.dat", TextBytes("b"));
+    WriteBytes("TREE\\SUB\\DEEPER\\c.dat", TextBytes("c"));
 
     EXPECT_EQ(DeleteFolderTree("TREE\\", false), 1);
     EXPECT_TRUE(Exists("TREE"));
     EXPECT_TRUE(fs::is_empty(FullPath("TREE")));
 
     fs::create_directories(FullPath("TREE/SUB"));
-    WriteBytes("TREE\\SUB\\b.dat", Bytes("b"));
+    WriteBytes("TREE\\SUB\\b.dat", TextBytes("b"));
     EXPECT_EQ(DeleteFolderTree("TREE\\", true), 1);
     EXPECT_FALSE(Exists("TREE"));
 
@@ -433,7 +433,7 @@ TEST_F(WholeFileTest, DeleteFolderTreeEmptiesOrRemovesTheFolder)
 
 TEST_F(WholeFileTest, TheDataRootIsMadeCurrent)
 {
-    WriteBytes("BASEDATA\\marker.dat", Bytes("m"));
+    WriteBytes("BASEDATA\\marker.dat", TextBytes("m"));
     fs::current_path(fs::temp_directory_path());
     ASSERT_TRUE(MakeDataRootCurrent());
     EXPECT_EQ(GetFileSizeByName("BASEDATA\\marker.dat"), 1);
@@ -444,7 +444,7 @@ TEST_F(WholeFileTest, TheDataRootIsMadeCurrent)
 // that does not exist is refused.
 TEST_F(WholeFileTest, TheDataRootIsMadeCurrentWhereverTheProcessStands)
 {
-    WriteBytes("BASEDATA\\marker.dat", Bytes("m"));
+    WriteBytes("BASEDATA\\marker.dat", TextBytes("m"));
     const std::string roots[] = {root_, root_ + "/"};
     for (const std::string& root : roots) {
         SCOPED_TRACE(root);

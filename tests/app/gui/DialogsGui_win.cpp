@@ -155,7 +155,6 @@ constexpr wchar_t kNotice[] = L"お知らせ";
 
 // Settings the cases start from.
 SettingsImage s_before;
-int s_linesBefore = 0;
 
 void AddTidyLines(int count)
 {

@@ -57,7 +57,7 @@ struct MenuVisit {
     // Seen:
     bool opened = false;
     bool chosen = false;
-    std::vector<UINT> states;
+    std::vector<UINT> states{};
     bool done = false;
 };
 
