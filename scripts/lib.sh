@@ -201,6 +201,8 @@ run_gui_driver() {
     tries=$((tries + 1))
   done
   end_private_wine_programs "$prefix" 60
+  # The driver writes its screenshots as PNG; a picture made by another
+  # program (the print suite's rendered page) is converted here.
   local shot
   for shot in "$folder"/*.bmp; do
     [ -f "$shot" ] && convert "$shot" "${shot%.bmp}.png" && rm "$shot"

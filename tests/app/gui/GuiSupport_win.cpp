@@ -14,6 +14,7 @@
 #include "app/StockLists.h"
 #include "app/StockLists_win.h"
 #include "chart/PriceScale.h"
+#include "chartdraw/PngFile.h"
 #include "demodata/DemoChart.h"
 #include "demodata/DemoMarket.h"
 #include "fixtures/PixelCanvas_win.h"
@@ -308,7 +309,10 @@ HWND StartProgramPlaced(const char* data)
 }
 
 // ---------------------------------------------------------------------------
-// Screenshots of the whole (virtual) desktop as 24-bit BMP files.
+// Screenshots of the whole (virtual) desktop as PNG files. The suites name
+// them "*.bmp", as they were once kept; the picture is written beside that
+// name as "*.png", here in the program, where a converter started for every
+// screenshot cost a fifth of a second or more each.
 
 void PaintedNow(HWND window)
 {
@@ -321,7 +325,10 @@ void SaveScreenshot(const std::string& path)
     const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     PixelCanvas shot;
     if (!CaptureScreenRect(screen, &shot)) return;
-    WriteCanvasBmp(shot, path.c_str());
+    std::string png = path;
+    if (png.size() > 4 && png.compare(png.size() - 4, 4, ".bmp") == 0) png.replace(png.size() - 4, 4, ".png");
+    GdiFlush();
+    WritePngFile(png.c_str(), shot.pixels, shot.width, shot.height);
     FreePixelCanvas(&shot);
 }
 
