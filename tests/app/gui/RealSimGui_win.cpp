@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,9 +140,19 @@ bool RunEnded() { return GetProgressWindowHandle() == nullptr; }
 
 // The page's run has ended and the dialog has shown the page's fields,
 // which it does after the run: a field typed before would be overwritten.
+// The sheet shows the page before its run starts, so the view and the run
+// alone can be seen together before the run; the caption names the page's
+// simulator only once the dialog has filled the page.
+bool CaptionNamesPage(HWND dialog, int page)
+{
+    wchar_t caption[96] = {};
+    InternalGetWindowText(dialog, caption, 96);
+    return wcsstr(caption, (L"( Sim-" + std::to_wstring(page) + L" ").c_str()) != nullptr;
+}
+
 void WaitForPage(HWND dialog, const DialogHand* hand, int page)
 {
-    HandWaitUntil([&] { return ShownView(hand) == page && RunEnded(); });
+    HandWaitUntil([&] { return ShownView(hand) == page && RunEnded() && CaptionNamesPage(dialog, page); });
     HandSettled(dialog);
 }
 
