@@ -146,7 +146,7 @@ void OpenByMenu()
         input[i].ki.wVk = keys[i / 2];
         if (i % 2) input[i].ki.dwFlags = KEYEVENTF_KEYUP;
     }
-    SendInput(static_cast<UINT>(std::size(input)), input, sizeof(INPUT));
+    SendHandInput(static_cast<UINT>(std::size(input)), input);
 }
 
 bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }

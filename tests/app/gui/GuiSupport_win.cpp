@@ -531,13 +531,21 @@ bool BringToFront(HWND window)
     return inFront;
 }
 
+// SendInput that names in the findings input the system did not take
+// (then nothing of it was queued, and a wait for its effect runs out).
+void SendHandInput(UINT count, INPUT* inputs)
+{
+    const UINT taken = SendInput(count, inputs, sizeof(INPUT));
+    if (taken != count) Note("SendInput took %u of %u inputs (error %lu)", taken, count, GetLastError());
+}
+
 void PressKey(WORD key)
 {
     INPUT input[2] = {};
     input[0].type = input[1].type = INPUT_KEYBOARD;
     input[0].ki.wVk = input[1].ki.wVk = key;
     input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
+    SendHandInput(2, input);
     RunProgramUntilIdle();
 }
 
@@ -640,7 +648,7 @@ void HoldKey(WORD key, bool down, DWORD runMs)
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = key;
     input.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    SendInput(1, &input, sizeof input);
+    SendHandInput(1, &input);
     RunProgramUntil([&] { return ((GetAsyncKeyState(key) & 0x8000) != 0) == down; });
     RunProgramUntilIdle();
     if (runMs) RunProgramFor(runMs);
@@ -673,7 +681,7 @@ void SendChord(WORD modifier, WORD key)
         input[1].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
         input[2].ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
     }
-    SendInput(4, input, sizeof(INPUT));
+    SendHandInput(4, input);
 }
 
 namespace {
@@ -709,7 +717,7 @@ void SendPointerMove(POINT screen)
     input.mi.dx = static_cast<LONG>((screen.x * 65536LL + width / 2) / width);
     input.mi.dy = static_cast<LONG>((screen.y * 65536LL + height / 2) / height);
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof input);
+    SendHandInput(1, &input);
 }
 
 bool PointerIsAt(POINT screen)
@@ -731,7 +739,7 @@ void SendButton(bool down, bool right = false)
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE |
                        (right ? (down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP)
                               : (down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP));
-    SendInput(1, &input, sizeof input);
+    SendHandInput(1, &input);
 }
 
 void SendLeftButton(bool down) { SendButton(down); }
@@ -799,8 +807,9 @@ namespace {
 // still queued when the hand asks for the focus elsewhere would land on the
 // new control (a posted request overtakes queued input), so each key is
 // waited for until its key-up was taken; by then its key-down and the
-// characters it made were handled.
+// characters it made were handled. Key-downs are counted too (see HandKey).
 std::atomic<long> s_keyUpsTaken{0};
+std::atomic<long> s_keyDownsTaken{0};
 constexpr int kMaxHookedThreads = 8;
 DWORD s_hookedThreads[kMaxHookedThreads] = {};
 int s_hookedThreadCount = 0;
@@ -810,11 +819,14 @@ LRESULT CALLBACK CountKeyUps(int code, WPARAM removal, LPARAM lParam)
     const MSG* message = reinterpret_cast<const MSG*>(lParam);
     if (code >= 0 && removal == PM_REMOVE && (message->message == WM_KEYUP || message->message == WM_SYSKEYUP))
         ++s_keyUpsTaken;
+    if (code >= 0 && removal == PM_REMOVE && (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN))
+        ++s_keyDownsTaken;
     return CallNextHookEx(nullptr, code, removal, lParam);
 }
 
 struct KeyUpMark {
     long taken;
+    long downsTaken;
     HWND front;
     bool counted;  // the foreground thread is the program's and hooked
 };
@@ -836,7 +848,7 @@ KeyUpMark MarkKeyUps()
     DWORD process = 0;
     const DWORD thread = GetWindowThreadProcessId(front, &process);
     const bool counted = thread != 0 && process == GetCurrentProcessId() && HookedForKeyUps(thread);
-    return {s_keyUpsTaken.load(), front, counted};
+    return {s_keyUpsTaken.load(), s_keyDownsTaken.load(), front, counted};
 }
 
 void WaitForKeyUpsTaken(const KeyUpMark& mark, long keys, std::source_location where = std::source_location::current())
@@ -869,7 +881,7 @@ void HandType(const wchar_t* text, DWORD settleMs)
         inputs.push_back(up);
     }
     const KeyUpMark mark = MarkKeyUps();
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    SendHandInput(static_cast<UINT>(inputs.size()), inputs.data());
     WaitForKeyUpsTaken(mark, static_cast<long>(inputs.size() / 2));
     HandSettled(GetForegroundWindow());
     if (settleMs) Sleep(settleMs);
@@ -885,12 +897,18 @@ void HandKey(WORD key, DWORD settleMs)
         if (key == extended) input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
     // Down and up each waited for until the system's key state shows it:
     // the input is then queued for the focus's thread, which HandSettled
-    // sees handle it.
+    // sees handle it. The down also counts as seen once the program has
+    // taken it from its queue: Wine sets its key state back to the X
+    // server's when a window of the program takes the focus, which can
+    // undo a sent key-down before it was ever seen.
     const KeyUpMark mark = MarkKeyUps();
     for (bool down : {true, false}) {
         if (!down) input.ki.dwFlags |= KEYEVENTF_KEYUP;
-        SendInput(1, &input, sizeof input);
-        HandWaitUntil([&] { return ((GetAsyncKeyState(key) & 0x8000) != 0) == down; });
+        SendHandInput(1, &input);
+        HandWaitUntil([&] {
+            const bool taken = down && mark.counted && s_keyDownsTaken.load() > mark.downsTaken;
+            return ((GetAsyncKeyState(key) & 0x8000) != 0) == down || taken;
+        });
     }
     WaitForKeyUpsTaken(mark, 1);
     HandSettled(GetForegroundWindow());

@@ -193,6 +193,8 @@ void RunIdlePassesFor(DWORD milliseconds);
 // The window brought to the front, the program run until the system says it
 // is and what that queued is handled; true when it came to the front.
 bool BringToFront(HWND window);
+// SendInput that names in the findings input the system did not take.
+void SendHandInput(UINT count, INPUT* inputs);
 void PressKey(WORD key);
 void TypeText(const char* text);
 void ClickAt(POINT screen, bool right = false);

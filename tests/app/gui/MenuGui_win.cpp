@@ -41,7 +41,7 @@ void SendKeys(std::initializer_list<WORD> down)
         input[n].ki.wVk = *key;
         input[n++].ki.dwFlags = KEYEVENTF_KEYUP;
     }
-    SendInput(static_cast<UINT>(n), input, sizeof(INPUT));
+    SendHandInput(static_cast<UINT>(n), input);
 }
 
 void Press(std::initializer_list<WORD> keys)

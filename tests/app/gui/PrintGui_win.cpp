@@ -374,7 +374,7 @@ void OpenPageSetupByMenu()
         input[i].ki.wVk = keys[i / 2];
         if (i % 2) input[i].ki.dwFlags = KEYEVENTF_KEYUP;
     }
-    SendInput(6, input, sizeof(INPUT));
+    SendHandInput(6, input);
 }
 void PrintByKey() { SendChord(VK_CONTROL, 'P'); }
 

@@ -90,7 +90,7 @@ void Key(WORD key)
     input[0].type = input[1].type = INPUT_KEYBOARD;
     input[0].ki.wVk = input[1].ki.wVk = key;
     input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
+    SendHandInput(2, input);
 }
 
 // The program's next message box (a "#32770" window with a static text and
@@ -143,7 +143,7 @@ void OpenCommandByMenu()
         input[i].ki.wVk = keys[i / 2];
         if (i % 2) input[i].ki.dwFlags = KEYEVENTF_KEYUP;
     }
-    SendInput(8, input, sizeof(INPUT));
+    SendHandInput(8, input);
 }
 
 POINT CentreOfControl(HWND control)
