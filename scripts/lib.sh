@@ -159,16 +159,37 @@ start_private_wine() {
   prefix="$("$velmora_root/scripts/wine-run.sh" --print-prefix)"
   trap end_private_wine EXIT
   start_virtual_display
-  # The first program makes the prefix (a copy of the template, made first
-  # when needed) and starts its Wine server; what went wrong there is told,
-  # never a silent exit of the calling script.
+  # The prefix is made here (a copy of the template, made first when
+  # needed); what went wrong there is told, never a silent exit of the
+  # calling script. Its Wine server starts with the first program.
   local log="$prefix.start.log" status=0
-  "$velmora_root/scripts/wine-run.sh" cmd /c rem > "$log" 2>&1 || status=$?
+  "$velmora_root/scripts/wine-run.sh" --make-prefix > "$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
-    echo "$velmora_tag: the Wine prefix $prefix did not start (exit status $status); its output:" >&2
+    echo "$velmora_tag: the Wine prefix $prefix could not be made (exit status $status); its output:" >&2
     cat "$log" >&2
     return "$status"
   fi
+}
+
+# Writes the GUI driver's demo data folder of <stocks> and <years> as
+# <folder>: a copy of the one this build of the driver wrote first, kept
+# beside it (gui-demodata/), since writing it costs a Wine program each
+# time. The copy's files are new, as written ones would be.
+#   copy_demo_folder <driver.exe> <folder> <stocks> <years>
+copy_demo_folder() {
+  local driver="$1" folder="$2" stocks="$3" years="$4" cache
+  cache="$(dirname "$driver")/gui-demodata"
+  local made="$cache/$stocks-$years-$(stat -c %Y "$driver")"
+  mkdir -p "$cache"
+  (
+    flock 9
+    if [ ! -d "$made" ]; then
+      rm -rf "$made.new" "$cache/$stocks-$years-"*
+      "$velmora_root/scripts/wine-run.sh" "$driver" demodata "$(windows_path "$made.new")" "$stocks" "$years"
+      mv "$made.new" "$made"
+    fi
+  ) 9> "$cache/$stocks-$years.lock"
+  cp -r "$made" "$folder"
 }
 
 # The prefix, a copy, goes with the run (about 700 MB each): what a run

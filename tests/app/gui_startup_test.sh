@@ -38,7 +38,7 @@ mkdir -p "$out"
 start_private_wine "$(dirname "$program")/wineprefix-gui"
 
 # --- Fixtures, written by the Windows build's own demo market writer -----------
-"$scripts/wine-run.sh" "$driver" demodata "$(windows_path "$out/data")" 40 3
+copy_demo_folder "$driver" "$out/data" 40 3
 cp -r "$out/data" "$out/data-frame"
 for missing in ken stockinf; do
   cp -r "$out/data" "$out/data-no-$missing"

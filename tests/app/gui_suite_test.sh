@@ -2,8 +2,9 @@
 # One suite of the GUI driver as a ctest entry of the windows build:
 #   tests/app/gui_suite_test.sh <velmora_gui_driver.exe> <output folder> <suite> [stocks] [years]
 # On a virtual display and in a Wine prefix of its own (inside the output
-# folder), the driver writes a demo data folder (<output>/data), then runs
-# its suite on it: `velmora_gui_driver <suite> <data> <output>`. The suite
+# folder), the driver's demo data folder is copied to <output>/data (see
+# copy_demo_folder in scripts/lib.sh), then the driver runs its suite on
+# it: `velmora_gui_driver <suite> <data> <output>`. The suite
 # starts velmora's own code in the driver's process and drives it with
 # real input. Its findings are in <output>/result.txt, its screenshots
 # beside them as PNG files; the test passes when the findings end in PASS.
@@ -24,7 +25,7 @@ trap 'echo "$velmora_tag: \"$BASH_COMMAND\" failed with exit status $? (line $LI
 rm -rf "$out"
 mkdir -p "$out"
 start_private_wine "$out/wineprefix"
-"$scripts/wine-run.sh" "$driver" demodata "$(windows_path "$out/data")" "$stocks" "$years"
+copy_demo_folder "$driver" "$out/data" "$stocks" "$years"
 run_gui_driver "$out" "velmora-$suite" 600 20 "$driver" "$suite" "$(windows_path "$out/data")" "$(windows_path "$out")"
 cat "$out/result.txt" 2>/dev/null || echo "no findings (see $out/driver.log)"
 # A suite passes on its first run or fails: nothing here runs it again.
