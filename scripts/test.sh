@@ -6,7 +6,8 @@
 # 3. runs ctest for native (ASan, UBSan), the tests that start threads once
 #    more under ThreadSanitizer (native-tsan), and ctest for windows (under
 #    Wine, on a private virtual display);
-# 4. runs every fuzz target for a few seconds on its seeds;
+# 4. runs every fuzz target for a few seconds on its seeds, beside the
+#    Windows tests;
 # and ends with the line "N passed, N failed" counted from the GoogleTest
 # reports, the other ctest entries and the fuzz runs. A test case that
 # skipped itself counts as failed (this command arranges what every test
@@ -43,6 +44,11 @@ record_failure() {
 # after its last program; what is left after half a minute is ended).
 cleanup() {
   local prefix
+  # Fuzz runs still going when the script ends early (see start_fuzz_runs).
+  if [ -n "${fuzz_runner:-}" ]; then
+    pkill -P "$fuzz_runner" 2>/dev/null || true
+    kill "$fuzz_runner" 2>/dev/null || true
+  fi
   if [ -n "${xvfb_pid:-}" ]; then
     for prefix in ${VELMORA_WINEPREFIX:-} "$root"/build/windows/wineprefix* "$root"/build/windows/gui-*/wineprefix; do
       if [ -f "$prefix/.velmora-ready" ]; then
@@ -128,27 +134,17 @@ run_tsan_tests() {
 }
 run_tsan_tests
 
-# Windows tests that open windows get a display of their own, so that no
-# test depends on (or disturbs) the caller's desktop.
-if [ -n "${built[windows]:-}" ]; then
-  if start_virtual_display; then
-    # The prefix template, made here outside the online tests' network
-    # namespace (where a new prefix's services may not end by themselves),
-    # before the entries that copy it start side by side.
-    "$scripts/wine-run.sh" --make-prefix "$root/build/windows/CMakeCache.txt" || true
-    run_ctest windows
-  else
-    record_failure "starting Xvfb for the windows tests"
-  fi
-fi
-
 # --- Fuzzing ----------------------------------------------------------------
-run_fuzz_targets() {
-  local fuzz_build="$root/build/fuzz" sources=() source
+# The fuzz targets run beside the Windows tests, whose Wine programs and GUI
+# suites leave the processor idle much of the time (starting Wine, waiting
+# for a window or a deadline): at the lowest priority they take only what
+# those leave, and each still runs its seeds and then its seconds.
+start_fuzz_runs() {
+  local fuzz_build="$root/build/fuzz" source
   shopt -s nullglob
-  sources=("$root"/fuzz/*_fuzz.cpp)
+  fuzz_sources=("$root"/fuzz/*_fuzz.cpp)
   shopt -u nullglob
-  if [ ${#sources[@]} -eq 0 ]; then
+  if [ ${#fuzz_sources[@]} -eq 0 ]; then
     note "no fuzz targets yet (fuzz/*_fuzz.cpp)"
     return
   fi
@@ -162,27 +158,41 @@ run_fuzz_targets() {
       record_failure "fuzz seed generator"
     fi
   fi
-  # As many targets at a time as there are cores, each for its own
-  # seconds; the results are read in the targets' order once all have ended.
-  # (Every target runs equally long, so the oldest run ends first; the
-  # waits name the runs, never the virtual display, a child too.)
-  local name pid running=()
   rm -f "$logs"/fuzz-*.status
-  for source in "${sources[@]}"; do
+  note "running the fuzz targets beside the Windows tests"
+  run_fuzz_targets "$corpus" "$artifacts" &
+  fuzz_runner=$!
+}
+
+# As many targets at a time as there are cores, each for its own seconds.
+# (Every target runs equally long, so the oldest run ends first; the waits
+# name the runs, never the virtual display, a child too.)
+#   run_fuzz_targets <corpus> <artifacts>
+run_fuzz_targets() {
+  local source name running=()
+  renice -n 19 -p "$BASHPID" > /dev/null
+  for source in "${fuzz_sources[@]}"; do
     name="$(basename "$source" .cpp)"
     if [ ${#running[@]} -ge "$jobs" ]; then
       wait "${running[0]}" || true
       running=("${running[@]:1}")
     fi
-    run_fuzz_target "$name" "$corpus" "$artifacts" &
+    run_fuzz_target "$name" "$1" "$2" &
     running+=($!)
   done
   for pid in "${running[@]}"; do
     wait "$pid" || true
   done
-  for source in "${sources[@]}"; do
-    name="$(basename "$source" .cpp)"
-    count_fuzz_result "$name"
+}
+
+# The results, read in the targets' order once all have ended.
+count_fuzz_runs() {
+  local step_started=$SECONDS source
+  [ -n "$fuzz_runner" ] || return 0
+  wait "$fuzz_runner" || true
+  note "the fuzz targets ended $((SECONDS - step_started)) s after the Windows tests"
+  for source in "${fuzz_sources[@]}"; do
+    count_fuzz_result "$(basename "$source" .cpp)"
   done
 }
 
@@ -217,9 +227,27 @@ count_fuzz_result() {
   fi
 }
 
+fuzz_sources=()
+fuzz_runner=""
 if [ -n "${built[fuzz]:-}" ]; then
-  run_fuzz_targets
+  start_fuzz_runs
 fi
+
+# Windows tests that open windows get a display of their own, so that no
+# test depends on (or disturbs) the caller's desktop.
+if [ -n "${built[windows]:-}" ]; then
+  if start_virtual_display; then
+    # The prefix template, made here outside the online tests' network
+    # namespace (where a new prefix's services may not end by themselves),
+    # before the entries that copy it start side by side.
+    "$scripts/wine-run.sh" --make-prefix "$root/build/windows/CMakeCache.txt" || true
+    run_ctest windows
+  else
+    record_failure "starting Xvfb for the windows tests"
+  fi
+fi
+
+count_fuzz_runs
 
 # --- Totals -----------------------------------------------------------------
 if [ ${#failures[@]} -gt 0 ]; then
