@@ -398,6 +398,27 @@ struct ListTail {
     }
 };
 
+// Whether placing the tested stocks again gives back the list as it is:
+// each stays a member or stays out, and in every run of equal values its
+// tested members stand last and in code order, where placing lands them.
+// Most groups of an update that changed no value come out so, and are
+// left without building the list anew.
+bool PlacingKeepsList(const StockGroup& group, const std::vector<ValuedMember>& sorted, const std::vector<int>& place,
+                      const std::vector<char>& belongs)
+{
+    std::vector<int> testedAt(sorted.size(), -1);
+    for (size_t k = 0; k < place.size(); ++k) {
+        if ((place[k] >= 0) != (belongs[k] != 0)) return false;
+        if (place[k] >= 0) testedAt[static_cast<size_t>(place[k])] = static_cast<int>(k);
+    }
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (ComesBefore(group, sorted[i - 1], sorted[i])) continue;
+        const int before = testedAt[i - 1], at = testedAt[i];
+        if (before >= 0 && at < before) return false;
+    }
+    return true;
+}
+
 // The tested stocks of a sorted group updated in one pass, with the list
 // that placing them one by one in code order gives: every member keeps its
 // place among the others, and a placed stock comes after the members of
@@ -432,6 +453,11 @@ bool MergeIntoList(int g, const std::vector<TestedStock>& tested, const std::vec
     // make the list grow.
     const size_t newcomers = tested.size() - members;
     if (static_cast<size_t>(count) + newcomers > static_cast<size_t>(kMaxGroupMembers)) return false;
+    if (PlacingKeepsList(group, sorted, place, belongs)) {
+        if (setBits)
+            for (size_t k = 0; k < tested.size(); ++k) SetBit(tested[k].index, g, belongs[k]);
+        return true;
+    }
     std::vector<char> kept(static_cast<size_t>(count), 1);
     std::vector<ValuedMember> placed;
     placed.reserve(tested.size());
