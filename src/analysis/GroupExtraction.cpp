@@ -398,27 +398,6 @@ struct ListTail {
     }
 };
 
-// Whether placing the tested stocks again gives back the list as it is:
-// each stays a member or stays out, and in every run of equal values its
-// tested members stand last and in code order, where placing lands them.
-// Most groups of an update that changed no value come out so, and are
-// left without building the list anew.
-bool PlacingKeepsList(const StockGroup& group, const std::vector<ValuedMember>& sorted, const std::vector<int>& place,
-                      const std::vector<char>& belongs)
-{
-    std::vector<int> testedAt(sorted.size(), -1);
-    for (size_t k = 0; k < place.size(); ++k) {
-        if ((place[k] >= 0) != (belongs[k] != 0)) return false;
-        if (place[k] >= 0) testedAt[static_cast<size_t>(place[k])] = static_cast<int>(k);
-    }
-    for (size_t i = 1; i < sorted.size(); ++i) {
-        if (ComesBefore(group, sorted[i - 1], sorted[i])) continue;
-        const int before = testedAt[i - 1], at = testedAt[i];
-        if (before >= 0 && at < before) return false;
-    }
-    return true;
-}
-
 // The tested stocks of a sorted group updated in one pass, with the list
 // that placing them one by one in code order gives: every member keeps its
 // place among the others, and a placed stock comes after the members of
@@ -453,11 +432,6 @@ bool MergeIntoList(int g, const std::vector<TestedStock>& tested, const std::vec
     // make the list grow.
     const size_t newcomers = tested.size() - members;
     if (static_cast<size_t>(count) + newcomers > static_cast<size_t>(kMaxGroupMembers)) return false;
-    if (PlacingKeepsList(group, sorted, place, belongs)) {
-        if (setBits)
-            for (size_t k = 0; k < tested.size(); ++k) SetBit(tested[k].index, g, belongs[k]);
-        return true;
-    }
     std::vector<char> kept(static_cast<size_t>(count), 1);
     std::vector<ValuedMember> placed;
     placed.reserve(tested.size());
@@ -649,6 +623,7 @@ private:
                 twice_[g] = twice_[g] || HasGroupBit(listed, g);
                 SetGroupBit(listed, g, true);
                 SetGroupBit(touched_, g, true);
+                ++listedTested_[g];
             }
         }
         memberStart_[kGroupCount] = memberIndex_.size();
@@ -684,9 +659,13 @@ private:
                 const bool belongs = automaticMask_[p] == kTestConditions
                                          ? StockMeetsGroupConditionsAs(g_groupTable, g, i, own, answers_)
                                          : (automaticMask_[p] & market) != 0;
+                const bool wasListed = HasGroupBit(own.listed, g);
                 SetGroupBit(own.listed, g, belongs);
                 SetGroupBit(own.bits, g, belongs);
-                if (belongs) SetGroupBit(touched_, g, true);
+                if (!belongs) continue;
+                SetGroupBit(touched_, g, true);
+                ++belonging_[g];
+                stayed_[g] += wasListed;
             }
         }
     }
@@ -695,6 +674,7 @@ private:
     {
         if (!HasGroupBit(touched_, g)) return true;
         if (twice_[g]) return false;
+        if (ListStaysAsItIs(g)) return true;
         const size_t start = memberStart_[g];
         std::vector<int> place(tested_.size(), -1);
         for (size_t i = start; i < memberStart_[g + 1]; ++i) {
@@ -710,6 +690,37 @@ private:
                 return values_.Value(g, code, index);
             },
             false, changed);
+    }
+
+    // Whether the merge would give back the list as it is: each tested
+    // stock stays a member or stays out (counted as the stocks were
+    // tested), the list is in its order with
+    // room for the merge, and in every run of equal values its tested
+    // members stand last and in code order, where placing lands them. Most
+    // groups of an update that changed no value come out so; this reads
+    // only the list, where the merge reads every tested stock.
+    bool ListStaysAsItIs(int g) const
+    {
+        const StockGroup& group = g_groupTable->groups[g];
+        // Each listed one stayed and none joined (a manual group keeps its own).
+        if (group.automatic && (stayed_[g] != listedTested_[g] || belonging_[g] != listedTested_[g])) return false;
+        const size_t start = memberStart_[g], count = memberStart_[g + 1] - start;
+        if (count + tested_.size() - static_cast<size_t>(listedTested_[g]) > static_cast<size_t>(kMaxGroupMembers))
+            return false;
+        ValuedMember before = {};
+        int slotBefore = -1;
+        for (size_t i = 0; i < count; ++i) {
+            const int index = memberIndex_[start + i];
+            const int slot = SlotOfIndex(index);
+            const ValuedMember member = {group.members[i], values_.Value(g, group.members[i], index)};
+            if (i > 0 && !ComesBefore(group, before, member)) {
+                if (ComesBefore(group, member, before)) return false;   // out of its order
+                if (slotBefore >= 0 && slot < slotBefore) return false;
+            }
+            before = member;
+            slotBefore = slot;
+        }
+        return true;
     }
 
     // The bits of the groups merged so far (the first done of the order)
@@ -747,6 +758,9 @@ private:
     size_t memberStart_[kGroupCount + 1];
     bool twice_[kGroupCount] = {};
     uint32_t touched_[kGroupBitWords] = {};   // a tested stock was or becomes a member
+    int listedTested_[kGroupCount] = {};      // tested stocks in the list before
+    int belonging_[kGroupCount] = {};         // tested stocks in an automatic group after
+    int stayed_[kGroupCount] = {};            // of those, the ones in its list before
 };
 
 // The known stocks among the codes, each once, in code order.

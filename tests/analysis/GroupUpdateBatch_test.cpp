@@ -162,4 +162,28 @@ TEST_F(GroupTest, NoStockOrOnlyUnknownOnesChangeNothing)
     EXPECT_TRUE(MembershipAgrees());
 }
 
+// A list whose values changed since its sort keeps no promise of its
+// order: even where every tested stock stays a member, the batch places
+// them as one by one does instead of leaving the list as it stands.
+TEST_F(GroupTest, AListOutOfItsOrderIsUpdatedAsOneByOne)
+{
+    const int key = Item(0, 3);
+    for (const char* code : {"1301", "1302", "1303"}) AddStock(code, 1);
+    SetValue("1301", key, 1.0);
+    SetValue("1302", key, 3.0);
+    SetValue("1303", key, 2.0);
+    Group(0).sortKey = static_cast<uint16_t>(key);
+    Group(0).sortOrder = 0;
+    SetMembers(0, {"1301", "1302", "1303"});
+    SyncMembershipBits(0);
+    const std::vector<uint8_t> before = Bytes(g_groupTable, sizeof(GroupTable));
+    const PackedStockCode tested = Code("1303");
+    UpdateStockInGroups(tested);
+    const std::string oneByOne = Members(0);
+    ASSERT_NE(oneByOne, "1301 1302 1303") << "placing the stock must move it to compare";
+    memcpy(g_groupTable, before.data(), before.size());
+    UpdateStocksInGroups(&tested, 1);
+    EXPECT_EQ(Members(0), oneByOne);
+}
+
 }  // namespace
