@@ -40,6 +40,7 @@ namespace {
 // pointer moves is read back as released by the next motion of the
 // X server: a key that matters at the release is pressed just before it.)
 int32_t s_modeBeforeRelease = 0;
+bool s_ctrlSeenBeforeRelease = false;   // the key state of the program's thread
 POINT s_pressedAt = {}, s_releasedAt = {};   // where the pointer really was
 
 void Drag(HWND frame, POINT from, POINT to, WORD modifier = 0, bool heldAtReleaseOnly = false)
@@ -53,8 +54,12 @@ void Drag(HWND frame, POINT from, POINT to, WORD modifier = 0, bool heldAtReleas
         MovePointerTo(ClientPoint(frame, from.x + (to.x - from.x) * step / kSteps, from.y + (to.y - from.y) * step / kSteps));
     if (modifier && heldAtReleaseOnly) HoldKey(modifier, true);
     s_modeBeforeRelease = g_frame.dragMode;
+    s_ctrlSeenBeforeRelease = GetKeyState(VK_CONTROL) < 0;
     GetCursorPos(&s_releasedAt);
     LeftButton(false);
+    // The program reads the modifier when it handles the release: it stays
+    // held until the drag has ended.
+    if (modifier) RunProgramUntil([] { return g_frame.dragMode == 0; });
     if (modifier) HoldKey(modifier, false);
     RunProgramUntilIdle();
 }
@@ -120,6 +125,8 @@ void DrawLines(HWND frame, const std::string& data, const std::string& out)
     const POINT from = {rsi.left + (rsi.right - rsi.left) / 3, (rsi.top + rsi.bottom) / 2};
     Drag(frame, from, POINT{from.x + 80, rsi.top - 120}, VK_CONTROL, true);
     Check(g_trendLines->count == before + 2, "an RSI line drawn with Ctrl is kept");
+    Note("lines %d after %d, drag mode %d at the release, Ctrl %s there", g_trendLines->count, before,
+         s_modeBeforeRelease, s_ctrlSeenBeforeRelease ? "down" : "up");
     const TrendLineRecord& rsiLine = g_trendLines->records[before + 1];
     Note("RSI line %d .. %d", rsiLine.value1, rsiLine.value2);
     Check(rsiLine.paneKind == kPaneRsi && rsiLine.value2 == 10000, "its end dragged past 100 stops at 100.00");
