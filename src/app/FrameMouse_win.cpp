@@ -624,12 +624,12 @@ void CheckAndKeep(int32_t index)
     if (LiveLine(index)) CheckTrendLineAlert(index, true, true);
 }
 
-void EndNewLine(int32_t mode, bool cancelled)
+void EndNewLine(int32_t mode, bool cancelled, bool ctrl)
 {
     TrendLineTable* table = g_trendLines;
     if (!table || table->count >= kMaxTrendLines) return;
     TrendLineRecord& line = table->records[table->count];
-    const bool wanted = !cancelled && (mode == kDragNewLineMode || IsCtrlDown());
+    const bool wanted = !cancelled && (mode == kDragNewLineMode || ctrl);
     const bool apart = line.date1 != line.date2 || line.value1 != line.value2;
     if (!wanted || !apart) {
         RedrawAllCharts();
@@ -855,7 +855,7 @@ void ContinueDrag(int x, int y, WPARAM keys)
     }
 }
 
-void EndDrag(bool cancelled)
+void EndDrag(bool cancelled, WPARAM keys)
 {
     const int32_t mode = g_frame.dragMode;
     if (!s_drag.ending) s_drag.pressedInFrame = false;
@@ -865,7 +865,7 @@ void EndDrag(bool cancelled)
     if (GetCapture() == Frame()) ReleaseCapture();
     switch (mode) {
     case kDragNewLine:
-    case kDragNewLineMode: EndNewLine(mode, cancelled); break;
+    case kDragNewLineMode: EndNewLine(mode, cancelled, (keys & MK_CONTROL) != 0); break;
     case kDragFirstEnd:
     case kDragSecondEnd:
     case kDragWholeLine: EndLineMove(mode); break;

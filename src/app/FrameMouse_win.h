@@ -24,7 +24,10 @@ void ContinueDrag(int x, int y, WPARAM keys);
 // The drag's end at the release (cancelled false) or because it cannot go
 // on (the capture was lost, the pointer left the pane, the button came up
 // outside): a new line is then discarded, the rest ends as released.
-void EndDrag(bool cancelled);
+// keys: the release's own key flags; a new line is kept when Ctrl was down
+// at the release, as the release message says, whatever the thread's key
+// state has caught up with.
+void EndDrag(bool cancelled, WPARAM keys = 0);
 // True once after an Alt press gathered a ladder's rungs: the menu key that
 // the Alt's release sends is then no request for the menu bar.
 bool TakeAltHeldForDrag();

@@ -343,7 +343,7 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         OnLButtonDown(wParam, lParam);
         break;
     case WM_LBUTTONUP:
-        EndDrag(false);
+        EndDrag(false, wParam);
         break;
     case WM_MOUSEMOVE:
         OnFrameMouseMoveMessage(wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));

@@ -57,8 +57,8 @@ void Drag(HWND frame, POINT from, POINT to, WORD modifier = 0, bool heldAtReleas
     s_ctrlSeenBeforeRelease = GetKeyState(VK_CONTROL) < 0;
     GetCursorPos(&s_releasedAt);
     LeftButton(false);
-    // The program reads the modifier when it handles the release: it stays
-    // held until the drag has ended.
+    // The program reads the modifier from the release when it handles it:
+    // the key stays held until the drag has ended.
     if (modifier) RunProgramUntil([] { return g_frame.dragMode == 0; });
     if (modifier) HoldKey(modifier, false);
     RunProgramUntilIdle();
@@ -99,6 +99,8 @@ void DrawLines(HWND frame, const std::string& data, const std::string& out)
     Check(g_frame.dragMode == 0, "and the drag ended");
     Drag(frame, a, b, VK_CONTROL, true);
     Check(g_trendLines->count == before + 1, "a line drawn with Ctrl at the release is kept");
+    Note("lines %d after %d, drag mode %d at the release, Ctrl %s in the thread's key state there", g_trendLines->count, before,
+         s_modeBeforeRelease, s_ctrlSeenBeforeRelease ? "down" : "up");
     const TrendLineRecord& kept = g_trendLines->records[before];
     Check(kept.date1 < kept.date2 && kept.value2 > kept.value1 && kept.paneKind == kPaneCandles,
           "from the press to the release, rising, on the candle pane");
@@ -125,7 +127,7 @@ void DrawLines(HWND frame, const std::string& data, const std::string& out)
     const POINT from = {rsi.left + (rsi.right - rsi.left) / 3, (rsi.top + rsi.bottom) / 2};
     Drag(frame, from, POINT{from.x + 80, rsi.top - 120}, VK_CONTROL, true);
     Check(g_trendLines->count == before + 2, "an RSI line drawn with Ctrl is kept");
-    Note("lines %d after %d, drag mode %d at the release, Ctrl %s there", g_trendLines->count, before,
+    Note("lines %d after %d, drag mode %d at the release, Ctrl %s in the thread's key state there", g_trendLines->count, before,
          s_modeBeforeRelease, s_ctrlSeenBeforeRelease ? "down" : "up");
     const TrendLineRecord& rsiLine = g_trendLines->records[before + 1];
     Note("RSI line %d .. %d", rsiLine.value1, rsiLine.value2);
