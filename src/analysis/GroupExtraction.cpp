@@ -694,11 +694,11 @@ private:
 
     // Whether the merge would give back the list as it is: each tested
     // stock stays a member or stays out (counted as the stocks were
-    // tested), the list is in its order with
-    // room for the merge, and in every run of equal values its tested
-    // members stand last and in code order, where placing lands them. Most
-    // groups of an update that changed no value come out so; this reads
-    // only the list, where the merge reads every tested stock.
+    // tested), the list is in its order with room for the merge, and in
+    // every run of equal values its tested members stand last and in code
+    // order, where placing lands them. Most groups of an update that
+    // changed no value come out so; this reads only the list, where the
+    // merge reads every tested stock.
     bool ListStaysAsItIs(int g) const
     {
         const StockGroup& group = g_groupTable->groups[g];

@@ -59,9 +59,18 @@ void Drag(HWND frame, POINT from, POINT to, WORD modifier = 0, bool heldAtReleas
     LeftButton(false);
     // The program reads the modifier from the release when it handles it:
     // the key stays held until the drag has ended.
-    if (modifier) RunProgramUntil([] { return g_frame.dragMode == 0; });
-    if (modifier) HoldKey(modifier, false);
+    if (modifier) {
+        RunProgramUntil([] { return g_frame.dragMode == 0; });
+        HoldKey(modifier, false);
+    }
     RunProgramUntilIdle();
+}
+
+// What the last drag's release met, beside the lines it left.
+void NoteRelease(int32_t linesBefore)
+{
+    Note("lines %d after %d, drag mode %d at the release, Ctrl %s in the thread's key state there",
+         g_trendLines->count, linesBefore, s_modeBeforeRelease, s_ctrlSeenBeforeRelease ? "down" : "up");
 }
 
 POINT Middle(const ChartRect& rect) { return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
@@ -99,8 +108,7 @@ void DrawLines(HWND frame, const std::string& data, const std::string& out)
     Check(g_frame.dragMode == 0, "and the drag ended");
     Drag(frame, a, b, VK_CONTROL, true);
     Check(g_trendLines->count == before + 1, "a line drawn with Ctrl at the release is kept");
-    Note("lines %d after %d, drag mode %d at the release, Ctrl %s in the thread's key state there", g_trendLines->count, before,
-         s_modeBeforeRelease, s_ctrlSeenBeforeRelease ? "down" : "up");
+    NoteRelease(before);
     const TrendLineRecord& kept = g_trendLines->records[before];
     Check(kept.date1 < kept.date2 && kept.value2 > kept.value1 && kept.paneKind == kPaneCandles,
           "from the press to the release, rising, on the candle pane");
@@ -127,8 +135,7 @@ void DrawLines(HWND frame, const std::string& data, const std::string& out)
     const POINT from = {rsi.left + (rsi.right - rsi.left) / 3, (rsi.top + rsi.bottom) / 2};
     Drag(frame, from, POINT{from.x + 80, rsi.top - 120}, VK_CONTROL, true);
     Check(g_trendLines->count == before + 2, "an RSI line drawn with Ctrl is kept");
-    Note("lines %d after %d, drag mode %d at the release, Ctrl %s in the thread's key state there", g_trendLines->count, before,
-         s_modeBeforeRelease, s_ctrlSeenBeforeRelease ? "down" : "up");
+    NoteRelease(before);
     const TrendLineRecord& rsiLine = g_trendLines->records[before + 1];
     Note("RSI line %d .. %d", rsiLine.value1, rsiLine.value2);
     Check(rsiLine.paneKind == kPaneRsi && rsiLine.value2 == 10000, "its end dragged past 100 stops at 100.00");
