@@ -118,8 +118,6 @@ LinesOfStock FindLinesOfStock(PackedStockCode code)
     return t_lastLines;
 }
 
-thread_local LinesOfStock t_prefetchedLines;
-
 bool LineHolds(const TrendLineRecord& line, PackedStockCode code, int32_t kind, int comparison)
 {
     if (line.code != code || !line.inRange || (kind != 0 && line.alertKind != kind)) return false;
@@ -142,6 +140,28 @@ bool MonitorConditionHolds(const ExtractCondition& condition, PackedStockCode co
     for (int i = 0; i < count; ++i)
         if (LineHolds(lines->records[i], code, kind, condition.comparison)) return true;
     return false;
+}
+
+// The bit of a monitor question: its alert kind (0 = any) and comparison.
+int MonitorAnswerBit(int32_t kind, int comparison) { return kind * 3 + (comparison - kCompareLineExists); }
+
+MonitorAnswers AnswersOfLine(const TrendLineRecord& line)
+{
+    if (!line.inRange) return 0;
+    MonitorAnswers answers = 0;
+    for (int comparison = kCompareLineExists; comparison <= kCompareLineNotReached; ++comparison) {
+        if (!LineSatisfies(line, comparison)) continue;
+        answers |= static_cast<MonitorAnswers>(1u << MonitorAnswerBit(0, comparison));
+        if (line.alertKind >= 1 && line.alertKind <= 3)
+            answers |= static_cast<MonitorAnswers>(1u << MonitorAnswerBit(line.alertKind, comparison));
+    }
+    return answers;
+}
+
+bool MonitorAnswered(MonitorAnswers answers, const ExtractCondition& condition)
+{
+    if (condition.comparison < kCompareLineExists || condition.comparison > kCompareLineNotReached) return false;
+    return (answers >> MonitorAnswerBit(AlertKindOf(condition.left), condition.comparison) & 1u) != 0;
 }
 
 // ------------------------------------------------------------ latest values
@@ -200,6 +220,7 @@ bool HasBit(const uint32_t* words, int bit) { return (words[bit / 32] >> (bit % 
 struct MembershipView {
     const StockMemberships& memberships;
     const SignalAnswers& answers;
+    MonitorAnswers lines;
 };
 
 bool ViewedGroupConditionHolds(const ExtractCondition& condition, const MembershipView& view)
@@ -221,7 +242,8 @@ bool ConditionHolds(int stockIndex, const StockRecord& record, const ExtractCond
                     const MembershipView* view = nullptr)
 {
     const int left = condition.left;
-    if (IsMonitorOperand(left)) return MonitorConditionHolds(condition, record.info.code);
+    if (IsMonitorOperand(left))
+        return view ? MonitorAnswered(view->lines, condition) : MonitorConditionHolds(condition, record.info.code);
     if (IsGroupOperand(left))
         return view ? ViewedGroupConditionHolds(condition, *view) : GroupConditionHolds(condition, record.info.code);
     if (IsSignalOperand(left))
@@ -445,17 +467,53 @@ void BeginMonitorLinesByStock()
     for (int32_t i = 0; i < count; ++i) t_linesByStock.push_back(LineKey(lines->records[i].code, i));
     SortByCodeKeepingIndexOrder(&t_linesByStock);
     t_lastLines = {};
-    t_prefetchedLines = {};
     t_linesIndexed = true;
 }
 
-void PrefetchMonitorLinesOf(PackedStockCode code)
+namespace {
+
+// The lines of one stock by walking the whole table, when they are not indexed.
+MonitorAnswers MonitorAnswersByScan(const TrendLineTable* lines, PackedStockCode code)
+{
+    MonitorAnswers answers = 0;
+    const int count = std::clamp(lines->count, 0, kMaxTrendLines);
+    for (int i = 0; i < count; ++i)
+        if (lines->records[i].code == code) answers |= AnswersOfLine(lines->records[i]);
+    return answers;
+}
+
+}  // namespace
+
+void FindMonitorAnswers(const PackedStockCode* codes, int count, MonitorAnswers* out)
 {
     const TrendLineTable* lines = s_monitorLines;
-    if (!t_linesIndexed || !lines) return;
-    t_prefetchedLines = LinesFrom(t_prefetchedLines, code);
-    for (size_t at = t_prefetchedLines.first; at < t_prefetchedLines.end; ++at)
-        __builtin_prefetch(&lines->records[static_cast<uint32_t>(t_linesByStock[at])]);
+    if (!lines) {
+        std::fill(out, out + count, MonitorAnswers{0});
+        return;
+    }
+    if (!t_linesIndexed) {
+        for (int k = 0; k < count; ++k) out[k] = MonitorAnswersByScan(lines, codes[k]);
+        return;
+    }
+    // The lines lie in the table in no order: each is asked for some lines
+    // ahead of its reading. What the answers read of a line, from its alert
+    // kind to its hit, may straddle two cache lines.
+    constexpr size_t kAhead = 8;
+    const std::vector<uint64_t>& keys = t_linesByStock;
+    size_t at = 0, asked = 0;
+    for (int k = 0; k < count; ++k) {
+        MonitorAnswers answers = 0;
+        while (at < keys.size() && keys[at] < LineKey(codes[k], 0)) ++at;
+        for (; at < keys.size() && keys[at] <= LineKey(codes[k], -1); ++at) {
+            for (asked = std::max(asked, at); asked < std::min(keys.size(), at + kAhead); ++asked) {
+                const TrendLineRecord& ahead = lines->records[static_cast<uint32_t>(keys[asked])];
+                __builtin_prefetch(&ahead.alertKind);
+                __builtin_prefetch(&ahead.hit);
+            }
+            answers |= AnswersOfLine(lines->records[static_cast<uint32_t>(keys[at])]);
+        }
+        out[k] = answers;
+    }
 }
 
 void EndMonitorLinesByStock()
@@ -577,9 +635,9 @@ bool StockMeetsGroupConditions(const GroupTable* table, int g, int stockIndex)
 }
 
 bool StockMeetsGroupConditionsAs(const GroupTable* table, int g, int stockIndex, const StockMemberships& memberships,
-                                 const SignalAnswers& answers)
+                                 const SignalAnswers& answers, MonitorAnswers lines)
 {
-    const MembershipView view = {memberships, answers};
+    const MembershipView view = {memberships, answers, lines};
     return GroupConditionsHold(table, g, stockIndex, &view);
 }
 

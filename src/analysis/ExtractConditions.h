@@ -32,9 +32,6 @@ const TrendLineTable* GetMonitorLineTable();
 // move nor change their stock until the end (their flags may change).
 void BeginMonitorLinesByStock();
 void EndMonitorLinesByStock();
-// Meanwhile: asks the memory for the lines of a stock that will be tested
-// soon (the stocks taken in code order, each found a step or two on).
-void PrefetchMonitorLinesOf(PackedStockCode code);
 
 // ------------------------------------------------------------ values
 
@@ -103,10 +100,18 @@ struct StockMemberships {
     uint32_t listed[kGroupBitWords];
     uint32_t bits[kGroupBitWords];
 };
+// What a stock's watch lines answer to every monitor condition (each alert
+// kind or any, each comparison), found in one pass over its lines, so that
+// a stock tested against many groups reads its lines once.
+using MonitorAnswers = uint16_t;
+// The answers of each stock of codes (in rising order) into out; while the
+// lines are indexed by stock, in one walk along them.
+void FindMonitorAnswers(const PackedStockCode* codes, int count, MonitorAnswers* out);
 // StockMeetsGroupConditions with the group and signal operands answered from
-// those memberships instead of the live lists and the record's bits.
+// those memberships instead of the live lists and the record's bits, and
+// the monitor operands from the stock's answers.
 bool StockMeetsGroupConditionsAs(const GroupTable* table, int g, int stockIndex, const StockMemberships& memberships,
-                                 const SignalAnswers& answers);
+                                 const SignalAnswers& answers, MonitorAnswers lines);
 
 // The signal entries of a file (null: none): how many are in use (0..12)
 // and a copy of entry e; false when e is not in use.

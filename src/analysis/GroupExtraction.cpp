@@ -14,6 +14,7 @@
 #include "stockdb/WholeFile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,7 +87,12 @@ public:
     {
         const int count = StockCount();
         codes_.resize(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) codes_[static_cast<size_t>(i)] = g_stockTable->records[i].info.code;
+        // The records lie pages apart: each code is asked for some records ahead.
+        constexpr int kAhead = 16;
+        for (int i = 0; i < count; ++i) {
+            if (i + kAhead < count) __builtin_prefetch(&g_stockTable->records[i + kAhead].info.code);
+            codes_[static_cast<size_t>(i)] = g_stockTable->records[i].info.code;
+        }
         size_t size = 16;
         while (size < 2 * codes_.size()) size *= 2;
         slots_.assign(size, Slot{0, -1});
@@ -498,6 +504,10 @@ bool MergeStocksIntoGroup(int g, const std::vector<TestedStock>& tested, const C
 
 // ------------------------------------------------------------ many stocks at once
 
+struct GroupMask {
+    uint32_t words[kGroupBitWords];
+};
+
 bool HasGroupBit(const uint32_t* words, int g) { return (words[g / 32] >> (g % 32) & 1u) != 0; }
 
 void SetGroupBit(uint32_t* words, int g, bool on)
@@ -517,9 +527,12 @@ public:
             const StockGroup& group = g_groupTable->groups[g];
             keyOfGroup_[g] = -1;
             if (!IsItemOperand(group.sortKey) || (!group.automatic && GroupMemberCount(group) == 0)) continue;
+            byItem_[g] = true;
             const auto known = std::find(keys_.begin(), keys_.end(), group.sortKey);
             keyOfGroup_[g] = static_cast<int>(known - keys_.begin());
-            if (known == keys_.end()) keys_.push_back(group.sortKey);
+            if (known != keys_.end()) continue;
+            keys_.push_back(group.sortKey);
+            places_.push_back({OperandCategory(group.sortKey), OperandItem(group.sortKey)});
         }
         values_.resize(keys_.size() * stocks_);
     }
@@ -528,12 +541,12 @@ public:
     // most of the walk.
     void Prefetch(const StockRecord& record) const
     {
-        for (uint16_t key : keys_) __builtin_prefetch(&record.operandValues[OperandCategory(key)][OperandItem(key)]);
+        for (const Place& place : places_) __builtin_prefetch(&record.operandValues[place.category][place.item]);
     }
     void Gather(int index, const StockRecord& record)
     {
-        for (size_t k = 0; k < keys_.size(); ++k) {
-            const double value = record.operandValues[OperandCategory(keys_[k])][OperandItem(keys_[k])];
+        for (size_t k = 0; k < places_.size(); ++k) {
+            const double value = record.operandValues[places_[k].category][places_[k].item];
             values_[k * stocks_ + static_cast<size_t>(index)] = std::isnan(value) ? kOperandUnavailable : value;
         }
     }
@@ -541,16 +554,20 @@ public:
     // does not know).
     double Value(int g, PackedStockCode code, int index) const
     {
-        const StockGroup& group = g_groupTable->groups[g];
-        if (!IsItemOperand(group.sortKey)) return static_cast<int32_t>(code);
+        if (!byItem_[g]) return static_cast<int32_t>(code);
         if (index < 0) return 0.0;
         return values_[static_cast<size_t>(keyOfGroup_[g]) * stocks_ + static_cast<size_t>(index)];
     }
 
 private:
+    struct Place {
+        int category, item;
+    };
     size_t stocks_;
     int keyOfGroup_[kGroupCount];
+    bool byItem_[kGroupCount] = {};   // the group sorts by an item, not by code
     std::vector<uint16_t> keys_;
+    std::vector<Place> places_;       // each key's value in a record
     std::vector<double> values_;
 };
 
@@ -576,6 +593,12 @@ public:
             automaticMask_[automaticCount_] = group.conditionCount > 0 ? kTestConditions : group.marketMask;
             for (int k = 0; k < std::clamp<int>(group.conditionCount, 0, kMaxConditions); ++k)
                 readsMonitorLines_ = readsMonitorLines_ || IsMonitorOperand(group.conditions[k].left);
+            if (group.conditionCount > 0) {
+                marketBefore_[conditionedCount_] = marketGroups_;
+                conditioned_[conditionedCount_++] = g;
+            } else {
+                SetGroupBit(marketGroups_.words, g, true);
+            }
             automatic_[automaticCount_++] = g;
         });
         FindSignalAnswers(&answers_);
@@ -588,6 +611,7 @@ public:
     void Run()
     {
         FindListedStocks();
+        if (readsMonitorLines_) AnswerMonitorConditions();
         TestStocks();
         std::vector<int> changed;
         for (int p = 0; p < orderCount_; ++p) {
@@ -604,7 +628,6 @@ public:
     }
 
 private:
-    StockMemberships& Of(int index) { return memberships_[static_cast<size_t>(slotOf_[static_cast<size_t>(index)])]; }
     int SlotOfIndex(int index) const { return index >= 0 ? slotOf_[static_cast<size_t>(index)] : -1; }
 
     // The groups whose lists hold each tested stock, the members' stock
@@ -629,6 +652,15 @@ private:
         memberStart_[kGroupCount] = memberIndex_.size();
     }
 
+    // What each tested stock's lines answer, in one walk along the lines.
+    void AnswerMonitorConditions()
+    {
+        std::vector<PackedStockCode> codes(tested_.size());
+        for (size_t k = 0; k < tested_.size(); ++k) codes[k] = tested_[k].code;
+        lineAnswers_.resize(tested_.size());
+        FindMonitorAnswers(codes.data(), static_cast<int>(codes.size()), lineAnswers_.data());
+    }
+
     // Every stock of the table once, in its order: the sort values, and for
     // a tested stock its membership of every group after the update (a
     // manual group keeps its members, and its bit follows its list).
@@ -642,31 +674,66 @@ private:
                 __builtin_prefetch(&ahead.groupBits);
                 __builtin_prefetch(&ahead.info);
                 values_.Prefetch(ahead);
-                if (readsMonitorLines_ && slotOf_[static_cast<size_t>(i + kAhead)] >= 0)
-                    PrefetchMonitorLinesOf(ahead.info.code);
             }
             values_.Gather(i, record);
-            if (slotOf_[static_cast<size_t>(i)] < 0) continue;
-            StockMemberships& own = Of(i);
+            const int slot = slotOf_[static_cast<size_t>(i)];
+            if (slot < 0) continue;
+            StockMemberships& own = memberships_[static_cast<size_t>(slot)];
             for (int w = 0; w < kGroupBitWords; ++w) {
                 own.bits[w] = (record.groupBits[w] & ~manual_[w]) | (own.listed[w] & manual_[w]);
                 touched_[w] |= own.listed[w] & manual_[w];
             }
-            const uint16_t market = GetMarketFlag(record.info.market);
-            for (int p = 0; p < automaticCount_; ++p) {
-                const int g = automatic_[p];
-                // A group without conditions asks for the market alone.
-                const bool belongs = automaticMask_[p] == kTestConditions
-                                         ? StockMeetsGroupConditionsAs(g_groupTable, g, i, own, answers_)
-                                         : (automaticMask_[p] & market) != 0;
-                const bool wasListed = HasGroupBit(own.listed, g);
+            const GroupMask& joins = MembersOfMarket(GetMarketFlag(record.info.market));
+            const MonitorAnswers lines = readsMonitorLines_ ? lineAnswers_[static_cast<size_t>(slot)] : 0;
+            GroupMask listedBefore;
+            std::copy(std::begin(own.listed), std::end(own.listed), listedBefore.words);
+            for (int c = 0; c < conditionedCount_; ++c) {
+                // Its conditions see the groups before it as they come out.
+                JoinMarketGroups(&own, joins, marketBefore_[c]);
+                const int g = conditioned_[c];
+                const bool belongs = StockMeetsGroupConditionsAs(g_groupTable, g, i, own, answers_, lines);
                 SetGroupBit(own.listed, g, belongs);
                 SetGroupBit(own.bits, g, belongs);
-                if (!belongs) continue;
-                SetGroupBit(touched_, g, true);
-                ++belonging_[g];
-                stayed_[g] += wasListed;
+                if (belongs) CountBelonging(g, listedBefore);
             }
+            JoinMarketGroups(&own, joins, marketGroups_);
+            for (int w = 0; w < kGroupBitWords; ++w) {
+                touched_[w] |= joins.words[w];
+                for (uint32_t rest = joins.words[w]; rest != 0; rest &= rest - 1)
+                    CountBelonging(w * 32 + std::countr_zero(rest), listedBefore);
+            }
+        }
+    }
+
+    void CountBelonging(int g, const GroupMask& listedBefore)
+    {
+        SetGroupBit(touched_, g, true);
+        ++belonging_[g];
+        stayed_[g] += HasGroupBit(listedBefore.words, g);
+    }
+
+    // The automatic groups without conditions (they ask for the market
+    // alone) that a stock of the market belongs to, worked out once for
+    // each market met.
+    const GroupMask& MembersOfMarket(uint16_t flag)
+    {
+        for (int k = 0; k < marketsKnown_; ++k)
+            if (marketFlags_[k] == flag) return marketMembers_[k];
+        const int k = marketsKnown_ < kMarketsKept ? marketsKnown_++ : kMarketsKept - 1;
+        marketFlags_[k] = flag;
+        marketMembers_[k] = {};
+        for (int p = 0; p < automaticCount_; ++p)
+            if (automaticMask_[p] != kTestConditions && (automaticMask_[p] & flag) != 0)
+                SetGroupBit(marketMembers_[k].words, automatic_[p], true);
+        return marketMembers_[k];
+    }
+
+    // The stock's memberships of the market groups in `which` as they come out.
+    static void JoinMarketGroups(StockMemberships* own, const GroupMask& joins, const GroupMask& which)
+    {
+        for (int w = 0; w < kGroupBitWords; ++w) {
+            own->listed[w] = (own->listed[w] & ~which.words[w]) | (joins.words[w] & which.words[w]);
+            own->bits[w] = (own->bits[w] & ~which.words[w]) | (joins.words[w] & which.words[w]);
         }
     }
 
@@ -743,6 +810,7 @@ private:
     int stocks_;
     std::vector<int> slotOf_;   // by stock-table index: the tested stock's slot, or -1
     std::vector<StockMemberships> memberships_;
+    std::vector<MonitorAnswers> lineAnswers_;   // by slot, when a group reads the lines
     SortValueTable values_;
     SignalAnswers answers_;
     int order_[kGroupCount];
@@ -752,6 +820,16 @@ private:
     static constexpr int32_t kTestConditions = -1;
     int32_t automaticMask_[kGroupCount];
     int automaticCount_ = 0;
+    // The automatic groups with conditions in their order, and before each
+    // the market groups (those without) that come earlier.
+    int conditioned_[kGroupCount];
+    GroupMask marketBefore_[kGroupCount];
+    int conditionedCount_ = 0;
+    GroupMask marketGroups_ = {};
+    static constexpr int kMarketsKept = 32;
+    uint16_t marketFlags_[kMarketsKept];
+    GroupMask marketMembers_[kMarketsKept];
+    int marketsKnown_ = 0;
     uint32_t manual_[kGroupBitWords] = {};
     bool readsMonitorLines_ = false;
     std::vector<int> memberIndex_;   // the members' stock indices, group after group
