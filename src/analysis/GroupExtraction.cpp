@@ -107,6 +107,14 @@ public:
     // The codes rise with the index as unsigned numbers (a sound table).
     bool Ascending() const { return ascending_ && !twice_; }
     PackedStockCode CodeAt(int index) const { return codes_[static_cast<size_t>(index)]; }
+    // Find, looking first at the stock after the one found before (-1: none),
+    // where the next member of a list in code order often is.
+    int FindAfter(PackedStockCode code, int before) const
+    {
+        const size_t next = static_cast<size_t>(before + 1);
+        if (before >= 0 && next < codes_.size() && codes_[next] == code && Ascending()) return static_cast<int>(next);
+        return Find(code);
+    }
     int Find(PackedStockCode code) const
     {
         if (!twice_) return SlotOf(code).index;
@@ -637,8 +645,9 @@ private:
         for (int g = 0; g < kGroupCount; ++g) {
             const StockGroup& group = g_groupTable->groups[g];
             memberStart_[g] = memberIndex_.size();
+            int index = -1;
             for (int i = 0; i < GroupMemberCount(group); ++i) {
-                const int index = lookup_.Find(group.members[i]);
+                index = lookup_.FindAfter(group.members[i], index);
                 memberIndex_.push_back(index);
                 const int k = SlotOfIndex(index);
                 if (k < 0) continue;
