@@ -641,6 +641,21 @@ bool StockMeetsGroupConditionsAs(const GroupTable* table, int g, int stockIndex,
     return GroupConditionsHold(table, g, stockIndex, &view);
 }
 
+bool GroupHoldsForNoStockAs(const GroupTable* table, int g, const SignalAnswers& answers)
+{
+    if (!table || !IsGroupIndex(g)) return true;
+    const StockGroup& group = table->groups[g];
+    for (int k = 0; k < ClampedConditionCount(group.conditionCount); ++k) {
+        const int left = group.conditions[k].left;
+        if (!IsSignalOperand(left)) continue;
+        const int s = kOperandAnySignal - left;
+        const uint32_t* groups = answers.groups[s];
+        if (answers.entries[s] == 0 && std::all_of(groups, groups + kGroupBitWords, [](uint32_t w) { return w == 0; }))
+            return true;
+    }
+    return false;
+}
+
 int SignalEntryCount(const SignalSettings* file)
 {
     return file ? std::clamp(file->entryCount, 0, kMaxSignalEntries) : 0;

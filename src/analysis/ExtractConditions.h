@@ -112,6 +112,10 @@ void FindMonitorAnswers(const PackedStockCode* codes, int count, MonitorAnswers*
 // the monitor operands from the stock's answers.
 bool StockMeetsGroupConditionsAs(const GroupTable* table, int g, int stockIndex, const StockMemberships& memberships,
                                  const SignalAnswers& answers, MonitorAnswers lines);
+// Whether group g, tested so, holds for no stock whatever its values and
+// memberships: one of its conditions asks for a signal that no group and no
+// entry answers.
+bool GroupHoldsForNoStockAs(const GroupTable* table, int g, const SignalAnswers& answers);
 
 // The signal entries of a file (null: none): how many are in use (0..12)
 // and a copy of entry e; false when e is not in use.

@@ -591,6 +591,7 @@ public:
           memberships_(tested.size()), values_(stocks_)
     {
         for (size_t k = 0; k < tested.size(); ++k) slotOf_[static_cast<size_t>(tested[k].index)] = static_cast<int>(k);
+        FindSignalAnswers(&answers_);
         ForEachGroupOfUpdate([this](int g) {
             order_[orderCount_++] = g;
             const StockGroup& group = g_groupTable->groups[g];
@@ -599,9 +600,12 @@ public:
                 return;
             }
             automaticMask_[automaticCount_] = group.conditionCount > 0 ? kTestConditions : group.marketMask;
+            // One that holds for no stock is left out as a market group of no market.
+            if (group.conditionCount > 0 && GroupHoldsForNoStockAs(g_groupTable, g, answers_))
+                automaticMask_[automaticCount_] = 0;
             for (int k = 0; k < std::clamp<int>(group.conditionCount, 0, kMaxConditions); ++k)
                 readsMonitorLines_ = readsMonitorLines_ || IsMonitorOperand(group.conditions[k].left);
-            if (group.conditionCount > 0) {
+            if (automaticMask_[automaticCount_] == kTestConditions) {
                 marketBefore_[conditionedCount_] = marketGroups_;
                 conditioned_[conditionedCount_++] = g;
             } else {
@@ -609,7 +613,6 @@ public:
             }
             automatic_[automaticCount_++] = g;
         });
-        FindSignalAnswers(&answers_);
     }
 
     // The groups in their order. From a list that cannot be merged with the
@@ -829,8 +832,8 @@ private:
     static constexpr int32_t kTestConditions = -1;
     int32_t automaticMask_[kGroupCount];
     int automaticCount_ = 0;
-    // The automatic groups with conditions in their order, and before each
-    // the market groups (those without) that come earlier.
+    // The automatic groups whose conditions are tested, in their order, and
+    // before each the market groups (the others) that come earlier.
     int conditioned_[kGroupCount];
     GroupMask marketBefore_[kGroupCount];
     int conditionedCount_ = 0;
