@@ -1,8 +1,5 @@
 #include "analysis/ConditionCodes.h"
 
-bool IsItemOperand(int code) { return code >= 0 && code < kItemOperandCodes; }
-int OperandCategory(int code) { return code / kOperandItems; }
-int OperandItem(int code) { return code % kOperandItems; }
 int OperandPeriod(int code) { return OperandCategory(code) / 2; }
 bool IsGroupOperand(int code) { return code >= kOperandFirstGroup && code < kOperandFirstGroup + kGroupCount; }
 int GroupOfOperand(int code) { return code - kOperandFirstGroup; }

@@ -73,9 +73,10 @@ constexpr size_t kSignalEntriesOffset = 1392;    // inside a signal file image
 
 constexpr uint16_t kSortByCode = 0xFFFF;         // sort key: the member's code as a number
 
-bool IsItemOperand(int code);             // 0..545
-int OperandCategory(int code);            // of an item code: 0..5
-int OperandItem(int code);                // of an item code: 0..90
+// Inline: the per-bar condition tests ask for these for every operand.
+inline bool IsItemOperand(int code) { return code >= 0 && code < kItemOperandCodes; }   // 0..545
+inline int OperandCategory(int code) { return code / kOperandItems; }                     // of an item code: 0..5
+inline int OperandItem(int code) { return code % kOperandItems; }                         // of an item code: 0..90
 int OperandPeriod(int code);              // of an item code: daily, weekly or monthly
 bool IsGroupOperand(int code);            // -199..-76
 int GroupOfOperand(int code);

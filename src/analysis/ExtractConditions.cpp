@@ -8,6 +8,7 @@
 #include "stockdb/StockTable.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -290,7 +291,11 @@ struct BarSource {
     uint64_t known[kOperandCategories][kItemWords];
     double items[kOperandCategories][kOperandItems];
     WalkRanges* ranges;                       // a walk's; null for the bars of one question
+    // Each item's lookback under its period's parameters, which stay while
+    // the bars change: a walk asks for it at every bar.
+    int32_t lookbacks[kChartPeriods][kOperandItems];   // kLookbackUnknown until asked for
 };
+constexpr int32_t kLookbackUnknown = INT32_MIN;
 
 void SetSourceBars(BarSource* source, int dayBar, int weekBar, int monthBar)
 {
@@ -315,6 +320,7 @@ void InitBarSource(BarSource* source, int mode, const ChartContext* ctx, const S
     }
     std::fill(std::begin(source->blockReady), std::end(source->blockReady), false);
     std::fill(std::begin(source->seriesComplete), std::end(source->seriesComplete), int8_t{-1});
+    std::fill(&source->lookbacks[0][0], &source->lookbacks[0][0] + kChartPeriods * kOperandItems, kLookbackUnknown);
 }
 
 BarSource MakeBarSource(int mode, const ChartContext* ctx, const SignalSettings* file, int stockIndex, int dayBar,
@@ -338,13 +344,16 @@ bool IsBarInSeries(const BarSource& source, int category)
     return series && bar >= 0 && bar < std::clamp(series->count, 0, kMaxDailyBars);
 }
 
-int UnavailableAt(const BarSource& source, int code)
+int UnavailableAt(BarSource& source, int code)
 {
     if (code == kOperandStockCode || code == kOperandConstant) return 0;
     if (!IsItemOperand(code) || !source.ctx) return 1;
     const int category = OperandCategory(code);
     if (!IsBarInSeries(source, category)) return 1;
-    return IsItemShortOfBars(OperandItem(code), BarOfCategory(source, category), *source.params[category / 2]);
+    const int period = category / 2, item = OperandItem(code);
+    int32_t& lookback = source.lookbacks[period][item];
+    if (lookback == kLookbackUnknown) lookback = ItemLookback(item, *source.params[period]);
+    return BarOfCategory(source, category) < lookback ? 1 : 0;
 }
 
 // The period's block as the mode reads it: the series set of the mode,
@@ -599,7 +608,7 @@ int IsOperandUnavailableAtBar(int mode, const ChartContext* ctx, int stockIndex,
 {
     if (code == kOperandStockCode || code == kOperandConstant) return 0;
     if (!HasContextSeries(ctx)) return 1;
-    const BarSource source =
+    BarSource source =
         MakeBarSource(mode, ctx, GetLoadedSignalSettings(), stockIndex, dayBar, weekBar, monthBar);
     return UnavailableAt(source, code);
 }
