@@ -32,10 +32,18 @@ namespace {
 
 constexpr int32_t kErrorFileCorrupt = 1392;
 
-// The last code found and its index, replaced together as one 64-bit word
-// so that no thread sees the code of one search with the index of another.
-constexpr uint64_t kEmptyLookup = ~uint64_t(0);
-std::atomic<uint64_t> s_lookupCache{kEmptyLookup};
+// Each thread's last code found and its index, with the table's lookup
+// generation when it was found: a change of the table's order starts a new
+// generation, which makes every thread's entry stale. Kept per thread, so
+// that workers asking for their own stocks do not take the entry from each
+// other and wait on its cache line.
+struct LookupEntry {
+    uint32_t generation;
+    PackedStockCode code;
+    int index;
+};
+std::atomic<uint32_t> s_lookupGeneration{1};
+thread_local LookupEntry t_lookup = {0, 0, -1};
 
 // Set when stock.dat had the right size but could not be read: the table in
 // memory was rebuilt from the master file, and the file on disk is kept.
@@ -47,11 +55,6 @@ int32_t s_timeBackFileReadError = 0;
 // not be read (an empty table written there would hide every stock at the
 // next start), or a damaged stock.dat could not be moved aside.
 bool s_stockFileLeftAlone = false;
-
-uint64_t PackLookup(PackedStockCode code, int index)
-{
-    return static_cast<uint64_t>(code) << 32 | static_cast<uint32_t>(index);
-}
 
 bool IsRecordInUse(int index) { return g_stockTable && index >= 0 && index < g_stockTable->count; }
 
@@ -431,7 +434,7 @@ int32_t SaveStockTable(bool forceMain)
 void NoOpStartupHook() {}
 void NoOpExitHook() {}
 
-void ResetStockLookupCache() { s_lookupCache.store(kEmptyLookup); }
+void ResetStockLookupCache() { s_lookupGeneration.fetch_add(1, std::memory_order_acq_rel); }
 
 void SortStockTable()
 {
@@ -447,17 +450,17 @@ void SortStockTable()
 int FindStockIndex(PackedStockCode code)
 {
     if (!g_stockTable) return -1;
-    uint64_t cached = s_lookupCache.load();
-    if (cached != kEmptyLookup && static_cast<PackedStockCode>(cached >> 32) == code) {
-        int index = static_cast<int>(static_cast<uint32_t>(cached));
-        if (IsRecordInUse(index) && g_stockTable->records[index].info.code == code) return index;
-    }
+    const uint32_t generation = s_lookupGeneration.load(std::memory_order_acquire);
+    const LookupEntry cached = t_lookup;
+    if (cached.generation == generation && cached.code == code && IsRecordInUse(cached.index) &&
+        g_stockTable->records[cached.index].info.code == code)
+        return cached.index;
     int lo = 0, hi = g_stockTable->count - 1;
     while (lo <= hi) {
         int mid = lo + (hi - lo) / 2;
         int order = CompareStockCodes(g_stockTable->records[mid].info.code, code);
         if (order == 0) {
-            s_lookupCache.store(PackLookup(code, mid));
+            t_lookup = {generation, code, mid};
             return mid;
         }
         if (order < 0) lo = mid + 1;

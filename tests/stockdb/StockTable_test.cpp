@@ -605,6 +605,37 @@ TEST_F(StockTableTest, FindStockIndexBisectsTheTable)
     EXPECT_EQ(FindStockIndex(7203), -1);
 }
 
+// Workers look up their own stocks side by side, each keeping its last find;
+// a table whose order changed between two rounds is searched anew by all.
+TEST_F(StockTableTest, ConcurrentLookupsFindEachStockBeforeAndAfterTheTableChanges)
+{
+    const std::vector<PackedStockCode> codes = {Code("1301"), Code("4502"), Code("6758"), Code("7203")};
+    FillTable(codes);
+    constexpr int kThreads = 4, kRounds = 2000;
+    std::atomic<int> arrived{0};
+    std::atomic<bool> changed{false};
+    std::atomic<int> wrong{0};
+    auto lookUp = [&](PackedStockCode code, int expected) {
+        for (int k = 0; k < kRounds; ++k)
+            if (FindStockIndex(code) != expected) wrong.fetch_add(1);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&, t] {
+            lookUp(codes[static_cast<size_t>(t)], t);
+            arrived.fetch_add(1);
+            while (!changed.load()) std::this_thread::yield();
+            lookUp(codes[static_cast<size_t>(t)], t + 1);
+        });
+    while (arrived.load() < kThreads) std::this_thread::yield();
+    std::vector<PackedStockCode> shifted = {Code("1001")};
+    shifted.insert(shifted.end(), codes.begin(), codes.end());
+    FillTable(shifted);
+    changed.store(true);
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_F(StockTableTest, FindStockIndexInTinyTables)
 {
     EXPECT_EQ(FindStockIndex(Code("7203")), -1);
