@@ -119,30 +119,6 @@ LinesOfStock FindLinesOfStock(PackedStockCode code)
     return t_lastLines;
 }
 
-bool LineHolds(const TrendLineRecord& line, PackedStockCode code, int32_t kind, int comparison)
-{
-    if (line.code != code || !line.inRange || (kind != 0 && line.alertKind != kind)) return false;
-    return LineSatisfies(line, comparison);
-}
-
-bool MonitorConditionHolds(const ExtractCondition& condition, PackedStockCode code)
-{
-    const TrendLineTable* lines = s_monitorLines;
-    if (!lines) return false;
-    const int32_t kind = AlertKindOf(condition.left);
-    if (t_linesIndexed) {
-        const LinesOfStock found = FindLinesOfStock(code);
-        for (size_t at = found.first; at < found.end; ++at)
-            if (LineHolds(lines->records[static_cast<uint32_t>(t_linesByStock[at])], code, kind, condition.comparison))
-                return true;
-        return false;
-    }
-    const int count = std::clamp(lines->count, 0, kMaxTrendLines);
-    for (int i = 0; i < count; ++i)
-        if (LineHolds(lines->records[i], code, kind, condition.comparison)) return true;
-    return false;
-}
-
 // The bit of a monitor question: its alert kind (0 = any) and comparison.
 int MonitorAnswerBit(int32_t kind, int comparison) { return kind * 3 + (comparison - kCompareLineExists); }
 
@@ -163,6 +139,23 @@ bool MonitorAnswered(MonitorAnswers answers, const ExtractCondition& condition)
 {
     if (condition.comparison < kCompareLineExists || condition.comparison > kCompareLineNotReached) return false;
     return (answers >> MonitorAnswerBit(AlertKindOf(condition.left), condition.comparison) & 1u) != 0;
+}
+
+bool MonitorConditionHolds(const ExtractCondition& condition, PackedStockCode code)
+{
+    const TrendLineTable* lines = s_monitorLines;
+    if (!lines) return false;
+    if (t_linesIndexed) {
+        const LinesOfStock found = FindLinesOfStock(code);
+        for (size_t at = found.first; at < found.end; ++at)
+            if (MonitorAnswered(AnswersOfLine(lines->records[static_cast<uint32_t>(t_linesByStock[at])]), condition))
+                return true;
+        return false;
+    }
+    const int count = std::clamp(lines->count, 0, kMaxTrendLines);
+    for (int i = 0; i < count; ++i)
+        if (lines->records[i].code == code && MonitorAnswered(AnswersOfLine(lines->records[i]), condition)) return true;
+    return false;
 }
 
 // ------------------------------------------------------------ latest values
@@ -509,11 +502,12 @@ void FindMonitorAnswers(const PackedStockCode* codes, int count, MonitorAnswers*
     // kind to its hit, may straddle two cache lines.
     constexpr size_t kAhead = 8;
     const std::vector<uint64_t>& keys = t_linesByStock;
-    size_t at = 0, asked = 0;
+    LinesOfStock found = {};
+    size_t asked = 0;
     for (int k = 0; k < count; ++k) {
+        found = LinesFrom(found, codes[k]);
         MonitorAnswers answers = 0;
-        while (at < keys.size() && keys[at] < LineKey(codes[k], 0)) ++at;
-        for (; at < keys.size() && keys[at] <= LineKey(codes[k], -1); ++at) {
+        for (size_t at = found.first; at < found.end; ++at) {
             for (asked = std::max(asked, at); asked < std::min(keys.size(), at + kAhead); ++asked) {
                 const TrendLineRecord& ahead = lines->records[static_cast<uint32_t>(keys[asked])];
                 __builtin_prefetch(&ahead.alertKind);

@@ -535,7 +535,6 @@ public:
             const StockGroup& group = g_groupTable->groups[g];
             keyOfGroup_[g] = -1;
             if (!IsItemOperand(group.sortKey) || (!group.automatic && GroupMemberCount(group) == 0)) continue;
-            byItem_[g] = true;
             const auto known = std::find(keys_.begin(), keys_.end(), group.sortKey);
             keyOfGroup_[g] = static_cast<int>(known - keys_.begin());
             if (known != keys_.end()) continue;
@@ -562,7 +561,7 @@ public:
     // does not know).
     double Value(int g, PackedStockCode code, int index) const
     {
-        if (!byItem_[g]) return static_cast<int32_t>(code);
+        if (keyOfGroup_[g] < 0) return static_cast<int32_t>(code);
         if (index < 0) return 0.0;
         return values_[static_cast<size_t>(keyOfGroup_[g]) * stocks_ + static_cast<size_t>(index)];
     }
@@ -572,8 +571,7 @@ private:
         int category, item;
     };
     size_t stocks_;
-    int keyOfGroup_[kGroupCount];
-    bool byItem_[kGroupCount] = {};   // the group sorts by an item, not by code
+    int keyOfGroup_[kGroupCount];     // -1: the group sorts by code (or needs no values)
     std::vector<uint16_t> keys_;
     std::vector<Place> places_;       // each key's value in a record
     std::vector<double> values_;
