@@ -8,6 +8,7 @@
 #include "stockdb/StockTable.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -252,16 +253,18 @@ bool ConditionHolds(int stockIndex, const StockRecord& record, const ExtractCond
 
 constexpr int kItemWords = (kOperandItems + 63) / 64;
 
-// The range positions a walk over many bars asks for, every bar of the
-// period worked out at the first asking: one slide along the series costs
-// what scanning a few windows does. Beyond its room a walk goes bar by bar.
-constexpr int kWalkRangeSeries = 6;
-struct WalkRanges {
+// The items a walk over many bars keeps at every bar of their period,
+// worked out at the first asking: a range position's slide along the series
+// costs what scanning a few windows does, and a test of every bar at once
+// reads each item it compares from here. Beyond its room a walk goes bar
+// by bar.
+constexpr int kWalkColumns = 16;
+struct WalkColumns {
     int count;
     struct {
         int period, item;
         double values[kSeriesCapacity];
-    } series[kWalkRangeSeries];
+    } columns[kWalkColumns];
 };
 
 // Where the per-bar evaluation reads: a context, its stock, the bar of
@@ -283,7 +286,7 @@ struct BarSource {
     int8_t fillable[kOperandCategories];      // -1 not yet known
     uint64_t known[kOperandCategories][kItemWords];
     double items[kOperandCategories][kOperandItems];
-    WalkRanges* ranges;                       // a walk's; null for the bars of one question
+    WalkColumns* columns;                     // a walk's; null for the bars of one question
     // Each item's lookback under its period's parameters, which stay while
     // the bars change: a walk asks for it at every bar.
     int32_t lookbacks[kChartPeriods][kOperandItems];   // kLookbackUnknown until asked for
@@ -303,7 +306,7 @@ void InitBarSource(BarSource* source, int mode, const ChartContext* ctx, const S
 {
     source->mode = mode;
     source->ctx = ctx;
-    source->ranges = nullptr;
+    source->columns = nullptr;
     source->stockIndex = stockIndex;
     const StockRecord* record = RecordAt(stockIndex);
     source->tradingUnit = record ? record->info.tradingUnit : 0;
@@ -366,20 +369,27 @@ const ChartPeriodBlock& BlockOf(BarSource& source, int period)
     return block;
 }
 
-// A range item of every bar of the period, when the source walks many bars
-// and has room for it; null otherwise.
+// An item at every bar of the period, when the source walks many bars and
+// has room for it; null otherwise. The block must have its series set.
+const double* WalkColumn(BarSource& source, int period, const ChartPeriodBlock& block, int item)
+{
+    WalkColumns* columns = source.columns;
+    if (!columns) return nullptr;
+    for (int k = 0; k < columns->count; ++k)
+        if (columns->columns[k].period == period && columns->columns[k].item == item) return columns->columns[k].values;
+    if (columns->count == kWalkColumns) return nullptr;
+    auto& column = columns->columns[columns->count++];
+    column.period = period;
+    column.item = item;
+    FillItemOfAllBars(block, source.tradingUnit, item, column.values);
+    return column.values;
+}
+
+// Bar by bar, a walk keeps only the range positions: the other items cost
+// no more at the bars it asks than at every bar.
 const double* WalkRangeSeries(BarSource& source, int period, const ChartPeriodBlock& block, int item)
 {
-    WalkRanges* ranges = source.ranges;
-    if (!ranges || !IsRangeItem(item)) return nullptr;
-    for (int k = 0; k < ranges->count; ++k)
-        if (ranges->series[k].period == period && ranges->series[k].item == item) return ranges->series[k].values;
-    if (ranges->count == kWalkRangeSeries) return nullptr;
-    auto& series = ranges->series[ranges->count++];
-    series.period = period;
-    series.item = item;
-    FillRangeItemOfAllBars(block, item, series.values);
-    return series.values;
+    return IsRangeItem(item) ? WalkColumn(source, period, block, item) : nullptr;
 }
 
 double ItemOf(BarSource& source, int category, int item)
@@ -435,26 +445,53 @@ bool HasContextSeries(const ChartContext* ctx)
            ctx->periods[kPeriodMonthly].adjusted;
 }
 
-// An automatic signal group without mark operands whose conditions hold
-// at the source's bars (mode 0).
-bool GroupSignalHoldsAt(const StockGroup& group, const StockRecord& record, BarSource& source)
+// What a signal comes to at any bar before its conditions are tested: it
+// can hold (then where its conditions do; none: everywhere) or it cannot.
+struct SignalConditions {
+    bool possible;
+    const ExtractCondition* conditions;
+    int16_t count;
+};
+constexpr SignalConditions kSignalNeverHolds = {false, nullptr, 0};
+
+SignalConditions ConditionsToTest(const ExtractCondition* conditions, int16_t count, const BarSource& source)
 {
-    if (!PassesMarketMask(group.marketMask, record)) return false;
-    if (!group.automatic || GroupUsesMarkOperands(group)) return false;
-    for (int flag = 0; flag < 3; ++flag)
-        if (group.markOperandFlags[flag]) return false;
-    if (ClampedConditionCount(group.conditionCount) == 0) return true;
-    if (!HasContextSeries(source.ctx)) return false;
-    return ConditionsHoldAt(source, group.conditions, group.conditionCount);
+    if (ClampedConditionCount(count) == 0) return {true, nullptr, 0};
+    if (!HasContextSeries(source.ctx)) return kSignalNeverHolds;
+    return {true, conditions, count};
 }
 
-// A signal entry whose conditions hold at the source's bars (mode 1).
+// An automatic signal group without mark operands, tested at a source's
+// bars (mode 0).
+SignalConditions GroupSignalConditions(const StockGroup& group, const StockRecord& record, const BarSource& source)
+{
+    if (!PassesMarketMask(group.marketMask, record)) return kSignalNeverHolds;
+    if (!group.automatic || GroupUsesMarkOperands(group)) return kSignalNeverHolds;
+    for (int flag = 0; flag < 3; ++flag)
+        if (group.markOperandFlags[flag]) return kSignalNeverHolds;
+    return ConditionsToTest(group.conditions, group.conditionCount, source);
+}
+
+// A signal entry tested at a source's bars (mode 1).
+SignalConditions EntryConditions(const SignalEntry& entry, const StockRecord& record, const BarSource& source)
+{
+    if (!PassesMarketMask(entry.marketMask, record)) return kSignalNeverHolds;
+    return ConditionsToTest(entry.conditions, entry.conditionCount, source);
+}
+
+bool SignalHoldsAt(const SignalConditions& signal, BarSource& source)
+{
+    return signal.possible && ConditionsHoldAt(source, signal.conditions, signal.count);
+}
+
+bool GroupSignalHoldsAt(const StockGroup& group, const StockRecord& record, BarSource& source)
+{
+    return SignalHoldsAt(GroupSignalConditions(group, record, source), source);
+}
+
 bool EntryHoldsAt(const SignalEntry& entry, const StockRecord& record, BarSource& source)
 {
-    if (!PassesMarketMask(entry.marketMask, record)) return false;
-    if (ClampedConditionCount(entry.conditionCount) == 0) return true;
-    if (!HasContextSeries(source.ctx)) return false;
-    return ConditionsHoldAt(source, entry.conditions, entry.conditionCount);
+    return SignalHoldsAt(EntryConditions(entry, record, source), source);
 }
 
 }  // namespace
@@ -707,32 +744,141 @@ SignalBarTests* BeginSignalBarTests(int slot, const SignalSettings* file, Packed
                                     const ChartContext* ctx)
 {
     thread_local SignalBarTests t_tests[kSignalBarTestSlots];
-    thread_local std::unique_ptr<WalkRanges> t_ranges[kSignalBarTestSlots];
+    thread_local std::unique_ptr<WalkColumns> t_columns[kSignalBarTestSlots];
     if (slot < 0 || slot >= kSignalBarTestSlots) return nullptr;
     SignalBarTests& tests = t_tests[slot];
     const int index = FindStockIndex(code);
     tests.file = file;
     tests.record = RecordAt(index);
     InitBarSource(&tests.source, file ? kOperandModeSignalFile : kOperandModeContext, ctx, file, index);
-    if (!t_ranges[slot]) t_ranges[slot] = std::make_unique<WalkRanges>();
-    t_ranges[slot]->count = 0;
-    tests.source.ranges = t_ranges[slot].get();
+    // Left uninitialised: a walk touches only the columns it fills.
+    if (!t_columns[slot]) t_columns[slot].reset(new WalkColumns);
+    t_columns[slot]->count = 0;
+    tests.source.columns = t_columns[slot].get();
     return &tests;
 }
+
+namespace {
+
+// Signal n of the tests' source (an entry of its file, or an automatic
+// group of the live table without a file) as tested at any bar.
+SignalConditions SignalConditionsOf(const SignalBarTests& tests, int n)
+{
+    const SignalSettings* file = tests.file;
+    if (!tests.record) return kSignalNeverHolds;
+    if (file && n >= 0 && n < SignalEntryCount(file)) return EntryConditions(file->entries[n], *tests.record, tests.source);
+    if (!file && g_groupTable && IsGroupIndex(n))
+        return GroupSignalConditions(g_groupTable->groups[n], *tests.record, tests.source);
+    return kSignalNeverHolds;
+}
+
+// An operand as a test of every daily bar reads it: the constant or the
+// stock's code at every bar, or an item at its period's bar of each daily
+// bar (one before it for a previous-bar category), available from the
+// item's lookback to the end of that period's series.
+struct OperandColumn {
+    bool isItem;
+    bool available;           // of the constant and the code
+    double fixed;             // the constant or the code
+    const int* periodBars;    // the period's bar of each daily bar; null: the daily bar itself
+    int back;
+    int first, end;
+    const double* values;     // the item at every bar of its period; null: worked out bar by bar
+    const ChartPeriodBlock* block;   // null: no series set, never a value
+    int tradingUnit, item;
+};
+
+OperandColumn ColumnOf(BarSource& source, int code, double constant, const int* const periodBars[kChartPeriods])
+{
+    OperandColumn column = {};
+    if (code == kOperandConstant || code == kOperandStockCode) {
+        column.available = true;
+        column.fixed = ValueAt(source, code, constant);
+        return column;
+    }
+    if (!IsItemOperand(code) || !source.ctx) return column;
+    const int category = OperandCategory(code), period = category / 2, item = OperandItem(code);
+    const PriceSeries* series = source.ctx->periods[period].adjusted;
+    if (!series) return column;
+    column.isItem = true;
+    column.periodBars = periodBars[period];
+    column.back = IsPreviousBarCategory(category) ? 1 : 0;
+    column.first = std::max(0, ItemLookback(item, *source.params[period]));
+    column.end = std::clamp(series->count, 0, kMaxDailyBars);
+    const ChartPeriodBlock& block = BlockOf(source, period);
+    if (!HasOperandSeries(block)) return column;
+    column.block = &block;
+    column.tradingUnit = source.tradingUnit;
+    column.item = item;
+    column.values = WalkColumn(source, period, block, item);
+    return column;
+}
+
+// The operand's value at a daily bar; false where it has none.
+bool ColumnValueAt(const OperandColumn& column, int dayBar, double* value)
+{
+    if (!column.isItem) {
+        *value = column.fixed;
+        return column.available;
+    }
+    const int bar = (column.periodBars ? column.periodBars[dayBar] : dayBar) - column.back;
+    if (bar < column.first || bar >= column.end) return false;
+    *value = column.values  ? column.values[bar]
+             : column.block ? OperandItemAt(*column.block, bar, column.tradingUnit, column.item)
+                            : kOperandUnavailable;
+    return true;
+}
+
+// ConditionsHoldAt's test of one condition, at a daily bar.
+bool ColumnConditionHolds(const ExtractCondition& condition, const OperandColumn& left, const OperandColumn& right,
+                          int dayBar)
+{
+    double l = 0.0, r = 0.0;
+    if (!ColumnValueAt(left, dayBar, &l) || !ColumnValueAt(right, dayBar, &r)) return false;
+    if (condition.comparison == kCompareBuy || condition.comparison == kCompareSell) r = 0.0;
+    if (IsOperandValueUnavailable(l) || IsOperandValueUnavailable(r)) return false;
+    return CompareOperandValues(l, condition.comparison, r);
+}
+
+// Clears the bits of holds (a bit per daily bar) where a condition fails;
+// each condition is tested only at the bars where those before it held.
+void TestConditionsAtEveryBar(BarSource& source, const SignalConditions& signal,
+                              const int* const periodBars[kChartPeriods], uint64_t* holds, int words)
+{
+    for (int k = 0; k < ClampedConditionCount(signal.count); ++k) {
+        const ExtractCondition& condition = signal.conditions[k];
+        const OperandColumn left = ColumnOf(source, condition.left, condition.constant, periodBars);
+        const OperandColumn right = ColumnOf(source, condition.right, condition.constant, periodBars);
+        for (int w = 0; w < words; ++w) {
+            for (uint64_t untested = holds[w]; untested != 0; untested &= untested - 1) {
+                const int bit = std::countr_zero(untested);
+                if (!ColumnConditionHolds(condition, left, right, w * 64 + bit)) holds[w] &= ~(uint64_t{1} << bit);
+            }
+        }
+    }
+}
+
+}  // namespace
 
 void TestSignalsAtBar(SignalBarTests* tests, const int* numbers, int count, int dayBar, int weekBar, int monthBar,
                       bool* holds)
 {
     SetSourceBars(&tests->source, dayBar, weekBar, monthBar);
-    const SignalSettings* file = tests->file;
+    for (int k = 0; k < count; ++k) holds[k] = SignalHoldsAt(SignalConditionsOf(*tests, numbers[k]), tests->source);
+}
+
+void TestSignalsAtEveryBar(SignalBarTests* tests, const int* numbers, int count, int dayBars, const int* weekBars,
+                           const int* monthBars, uint64_t* const* holds)
+{
+    const int words = (dayBars + 63) / 64;
+    const int* const periodBars[kChartPeriods] = {nullptr, weekBars, monthBars};
     for (int k = 0; k < count; ++k) {
-        const int n = numbers[k];
-        holds[k] = false;
-        if (!tests->record) continue;
-        if (file && n >= 0 && n < SignalEntryCount(file))
-            holds[k] = EntryHoldsAt(file->entries[n], *tests->record, tests->source);
-        else if (!file && g_groupTable && IsGroupIndex(n))
-            holds[k] = GroupSignalHoldsAt(g_groupTable->groups[n], *tests->record, tests->source);
+        std::fill(holds[k], holds[k] + words, uint64_t{0});
+        const SignalConditions signal = SignalConditionsOf(*tests, numbers[k]);
+        if (!signal.possible || dayBars <= 0) continue;
+        std::fill(holds[k], holds[k] + words, ~uint64_t{0});
+        if (dayBars % 64) holds[k][words - 1] = (uint64_t{1} << dayBars % 64) - 1;
+        TestConditionsAtEveryBar(tests->source, signal, periodBars, holds[k], words);
     }
 }
 

@@ -151,6 +151,13 @@ SignalBarTests* BeginSignalBarTests(int slot, const SignalSettings* file, Packed
                                     const ChartContext* ctx);
 void TestSignalsAtBar(SignalBarTests* tests, const int* numbers, int count, int dayBar, int weekBar, int monthBar,
                       bool* holds);
+// The same at every daily bar of the context at once: bit b of holds[k]
+// (room for dayBars bits) tells whether signal numbers[k] held at daily
+// bar b, whose weekly and monthly bars are weekBars[b] and monthBars[b].
+// Each condition reads its items as series over their period's bars, each
+// worked out once for the walk.
+void TestSignalsAtEveryBar(SignalBarTests* tests, const int* numbers, int count, int dayBars, const int* weekBars,
+                           const int* monthBars, uint64_t* const* holds);
 // The signal kinds among wantedKinds (bit k for kind k) of which the stock
 // meets at least one automatic group of the live table (as above) or one
 // entry of the loaded signal file at the given bars; the bars' values are

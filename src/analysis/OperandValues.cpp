@@ -499,6 +499,15 @@ void FillRangeItemOfAllBars(const ChartPeriodBlock& block, int item, double* out
         if (!std::isfinite(out[bar])) out[bar] = kOperandUnavailable;
 }
 
+void FillItemOfAllBars(const ChartPeriodBlock& block, int tradingUnit, int item, double* out)
+{
+    if (IsRangeItem(item)) {
+        FillRangeItemOfAllBars(block, item, out);
+        return;
+    }
+    for (int bar = 0; bar < InUse(block.adjusted->count); ++bar) out[bar] = OperandItemAt(block, bar, tradingUnit, item);
+}
+
 bool CanFillOperandItems(const ChartPeriodBlock& block, int bar)
 {
     return HasFirstSet(block) && IsBarOf(block.adjusted, bar);

@@ -109,6 +109,10 @@ bool IsRangeItem(int item);
 // scanned for each bar (a damaged series whose dates fall back is scanned).
 // out has room for the series' count; HasOperandSeries must hold.
 void FillRangeItemOfAllBars(const ChartPeriodBlock& block, int item, double* out);
+// Any item at every bar of the block's adjusted series, each the number
+// OperandItemAt gives for it (range positions as above). out has room for
+// the series' count; HasOperandSeries must hold.
+void FillItemOfAllBars(const ChartPeriodBlock& block, int tradingUnit, int item, double* out);
 
 // Fills the 91 items of one bar from period block of a context (first
 // series set). tradingUnit is the stock's. A bar outside the adjusted

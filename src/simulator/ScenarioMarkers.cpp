@@ -1,8 +1,9 @@
 // The replay reads only the context's computed series. The signals that
-// the scenarios of one source read are tested together, at most once per
-// bar and computation, with the bar's values worked out once for all of
-// them, whatever the number of scenarios and overlapping holdings that ask:
-// the answers are kept in per-thread bit sets, so the workers share nothing.
+// the scenarios of one source read are tested together at every bar, once
+// per computation, each item they compare worked out once over the whole
+// series, whatever the number of scenarios and overlapping holdings that
+// ask: the answers are kept in per-thread bit sets, so the workers share
+// nothing.
 #include "simulator/ScenarioMarkers.h"
 
 #include "analysis/ExtractConditions.h"
@@ -26,11 +27,9 @@ constexpr int kBitsPerWord = 64;
 constexpr int kBarWords = (kSeriesCapacity + kBitsPerWord - 1) / kBitsPerWord;
 constexpr int kSignalSlots = kGroupCount + kMaxSignalEntries;   // the groups, then a file's entries
 
-// Which bars of one signal were tested, and where it held; valid while
-// its stamp is the thread's current one.
+// Where one signal held; valid while its stamp is the thread's current one.
 struct SignalBits {
     uint32_t stamp;
-    uint64_t known[kBarWords];
     uint64_t holds[kBarWords];
 };
 thread_local SignalBits t_signalBits[kSignalSlots];
@@ -77,7 +76,7 @@ SignalBits& BitsOf(const SignalSource& source, int group)
     SignalBits& bits = t_signalBits[source.file ? kGroupCount + group : group];
     if (bits.stamp != t_stamp) {
         bits.stamp = t_stamp;
-        memset(bits.known, 0, sizeof bits.known);
+        memset(bits.holds, 0, sizeof bits.holds);
     }
     return bits;
 }
@@ -98,21 +97,6 @@ void NeedScenarioSignals(SignalSource* source, const Scenario& s)
     if (s.lossCutSignalExit) NeedSignal(source, s.lossCutSignalGroup);
 }
 
-// Every needed signal at a bar, with the bar's values worked out once.
-void TestNeededSignals(const SignalSource& source, int bar)
-{
-    bool holds[kSignalSlots];
-    TestSignalsAtBar(source.tests, source.needed, source.neededCount, bar, t_weekBars[bar], t_monthBars[bar], holds);
-    const int word = bar / kBitsPerWord;
-    const uint64_t bit = uint64_t{1} << (bar % kBitsPerWord);
-    for (int k = 0; k < source.neededCount; ++k) {
-        SignalBits& bits = BitsOf(source, source.needed[k]);
-        bits.known[word] |= bit;
-        if (holds[k]) bits.holds[word] |= bit;
-        else bits.holds[word] &= ~bit;
-    }
-}
-
 int DailyBars(const ChartContext* ctx);
 
 // Every needed signal at every daily bar, once per source: an entry signal
@@ -121,7 +105,10 @@ void TestEveryBar(SignalSource* source)
 {
     if (source->everyBarTested) return;
     source->everyBarTested = true;
-    for (int bar = 0; bar < DailyBars(source->ctx); ++bar) TestNeededSignals(*source, bar);
+    uint64_t* holds[kSignalSlots];
+    for (int k = 0; k < source->neededCount; ++k) holds[k] = BitsOf(*source, source->needed[k]).holds;
+    TestSignalsAtEveryBar(source->tests, source->needed, source->neededCount, DailyBars(source->ctx), t_weekBars,
+                          t_monthBars, holds);
 }
 
 // Where a signal held at each bar, once every bar was tested; null for a

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -509,6 +510,91 @@ TEST_F(BarConditionTest, AWalkOverEveryBarAnswersAsEachBarAlone)
     }
     EXPECT_GT(held, kBars) << "the conditions hold at some bars and not at others";
     EXPECT_LT(held, kBars * kRanges);
+}
+
+// The test of every bar at once answers as the questions at one bar do,
+// for random conditions of every category, item, comparison and operand
+// kind, more items than a walk keeps (the rest go bar by bar), signals
+// that cannot hold and numbers that are no signal, of the file and the
+// groups alike.
+TEST_F(BarConditionTest, ATestOfEveryBarAtOnceAnswersAsEachBarAlone)
+{
+    PriceSeries* daily = ctx_->periods[kPeriodDaily].adjusted;
+    for (int i = 0; i < kBars; ++i) {
+        const int32_t close = 1000 + (i * 37) % 23 * 10 - i;
+        daily->bars[i] = DailyBar{daily->bars[i].date, close - 2, close + 5 + i % 7, close - 3 - i % 5, close,
+                                  1000 + i % 11 * 300};
+    }
+    DailyToWeekly(daily, ctx_->periods[kPeriodWeekly].adjusted);
+    DailyToMonthly(daily, ctx_->periods[kPeriodMonthly].adjusted);
+    for (ChartPeriodBlock& block : ctx_->periods) *block.raw = *block.adjusted;
+    const IndicatorInputs inputs = {g_settings.indicatorParams, nullptr, file_->params, &file_->needMask};
+    ASSERT_TRUE(ComputeIndicatorsWith(kStock, ctx_.get(), inputs));
+    int weekBars[kBars], monthBars[kBars];
+    for (int day = 0; day < kBars; ++day) FindWeekAndMonthBars(ctx_.get(), day, &weekBars[day], &monthBars[day]);
+    const int stockIndex = FindStockIndex(kStock);
+
+    std::mt19937 random(54);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int oddCodes[] = {kOperandStockCode, kOperandConstant, -5, kOperandAnyMonitorLine, kItemOperandCodes};
+    auto anyOperand = [&] { return pick(8) == 0 ? oddCodes[pick(5)] : Item(pick(kOperandCategories), pick(kOperandItems)); };
+    // A constant that the left operand reaches at some bar, so that most
+    // comparisons hold at some bars and fail at others.
+    auto randomCondition = [&](int mode) {
+        const int left = anyOperand();
+        const int comparison = pick(kComparisonCount + 1);
+        const int right = pick(3) == 0 ? anyOperand() : kOperandConstant;
+        const int day = pick(kBars);
+        const double constant =
+            GetOperandValueAtBar(mode, ctx_.get(), stockIndex, day, weekBars[day], monthBars[day], left, 0.0);
+        return Condition(left, comparison, right, constant);
+    };
+    constexpr int kGroups = 30;
+    for (int round = 0; round < 6; ++round) {
+        for (int e = 0; e < kMaxSignalEntries; ++e) {
+            SignalEntry& entry = file_->entries[e];
+            entry = {};
+            entry.marketMask = pick(10) == 0 ? 0 : 0xFFFF;
+            entry.conditionCount = static_cast<int16_t>(pick(4));
+            for (int k = 0; k < entry.conditionCount; ++k) entry.conditions[k] = randomCondition(kOperandModeSignalFile);
+        }
+        file_->entryCount = kMaxSignalEntries;
+        for (int g = 0; g < kGroups; ++g) {
+            const int conditions = pick(4);
+            SetConditions(kGroup + g, pick(10) == 0 ? 0 : 0xFFFF, {});
+            Group(kGroup + g).automatic = pick(10) != 0;
+            Group(kGroup + g).conditionCount = static_cast<int16_t>(conditions);
+            for (int k = 0; k < conditions; ++k) Group(kGroup + g).conditions[k] = randomCondition(kOperandModeContext);
+        }
+        int entries[kMaxSignalEntries + 2], groups[kGroups + 2];
+        for (int e = 0; e < kMaxSignalEntries; ++e) entries[e] = e;
+        for (int g = 0; g < kGroups; ++g) groups[g] = kGroup + g;
+        entries[kMaxSignalEntries] = groups[kGroups] = -1;
+        entries[kMaxSignalEntries + 1] = kMaxSignalEntries;
+        groups[kGroups + 1] = kGroupCount;
+
+        const auto agrees = [&](const SignalSettings* file, const int* numbers, int count, int slot) {
+            std::vector<std::vector<uint64_t>> words(count, std::vector<uint64_t>((kBars + 63) / 64, ~uint64_t{0}));
+            std::vector<uint64_t*> holds;
+            for (auto& w : words) holds.push_back(w.data());
+            SignalBarTests* tests = BeginSignalBarTests(slot, file, kStock, ctx_.get());
+            TestSignalsAtEveryBar(tests, numbers, count, kBars, weekBars, monthBars, holds.data());
+            int held = 0;
+            for (int day = 0; day < kBars; ++day) {
+                bool alone[kGroups + 2];
+                StockMeetsSignalsAtBar(file, numbers, count, kStock, ctx_.get(), day, weekBars[day], monthBars[day], alone);
+                for (int k = 0; k < count; ++k) {
+                    const bool atOnce = (holds[k][day / 64] >> (day % 64) & 1u) != 0;
+                    EXPECT_EQ(atOnce, alone[k]) << "round " << round << " signal " << numbers[k] << " day " << day;
+                    held += atOnce;
+                }
+            }
+            for (int k = 0; k < count; ++k) EXPECT_EQ(holds[k][(kBars - 1) / 64] >> (kBars % 64), 0u) << "past the bars";
+            return held;
+        };
+        const int held = agrees(file_.get(), entries, kMaxSignalEntries + 2, 0) + agrees(nullptr, groups, kGroups + 2, 1);
+        EXPECT_GT(held, kBars) << "round " << round;
+    }
 }
 
 // The strip's one pass over the groups answers as the four counts do, at
