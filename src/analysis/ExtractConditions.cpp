@@ -8,7 +8,6 @@
 #include "stockdb/StockTable.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -829,32 +828,102 @@ bool ColumnValueAt(const OperandColumn& column, int dayBar, double* value)
     return true;
 }
 
-// ConditionsHoldAt's test of one condition, at a daily bar.
-bool ColumnConditionHolds(const ExtractCondition& condition, const OperandColumn& left, const OperandColumn& right,
-                          int dayBar)
+// An operand at every daily bar as a comparison reads it: a number at each
+// bar (kOperandUnavailable where there is none) or one for all, and the
+// daily bars outside of which it has none.
+struct DailyOperand {
+    const double* values;   // null: fixed at every bar
+    double fixed;
+    int first, end;
+};
+
+// A comparison against zero reads only where its right operand has a value.
+DailyOperand DailyOperandOf(const OperandColumn& column, int dayBars, bool positionsOnly, double* scratch)
 {
-    double l = 0.0, r = 0.0;
-    if (!ColumnValueAt(left, dayBar, &l) || !ColumnValueAt(right, dayBar, &r)) return false;
-    if (condition.comparison == kCompareBuy || condition.comparison == kCompareSell) r = 0.0;
-    if (IsOperandValueUnavailable(l) || IsOperandValueUnavailable(r)) return false;
-    return CompareOperandValues(l, condition.comparison, r);
+    if (!column.isItem)
+        return {nullptr, positionsOnly ? 0.0 : column.fixed, 0, column.available ? dayBars : 0};
+    const int first = std::min(column.first, dayBars), end = std::min(column.end, dayBars);
+    if (!column.periodBars && column.back == 0 && column.values)
+        return positionsOnly ? DailyOperand{nullptr, 0.0, first, end} : DailyOperand{column.values, 0.0, first, end};
+    for (int bar = 0; bar < dayBars; ++bar) {
+        double value = 0.0;
+        scratch[bar] = ColumnValueAt(column, bar, &value) ? (positionsOnly ? 0.0 : value) : kOperandUnavailable;
+    }
+    return {scratch, 0.0, 0, dayBars};
 }
 
-// Clears the bits of holds (a bit per daily bar) where a condition fails;
-// each condition is tested only at the bars where those before it held.
-void TestConditionsAtEveryBar(BarSource& source, const SignalConditions& signal,
-                              const int* const periodBars[kChartPeriods], uint64_t* holds, int words)
+// The same number at every bar.
+struct Fixed {
+    double value;
+    double operator[](int) const { return value; }
+};
+
+// Keeps the bits of holds in [first, end) where both numbers have a value
+// and compare as asked, and clears the others.
+template <typename Left, typename Right, typename Compare>
+void KeepWhere(Left left, Right right, int first, int end, int words, uint64_t* holds, Compare compare)
 {
+    for (int w = 0; w < words; ++w) {
+        const int from = std::max(first, w * 64), to = std::min(end, w * 64 + 64);
+        if (!holds[w] || from >= to) {
+            holds[w] = 0;
+            continue;
+        }
+        uint64_t kept = 0;
+        for (int bar = from; bar < to; ++bar) {
+            const double l = left[bar], r = right[bar];
+            const bool met = !IsOperandValueUnavailable(l) & !IsOperandValueUnavailable(r) & compare(l, r);
+            kept |= uint64_t{met} << (bar - w * 64);
+        }
+        holds[w] &= kept;
+    }
+}
+
+template <typename Left, typename Right>
+void KeepWhereCompared(Left left, Right right, int comparison, int first, int end, int words, uint64_t* holds)
+{
+    switch (comparison) {
+    case kCompareGreater: return KeepWhere(left, right, first, end, words, holds, [](double l, double r) { return l > r; });
+    case kCompareLess: return KeepWhere(left, right, first, end, words, holds, [](double l, double r) { return l < r; });
+    case kCompareGreaterEqual:
+        return KeepWhere(left, right, first, end, words, holds, [](double l, double r) { return l >= r; });
+    case kCompareLessEqual:
+        return KeepWhere(left, right, first, end, words, holds, [](double l, double r) { return l <= r; });
+    default:
+        return KeepWhere(left, right, first, end, words, holds,
+                         [comparison](double l, double r) { return CompareOperandValues(l, comparison, r); });
+    }
+}
+
+// ConditionsHoldAt's test of one condition at every daily bar at once.
+void KeepWhereConditionHolds(const ExtractCondition& condition, const DailyOperand& left, const DailyOperand& right,
+                             int words, uint64_t* holds)
+{
+    const int first = std::max(left.first, right.first), end = std::min(left.end, right.end);
+    const int comparison = condition.comparison;
+    if (left.values && right.values)
+        KeepWhereCompared(left.values, right.values, comparison, first, end, words, holds);
+    else if (left.values)
+        KeepWhereCompared(left.values, Fixed{right.fixed}, comparison, first, end, words, holds);
+    else if (right.values)
+        KeepWhereCompared(Fixed{left.fixed}, right.values, comparison, first, end, words, holds);
+    else
+        KeepWhereCompared(Fixed{left.fixed}, Fixed{right.fixed}, comparison, first, end, words, holds);
+}
+
+// Clears the bits of holds (a bit per daily bar) where a condition fails.
+void TestConditionsAtEveryBar(BarSource& source, const SignalConditions& signal,
+                              const int* const periodBars[kChartPeriods], int dayBars, uint64_t* holds)
+{
+    thread_local double t_left[kSeriesCapacity], t_right[kSeriesCapacity];
+    const int words = (dayBars + 63) / 64;
     for (int k = 0; k < ClampedConditionCount(signal.count); ++k) {
         const ExtractCondition& condition = signal.conditions[k];
+        const bool againstZero = condition.comparison == kCompareBuy || condition.comparison == kCompareSell;
         const OperandColumn left = ColumnOf(source, condition.left, condition.constant, periodBars);
         const OperandColumn right = ColumnOf(source, condition.right, condition.constant, periodBars);
-        for (int w = 0; w < words; ++w) {
-            for (uint64_t untested = holds[w]; untested != 0; untested &= untested - 1) {
-                const int bit = std::countr_zero(untested);
-                if (!ColumnConditionHolds(condition, left, right, w * 64 + bit)) holds[w] &= ~(uint64_t{1} << bit);
-            }
-        }
+        KeepWhereConditionHolds(condition, DailyOperandOf(left, dayBars, false, t_left),
+                                DailyOperandOf(right, dayBars, againstZero, t_right), words, holds);
     }
 }
 
@@ -870,6 +939,7 @@ void TestSignalsAtBar(SignalBarTests* tests, const int* numbers, int count, int 
 void TestSignalsAtEveryBar(SignalBarTests* tests, const int* numbers, int count, int dayBars, const int* weekBars,
                            const int* monthBars, uint64_t* const* holds)
 {
+    dayBars = std::clamp(dayBars, 0, kSeriesCapacity);
     const int words = (dayBars + 63) / 64;
     const int* const periodBars[kChartPeriods] = {nullptr, weekBars, monthBars};
     for (int k = 0; k < count; ++k) {
@@ -878,7 +948,7 @@ void TestSignalsAtEveryBar(SignalBarTests* tests, const int* numbers, int count,
         if (!signal.possible || dayBars <= 0) continue;
         std::fill(holds[k], holds[k] + words, ~uint64_t{0});
         if (dayBars % 64) holds[k][words - 1] = (uint64_t{1} << dayBars % 64) - 1;
-        TestConditionsAtEveryBar(tests->source, signal, periodBars, holds[k], words);
+        TestConditionsAtEveryBar(tests->source, signal, periodBars, dayBars, holds[k]);
     }
 }
 

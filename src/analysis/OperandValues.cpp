@@ -387,21 +387,37 @@ bool RangeItem(const BarReader& r, int item, double* value)
     return true;
 }
 
-double ItemValue(const BarReader& r, int tradingUnit, int item)
+// The items neither read from a series nor range positions.
+double WorkedOutItem(const BarReader& r, int tradingUnit, int item)
 {
-    double value = 0.0;
-    if (SeriesItem(r, item, &value) || RangeItem(r, item, &value)) return value;
     if (item >= kItemPriceAverageChange && item < kItemPriceAverageChange + kPriceAverages)
         return AverageChange(r, item - kItemPriceAverageChange);
     return BarItem(r, tradingUnit, item);
 }
 
-// Whatever a series held (one never computed, a damaged file), no NaN or
-// infinity reaches the comparisons and sorts.
-double FiniteItemValue(const BarReader& r, int tradingUnit, int item)
+double ItemValue(const BarReader& r, int tradingUnit, int item)
 {
-    const double value = ItemValue(r, tradingUnit, item);
-    return std::isfinite(value) ? value : kOperandUnavailable;
+    double value = 0.0;
+    if (SeriesItem(r, item, &value) || RangeItem(r, item, &value)) return value;
+    return WorkedOutItem(r, tradingUnit, item);
+}
+
+// A series item at every bar of the block's adjusted series, its series
+// looked up once; false for an item of no series.
+bool FillSeriesItemOfAllBars(const ChartPeriodBlock& block, int item, double* out)
+{
+    const int count = InUse(block.adjusted->count);
+    if (const SeriesItems* run = RunOf(kIntItems, item)) {
+        const int32_t* values = block.intSeries[run->firstSlot + item - run->firstItem]->values;
+        for (int bar = 0; bar < count; ++bar) out[bar] = run->hundredths ? values[bar] / 100.0 : values[bar];
+        return true;
+    }
+    if (const SeriesItems* run = RunOf(kRealItems, item)) {
+        const double* values = block.realSeries[run->firstSlot + item - run->firstItem]->values;
+        std::copy(values, values + count, out);
+        return true;
+    }
+    return false;
 }
 
 bool HasFirstSet(const ChartPeriodBlock& block)
@@ -459,13 +475,21 @@ bool IsShareItem(int item)
     return false;
 }
 
-// An item as conditions and sheets read it: finite, and in shares where it
-// counts shares.
+// A worked-out item as conditions and sheets read it: whatever a series
+// held (one never computed, a damaged file), no NaN or infinity reaches the
+// comparisons and sorts; and in shares where it counts shares (unit 1 for
+// the other items).
+double AsConditionsRead(double value, int32_t shareUnit)
+{
+    if (!std::isfinite(value)) return kOperandUnavailable;
+    return shareUnit == 1 || value == kOperandUnavailable ? value : value * shareUnit;
+}
+
+int32_t ShareUnitOf(const ChartPeriodBlock& block, int item) { return IsShareItem(item) ? VolumeUnitOf(block) : 1; }
+
 double ItemInShares(const ChartPeriodBlock& block, const BarReader& reader, int tradingUnit, int item)
 {
-    const double value = FiniteItemValue(reader, tradingUnit, item);
-    const int32_t unit = VolumeUnitOf(block);
-    return unit == 1 || value == kOperandUnavailable || !IsShareItem(item) ? value : value * unit;
+    return AsConditionsRead(ItemValue(reader, tradingUnit, item), ShareUnitOf(block, item));
 }
 
 }  // namespace
@@ -505,7 +529,11 @@ void FillItemOfAllBars(const ChartPeriodBlock& block, int tradingUnit, int item,
         FillRangeItemOfAllBars(block, item, out);
         return;
     }
-    for (int bar = 0; bar < InUse(block.adjusted->count); ++bar) out[bar] = OperandItemAt(block, bar, tradingUnit, item);
+    const int count = InUse(block.adjusted->count);
+    if (!FillSeriesItemOfAllBars(block, item, out))
+        for (int bar = 0; bar < count; ++bar) out[bar] = WorkedOutItem(BarReader{block, bar}, tradingUnit, item);
+    const int32_t shareUnit = ShareUnitOf(block, item);
+    for (int bar = 0; bar < count; ++bar) out[bar] = AsConditionsRead(out[bar], shareUnit);
 }
 
 bool CanFillOperandItems(const ChartPeriodBlock& block, int bar)

@@ -514,7 +514,7 @@ TEST_F(BarConditionTest, AWalkOverEveryBarAnswersAsEachBarAlone)
 
 // The test of every bar at once answers as the questions at one bar do,
 // for random conditions of every category, item, comparison and operand
-// kind, more items than a walk keeps (the rest go bar by bar), signals
+// kind, volumes in shares and in thousands, more items than a walk keeps (the rest go bar by bar), signals
 // that cannot hold and numbers that are no signal, of the file and the
 // groups alike.
 TEST_F(BarConditionTest, ATestOfEveryBarAtOnceAnswersAsEachBarAlone)
@@ -537,7 +537,10 @@ TEST_F(BarConditionTest, ATestOfEveryBarAtOnceAnswersAsEachBarAlone)
     std::mt19937 random(54);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const int oddCodes[] = {kOperandStockCode, kOperandConstant, -5, kOperandAnyMonitorLine, kItemOperandCodes};
-    auto anyOperand = [&] { return pick(8) == 0 ? oddCodes[pick(5)] : Item(pick(kOperandCategories), pick(kOperandItems)); };
+    // Items counted in shares come up more often than by chance.
+    const int shareItems[] = {kItemVolume, kItemTradingValueAverage5, kItemVolumeAverage + 1, kItemObv};
+    auto anyItem = [&] { return pick(4) == 0 ? shareItems[pick(4)] : pick(kOperandItems); };
+    auto anyOperand = [&] { return pick(8) == 0 ? oddCodes[pick(5)] : Item(pick(kOperandCategories), anyItem()); };
     // A constant that the left operand reaches at some bar, so that most
     // comparisons hold at some bars and fail at others.
     auto randomCondition = [&](int mode) {
@@ -551,6 +554,8 @@ TEST_F(BarConditionTest, ATestOfEveryBarAtOnceAnswersAsEachBarAlone)
     };
     constexpr int kGroups = 30;
     for (int round = 0; round < 6; ++round) {
+        // Every other round the volumes count in thousands of shares.
+        for (ChartPeriodBlock& block : ctx_->periods) block.volumeUnit = round % 2 ? 1000 : 1;
         for (int e = 0; e < kMaxSignalEntries; ++e) {
             SignalEntry& entry = file_->entries[e];
             entry = {};
