@@ -593,6 +593,13 @@ void FinishStatistics(SimSheet* sheet)
 
 int32_t ExitDistance(int32_t percent, int32_t entryPrice)
 {
+    // Every replay asks at each entry. Below 2^40 the product is exact in a
+    // double, and product / 100 + 0.5 is either a whole number, which the
+    // double sum hits exactly, or at least a hundredth away from one, far
+    // beyond its rounding error: the integer division gives the same number
+    // without the floating division's wait.
+    const int64_t product = int64_t{percent} * entryPrice;
+    if (product >= 0 && product < (int64_t{1} << 40)) return Saturated((product + 50) / 100);
     return Saturated(static_cast<int64_t>(static_cast<double>(percent) * entryPrice / 100.0 + 0.5));
 }
 

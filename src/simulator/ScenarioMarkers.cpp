@@ -161,26 +161,44 @@ HoldingLevels LevelsOf(const Scenario& s, bool buy, int stockIndex, int32_t entr
 bool StopTouched(const DailyBar& bar, bool buy, int32_t stop) { return buy ? bar.low <= stop : bar.high >= stop; }
 bool TakeTouched(const DailyBar& bar, bool buy, int32_t take) { return buy ? bar.high >= take : bar.low <= take; }
 
-// The exit signals a scenario leaves on, where each held (null: none).
+// The exit signals a scenario leaves on, where each held (null: none), and
+// where either did.
 struct ExitSignals {
     const uint64_t* takeProfit;
     const uint64_t* lossCut;
+    uint64_t either[kBarWords];
 };
+
+void FindEitherExit(ExitSignals* exits)
+{
+    for (int w = 0; w < kBarWords; ++w)
+        exits->either[w] = (exits->takeProfit ? exits->takeProfit[w] : 0) | (exits->lossCut ? exits->lossCut[w] : 0);
+}
+
+// The first bar from bar on (below end) whose bit is set; end when none is.
+int FirstSetBar(const uint64_t* bits, int bar, int end)
+{
+    for (int w = bar / kBitsPerWord; w * kBitsPerWord < end; ++w) {
+        uint64_t word = bits[w];
+        if (w == bar / kBitsPerWord) word &= ~uint64_t{0} << (bar % kBitsPerWord);
+        if (word) return std::min(end, w * kBitsPerWord + std::countr_zero(word));
+    }
+    return end;
+}
 
 // One holding's state as it is followed.
 struct Holding {
     const Scenario* scenario;
     bool buy;
     HoldingLevels levels;
-    ExitSignals exits;
+    const ExitSignals* exits;
 };
 
-// The mark that ends the holding at bar k (held days days), or kMarkHeld.
-int ExitMarkAt(const Holding& h, const DailyBar* bars, int k, int32_t days)
+// The mark of a stop or take level that ends the holding at bar k (held
+// days days), or kMarkHeld.
+int LevelMarkAt(const Holding& h, const DailyBar* bars, int k, int32_t days)
 {
     const Scenario& s = *h.scenario;
-    if (HoldsAt(h.exits.takeProfit, k)) return s.takeProfitSignalGroup;
-    if (HoldsAt(h.exits.lossCut, k)) return s.lossCutSignalGroup;
     if (s.stopLoss) {
         if (!s.stopLossNextOpen && StopTouched(bars[k], h.buy, h.levels.stop)) return kMarkStopLossIntraday;
         if (s.stopLossNextOpen && days > 1 && StopTouched(bars[k - 1], h.buy, h.levels.stop))
@@ -191,22 +209,71 @@ int ExitMarkAt(const Holding& h, const DailyBar* bars, int k, int32_t days)
         if (s.takeProfitNextOpen && days > 1 && TakeTouched(bars[k - 1], h.buy, h.levels.take))
             return kMarkTakeProfitNextOpen;
     }
+    return kMarkHeld;
+}
+
+// The mark that ends the holding at bar k (held days days), or kMarkHeld.
+int ExitMarkAt(const Holding& h, const DailyBar* bars, int k, int32_t days)
+{
+    const Scenario& s = *h.scenario;
+    if (HoldsAt(h.exits->takeProfit, k)) return s.takeProfitSignalGroup;
+    if (HoldsAt(h.exits->lossCut, k)) return s.lossCutSignalGroup;
+    const int level = LevelMarkAt(h, bars, k, days);
+    if (level != kMarkHeld) return level;
     if (s.exitAtOpen && days >= s.openDays) return kMarkExitOpenAfterDays;
     if (s.exitAtClose && days >= s.closeDays) return kMarkExitCloseAfterDays;
     return kMarkHeld;
 }
 
+// The first bar after entry bar i at which the holding ends for its days or
+// an exit signal, whatever its levels do; count when none before it.
+int LastBarOfHolding(const Holding& h, int i, int count)
+{
+    const Scenario& s = *h.scenario;
+    int64_t last = count;
+    if (s.exitAtOpen) last = std::min<int64_t>(last, int64_t{i} + 1 + std::max(s.openDays, 0));
+    if (s.exitAtClose) last = std::min<int64_t>(last, int64_t{i} + 1 + std::max(s.closeDays, 0));
+    return FirstSetBar(h.exits->either, i + 1, static_cast<int>(last));
+}
+
+// The first bar from `from` on (below end) that touches a level; end when
+// none does.
+template <typename Touched>
+int FirstTouch(const DailyBar* bars, int from, int end, Touched touched)
+{
+    for (int k = from; k < end; ++k)
+        if (touched(bars[k])) return k;
+    return end;
+}
+
+// The first bar before end at which a level of the holding entered at bar i
+// ends it: within the day on the bar that touches it, at the next open on
+// the bar after one that did, held two days at least; end when none does.
+int FirstLevelExit(const Holding& h, const DailyBar* bars, int i, int end)
+{
+    const Scenario& s = *h.scenario;
+    const auto stop = [&h](const DailyBar& bar) { return StopTouched(bar, h.buy, h.levels.stop); };
+    const auto take = [&h](const DailyBar& bar) { return TakeTouched(bar, h.buy, h.levels.take); };
+    if (s.stopLoss && !s.stopLossNextOpen) end = FirstTouch(bars, i + 1, end, stop);
+    if (s.stopLoss && s.stopLossNextOpen) end = std::min(end, FirstTouch(bars, i + 2, end - 1, stop) + 1);
+    if (s.takeProfit && !s.takeProfitNextOpen) end = FirstTouch(bars, i + 1, end, take);
+    if (s.takeProfit && s.takeProfitNextOpen) end = std::min(end, FirstTouch(bars, i + 2, end - 1, take) + 1);
+    return end;
+}
+
 // Follows the holding opened by the signal at bar i until its exit or the
-// last of count bars.
+// last of count bars. Its days and signals say where it ends at the latest,
+// its levels whether it ends before that; the exit bar's mark weighs every
+// rule in its order.
 void FollowHolding(const Holding& h, const DailyBar* bars, int i, int count, ScenarioCodeBuffer* codes,
                    IntSeries* dates)
 {
-    for (int k = i + 1; k < count; ++k) {
-        const int mark = ExitMarkAt(h, bars, k, k - (i + 1));
-        codes->codes[k] = MarkByte(mark);
-        dates->values[k] = dates->values[i];
-        if (mark != kMarkHeld) return;
-    }
+    const int exit = FirstLevelExit(h, bars, i, LastBarOfHolding(h, i, count));
+    std::fill(codes->codes + i + 1, codes->codes + exit, MarkByte(kMarkHeld));
+    std::fill(dates->values + i + 1, dates->values + exit, dates->values[i]);
+    if (exit == count) return;
+    codes->codes[exit] = MarkByte(ExitMarkAt(h, bars, exit, exit - (i + 1)));
+    dates->values[exit] = dates->values[i];
 }
 
 void Replay(SignalSource* source, const Scenario& s, ScenarioCodeBuffer* codes, IntSeries* dates)
@@ -224,8 +291,9 @@ void Replay(SignalSource* source, const Scenario& s, ScenarioCodeBuffer* codes, 
     TestEveryBar(source);
     const uint64_t* entries = HoldsOf(*source, s.entryGroup);
     if (!entries) return;
-    const ExitSignals exits = {s.takeProfitSignalExit ? HoldsOf(*source, s.takeProfitSignalGroup) : nullptr,
-                               s.lossCutSignalExit ? HoldsOf(*source, s.lossCutSignalGroup) : nullptr};
+    ExitSignals exits = {s.takeProfitSignalExit ? HoldsOf(*source, s.takeProfitSignalGroup) : nullptr,
+                         s.lossCutSignalExit ? HoldsOf(*source, s.lossCutSignalGroup) : nullptr, {}};
+    FindEitherExit(&exits);
     const int count = std::min(std::clamp(codes->count, 0, kSeriesCapacity), DailyBars(source->ctx));
     const DailyBar* bars = source->ctx->periods[kPeriodDaily].adjusted->bars;
     // The entry bars in order, word by word of the entry signal's bits.
@@ -236,7 +304,7 @@ void Replay(SignalSource* source, const Scenario& s, ScenarioCodeBuffer* codes, 
             codes->codes[i] = MarkByte(kMarkEntryDay);
             dates->values[i] = static_cast<int32_t>(bars[i].date);
             if (i == count - 1) return;
-            const Holding holding = {&s, buy, LevelsOf(s, buy, index, bars[i + 1].open), exits};
+            const Holding holding = {&s, buy, LevelsOf(s, buy, index, bars[i + 1].open), &exits};
             FollowHolding(holding, bars, i, count, codes, dates);
         }
     }

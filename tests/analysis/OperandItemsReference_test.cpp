@@ -1,8 +1,9 @@
-// The operand items worked out item by item equal, bit for bit, the former
-// form that filled all 91 together: over every stock, period, bar (and the
-// bars just outside) and both series sets of a demo market computed as the
-// program computes it, and over random series full of what damaged files
-// hold (zero divisors, NaN and infinite values, dates out of order).
+// The operand items worked out item by item, and each item's series of
+// every bar at once, equal bit for bit the former form that filled all 91
+// together: over every stock, period, bar (and the bars just outside) and
+// both series sets of a demo market computed as the program computes it,
+// and over random series full of what damaged files hold (zero divisors,
+// NaN and infinite values, dates out of order).
 #include "OperandItemsReference.h"
 
 #include "ContextBuffer.h"
@@ -55,12 +56,11 @@ int CompareBlock(const ChartPeriodBlock& block, int tradingUnit, const char* wha
 {
     int mismatches = 0;
     const int count = std::clamp(block.adjusted->count, 0, kSeriesCapacity);
-    // Each range item of every bar at once, read beside the bar's others.
-    std::vector<std::vector<double>> slid(kOperandItems);
+    // Each item of every bar at once, read beside the bar's others.
+    std::vector<std::vector<double>> columns(kOperandItems);
     for (int item = 0; item < kOperandItems && HasOperandSeries(block); ++item) {
-        if (!IsRangeItem(item)) continue;
-        slid[item].assign(kSeriesCapacity, 0.0);
-        FillRangeItemOfAllBars(block, item, slid[item].data());
+        columns[item].assign(kSeriesCapacity, 0.0);
+        FillItemOfAllBars(block, tradingUnit, item, columns[item].data());
     }
     for (int bar = -1; bar <= count; ++bar) {
         double former[kOperandItems], filled[kOperandItems];
@@ -69,13 +69,13 @@ int CompareBlock(const ChartPeriodBlock& block, int tradingUnit, const char* wha
         const bool alone = CanFillOperandItems(block, bar);
         for (int item = 0; item < kOperandItems; ++item) {
             const double single = alone ? OperandItemAt(block, bar, tradingUnit, item) : kOperandUnavailable;
-            const double sliding = alone && !slid[item].empty() ? slid[item][bar] : single;
+            const double column = alone && !columns[item].empty() ? columns[item][bar] : single;
             if (SameBits(former[item], filled[item]) && SameBits(former[item], single) &&
-                SameBits(former[item], sliding))
+                SameBits(former[item], column))
                 continue;
             if (++mismatches <= 5)
                 ADD_FAILURE() << what << " bar " << bar << " item " << item << ": " << former[item] << " / "
-                              << filled[item] << " / " << single << " / " << sliding;
+                              << filled[item] << " / " << single << " / " << column;
         }
     }
     return mismatches;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -371,6 +372,27 @@ TEST(BacktestParts, PositionSharesRoundToUnitsAndNeverDivideByZero)
         {1000000, 5000000, 100, 100}, {1000000, 0, 100, 0}, {10000000, 1, 1000, 10000000},
     };
     for (const Row& r : rows) EXPECT_EQ(PositionShares(r.amount, r.price, r.unit), r.shares) << r.price << " " << r.unit;
+}
+
+// A level's distance is the whole part of percent x price / 100 + 0.5 as
+// the double sum gives it, for every pair of a sweep, the halves, both
+// sides of the products near 2^40, negative numbers and the 32-bit ends.
+TEST(BacktestParts, ExitDistanceIsTheWholePartOfTheDoubleSum)
+{
+    auto byDoubles = [](int32_t percent, int32_t price) {
+        const double sum = static_cast<double>(percent) * price / 100.0 + 0.5;
+        return static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(sum), INT32_MIN, INT32_MAX));
+    };
+    for (int32_t percent = 0; percent <= 120; ++percent)
+        for (int32_t price = 1; price <= 20000; price += price < 2000 ? 1 : 37)
+            ASSERT_EQ(ExitDistance(percent, price), byDoubles(percent, price)) << percent << " " << price;
+    const int32_t edges[][2] = {
+        {1, 50},       {1, 150},        {3, 50},         {5, 1090},       {1024, 1073741823}, {1024, 1073741824},
+        {1023, 1074790399}, {1025, 1072693248}, {100, INT32_MAX}, {INT32_MAX, INT32_MAX}, {-5, 1234}, {5, -1234},
+        {-1, 50},      {INT32_MIN, 7},  {7, INT32_MIN},  {0, INT32_MAX},
+    };
+    for (const auto& edge : edges)
+        EXPECT_EQ(ExitDistance(edge[0], edge[1]), byDoubles(edge[0], edge[1])) << edge[0] << " " << edge[1];
 }
 
 TEST(BacktestParts, RecentMonthsFarBeyondTheBarsStartsAtBar45)

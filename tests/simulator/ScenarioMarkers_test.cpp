@@ -1,12 +1,17 @@
 // The scenario marks on hand-worked bars: every code of an own and of a
 // plug-in scenario, a signal on the last bar, consecutive signals, a stock
 // of market 6; plug-in scenarios that the file's own entries refuse; the
-// bounds of the buffers; and the marks' exits against the engine's trades.
+// bounds of the buffers; every mark of random scenarios against the former
+// replay; and the marks' exits against the engine's trades.
 #include "EngineFixture.h"
 
 #include "analysis/ComputeIndicators.h"
 #include "analysis/ExtractConditions.h"
+#include "analysis/GroupExtraction.h"
+#include "analysis/OperandValues.h"
+#include "stockdb/SettingsImage.h"
 #include "analysis/SignalFile.h"
+#include "chart/PriceScale.h"
 #include "simulator/ScenarioMarkers.h"
 #include "stockdb/StockTable.h"
 
@@ -14,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -381,6 +388,200 @@ TEST_F(ScenarioMarkTest, AContextWithoutBuffersIsLeftAlone)
     EXPECT_EQ(memcmp(before.data(), bare.get(), sizeof(ChartContext)), 0) << "the bare context was written";
     EXPECT_FALSE(HasChartContextBuffers(bare.get()));
     ComputeScenarioMarkersWith(Code(kStock), nullptr, {file_.get(), &own_});
+}
+
+// ------------------------------------------------------------ against the former replay
+
+// The replay as it was first written: each signal asked bar by bar, each
+// holding followed with every exit rule at every bar, the levels' distance
+// from the double sum. Fills the codes and dates of count bars.
+class FormerReplay {
+public:
+    FormerReplay(PackedStockCode code, const ChartContext* ctx, const SignalSettings* file)
+        : code_(code), ctx_(ctx), file_(file)
+    {
+        const int count = ctx->periods[kPeriodDaily].adjusted->count;
+        weeks_.resize(static_cast<size_t>(count));
+        months_.resize(static_cast<size_t>(count));
+        for (int bar = 0; bar < count; ++bar) FindWeekAndMonthBars(ctx, bar, &weeks_[bar], &months_[bar]);
+    }
+
+    void Replay(const Scenario& s, int count, uint8_t* codes, int32_t* dates) const
+    {
+        const int index = FindStockIndex(code_);
+        if (index < 0 || !(GetMarketFlag(g_stockTable->records[index].info.market) & EntryMask(s.entryGroup))) return;
+        SignalSourceInfo entry = {};
+        const bool known = file_ ? QuerySignalFileEntry(s.entryGroup, file_, &entry)
+                                 : QueryGroupSignal(s.entryGroup, g_groupTable, &entry);
+        const bool buy = entry.signalKind == kSignalShortBuy || entry.signalKind == kSignalLongBuy;
+        const bool sell = entry.signalKind == kSignalShortSell || entry.signalKind == kSignalLongSell;
+        if (!known || (!buy && !sell)) return;
+        const DailyBar* bars = ctx_->periods[kPeriodDaily].adjusted->bars;
+        for (int i = 0; i < count; ++i) {
+            if (!SignalAt(s.entryGroup, i)) continue;
+            codes[i] = MarkByte(kMarkEntryDay);
+            dates[i] = static_cast<int32_t>(bars[i].date);
+            if (i == count - 1) return;
+            const int32_t entryPrice = bars[i + 1].open;
+            const int64_t sd = Distance(s.stopLossPercent, entryPrice), td = Distance(s.takeProfitPercent, entryPrice);
+            const int32_t stop = buy ? RoundPriceDownToTick(index, Saturated(entryPrice - sd))
+                                     : RoundPriceUpToTick(index, Saturated(entryPrice + sd));
+            const int32_t take = buy ? RoundPriceDownToTick(index, Saturated(entryPrice + td))
+                                     : RoundPriceUpToTick(index, Saturated(entryPrice - td));
+            for (int k = i + 1; k < count; ++k) {
+                const int mark = ExitMark(s, buy, stop, take, bars, k, k - (i + 1));
+                codes[k] = MarkByte(mark);
+                dates[k] = dates[i];
+                if (mark != kMarkHeld) break;
+            }
+        }
+    }
+
+private:
+    static int32_t Saturated(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
+    static int32_t Distance(int32_t percent, int32_t price)
+    {
+        return Saturated(static_cast<int64_t>(static_cast<double>(percent) * price / 100.0 + 0.5));
+    }
+    uint16_t EntryMask(int n) const
+    {
+        if (file_) return n >= 0 && n < file_->entryCount ? file_->entries[n].marketMask : 0;
+        return n >= 0 && n < kGroupCount ? g_groupTable->groups[n].marketMask : 0;
+    }
+    bool SignalAt(int n, int bar) const
+    {
+        bool holds = false;
+        StockMeetsSignalsAtBar(file_, &n, 1, code_, ctx_, bar, weeks_[bar], months_[bar], &holds);
+        return holds;
+    }
+    int ExitMark(const Scenario& s, bool buy, int32_t stop, int32_t take, const DailyBar* bars, int k, int days) const
+    {
+        const auto stopTouched = [&](const DailyBar& bar) { return buy ? bar.low <= stop : bar.high >= stop; };
+        const auto takeTouched = [&](const DailyBar& bar) { return buy ? bar.high >= take : bar.low <= take; };
+        if (s.takeProfitSignalExit && SignalAt(s.takeProfitSignalGroup, k)) return s.takeProfitSignalGroup;
+        if (s.lossCutSignalExit && SignalAt(s.lossCutSignalGroup, k)) return s.lossCutSignalGroup;
+        if (s.stopLoss) {
+            if (!s.stopLossNextOpen && stopTouched(bars[k])) return kMarkStopLossIntraday;
+            if (s.stopLossNextOpen && days > 1 && stopTouched(bars[k - 1])) return kMarkStopLossNextOpen;
+        }
+        if (s.takeProfit) {
+            if (!s.takeProfitNextOpen && takeTouched(bars[k])) return kMarkTakeProfitIntraday;
+            if (s.takeProfitNextOpen && days > 1 && takeTouched(bars[k - 1])) return kMarkTakeProfitNextOpen;
+        }
+        if (s.exitAtOpen && days >= s.openDays) return kMarkExitOpenAfterDays;
+        if (s.exitAtClose && days >= s.closeDays) return kMarkExitCloseAfterDays;
+        return kMarkHeld;
+    }
+
+    PackedStockCode code_;
+    const ChartContext* ctx_;
+    const SignalSettings* file_;
+    std::vector<int> weeks_, months_;
+};
+
+// Random walks through the tick steps of 3,000 and 5,000 yen, signals of
+// every kind on the RSI, the close change and the close against an average
+// (of the bar and of the one before), and random scenarios of every exit
+// rule, many of them overlapping their holdings: every code and date of
+// every plug-in and own scenario equals the former replay's.
+TEST_F(ScenarioMarkTest, EveryMarkEqualsTheFormerReplay)
+{
+    ResetIndicatorParamRecords(file_->params);
+    for (auto& period : file_->needMask.flags)
+        for (uint32_t& flag : period) flag = 1;
+    const int kinds[] = {kSignalShortBuy, kSignalLongBuy, kSignalShortSell, kSignalLongSell,
+                         kSignalBuyExit,  kSignalSellExit, kSignalBuyLossCut, kSignalSellLossCut};
+    constexpr int kFirstGroup = 30;
+    std::mt19937 random(77);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto randomCondition = [&] {
+        switch (pick(4)) {
+        case 0: return ExtractCondition{kItemRsi, static_cast<int16_t>(pick(2) ? kCompareLess : kCompareGreater),
+                                        kOperandConstant, 0, 20.0 + pick(60)};
+        case 1: return ExtractCondition{kItemCloseChange, static_cast<int16_t>(pick(2) ? kCompareLess : kCompareGreater),
+                                        kOperandConstant, 0, pick(7) - 3.0};
+        case 2: return ExtractCondition{kItemClose, static_cast<int16_t>(pick(2) ? kCompareGreater : kCompareLessEqual),
+                                        static_cast<int16_t>(kItemPriceAverage + pick(3)), 0, 0.0};
+        default: return ExtractCondition{kOperandItems + kItemClose, kCompareGreater, kItemClose, 0, 0.0};
+        }
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        SeriesBuffer series = NewSeriesBuffer();
+        series->code = Code(kStock);
+        int32_t close = 2800 + pick(400);
+        for (int i = 0; i < 1500; ++i) {
+            const int32_t open = close;
+            close = std::clamp<int32_t>(open + open * (pick(61) - 30) / 1000, 500, 9000);
+            const int32_t high = std::max(open, close) + pick(40), low = std::min(open, close) - pick(40);
+            series->bars[series->count++] = {WeekdayDate(i), open, high, low, close, 1000 + pick(5000)};
+        }
+        LoadSeries(*series);
+        const IndicatorInputs inputs = {g_settings.indicatorParams, nullptr, file_->params, &file_->needMask};
+        ASSERT_TRUE(ComputeIndicatorsWith(series->code, ctx_.get(), inputs));
+        file_->entryCount = kMaxSignalEntries;
+        for (int k = 0; k < kMaxSignalEntries; ++k) {
+            const int kind = kinds[k % 8];
+            std::vector<ExtractCondition> conditions(1 + static_cast<size_t>(pick(2)));
+            for (ExtractCondition& condition : conditions) condition = randomCondition();
+            SetGroup(kFirstGroup + k, kind, conditions);
+            SetEntry(k, kind, conditions[0]);
+            file_->entries[k].conditionCount = static_cast<int16_t>(conditions.size());
+            if (conditions.size() > 1) file_->entries[k].conditions[1] = conditions[1];
+        }
+        auto randomScenario = [&](int slot, int first) {
+            Scenario s;
+            BuildDefaultScenario(&s, slot);
+            const bool buy = pick(2);
+            s.entryGroup = first + (buy ? 0 : 2) + pick(2) + (pick(3) == 0 ? 8 : 0);
+            s.takeProfitSignalExit = pick(2);
+            s.takeProfitSignalGroup = first + (buy ? 4 : 5);
+            s.lossCutSignalExit = pick(2);
+            s.lossCutSignalGroup = first + (buy ? 6 : 7);
+            s.stopLoss = pick(3) != 0;
+            s.stopLossPercent = 1 + pick(15);
+            s.stopLossNextOpen = pick(2);
+            s.takeProfit = pick(3) != 0;
+            s.takeProfitPercent = 1 + pick(25);
+            s.takeProfitNextOpen = pick(2);
+            s.exitAtOpen = pick(2);
+            s.openDays = pick(40) - 1;
+            s.exitAtClose = pick(3) == 0;
+            s.closeDays = pick(40) - 1;
+            s.valid = 1;
+            return s;
+        };
+        file_->scenarioCount = kMaxSignalScenarios;
+        for (int slot = 0; slot < kScenarioMarkSlots; ++slot) {
+            own_.scenarios[slot] = randomScenario(slot, kFirstGroup);
+            if (slot < kMaxSignalScenarios) file_->scenarioTable.scenarios[slot] = randomScenario(slot, 0);
+        }
+        ComputeScenarioMarkersWith(Code(kStock), ctx_.get(), {file_.get(), &own_});
+        const int count = series->count;
+        int usable = 0, entries = 0;
+        for (int own = 0; own < 2; ++own) {
+            const FormerReplay former(Code(kStock), ctx_.get(), own ? nullptr : file_.get());
+            for (int slot = 0; slot < kScenarioMarkSlots; ++slot) {
+                Scenario checked;
+                const bool ok = own ? CheckOwnScenario(&own_, g_groupTable, slot, &checked)
+                                    : CheckPluginScenario(file_.get(), slot, &checked);
+                if (!ok) continue;
+                ++usable;
+                std::vector<uint8_t> codes(kSeriesCapacity);
+                std::vector<int32_t> dates(kSeriesCapacity);
+                former.Replay(checked, count, codes.data(), dates.data());
+                const ScenarioCodeBuffer* marked = own ? ctx_->marks.ownCodes[slot] : ctx_->marks.pluginCodes[slot];
+                const IntSeries* values = own ? ctx_->marks.ownValues[slot] : ctx_->marks.pluginValues[slot];
+                for (int bar = 0; bar < count; ++bar) {
+                    entries += codes[bar] == MarkByte(kMarkEntryDay);
+                    ASSERT_EQ(marked->codes[bar], codes[bar]) << (own ? "own " : "plug-in ") << slot << " bar " << bar;
+                    ASSERT_EQ(values->values[bar], dates[bar]) << (own ? "own " : "plug-in ") << slot << " bar " << bar;
+                }
+            }
+        }
+        EXPECT_GT(usable, 10);
+        EXPECT_GT(entries, usable * 5) << "the signals hold now and then";
+    }
 }
 
 // ------------------------------------------------------------ against the engine
