@@ -332,11 +332,21 @@ int BarOfCategory(const BarSource& source, int category)
     return source.bars[category / 2] - (IsPreviousBarCategory(category) ? 1 : 0);
 }
 
+// The bars of a period's series that its items can be read at.
+int BarsInSeries(const PriceSeries* series) { return std::clamp(series->count, 0, kMaxDailyBars); }
+
 bool IsBarInSeries(const BarSource& source, int category)
 {
     const PriceSeries* series = source.ctx->periods[category / 2].adjusted;
     const int bar = BarOfCategory(source, category);
-    return series && bar >= 0 && bar < std::clamp(series->count, 0, kMaxDailyBars);
+    return series && bar >= 0 && bar < BarsInSeries(series);
+}
+
+int LookbackOf(BarSource& source, int period, int item)
+{
+    int32_t& lookback = source.lookbacks[period][item];
+    if (lookback == kLookbackUnknown) lookback = ItemLookback(item, *source.params[period]);
+    return lookback;
 }
 
 int UnavailableAt(BarSource& source, int code)
@@ -345,10 +355,7 @@ int UnavailableAt(BarSource& source, int code)
     if (!IsItemOperand(code) || !source.ctx) return 1;
     const int category = OperandCategory(code);
     if (!IsBarInSeries(source, category)) return 1;
-    const int period = category / 2, item = OperandItem(code);
-    int32_t& lookback = source.lookbacks[period][item];
-    if (lookback == kLookbackUnknown) lookback = ItemLookback(item, *source.params[period]);
-    return BarOfCategory(source, category) < lookback ? 1 : 0;
+    return BarOfCategory(source, category) < LookbackOf(source, category / 2, OperandItem(code)) ? 1 : 0;
 }
 
 // The period's block as the mode reads it: the series set of the mode,
@@ -802,8 +809,8 @@ OperandColumn ColumnOf(BarSource& source, int code, double constant, const int* 
     column.isItem = true;
     column.periodBars = periodBars[period];
     column.back = IsPreviousBarCategory(category) ? 1 : 0;
-    column.first = std::max(0, ItemLookback(item, *source.params[period]));
-    column.end = std::clamp(series->count, 0, kMaxDailyBars);
+    column.first = std::max(0, LookbackOf(source, period, item));
+    column.end = BarsInSeries(series);
     const ChartPeriodBlock& block = BlockOf(source, period);
     if (!HasOperandSeries(block)) return column;
     column.block = &block;
@@ -943,10 +950,10 @@ void TestSignalsAtEveryBar(SignalBarTests* tests, const int* numbers, int count,
     const int words = (dayBars + 63) / 64;
     const int* const periodBars[kChartPeriods] = {nullptr, weekBars, monthBars};
     for (int k = 0; k < count; ++k) {
-        std::fill(holds[k], holds[k] + words, uint64_t{0});
         const SignalConditions signal = SignalConditionsOf(*tests, numbers[k]);
-        if (!signal.possible || dayBars <= 0) continue;
-        std::fill(holds[k], holds[k] + words, ~uint64_t{0});
+        const bool possible = signal.possible && dayBars > 0;
+        std::fill(holds[k], holds[k] + words, possible ? ~uint64_t{0} : uint64_t{0});
+        if (!possible) continue;
         if (dayBars % 64) holds[k][words - 1] = (uint64_t{1} << dayBars % 64) - 1;
         TestConditionsAtEveryBar(tests->source, signal, periodBars, dayBars, holds[k]);
     }

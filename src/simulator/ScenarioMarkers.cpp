@@ -194,11 +194,12 @@ struct Holding {
     const ExitSignals* exits;
 };
 
-// The mark of a stop or take level that ends the holding at bar k (held
-// days days), or kMarkHeld.
-int LevelMarkAt(const Holding& h, const DailyBar* bars, int k, int32_t days)
+// The mark that ends the holding at bar k (held days days), or kMarkHeld.
+int ExitMarkAt(const Holding& h, const DailyBar* bars, int k, int32_t days)
 {
     const Scenario& s = *h.scenario;
+    if (HoldsAt(h.exits->takeProfit, k)) return s.takeProfitSignalGroup;
+    if (HoldsAt(h.exits->lossCut, k)) return s.lossCutSignalGroup;
     if (s.stopLoss) {
         if (!s.stopLossNextOpen && StopTouched(bars[k], h.buy, h.levels.stop)) return kMarkStopLossIntraday;
         if (s.stopLossNextOpen && days > 1 && StopTouched(bars[k - 1], h.buy, h.levels.stop))
@@ -209,17 +210,6 @@ int LevelMarkAt(const Holding& h, const DailyBar* bars, int k, int32_t days)
         if (s.takeProfitNextOpen && days > 1 && TakeTouched(bars[k - 1], h.buy, h.levels.take))
             return kMarkTakeProfitNextOpen;
     }
-    return kMarkHeld;
-}
-
-// The mark that ends the holding at bar k (held days days), or kMarkHeld.
-int ExitMarkAt(const Holding& h, const DailyBar* bars, int k, int32_t days)
-{
-    const Scenario& s = *h.scenario;
-    if (HoldsAt(h.exits->takeProfit, k)) return s.takeProfitSignalGroup;
-    if (HoldsAt(h.exits->lossCut, k)) return s.lossCutSignalGroup;
-    const int level = LevelMarkAt(h, bars, k, days);
-    if (level != kMarkHeld) return level;
     if (s.exitAtOpen && days >= s.openDays) return kMarkExitOpenAfterDays;
     if (s.exitAtClose && days >= s.closeDays) return kMarkExitCloseAfterDays;
     return kMarkHeld;
@@ -270,10 +260,8 @@ void FollowHolding(const Holding& h, const DailyBar* bars, int i, int count, Sce
 {
     const int exit = FirstLevelExit(h, bars, i, LastBarOfHolding(h, i, count));
     std::fill(codes->codes + i + 1, codes->codes + exit, MarkByte(kMarkHeld));
-    std::fill(dates->values + i + 1, dates->values + exit, dates->values[i]);
-    if (exit == count) return;
-    codes->codes[exit] = MarkByte(ExitMarkAt(h, bars, exit, exit - (i + 1)));
-    dates->values[exit] = dates->values[i];
+    std::fill(dates->values + i + 1, dates->values + std::min(exit + 1, count), dates->values[i]);
+    if (exit < count) codes->codes[exit] = MarkByte(ExitMarkAt(h, bars, exit, exit - (i + 1)));
 }
 
 void Replay(SignalSource* source, const Scenario& s, ScenarioCodeBuffer* codes, IntSeries* dates)
