@@ -35,8 +35,6 @@ namespace {
 std::string s_out;
 HWND s_frame = nullptr;
 constexpr wchar_t kOpenTitle[] = L"開くファイルを指定してください。";
-constexpr int kNameCombo = 1148;   // the explorer form's file name
-constexpr int kNameEdit = 1152;    // the old form's
 
 void Shot(const char* name) { SaveScreenshot(s_out + "\\" + name + ".bmp"); }
 
@@ -77,11 +75,19 @@ bool SameFolder(const std::wstring& a, const std::string& b)
     return !wideA.empty() && _wcsicmp(wideA.c_str(), wideB.c_str()) == 0;
 }
 
-HWND NameEdit(HWND dialog)
+// The dialog's name field once it has the focus, as the dialog opens: an
+// edit of the dialog (inside its name combo in the explorer form).
+HWND HandNameField(HWND dialog)
 {
-    HWND combo = GetDlgItem(dialog, kNameCombo);
-    HWND edit = combo ? FindWindowExW(combo, nullptr, L"Edit", nullptr) : nullptr;
-    return edit ? edit : GetDlgItem(dialog, kNameEdit);
+    HWND edit = nullptr;
+    HandExpect(
+        [&] {
+            edit = FocusOf(dialog);
+            wchar_t className[16] = {};
+            return edit && IsChild(dialog, edit) && GetClassNameW(edit, className, 16) && _wcsicmp(className, L"Edit") == 0;
+        },
+        "the name field has the focus");
+    return edit;
 }
 
 std::wstring TextOf(HWND window)
@@ -105,10 +111,9 @@ HWND HandOpenDialog()
 // a folder is entered, a file chosen.
 void HandEnterPath(HWND dialog, const std::string& path)
 {
-    HWND edit = NameEdit(dialog);
+    HWND edit = HandNameField(dialog);
+    if (!edit) return;
     const std::wstring wide = WideFromCp932(path.c_str());
-    // The dialog opens with the focus in its name field.
-    HandExpect([&] { return edit && FocusOf(dialog) == edit; }, "the name field has the focus");
     HandType(wide.c_str());
     HandExpect([&] { return TextOf(edit) == wide; }, "the name field shows the typed path");
     HandKey(VK_RETURN);
