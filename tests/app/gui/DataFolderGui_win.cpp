@@ -191,7 +191,7 @@ int RunDataFolder(int argc, char** argv)
     });
     HWND sheet = NewSimSheetSince(sheetsBefore);
     Note("the first dialog started in %s", Utf8(firstFolder).c_str());
-    Check(firstFolder.empty() || SameFolder(firstFolder, root), "the first dialog started in the data folder");
+    Check(SameFolder(firstFolder, root), "the first dialog started in the data folder");
     Check(sheet != nullptr, "the sheet of the other folder opened");
     if (sheet) {
         PaintedNow(sheet);

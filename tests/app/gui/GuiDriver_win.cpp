@@ -241,6 +241,10 @@ int RunHeldFolder(int argc, char** argv)
     Check(texts.size() == 1 && texts[0].find(L"別のVelmoraが使用中です") != std::wstring::npos,
           "one message: the folder is in use by another Velmora");
     Check(FindWindowW(kFrameClass, nullptr) == nullptr, "no main window was shown");
+    // The activation and the paints the second copy caused, handled.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    PaintedNow(startBox);
     Note("foreground-is-start-box %d", GetForegroundWindow() == startBox ? 1 : 0);
     SaveScreenshot(out + "\\02-after-the-second-copy.bmp");
     DestroyWindow(startBox);
