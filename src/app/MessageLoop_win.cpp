@@ -1,5 +1,6 @@
 #include "app/MessageLoop_win.h"
 
+#include "app/DataFolderLock_win.h"
 #include "app/Frame_win.h"
 #include "app/MessageLoop.h"
 #include "app/MessageLoopTexts.h"
@@ -11,6 +12,7 @@
 #include "platform/ProgressWindow_win.h"
 #include "platform/Ui.h"
 #include "simulator/SimulatorWindows.h"
+#include "stockdb/WholeFile.h"
 
 #include "../../resources/ResourceIds.h"
 
@@ -37,14 +39,14 @@ LRESULT HandleMessage(MSG* message, HWND extraDialog)
     return DispatchMessageW(message);
 }
 
-// D = the current folder (the data root, which the savers made current)
-// followed by "\TMPDOWN"; D\DEDovor.exe runs there with the start word.
+// D = the data root followed by "\TMPDOWN" (never the current folder,
+// which a file dialog may have moved); D\DEDovor.exe runs there with the
+// start word.
 void LaunchPatchProgram()
 {
-    wchar_t current[MAX_PATH * 2];
-    DWORD length = GetCurrentDirectoryW(MAX_PATH * 2, current);
-    if (length == 0 || length >= MAX_PATH * 2) return;
-    std::wstring folder = std::wstring(current) + L"\\TMPDOWN";
+    const std::wstring root = WideFromCp932(GetDataRoot());
+    if (root.empty()) return;
+    std::wstring folder = root + L"\\TMPDOWN";
     std::wstring program = folder + L"\\DEDovor.exe";
     ShellExecuteW(nullptr, L"open", program.c_str(), L"AUTO_UPDATE", folder.c_str(), SW_SHOWNORMAL);
 }
@@ -131,6 +133,9 @@ void RunExitSequence()
     DeleteGreyBrushTables();
     SaveTablesForExit();
     DeleteNamedColorBrushes();
+    // Everything is saved: another copy may take the folder (the patch
+    // program starts one).
+    ReleaseDataFolderLock();
     if (IsPatchLaunchWanted()) LaunchPatchProgram();
 }
 

@@ -1,6 +1,7 @@
 #include "app/Startup_win.h"
 
 #include "analysis/IndicatorRestriction.h"
+#include "app/DataFolderLock_win.h"
 #include "app/Frame_win.h"
 #include "app/LayerHooks.h"
 #include "app/MessagePump_win.h"
@@ -73,10 +74,7 @@ bool RaiseRunningInstance()
 {
     HWND running = FindWindowW(FrameClassName(), nullptr);
     if (!running) return false;
-    HWND popup = GetLastActivePopup(running);
-    if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
-    SetForegroundWindow(popup);
-    if (IsIconic(popup)) ShowWindow(popup, SW_RESTORE);
+    BringWindowForward(running);
     return true;
 }
 
@@ -208,6 +206,9 @@ BOOL InitInstance(HINSTANCE instance, const char* commandLine, int showCommand)
 
     // 4. Every file access from here on is relative to the data root.
     SetDataRootFromFolders();
+    // One copy per data folder, before any table is read: the main window
+    // looked for above does not exist while another copy still starts.
+    if (!TakeDataFolderLock()) return FALSE;
 
     // 5, 6.
     LoadStartupResources(instance);

@@ -63,6 +63,25 @@ bool PlatformSetCurrentFolder(const char* path);
 // Writes the current folder (no trailing separator); false when it does not fit.
 bool PlatformGetCurrentFolder(char* out, size_t size);
 
+// The folder every relative path of the calls above names its file in (the
+// data folder, fixed at start-up): a file dialog or anything else that moves
+// the process's current folder cannot change what the program reads or
+// writes. Empty (the default): relative paths are the current folder's.
+void PlatformSetBaseFolder(const char* folder);
+// The path made absolute against the current folder (no base involved),
+// without a closing separator unless it is a root ("/", "C:\\"); false when
+// it does not fit or the system cannot form it.
+bool PlatformGetFullPath(const char* path, char* out, size_t size);
+// Shared by both bodies: the path a call uses. An absolute path, an empty
+// one and any path while no base is set come back unchanged; a relative
+// one is joined to the base in out. Null when the joined path does not fit.
+constexpr size_t kBasedPathBytes = 2048;
+struct BasedPath {
+    char text[kBasedPathBytes];
+};
+const char* PathFromBase(const char* path, BasedPath* out);
+bool IsAbsolutePath(const char* path);
+
 void PlatformSleep(uint32_t milliseconds);
 // Milliseconds since the system started, wrapping after 49.7 days. While
 // the test clock is set, the test's tick value, which recorded sleeps move on.

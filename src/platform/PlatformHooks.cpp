@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 
 #include <cstdio>
+#include <cstring>
 
 PlatformTestHooks g_platformTestHooks;
 
@@ -8,6 +9,41 @@ int32_t InjectedFileFault(FileOperation operation, const char* path)
 {
     if (!g_platformTestHooks.fileFault) return 0;
     return g_platformTestHooks.fileFault(operation, path, g_platformTestHooks.fileFaultContext);
+}
+
+namespace {
+
+char s_baseFolder[kBasedPathBytes];
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+void PlatformSetBaseFolder(const char* folder)
+{
+    if (!folder || snprintf(s_baseFolder, sizeof s_baseFolder, "%s", folder) >= static_cast<int>(sizeof s_baseFolder))
+        s_baseFolder[0] = 0;
+}
+
+// A rooted path ("\\server", "\\folder", "/folder") or one with a drive
+// ("C:\\folder", also "C:folder", which names the drive's own folder).
+bool IsAbsolutePath(const char* path)
+{
+    if (!path || !path[0]) return false;
+    if (IsSeparator(path[0])) return true;
+    const char c = path[0];
+    return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':';
+}
+
+const char* PathFromBase(const char* path, BasedPath* out)
+{
+    if (!path || !path[0] || !s_baseFolder[0] || IsAbsolutePath(path)) return path;
+    // Only a root ("/", "C:\\") ends with its separator: elsewhere a last
+    // 0x5C may be the second byte of a double-byte character.
+    const size_t length = strlen(s_baseFolder);
+    const char* separator = length <= 3 && IsSeparator(s_baseFolder[length - 1]) ? "" : "\\";
+    const int written = snprintf(out->text, sizeof out->text, "%s%s%s", s_baseFolder, separator, path);
+    return written >= 0 && static_cast<size_t>(written) < sizeof out->text ? out->text : nullptr;
 }
 
 bool RecordSleepForTest(uint32_t milliseconds)

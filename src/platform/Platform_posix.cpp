@@ -20,9 +20,13 @@
 
 namespace {
 
+// A relative path names a file of the base folder, never of whatever
+// folder the process stands in.
 std::string NativePath(const char* path)
 {
-    std::string out(path ? path : "");
+    BasedPath based;
+    const char* full = PathFromBase(path, &based);
+    std::string out(full ? full : "");
     for (char& c : out)
         if (c == '\\') c = '/';
     return out;
@@ -213,6 +217,21 @@ bool PlatformListFolder(const char* path, FolderVisitor visit, void* context)
 bool PlatformSetCurrentFolder(const char* path)
 {
     return chdir(NativePath(path).c_str()) == 0;
+}
+
+bool PlatformGetFullPath(const char* path, char* out, size_t size)
+{
+    if (!path || !path[0]) return false;
+    std::string full(path);
+    for (char& c : full)
+        if (c == '\\') c = '/';
+    if (full[0] != '/') {
+        char current[4096];
+        if (!getcwd(current, sizeof current)) return false;
+        full = std::string(current) + "/" + full;
+    }
+    while (full.size() > 1 && full.back() == '/') full.pop_back();
+    return snprintf(out, size, "%s", full.c_str()) < static_cast<int>(size);
 }
 
 bool PlatformGetCurrentFolder(char* out, size_t size)

@@ -13,10 +13,17 @@ namespace {
 // Long enough for any path the program forms; longer ones fail cleanly.
 constexpr int kWidePathChars = 1024;
 
+// A relative path names a file of the base folder, never of whatever
+// folder the process stands in.
 struct WidePath {
     wchar_t text[kWidePathChars];
     bool ok;
-    explicit WidePath(const char* path) { ok = path && Cp932ToWide(path, text, kWidePathChars); }
+    explicit WidePath(const char* path)
+    {
+        BasedPath based;
+        const char* full = PathFromBase(path, &based);
+        ok = full && Cp932ToWide(full, text, kWidePathChars);
+    }
 };
 
 HANDLE Handle(FileHandle file) { return reinterpret_cast<HANDLE>(file); }
@@ -149,8 +156,9 @@ bool PlatformFileExists(const char* path)
 
 bool PlatformListFolder(const char* path, FolderVisitor visit, void* context)
 {
-    std::wstring pattern = WideFromCp932(path);
-    if (pattern.empty()) return false;
+    WidePath wide(path);
+    if (!wide.ok || !wide.text[0]) return false;
+    std::wstring pattern = wide.text;
     if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW found;
@@ -169,6 +177,17 @@ bool PlatformSetCurrentFolder(const char* path)
 {
     WidePath wide(path);
     return wide.ok && SetCurrentDirectoryW(wide.text);
+}
+
+bool PlatformGetFullPath(const char* path, char* out, size_t size)
+{
+    wchar_t given[kWidePathChars], full[kWidePathChars];
+    if (!path || !Cp932ToWide(path, given, kWidePathChars)) return false;
+    DWORD length = GetFullPathNameW(given, kWidePathChars, full, nullptr);
+    if (length == 0 || length >= static_cast<DWORD>(kWidePathChars)) return false;
+    // "C:\\" keeps its separator; any other folder loses a closing one.
+    while (length > 3 && (full[length - 1] == L'\\' || full[length - 1] == L'/')) full[--length] = 0;
+    return WideToCp932(full, out, static_cast<int>(size));
 }
 
 bool PlatformGetCurrentFolder(char* out, size_t size)

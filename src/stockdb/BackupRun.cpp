@@ -8,6 +8,7 @@
 #include "stockdb/BackupsTexts.h"
 #include "stockdb/Limits.h"
 #include "stockdb/PriceCache.h"
+#include "stockdb/WholeFile.h"
 
 #include <cstdio>
 #include <memory>
@@ -38,7 +39,13 @@ void ClosePopup()
     EnableOwnWindows();
 }
 
-bool CurrentDataRoot(char* out, size_t size) { return PlatformGetCurrentFolder(out, size); }
+// The data folder fixed at start-up, never the current folder: a file
+// dialog may have left the process standing anywhere.
+bool CurrentDataRoot(char* out, size_t size)
+{
+    const char* root = GetDataRoot();
+    return root[0] && snprintf(out, size, "%s", root) < static_cast<int>(size);
+}
 
 // The cache is written back and emptied before the folders are replaced:
 // nothing it holds may be written over the restored files afterwards.

@@ -24,6 +24,14 @@ std::wstring WideFilter(const char* filter)
     return WideFromCp932Bytes(filter, length + 2);
 }
 
+}  // namespace
+
+// Every dialog starts in the data folder, not in whatever folder an earlier
+// dialog visited.
+std::wstring DialogStartFolder() { return WideFromCp932(GetDataRoot()); }
+
+namespace {
+
 int RunFileDialog(HWND owner, const wchar_t* title, char* pathOut, const char* filter, bool save,
                   const wchar_t* extension = L"plt")
 {
@@ -41,13 +49,15 @@ int RunFileDialog(HWND owner, const wchar_t* title, char* pathOut, const char* f
     dialog.lpstrFileTitle = fileTitle;
     dialog.nMaxFileTitle = kFileTitleChars - 1;
     dialog.lpstrTitle = title && title[0] ? title : nullptr;
+    const std::wstring folder = DialogStartFolder();
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     BOOL chosen;
     if (save) {
-        dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+        dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
         dialog.lpstrDefExt = extension;
         chosen = GetSaveFileNameW(&dialog);
     } else {
-        dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+        dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
         chosen = GetOpenFileNameW(&dialog);
     }
     // A path that code page 932 cannot hold in 260 bytes is refused rather

@@ -7,8 +7,13 @@
 #include "platform/Ui.h"
 
 #include <cstdint>
+#include <string>
 
 #include <windows.h>
+
+// The folder every open and save dialog starts in: the data folder. The
+// dialogs never move the process's current folder (OFN_NOCHANGEDIR).
+std::wstring DialogStartFolder();
 
 // Title from the string table; 1 when a file was chosen.
 int ChooseOpenFile(HINSTANCE instance, WindowRef owner, int titleStringId, char* pathOut, const char* filter);

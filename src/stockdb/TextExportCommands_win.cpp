@@ -54,7 +54,9 @@ uint32_t ChooseTextSaveFile(HINSTANCE instance, WindowRef owner, const char* tit
     dialog.nMaxFileTitle = kMaxPathBytes;
     dialog.lpstrTitle = wideTitle.c_str();
     dialog.lpstrDefExt = L"txt";
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    const std::wstring folder = DialogStartFolder();
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog)) {
         CommDlgExtendedError();
         return 0;

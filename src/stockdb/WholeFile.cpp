@@ -115,7 +115,12 @@ int32_t WriteTemporaryFile(const char* temporary, const void* buffer, int64_t le
 
 void SetDataRoot(const char* path)
 {
-    snprintf(s_dataRoot, sizeof s_dataRoot, "%s", path ? path : "");
+    // Fixed as a full path once: a relative root would follow the current
+    // folder, which a file dialog may move.
+    PlatformSetBaseFolder(nullptr);
+    if (!path || !path[0] || !PlatformGetFullPath(path, s_dataRoot, sizeof s_dataRoot))
+        snprintf(s_dataRoot, sizeof s_dataRoot, "%s", path ? path : "");
+    PlatformSetBaseFolder(s_dataRoot);
 }
 
 const char* GetDataRoot() { return s_dataRoot; }

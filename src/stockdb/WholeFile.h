@@ -1,9 +1,8 @@
 // Whole-file reading and writing with the retries that get past a file that
 // another program (a virus scanner, a backup tool) holds open for a moment,
-// the data root that every access makes current first, and the recursive
-// folder deletion. All paths are relative to the current folder unless
-// they are full paths. Results are Win32 error codes, 0 for success and -1
-// for "too large".
+// the data root, and the recursive folder deletion. All paths are relative
+// to the data root unless they are full paths. Results are Win32 error
+// codes, 0 for success and -1 for "too large".
 #pragma once
 
 #include <cstdint>
@@ -11,8 +10,11 @@
 
 constexpr int32_t kFileTooLarge = -1;
 
-// The data folder: set once at start-up; every file access of the program
-// makes it the current folder first.
+// The data folder: set once at start-up and kept as a full path (a
+// relative one is taken from the current folder of that moment). Every
+// relative path of the file layer names a file below it, wherever the
+// process's current folder has moved since; MakeDataRootCurrent only puts
+// the process back there (for programs it starts).
 void SetDataRoot(const char* path);
 const char* GetDataRoot();
 bool MakeDataRootCurrent();

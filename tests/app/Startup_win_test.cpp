@@ -7,6 +7,7 @@
 #include "app/Frame_win.h"
 #include "app/MessageLoopTexts.h"
 #include "app/MessageLoop_win.h"
+#include "app/DataFolderLockTexts.h"
 #include "app/StartupTexts.h"
 #include "app/Startup_win.h"
 #include "online/DataServiceCalls.h"
@@ -16,6 +17,7 @@
 #include "demodata/DemoMarket.h"
 #include "online/Version_win.h"
 #include "platform/Cp932_win.h"
+#include "platform/FolderLock_win.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"
@@ -33,7 +35,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +78,18 @@ protected:
     HWND Frame() const { return static_cast<HWND>(GetMainWindowRef()); }
 
     // The user closes the main window; the loop ends and the exit runs.
+    // Every file below the folder with its bytes.
+    static std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::string& folder)
+    {
+        std::map<std::string, std::vector<uint8_t>> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            files[entry.path().string()] = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    }
+
     void CloseAndExit()
     {
         SendMessageW(Frame(), WM_CLOSE, 0, 0);
@@ -222,6 +238,42 @@ TEST_F(StartupWinTest, ASecondStartRaisesTheRunningWindowAndEnds)
     EXPECT_EQ(g_uiEventLog.messages, 0) << "without a word";
     // The start forgot it as its own main window; it is this test's to end.
     SetMainWindowRef(running);
+}
+
+// Another copy holds the folder and still shows its start-up box (no main
+// window yet): this start says the folder is in use, brings that box
+// forward and ends before its splash, having read and written nothing. Once
+// the other copy lets go, the folder starts as ever.
+TEST_F(StartupWinTest, ASecondCopyOnAHeldFolderSaysSoAndTouchesNothing)
+{
+    FolderLock other;
+    uint32_t holder = 0;
+    ASSERT_EQ(TakeFolderLock(root_.c_str(), &other, &holder), FolderLockResult::Taken);
+    HWND startBox = CreateWindowExW(0, L"STATIC", L"start-up box", WS_POPUP | WS_VISIBLE | WS_CAPTION, 100, 100, 300,
+                                    120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(startBox, nullptr);
+    const auto before = FilesBelow(root_);
+    SetForegroundWindow(GetDesktopWindow());
+
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    const std::string told = g_uiEventLog.lastMessage;
+    const std::string lead(kTextDataFolderInUse, strcspn(kTextDataFolderInUse, "%"));
+    EXPECT_EQ(told.compare(0, lead.size(), lead), 0) << "the folder is in use by another Velmora";
+    EXPECT_NE(told.find(GetDataRoot()), std::string::npos) << "naming the folder";
+    EXPECT_EQ(GetForegroundWindow(), startBox) << "the other copy's start-up box comes forward";
+    EXPECT_EQ(GetSplashWindow(), nullptr);
+    EXPECT_EQ(Frame(), nullptr);
+    EXPECT_EQ(g_stockTable->count, 0) << "nothing was loaded";
+    EXPECT_EQ(FilesBelow(root_), before) << "nothing was written";
+    DestroyWindow(startBox);
+
+    ReleaseFolderLock(&other);
+    EXPECT_TRUE(Start()) << "a released folder starts";
+    FolderLock after;
+    EXPECT_EQ(TakeFolderLock(root_.c_str(), &after, &holder), FolderLockResult::HeldElsewhere)
+        << "the running start holds its folder";
+    EXPECT_EQ(holder, GetCurrentProcessId());
 }
 
 TEST_F(StartupWinTest, AFirstStartSaysWhatFailedAndShowsTheEmptyFolder)

@@ -13,7 +13,8 @@
 # one message naming that file, and nothing changed after the close. Then a
 # folder whose every file is read-only (one message at the exit, nothing
 # changed), one whose grp.dat is cut (one message, the cut file kept), and a
-# first start closed behind its dialog. Last,
+# first start closed behind its dialog, and a start on a folder whose lock
+# another copy holds (one message, nothing changed). Last,
 # the frame is driven with keyboard input and mouse messages (search box,
 # stock list, scrolling, pattern switches) on a copy of the folder. The
 # driver's findings are in <output>/<case>/result.txt, its
@@ -87,10 +88,16 @@ rm "$out/data-first-start/DAY/1001"
 run_case first-start-close firstclose "$(windows_path "$program")" "$(windows_path "$out/data-first-start")" \
   "$(windows_path "$out/first-start-close")"
 
+# A folder whose lock another copy holds: a second velmora.exe says so and
+# ends, changing nothing.
+cp -r "$out/data" "$out/data-held"
+run_case held-folder heldfolder "$(windows_path "$program")" "$(windows_path "$out/data-held")" \
+  "$(windows_path "$out/held-folder")"
+
 run_case frame frame "$(windows_path "$out/data-frame")" "$(windows_path "$out/frame")"
 
 status=0
-for name in start-and-close no-ken no-stockinf cut-day read-only cut-groups first-start-close frame; do
+for name in start-and-close no-ken no-stockinf cut-day read-only cut-groups first-start-close held-folder frame; do
   if [ "$(tail -n 1 "$out/$name/result.txt" 2>/dev/null)" != PASS ]; then
     echo "gui-test: $name failed"
     status=1

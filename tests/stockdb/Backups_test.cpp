@@ -57,6 +57,27 @@ TEST_F(BackupTest, RunBackupKeepsTheTwoNewestAndNoOtherFolder)
     EXPECT_STREQ(g_uiEventLog.lastMessage, kTextRunBackupDoneBox);
 }
 
+// A file dialog may leave the process standing in another folder: the
+// backup and the restore still copy the data folder's DAY and BASEDATA and
+// touch nothing where the process stands.
+TEST_F(BackupTest, BackupAndRestoreTakeTheDataFolderWhereverTheProcessStands)
+{
+    const std::string elsewhere = MakeTemporaryFolder("velmora-elsewhere");
+    std::filesystem::current_path(elsewhere);
+    EXPECT_EQ(RunBackup(false), 0);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextRunBackupDoneBox);
+    ASSERT_EQ(FoldersIn(backupRoot_), std::vector<std::string>{"20260105_093000"});
+    EXPECT_EQ(FilesBelow(SetPath("20260105_093000/DAY")), LiveFiles("DAY"));
+    EXPECT_EQ(FilesBelow(SetPath("20260105_093000/BASEDATA")), LiveFiles("BASEDATA"));
+
+    WriteBytes("DAY/1001", std::vector<uint8_t>{9, 9, 9});
+    EXPECT_EQ(RestoreBackupFolder("20260105_093000"), 0);
+    EXPECT_EQ(LiveFiles("DAY"), FilesBelow(SetPath("20260105_093000/DAY")));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "nothing was written where the process stands";
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    RemoveFolderTree(elsewhere);
+}
+
 TEST_F(BackupTest, FailedCopyIsNoBackupAndDeletesNoOlderOne)
 {
     for (int second = 1; second <= 2; ++second) ASSERT_EQ(MakeBackupAt(this, second), BackupOutcome::Made);

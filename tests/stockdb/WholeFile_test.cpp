@@ -460,4 +460,44 @@ TEST_F(WholeFileTest, TheDataRootIsMadeCurrentWhereverTheProcessStands)
     SetDataRoot(root_.c_str());
 }
 
+// The data root is a full path once set, and every relative path names a
+// file below it wherever the process stands afterwards (a file dialog moves
+// the current folder): reads, writes with their temporary file, existence
+// checks and listings all reach the data folder, and nothing lands in the
+// folder the process stands in.
+TEST_F(WholeFileTest, RelativePathsNameTheDataFolderWhereverTheProcessStands)
+{
+    WriteBytes("BASEDATA\\marker.dat", TextBytes("m"));
+    const std::string elsewhere = MakeTemporaryFolder("velmora-elsewhere");
+    fs::create_directory(fs::path(elsewhere) / "BASEDATA");
+    fs::current_path(root_);
+    SetDataRoot(".");
+    EXPECT_TRUE(fs::path(GetDataRoot()).is_absolute()) << GetDataRoot();
+    EXPECT_TRUE(fs::equivalent(GetDataRoot(), root_));
+
+    fs::current_path(elsewhere);
+    EXPECT_EQ(GetFileSizeByName("BASEDATA\\marker.dat"), 1);
+    EXPECT_EQ(WriteWholeFile("BASEDATA\\written.dat", "abc", 3), 0);
+    EXPECT_TRUE(PlatformFileExists("BASEDATA\\written.dat"));
+    EXPECT_EQ(PlatformCreateFolder("NEWFOLDER"), 0);
+    EXPECT_TRUE(PlatformFolderExists("NEWFOLDER"));
+    std::set<std::string> listed;
+    ASSERT_TRUE(PlatformListFolder("BASEDATA", [](const char* name, bool, void* context) {
+        static_cast<std::set<std::string>*>(context)->insert(name);
+        return true;
+    }, &listed));
+    EXPECT_EQ(listed, (std::set<std::string>{"marker.dat", "written.dat"}));
+
+    EXPECT_EQ(ReadBytes("BASEDATA/written.dat"), TextBytes("abc"));
+    EXPECT_TRUE(Exists("NEWFOLDER"));
+    EXPECT_TRUE(fs::is_empty(fs::path(elsewhere) / "BASEDATA")) << "nothing was written where the process stands";
+    EXPECT_FALSE(fs::exists(fs::path(elsewhere) / "NEWFOLDER"));
+    // A full path stays what it names.
+    const std::string outside = elsewhere + "/outside.dat";
+    EXPECT_EQ(WriteWholeFile(outside.c_str(), "x", 1), 0);
+    EXPECT_EQ(GetFileSizeByName(outside.c_str()), 1);
+    fs::current_path(fs::temp_directory_path());
+    RemoveFolderTree(elsewhere);
+}
+
 }  // namespace

@@ -51,6 +51,7 @@
 #include "demodata/DemoMarket.h"
 #include "fixtures/PixelCanvas_win.h"
 #include "platform/Cp932_win.h"
+#include "platform/FolderLock_win.h"
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
 #include "platform/ProgressWindow_win.h"
@@ -65,6 +66,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdarg>
 #include <cstddef>
@@ -167,20 +169,15 @@ int RunScenario(int argc, char** argv)
 }
 
 
-int RunMissingBaseFile(int argc, char** argv)
+// Every message box the program shows until it ends, photographed and
+// answered with OK; their texts.
+std::vector<std::wstring> AnswerMessagesUntilEnd(Program* program, const std::string& out)
 {
-    if (argc < 5 || !OpenResult(argv[4])) return 2;
-    std::string exe = argv[2], data = argv[3], out = argv[4];
-    std::map<std::string, std::vector<uint8_t>> before, after;
-    CollectFiles(data, "", &before);
-
-    Program program = Launch(exe, data);
-    Check(program.started, "velmora.exe started");
     std::vector<std::wstring> texts;
     Clock::time_point start = Clock::now();
-    while (program.started && WaitForSingleObject(program.process.hProcess, 50) == WAIT_TIMEOUT &&
+    while (program->started && WaitForSingleObject(program->process.hProcess, 50) == WAIT_TIMEOUT &&
            SecondsSince(start) < kWaitMs / 1000.0) {
-        for (HWND box : WindowsOf(program.process.dwProcessId, L"#32770")) {
+        for (HWND box : WindowsOf(program->process.dwProcessId, L"#32770")) {
             if (!IsWindowVisible(box) || !GetDlgItem(box, IDOK)) continue;
             std::wstring text = TextOfMessageBox(box);
             if (!texts.empty() && texts.back() == text) continue;
@@ -191,12 +188,67 @@ int RunMissingBaseFile(int argc, char** argv)
             PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
     }
+    return texts;
+}
+
+int RunMissingBaseFile(int argc, char** argv)
+{
+    if (argc < 5 || !OpenResult(argv[4])) return 2;
+    std::string exe = argv[2], data = argv[3], out = argv[4];
+    std::map<std::string, std::vector<uint8_t>> before, after;
+    CollectFiles(data, "", &before);
+
+    Program program = Launch(exe, data);
+    Check(program.started, "velmora.exe started");
+    const std::vector<std::wstring> texts = AnswerMessagesUntilEnd(&program, out);
     int code = WaitForEnd(&program, kWaitMs);
     Check(code == 0, "the program ended by itself with exit code 0");
     Check(FindWindowW(kFrameClass, nullptr) == nullptr, "no main window was left");
     Check(!texts.empty() && texts.back() ==
                                 L"Velmoraの実行に必要なファイルが見つかりません。\r再インストールを実行してください。",
           "the last message is the notice of missing files");
+    CollectFiles(data, "", &after);
+    Check(after == before, "no file of the data folder was written, added or removed");
+    return Finish();
+}
+
+// Another copy of the program holds the data folder and still shows its
+// start-up box (played here by the driver, which takes the folder's lock and
+// shows a window): a velmora.exe started on the folder, spelt in upper case,
+// says the folder is in use and ends, with no main window shown and no file
+// of the folder written, added or removed.
+int RunHeldFolder(int argc, char** argv)
+{
+    if (argc < 5 || !OpenResult(argv[4])) return 2;
+    std::string exe = argv[2], data = argv[3], out = argv[4];
+    std::map<std::string, std::vector<uint8_t>> before, after;
+    CollectFiles(data, "", &before);
+    FolderLock lock;
+    uint32_t holder = 0;
+    Check(TakeFolderLock(data.c_str(), &lock, &holder) == FolderLockResult::Taken, "the driver holds the folder");
+    HWND startBox = CreateWindowExW(WS_EX_DLGMODALFRAME, L"STATIC", L"Velmora22 start-up",
+                                    WS_POPUP | WS_CAPTION | WS_VISIBLE | SS_CENTER, 300, 250, 360, 140, nullptr, nullptr,
+                                    nullptr, nullptr);
+    PaintedNow(startBox);
+
+    std::string spelling = data;
+    for (char& c : spelling) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    Program program = Launch(exe, spelling);
+    Check(program.started, "a second velmora.exe started");
+    const std::vector<std::wstring> texts = AnswerMessagesUntilEnd(&program, out);
+    int code = WaitForEnd(&program, kWaitMs);
+    Check(code == 0, "it ended by itself with exit code 0");
+    Check(texts.size() == 1 && texts[0].find(L"別のVelmoraが使用中です") != std::wstring::npos,
+          "one message: the folder is in use by another Velmora");
+    Check(FindWindowW(kFrameClass, nullptr) == nullptr, "no main window was shown");
+    // The activation and the paints the second copy caused, handled.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    PaintedNow(startBox);
+    Note("foreground-is-start-box %d", GetForegroundWindow() == startBox ? 1 : 0);
+    SaveScreenshot(out + "\\02-after-the-second-copy.bmp");
+    DestroyWindow(startBox);
+    ReleaseFolderLock(&lock);
     CollectFiles(data, "", &after);
     Check(after == before, "no file of the data folder was written, added or removed");
     return Finish();
@@ -544,6 +596,7 @@ int RunStalledDownload(int argc, char** argv);
 int RunBrokerUpdate(int argc, char** argv);
 int RunFeeds(int argc, char** argv);
 int RunBackups(int argc, char** argv);
+int RunDataFolder(int argc, char** argv);
 int RunBacktestMenu(int argc, char** argv);
 int RunBacktestBench(int argc, char** argv);
 int RunRealSim(int argc, char** argv);
@@ -596,6 +649,7 @@ int main(int argc, char** argv)
         {"brokerupdate", RunBrokerUpdate},
         {"feeds", RunFeeds},
         {"backups", RunBackups},
+        {"datafolder", RunDataFolder},
         {"backtest", RunBacktestMenu},
         {"backtestbench", RunBacktestBench},
         {"credentials", RunCredentials},
@@ -604,6 +658,7 @@ int main(int argc, char** argv)
         {"readonly", RunReadOnly},
         {"cutgroups", RunCutGroups},
         {"firstclose", RunFirstStartClose},
+        {"heldfolder", RunHeldFolder},
     };
     for (const Suite& suite : kSuites)
         if (argc >= 2 && strcmp(argv[1], suite.name) == 0) return suite.run(argc, argv);
