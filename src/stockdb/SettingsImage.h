@@ -141,13 +141,18 @@ int32_t WriteScrambledFile(const char* path, const void* image, int64_t size);
 // time-back position, the indicators marked stale, the value window closed
 // with its position unset. Every other field is left as it is (zero).
 void InitDefaultScreenSettings(SettingsImage* settings);
-// Start-up: reads vlmra.dat with its migrations, or makes fresh defaults.
-// A file that exists but cannot be read is reported and kept: the run goes
-// on with defaults that are never written over it.
+// Start-up: reads vlmra.dat with its migrations, or makes fresh defaults
+// (with the view settings of DEFAULTDATA\vlmra.dat). A file that exists but
+// cannot be read is reported and kept: the run goes on with defaults that
+// are never written over it. A file with fields the program cannot use
+// loads with those fields at the values of a first start; it is moved aside
+// under a dated name and told once, and the next save writes the cleaned
+// image (a file that cannot be moved is not written over in this run).
 void LoadSettings();
 // Writes vlmra.dat; a failure is shown in the error box and returned.
 int32_t SaveSettings();
-// Takes the view settings of another image file into the live image.
+// Takes the view settings of another image file into the live image, a
+// field the program cannot use at its factory default.
 // Returns 0 or the read error (nothing changes then).
 int32_t LoadSettingsImageFile(const char* path);
 
