@@ -3,7 +3,7 @@
 // window placements, the screen patterns and the indicator periods.
 #pragma once
 
-#include "stockdb/SettingsImage.h"
+#include "stockdb/SettingsImageLayout.h"
 
 // Each field that holds a value the program cannot use takes the same field
 // of defaults (a screen pattern with an impossible chart its default

@@ -108,13 +108,24 @@ PrivateSettingsImage NormalisedZeroImage()
     return image;
 }
 
+// The stand-in for the installed faces: every face but one.
+bool AllButNoSuchFace(const char* face) { return strcmp(face, "No Such Face") != 0; }
+
 class PrivateSettingsTest : public DataFolderTest {
 protected:
     void SetUp() override
     {
         DataFolderTest::SetUp();
         memset(&g_privateSettings, 0, sizeof g_privateSettings);
+        installedFaceHook_ = g_stockDbHooks.isInstalledFace;
+        g_stockDbHooks.isInstalledFace = AllButNoSuchFace;
     }
+    void TearDown() override
+    {
+        g_stockDbHooks.isInstalledFace = installedFaceHook_;
+        DataFolderTest::TearDown();
+    }
+    bool (*installedFaceHook_)(const char*) = nullptr;
 
     const PrivateSettingsImage& LoadFrom(const Bytes& file)
     {
@@ -447,9 +458,6 @@ const PrivateCase kPrivateCases[] = {
 
 #undef P
 
-// The stand-in for the installed faces: every face but one.
-bool AllButNoSuchFace(const char* face) { return strcmp(face, "No Such Face") != 0; }
-
 class DamagedPrivateSettingsTest : public PrivateSettingsTest {
 protected:
     void SetUp() override
@@ -457,11 +465,9 @@ protected:
         PrivateSettingsTest::SetUp();
         g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
         g_platformTestHooks.clockOverride = true;
-        g_stockDbHooks.isInstalledFace = AllButNoSuchFace;
     }
     void TearDown() override
     {
-        g_stockDbHooks.isInstalledFace = nullptr;
         g_platformTestHooks.clockOverride = false;
         PrivateSettingsTest::TearDown();
     }
