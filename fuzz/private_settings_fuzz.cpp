@@ -70,7 +70,7 @@ void CheckOnlineOff(const PrivateSettingsImage& image)
 int TakeKeptCopies()
 {
     int kept = 0;
-    const std::string& folder = EnsureFuzzDataFolder();
+    const std::string& folder = fuzzsupport::FolderPath();   // made by the input's write
     DIR* listing = opendir(folder.c_str());
     if (!listing) abort();
     while (dirent* entry = readdir(listing)) {

@@ -101,7 +101,7 @@ void CheckWhole(const SettingsImage& image)
 int TakeKeptCopies()
 {
     int kept = 0;
-    const std::string& folder = EnsureFuzzDataFolder();
+    const std::string& folder = fuzzsupport::FolderPath();   // made by the input's write
     DIR* listing = opendir(folder.c_str());
     if (!listing) abort();
     while (dirent* entry = readdir(listing)) {

@@ -121,7 +121,7 @@ void NormalisePrivateSettings()
 // A vlmra_p2.dat with fields the program cannot use: the file is moved
 // aside and told once, so that the exit writes the cleaned image in its
 // place; one that cannot be moved is not written over in this run.
-void SetDamagedFileAside()
+void SetPrivateFileAside()
 {
     char kept[64] = "";
     const int32_t keepError = MoveDamagedFileAside(kPrivateSettingsFile, kept, sizeof kept);
@@ -154,7 +154,7 @@ void LoadPrivateSettings()
     if (whole) error = ReadFilePrefix(kPrivateSettingsFile, &g_privateSettings, sizeof g_privateSettings);
     if (error == 0 && whole) {
         XorBuffer(&g_privateSettings, sizeof g_privateSettings, kSettingsXorKey);
-        if (RepairPrivateSettingsFields(&g_privateSettings) > 0) SetDamagedFileAside();
+        if (RepairPrivateSettingsFields(&g_privateSettings) > 0) SetPrivateFileAside();
     } else if (error && !IsMissingFileError(error)) {
         // Held by another program or damaged: the logins it holds must
         // survive this run.

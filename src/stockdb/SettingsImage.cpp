@@ -182,7 +182,7 @@ void MakeFirstStartSettings(SettingsImage* image, SettingsScratch* scratch)
 // A vlmra.dat with fields the program cannot use: the file is moved aside
 // and told once, so that the exit writes the cleaned image in its place;
 // one that cannot be moved is not written over in this run.
-void SetDamagedFileAside()
+void SetSettingsFileAside()
 {
     char kept[64] = "";
     const int32_t keepError = MoveDamagedFileAside(kSettingsFile, kept, sizeof kept);
@@ -201,7 +201,7 @@ void SettleLoadedImage(SettingsScratch* scratch)
     MakeFirstStartSettings(&scratch->firstStart, scratch);
     if (RepairSettingsImageFields(&g_settings, scratch->firstStart) == 0) return;
     NormaliseImage(&g_settings);
-    SetDamagedFileAside();
+    SetSettingsFileAside();
 }
 
 // No usable vlmra.dat: the first-start image (or, without memory for the

@@ -92,17 +92,17 @@ const FieldRule kLadderOptionRules[] = {
 // indicator sheet. Entries that no indicator reads are kept as read. The
 // entries that older formats lacked may be 0 (the load's migration fills
 // them from the daily record's, a first start leaves the shipped image's).
-constexpr size_t Entry(int index) { return static_cast<size_t>(index) * sizeof(uint16_t); }
+constexpr size_t PeriodEntry(int index) { return static_cast<size_t>(index) * sizeof(uint16_t); }
 const FieldRule kPeriodRules[] = {
-    RangeRule("averages, RSI, RCI, deviation averages", Entry(kParamPriceAverage), FieldType::U16, 3, 300, 17),
-    RangeRule("second deviation averages", Entry(kParamDeviationSecond), FieldType::U16, 0, 300, 3),
-    RangeRule("stochastics", Entry(kParamStochasticsK), FieldType::U16, 3, 30, 3),
-    RangeRule("MACD, DMI, S-ROC", Entry(kParamMacdShort), FieldType::U16, 3, 100, 8),
-    RangeRule("psychological lines", Entry(kParamPsychological), FieldType::U16, 3, 300, 3),
-    RangeRule("OBV", Entry(kParamObvAverage), FieldType::U16, 3, 100),
-    RangeOrRule("Bollinger", Entry(kParamBollinger), FieldType::U16, 3, 100, 0),
-    RangeOrRule("volume ratio, advance/decline", Entry(kParamVolumeRatio), FieldType::U16, 3, 100, 0, 2),
-    RangeOrRule("price-range spans", Entry(kParamPriceRange), FieldType::U16, 3, kMaxDailyBars - 1, 0, 6),
+    RangeRule("averages, RSI, RCI, deviation averages", PeriodEntry(kParamPriceAverage), FieldType::U16, 3, 300, 17),
+    RangeRule("second deviation averages", PeriodEntry(kParamDeviationSecond), FieldType::U16, 0, 300, 3),
+    RangeRule("stochastics", PeriodEntry(kParamStochasticsK), FieldType::U16, 3, 30, 3),
+    RangeRule("MACD, DMI, S-ROC", PeriodEntry(kParamMacdShort), FieldType::U16, 3, 100, 8),
+    RangeRule("psychological lines", PeriodEntry(kParamPsychological), FieldType::U16, 3, 300, 3),
+    RangeRule("OBV", PeriodEntry(kParamObvAverage), FieldType::U16, 3, 100),
+    RangeOrRule("Bollinger", PeriodEntry(kParamBollinger), FieldType::U16, 3, 100, 0),
+    RangeOrRule("volume ratio, advance/decline", PeriodEntry(kParamVolumeRatio), FieldType::U16, 3, 100, 0, 2),
+    RangeOrRule("price-range spans", PeriodEntry(kParamPriceRange), FieldType::U16, 3, kMaxDailyBars - 1, 0, 6),
 };
 
 // The fields of a chart slot that the pattern repair leaves alone.
