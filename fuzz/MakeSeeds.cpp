@@ -462,6 +462,19 @@ void WriteSettingsImageSeeds()
     memset(image.signalFilePath, 'x', sizeof image.signalFilePath);
     WriteSeed("settings_image", "bad_index_fields", ScrambledSettings(&image, sizeof image));
 
+    // Switches, dates, colours and placements out of range beside whole ones.
+    image = defaults;
+    const int32_t placement[11] = {44, 0, 1, -1, -1, -1, -1, 20, 20, 820, 620};
+    memcpy(image.windowPlacement, placement, sizeof placement);
+    image.timeBackMode = 2;
+    image.lastPriceDate = PackDate(2024, 2, 30);
+    image.palette[4] = 0xFF000000;
+    image.indicatorParams[1].entries[20] = 31;
+    image.screenPatterns[0].slots[0].scrollPos = -2;
+    image.buyLadderOptions[4] = 9;
+    image.programFontSize = 40;
+    WriteSeed("settings_image", "fields_out_of_range", ScrambledSettings(&image, sizeof image));
+
     Bytes variant = valid;
     variant.resize(valid.size() + 50, 0x42);
     WriteSeed("settings_image", "longer_file", variant);
@@ -493,6 +506,24 @@ void WritePrivateSettingsSeeds()
     image.dataSource = 0;
     image.dataService2.selected = 1;
     WriteSeed("private_settings", "flag_without_source", ScrambledSettings(&image, sizeof image));
+
+    // Every online switch on, with a chosen font: a whole image.
+    image = g_privateSettings;
+    image.dataSource = 2;
+    image.dataService2.selected = 0;
+    image.realtimeFeedOn = image.brokerFetchAllowed = image.autoPastFetchOn = 1;
+    const int32_t fontHeight = -16, fontWeight = 700;
+    memcpy(image.programFont, &fontHeight, sizeof fontHeight);
+    memcpy(image.programFont + 16, &fontWeight, sizeof fontWeight);
+    image.programFont[23] = 128;
+    snprintf(reinterpret_cast<char*>(image.programFont + kFontFaceOffset), kFontFaceBytes, "MS Gothic");
+    WriteSeed("private_settings", "online_with_font", ScrambledSettings(&image, sizeof image));
+
+    // The same with a font of garbage sizes and a switch out of range.
+    const int32_t hugeHeight = -1098188193;
+    memcpy(image.programFont, &hugeHeight, sizeof hugeHeight);
+    image.realtimeFeedOn = 2;
+    WriteSeed("private_settings", "garbage_font", ScrambledSettings(&image, sizeof image));
 
     Bytes variant = valid;
     variant.resize(valid.size() - 1);

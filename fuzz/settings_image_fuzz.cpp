@@ -2,19 +2,23 @@
 // at start-up; then the same bytes, cut or padded with zeros to the image's
 // size, are handed over as another image file (LoadSettingsImageFile) and as
 // the shipped DEFAULTDATA\vlmra.dat of a first start. After every load each
-// field that other code uses as an index or count is within its range; a
-// load keeps the bytes it has no business with; and a saved image loads
-// back as it was.
+// field that other code uses as an index or count is within its range and
+// every checked field holds a value the program can use; a file that needed
+// any field cleaned is kept aside and told once, and a whole file keeps the
+// bytes a load has no business with; a saved image loads back as it was,
+// as a whole file.
 #include "FuzzSupport.h"
 
 #include "chart/Palette.h"
 #include "stockdb/ScreenPattern.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/SettingsImageRules.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <unistd.h>
 #include <vector>
 
@@ -45,8 +49,6 @@ constexpr Span kViewSettings[] = {
     {0x002C, 4}, {0x0030, 5184}, {0x14A0, 4}, {0x14A8, 4}, {0x1A2C, 40}, {0x18A4, 4}, {0x18A8, 4}, {0x18B0, 4},
     {0x18C0, 4}, {0x14B0, 330}, {0x15FC, 64}, {0x163C, 4}, {0x1640, 320}, {0x18C4, 4}, {0x1A68, 4},
 };
-// Of those, the ones handed over without any repair.
-constexpr Span kViewSettingsUnrepaired[] = {{0x14B0, 330}, {0x15FC, 64}, {0x1640, 320}, {0x18C4, 4}, {0x1A68, 4}};
 
 bool InSpans(size_t offset, const Span* spans, size_t count)
 {
@@ -86,6 +88,31 @@ void CheckIndexFields(const SettingsImage& image, bool normalised)
     if (image.lastPriceDate != 0) FUZZ_CHECK(image.splitListDate && image.stockInfoDate && image.thirdDate);
 }
 
+// Every field the checks of a load look at holds a value the program can use.
+void CheckWhole(const SettingsImage& image)
+{
+    static SettingsImage copy;
+    copy = image;
+    FUZZ_CHECK(RepairSettingsImageFields(&copy, image) == 0);
+}
+
+// The kept copies of damaged files: their number; each is removed, so that
+// the next input finds the dated name free.
+int TakeKeptCopies()
+{
+    int kept = 0;
+    const std::string& folder = fuzzsupport::FolderPath();   // made by the input's write
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) abort();
+    while (dirent* entry = readdir(listing)) {
+        if (strncmp(entry->d_name, "vlmra_damaged_", 14) != 0) continue;
+        unlink((folder + "/" + entry->d_name).c_str());
+        ++kept;
+    }
+    closedir(listing);
+    return kept;
+}
+
 // The migrations ran: current format and every migration word set.
 void CheckMigrated(const SettingsImage& image)
 {
@@ -111,9 +138,12 @@ void CheckSaveAndReload()
     FUZZ_CHECK(SaveSettings() == 0);
     FUZZ_CHECK(memcmp(&before, &g_settings, kImageBytes) == 0);
     memset(&g_settings, 0, kImageBytes);
+    ResetUiEventLog();
     LoadSettings();
     FUZZ_CHECK(!g_firstStartDisplay);
+    FUZZ_CHECK(g_uiEventLog.messages == 0);
     CheckIndexFields(g_settings, true);
+    CheckWhole(g_settings);
     CheckMigrated(g_settings);
     if (!NeedsMigration(before)) FUZZ_CHECK(memcmp(&before, &g_settings, kImageBytes) == 0);
 }
@@ -133,11 +163,16 @@ void CheckStartUpLoad(const uint8_t* data, size_t size)
     bool taken = size >= kImageBytes;
     memset(&g_settings, 0x5A, kImageBytes);
     g_firstStartDisplay = taken;
+    ResetUiEventLog();
     LoadSettings();
     FUZZ_CHECK(g_uiEventLog.errorBoxes == 0);
     FUZZ_CHECK(g_firstStartDisplay == !taken);
     CheckIndexFields(g_settings, true);
-    if (taken) {
+    CheckWhole(g_settings);
+    const bool damaged = g_uiEventLog.messages > 0;
+    FUZZ_CHECK(g_uiEventLog.messages <= 1 && (taken || !damaged));
+    FUZZ_CHECK(TakeKeptCopies() == (damaged ? 1 : 0));
+    if (taken && !damaged) {
         CheckMigrated(g_settings);
         static SettingsImage stored;
         memcpy(&stored, data, kImageBytes);
@@ -150,20 +185,17 @@ void CheckStartUpLoad(const uint8_t* data, size_t size)
 }
 
 // Another image file into the live image: only the view settings change.
-void CheckImageFileHandOver(const std::vector<uint8_t>& file, const SettingsImage& image)
+void CheckImageFileHandOver(const std::vector<uint8_t>& file)
 {
     WriteFuzzFile("other.dat", file.data(), file.size());
     static SettingsImage live;
     live = g_settings;
     FUZZ_CHECK(LoadSettingsImageFile("other.dat") == 0);
     CheckIndexFields(g_settings, false);
-    for (size_t offset = 0; offset < kImageBytes; ++offset) {
-        uint8_t now = BytesOf(g_settings)[offset];
+    CheckWhole(g_settings);
+    for (size_t offset = 0; offset < kImageBytes; ++offset)
         if (!InSpans(offset, kViewSettings, sizeof kViewSettings / sizeof *kViewSettings))
-            FUZZ_CHECK(now == BytesOf(live)[offset]);
-        else if (InSpans(offset, kViewSettingsUnrepaired, sizeof kViewSettingsUnrepaired / sizeof *kViewSettingsUnrepaired))
-            FUZZ_CHECK(now == BytesOf(image)[offset]);
-    }
+            FUZZ_CHECK(BytesOf(g_settings)[offset] == BytesOf(live)[offset]);
 }
 
 // A first start with the input as the shipped image.
@@ -174,11 +206,13 @@ void CheckFirstStartWithShippedImage(const std::vector<uint8_t>& file)
     WriteFuzzFile("DEFAULTDATA/vlmra.dat", file.data(), file.size());
     memset(&g_settings, 0x5A, kImageBytes);
     g_firstStartDisplay = false;
+    ResetUiEventLog();
     LoadSettings();
     unlink((folder + "/DEFAULTDATA/vlmra.dat").c_str());
     FUZZ_CHECK(g_firstStartDisplay);
-    FUZZ_CHECK(g_uiEventLog.errorBoxes == 0);
+    FUZZ_CHECK(g_uiEventLog.errorBoxes == 0 && g_uiEventLog.messages == 0);
     CheckIndexFields(g_settings, true);
+    CheckWhole(g_settings);
     CheckSaveAndReload();
 }
 
@@ -204,7 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<uint8_t> file;
     static SettingsImage image;
     MakeImageFile(data, size, &file, &image);
-    CheckImageFileHandOver(file, image);
+    CheckImageFileHandOver(file);
     CheckFirstStartWithShippedImage(file);
     ReturnToFuzzStartFolder();
     return 0;

@@ -38,11 +38,11 @@ void PurgeGroupsOfMergedMaster()
 // combo open: a quote would refill the list under the user's hand.
 bool IsFrameInputPending() { return g_frame.searchBoxShown || FrameDisplayAnyGroupComboDropped(); }
 
-void FreshSettingsDefaults()
+void FreshSettingsDefaults(SettingsImage* target)
 {
-    LoadDefaultPalette();
-    ResetIndicatorParams();
-    ResetAutoOrderOptionDefaults();
+    LoadDefaultPalette(target);
+    ResetIndicatorParamRecords(target->indicatorParams);
+    ResetAutoOrderOptionDefaults(target);
 }
 
 // A price archive of an online run that the import cannot use is one more
@@ -82,7 +82,7 @@ void InstallLayerHooks()
 {
     g_stockDbHooks = {GetTimeBackDate, OnlineUpdateRunning, IsRssLinkOpen, PurgeGroupsOfMergedMaster,
                       FreshSettingsDefaults, DeleteResetShortcut, StopFeedsForReorder, RestartFeedsAfterReorder,
-                      NotePriceFileOfRun};
+                      NotePriceFileOfRun, nullptr};
     SetScenarioMarker(ComputeScenarioMarkers);
     g_trendLineHooks = TrendLineHooks{};
     g_trendLineHooks.redrawAllCharts = RedrawAllCharts;

@@ -5,6 +5,7 @@
 #include "app/ChartSlots.h"
 #include "app/FrameView.h"
 #include "app/Frame_win.h"
+#include "app/InstalledFaces_win.h"
 #include "app/MessagePump_win.h"
 #include "app/SettingsPackageCommand_win.h"
 #include "app/SimulatorLinks_win.h"
@@ -30,6 +31,7 @@
 #include "platform/PumpMessages.h"
 #include "simulator/SimulatorWindows.h"
 #include "stockdb/PrivateSettings.h"
+#include "stockdb/StockDbHooks.h"
 
 #include <commctrl.h>
 
@@ -128,6 +130,7 @@ void OpenLineOfOrder(int32_t lineIndex)
 void InstallWindowHooks()
 {
     SetMessagePump(PumpProgramMessages);
+    g_stockDbHooks.isInstalledFace = IsInstalledFontFace;
     InstallSettingsApplyHooks();
     SetProgressWindowHooks({IsOwnTopLevelWindow, FrameSearchBox});
     g_trendLineHooks.updateMenus = UpdateMenus;

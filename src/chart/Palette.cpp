@@ -132,11 +132,13 @@ void LoadPalettePreset(SettingsImage* target)
         memcpy(target->palette, preset->entries, sizeof target->palette);
 }
 
-void LoadDefaultPalette()
+void LoadDefaultPalette() { LoadDefaultPalette(&g_settings); }
+
+void LoadDefaultPalette(SettingsImage* target)
 {
-    g_settings.palettePreset = kPresetVespre;
-    for (uint32_t& color : g_settings.customColors) color = kWhiteColor;
-    LoadPalettePreset(&g_settings);
+    target->palettePreset = kPresetVespre;
+    for (uint32_t& color : target->customColors) color = kWhiteColor;
+    LoadPalettePreset(target);
 }
 
 PaletteFileResult ReadPaletteFile(const char* path, uint32_t (&palette)[kPaletteEntries])

@@ -48,6 +48,7 @@ const PalettePreset* FindPalettePreset(int presetNumber);
 
 // Fresh settings: preset 2, white custom colours, the preset's palette.
 void LoadDefaultPalette();
+void LoadDefaultPalette(SettingsImage* target);
 // Fills the image's palette with white and copies in the preset of its
 // preset number; an unknown number leaves the palette white.
 void LoadPalettePreset(SettingsImage* target);

@@ -24,9 +24,11 @@ void DeleteResetShortcut()
     if (PlatformFileExists(shortcut)) PlatformDeleteFile(shortcut);
 }
 
-void ResetAutoOrderOptionDefaults()
+void ResetAutoOrderOptionDefaults() { ResetAutoOrderOptionDefaults(&g_settings); }
+
+void ResetAutoOrderOptionDefaults(SettingsImage* target)
 {
-    memset(g_settings.buyLadderOptions, 0, sizeof g_settings.buyLadderOptions);
-    memset(g_settings.shortLadderOptions, 0, sizeof g_settings.shortLadderOptions);
-    g_settings.shortLadderOptions[0] = kTradeKindMargin;
+    memset(target->buyLadderOptions, 0, sizeof target->buyLadderOptions);
+    memset(target->shortLadderOptions, 0, sizeof target->shortLadderOptions);
+    target->shortLadderOptions[0] = kTradeKindMargin;
 }

@@ -4,11 +4,10 @@
 #pragma once
 
 #include "stockdb/Codes.h"
+#include "stockdb/StoredFont.h"
 
 #include <cstddef>
 #include <cstdint>
-
-constexpr int kLogFontBytes = 60;   // a LOGFONT record (ANSI face name)
 
 struct DataServiceLoginBlock {
     uint8_t head[12];
@@ -80,8 +79,17 @@ extern PrivateSettingsImage g_privateSettings;
 
 // Start-up: reads vlmra_p2.dat (or starts from zeros) and normalises it. A
 // file that exists but cannot be read is reported and never overwritten in
-// this run.
+// this run. A file with fields the program cannot use loads with those
+// fields at their defaults and every online switch off; it is moved aside
+// under a dated name and told once, and the next save writes the cleaned
+// image (a file that cannot be moved is not written over in this run).
 void LoadPrivateSettings();
+// Each field of the image that holds a value the program cannot use (a
+// switch other than 0 or 1, an index, limit or date out of range, a text
+// without its end, an unusable font) takes its default: the number taken.
+// When any was taken, every switch that starts online work or orders is
+// turned off as well.
+int RepairPrivateSettingsFields(PrivateSettingsImage* image);
 // Writes vlmra_p2.dat through a temporary file: a failed write leaves the
 // old file (and the logins it holds) in place. Failures are shown and
 // returned.

@@ -2,7 +2,11 @@
 
 #include "platform/Platform.h"
 #include "platform/Ui.h"
+#include "stockdb/DamagedTableFile.h"
 #include "stockdb/QuietSettingsSaves.h"
+#include "stockdb/SaveOutcome.h"
+#include "stockdb/SettingsImageRules.h"
+#include "stockdb/SettingsImageTexts.h"
 #include "stockdb/StockDbHooks.h"
 #include "stockdb/WholeFile.h"
 
@@ -19,11 +23,20 @@ constexpr char kDefaultSettingsFile[] = "DEFAULTDATA\\vlmra.dat";
 constexpr uint32_t kFormatVersion103 = 0x01030000;
 constexpr uint32_t kFormatVersion300 = 0x03000000;
 constexpr PackedDate kEarliestInfoDate = PackDate(2007, 7, 1);
-constexpr int kPalettePresets = 3;
 
 // Set when vlmra.dat exists but could not be read: the program then runs on
 // defaults, but must not write them over the user's file.
 int32_t s_settingsReadError = 0;
+// Set when a damaged vlmra.dat could not be moved aside: it stays as it is
+// for this run.
+bool s_settingsLeftAlone = false;
+
+// The images one load works with, kept off the stack.
+struct SettingsScratch {
+    SettingsImage file;
+    SettingsImage factory;
+    SettingsImage firstStart;
+};
 
 uint32_t& PaletteEntry(SettingsImage* image, int entry) { return image->palette[entry]; }
 
@@ -76,52 +89,131 @@ void MigrateFormat(SettingsImage* image)
     }
 }
 
-void ApplyFreshDefaults()
+// The fields another image file hands over: the view settings.
+void CopyViewSettings(const SettingsImage& from, SettingsImage* to)
 {
-    memset(&g_settings, 0, sizeof g_settings);
-    InitDefaultScreenSettings(&g_settings);
-    RunHook(g_stockDbHooks.freshSettingsDefaults);
-    MakeDataRootCurrent();
-    if (GetFileSizeByName(kDefaultSettingsFile) == static_cast<int64_t>(sizeof(SettingsImage)))
-        LoadSettingsImageFile(kDefaultSettingsFile);
+    to->currentPattern = from.currentPattern;
+    memcpy(to->screenPatterns, from.screenPatterns, sizeof to->screenPatterns);
+    to->groupListWidth = from.groupListWidth;
+    to->detailListWidth = from.detailListWidth;
+    memcpy(to->paneHeights, from.paneHeights, sizeof to->paneHeights);
+    to->guideLineShown = from.guideLineShown;
+    to->weekSeparators = from.weekSeparators;
+    to->splitAdjusted = from.splitAdjusted;
+    to->newTrendLineWidth = from.newTrendLineWidth;
+    memcpy(to->indicatorParams, from.indicatorParams, sizeof to->indicatorParams);
+    memcpy(to->customColors, from.customColors, sizeof to->customColors);
+    to->palettePreset = from.palettePreset;
+    memcpy(to->palette, from.palette, sizeof to->palette);
+    to->programFontSize = from.programFontSize;
+    to->memoTextSize = from.memoTextSize;
+    to->memoLineSpacing = from.memoLineSpacing;
 }
 
-// Indices and counts that other code uses to address tables: an impossible
-// value gets its default, field by field.
-void RepairIndexFields(SettingsImage* image)
+// An image of the format before the pane-height table by kind: the twelve
+// heights it kept, each that the height dialog would refuse at its kind's
+// default, and 40 for the kinds it did not know.
+void MigratePaneHeights(SettingsImage* image)
 {
-    if (image->currentPattern < 0 || image->currentPattern >= kScreenPatterns) image->currentPattern = 0;
-    for (int index = 0; index < kScreenPatterns; ++index) RepairScreenPattern(&image->screenPatterns[index], index);
-    if (image->palettePreset < 0 || image->palettePreset >= kPalettePresets) image->palettePreset = 2;
+    for (int16_t& height : image->paneHeights) height = 40;
+    memcpy(image->paneHeights, image->oldPaneHeights, sizeof image->oldPaneHeights);
     for (int kind = 0; kind < kPaneKindHeightSlots; ++kind) {
         int16_t& height = image->paneHeights[kind];
         if (height < kMinPaneHeight || height > kMaxPaneHeight) height = DefaultPaneHeight(kind);
     }
-    image->signalFilePath[sizeof image->signalFilePath - 1] = 0;
 }
 
-void NormaliseAfterLoad()
+// What every load does to an image before its fields are checked.
+void NormaliseImage(SettingsImage* image)
 {
-    for (ScreenPattern& pattern : g_settings.screenPatterns)
-        for (ChartSlot& slot : pattern.slots)
+    for (ScreenPattern& pattern : image->screenPatterns)
+        for (ChartSlot& slot : pattern.slots) {
             if (slot.rightMargin == 0) slot.rightMargin = 32;
-    if (g_settings.paneHeights[0] == 0) {
-        for (int16_t& height : g_settings.paneHeights) height = 40;
-        memcpy(g_settings.paneHeights, g_settings.oldPaneHeights, sizeof g_settings.oldPaneHeights);
+            slot.code = NormalizeStockCode(slot.code);
+        }
+    if (image->paneHeights[0] == 0) MigratePaneHeights(image);
+    if (image->lastPriceDate != 0) {
+        if (image->splitListDate == 0) image->splitListDate = kEarliestInfoDate;
+        if (image->stockInfoDate == 0) image->stockInfoDate = kEarliestInfoDate;
+        if (image->thirdDate == 0) image->thirdDate = kEarliestInfoDate;
     }
-    if (g_settings.lastPriceDate != 0) {
-        if (g_settings.splitListDate == 0) g_settings.splitListDate = kEarliestInfoDate;
-        if (g_settings.stockInfoDate == 0) g_settings.stockInfoDate = kEarliestInfoDate;
-        if (g_settings.thirdDate == 0) g_settings.thirdDate = kEarliestInfoDate;
+    if (image->memoTextSize == 0) {
+        const int32_t fontSize = image->programFontSize > 0 ? image->programFontSize : kDefaultProgramFontSize;
+        image->memoTextSize = static_cast<uint16_t>(fontSize);
+        image->memoLineSpacing = 0;
     }
-    for (ScreenPattern& pattern : g_settings.screenPatterns)
-        for (ChartSlot& slot : pattern.slots) slot.code = NormalizeStockCode(slot.code);
-    if (g_settings.memoTextSize == 0) {
-        g_settings.memoTextSize = static_cast<uint16_t>(g_settings.programFontSize);
-        g_settings.memoLineSpacing = 0;
+}
+
+// The image every field of another image file falls back to: the factory
+// defaults, normalised as a load leaves them.
+void MakeFactorySettings(SettingsImage* image)
+{
+    memset(image, 0, sizeof *image);
+    InitDefaultScreenSettings(image);
+    if (g_stockDbHooks.freshSettingsDefaults) g_stockDbHooks.freshSettingsDefaults(image);
+    NormaliseImage(image);
+}
+
+// Reads another image file and hands its view settings to target; a field
+// of the file that the program cannot use takes its factory default.
+int32_t TakeViewSettings(const char* path, SettingsImage* target, SettingsScratch* scratch)
+{
+    SettingsImage& file = scratch->file;
+    const int32_t error = ReadFilePrefix(path, &file, sizeof file);
+    if (error) return error;
+    XorBuffer(&file, sizeof file, kSettingsXorKey);
+    MakeFactorySettings(&scratch->factory);
+    RepairSettingsImageFields(&file, scratch->factory);
+    CopyViewSettings(file, target);
+    return 0;
+}
+
+// The image of a first start: the factory defaults with the view settings
+// of the shipped DEFAULTDATA\vlmra.dat, normalised. No migration runs on it.
+void MakeFirstStartSettings(SettingsImage* image, SettingsScratch* scratch)
+{
+    MakeFactorySettings(image);
+    MakeDataRootCurrent();
+    if (GetFileSizeByName(kDefaultSettingsFile) == static_cast<int64_t>(sizeof(SettingsImage)))
+        TakeViewSettings(kDefaultSettingsFile, image, scratch);
+    NormaliseImage(image);
+}
+
+// A vlmra.dat with fields the program cannot use: the file is moved aside
+// and told once, so that the exit writes the cleaned image in its place;
+// one that cannot be moved is not written over in this run.
+void SetSettingsFileAside()
+{
+    char kept[64] = "";
+    const int32_t keepError = MoveDamagedFileAside(kSettingsFile, kept, sizeof kept);
+    s_settingsLeftAlone = keepError != 0;
+    TellDamagedFileFallBack(kTextSettingsFieldsDefaulted, kSettingsFile, keepError, kept);
+}
+
+// The image read from vlmra.dat, migrated and normalised; each field the
+// program cannot use then takes the value a first start would give it, and
+// is normalised as the next load will (an information date taken as 0 is
+// the earliest one when prices are held).
+void SettleLoadedImage(SettingsScratch* scratch)
+{
+    MigrateFormat(&g_settings);
+    NormaliseImage(&g_settings);
+    MakeFirstStartSettings(&scratch->firstStart, scratch);
+    if (RepairSettingsImageFields(&g_settings, scratch->firstStart) == 0) return;
+    NormaliseImage(&g_settings);
+    SetSettingsFileAside();
+}
+
+// No usable vlmra.dat: the first-start image (or, without memory for the
+// shipped file's scratch, the factory defaults alone).
+void ApplyFreshDefaults(SettingsScratch* scratch)
+{
+    if (scratch) {
+        MakeFirstStartSettings(&scratch->firstStart, scratch);
+        memcpy(&g_settings, &scratch->firstStart, sizeof g_settings);
+    } else {
+        MakeFactorySettings(&g_settings);
     }
-    g_settings.rssReceiveOn = 0;
-    RepairIndexFields(&g_settings);
 }
 
 }  // namespace
@@ -167,21 +259,21 @@ void InitDefaultScreenSettings(SettingsImage* settings)
 void LoadSettings()
 {
     s_settingsReadError = 0;
+    s_settingsLeftAlone = false;
     MakeDataRootCurrent();
+    SettingsScratch* scratch = static_cast<SettingsScratch*>(malloc(sizeof(SettingsScratch)));
     bool loaded = false;
     int64_t size = 0;
     int32_t error = QueryFileSize(kSettingsFile, &size);
     if (error == 0 && size >= static_cast<int64_t>(sizeof(SettingsImage))) {
-        SettingsImage* image = static_cast<SettingsImage*>(malloc(sizeof(SettingsImage)));
-        error = image ? ReadFilePrefix(kSettingsFile, image, sizeof(SettingsImage)) : kErrorNotEnoughMemory;
+        error = scratch ? ReadFilePrefix(kSettingsFile, &scratch->file, sizeof(SettingsImage)) : kErrorNotEnoughMemory;
         if (error == 0) {
-            XorBuffer(image, sizeof(SettingsImage), kSettingsXorKey);
-            memcpy(&g_settings, image, sizeof(SettingsImage));
+            XorBuffer(&scratch->file, sizeof(SettingsImage), kSettingsXorKey);
+            memcpy(&g_settings, &scratch->file, sizeof(SettingsImage));
             g_firstStartDisplay = false;
-            MigrateFormat(&g_settings);
+            SettleLoadedImage(scratch);
             loaded = true;
         }
-        free(image);
     }
     if (error && !IsMissingFileError(error)) {
         // The file is there but unreadable (held by another program, a
@@ -191,10 +283,12 @@ void LoadSettings()
         ShowErrorCodeBox(GetMainWindowRef(), error);
     }
     if (!loaded) {
-        ApplyFreshDefaults();
+        ApplyFreshDefaults(scratch);
         g_firstStartDisplay = s_settingsReadError == 0;
     }
-    NormaliseAfterLoad();
+    // Saved on while the link was open; it opens only by the user's command.
+    g_settings.rssReceiveOn = 0;
+    free(scratch);
 }
 
 int32_t WriteScrambledFile(const char* path, const void* image, int64_t size)
@@ -227,42 +321,22 @@ int32_t WriteScrambledFileQuietly(const char* path, const void* image, int64_t s
 int32_t SaveSettings()
 {
     if (s_settingsReadError) return s_settingsReadError;
+    if (s_settingsLeftAlone) return kNothingSaved;
     return WriteScrambledFile(kSettingsFile, &g_settings, sizeof g_settings);
 }
 
 int32_t SaveSettingsQuietly()
 {
     if (s_settingsReadError) return s_settingsReadError;
+    if (s_settingsLeftAlone) return kNothingSaved;
     return WriteScrambledFileQuietly(kSettingsFile, &g_settings, sizeof g_settings);
 }
 
 int32_t LoadSettingsImageFile(const char* path)
 {
-    SettingsImage* image = static_cast<SettingsImage*>(malloc(sizeof(SettingsImage)));
-    if (!image) return kErrorNotEnoughMemory;
-    int32_t error = ReadFilePrefix(path, image, sizeof(SettingsImage));
-    if (error) {
-        free(image);
-        return error;
-    }
-    XorBuffer(image, sizeof(SettingsImage), kSettingsXorKey);
-    RepairIndexFields(image);
-    g_settings.currentPattern = image->currentPattern;
-    memcpy(g_settings.screenPatterns, image->screenPatterns, sizeof g_settings.screenPatterns);
-    g_settings.groupListWidth = image->groupListWidth;
-    g_settings.detailListWidth = image->detailListWidth;
-    memcpy(g_settings.paneHeights, image->paneHeights, sizeof g_settings.paneHeights);
-    g_settings.guideLineShown = image->guideLineShown;
-    g_settings.weekSeparators = image->weekSeparators;
-    g_settings.splitAdjusted = image->splitAdjusted;
-    g_settings.newTrendLineWidth = image->newTrendLineWidth;
-    memcpy(g_settings.indicatorParams, image->indicatorParams, sizeof g_settings.indicatorParams);
-    memcpy(g_settings.customColors, image->customColors, sizeof g_settings.customColors);
-    g_settings.palettePreset = image->palettePreset;
-    memcpy(g_settings.palette, image->palette, sizeof g_settings.palette);
-    g_settings.programFontSize = image->programFontSize;
-    g_settings.memoTextSize = image->memoTextSize;
-    g_settings.memoLineSpacing = image->memoLineSpacing;
-    free(image);
-    return 0;
+    SettingsScratch* scratch = static_cast<SettingsScratch*>(malloc(sizeof(SettingsScratch)));
+    if (!scratch) return kErrorNotEnoughMemory;
+    const int32_t error = TakeViewSettings(path, &g_settings, scratch);
+    free(scratch);
+    return error;
 }

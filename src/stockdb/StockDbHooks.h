@@ -6,6 +6,8 @@
 
 #include "stockdb/Codes.h"
 
+struct SettingsImage;
+
 struct StockDbHooks {
     // In time-back mode, the day the charts replay: daily series are cut
     // after it. 0 cuts nothing.
@@ -19,10 +21,10 @@ struct StockDbHooks {
     // The stock table took a new stock master and its indices moved: the
     // groups drop the stocks it no longer holds and are extracted again.
     void (*stockMasterMerged)();
-    // Fresh settings (no settings file yet): the fields of the live image
-    // that the other layers own get their defaults (palette, indicator
-    // periods, order options).
-    void (*freshSettingsDefaults)();
+    // Fresh settings (no settings file yet, or the defaults a damaged
+    // field falls back to): the fields of the image that the other layers
+    // own get their defaults (palette, indicator periods, order options).
+    void (*freshSettingsDefaults)(SettingsImage* target);
     // A settings file of a format before 1.03 was read: the desktop reset
     // shortcut of that time is removed.
     void (*oldSettingsFormatRead)();
@@ -35,6 +37,10 @@ struct StockDbHooks {
     // beyond what a price list can hold) while an online run is open: the
     // run's summary takes it instead of a box of its own (true then).
     bool (*priceFileRefused)(const char* fileName, bool tooLarge);
+    // True when the font face (code page 932) is installed on this machine:
+    // a stored font of a face that is not is no usable font. Without a
+    // hook every face counts as installed.
+    bool (*isInstalledFace)(const char* face);
 };
 inline StockDbHooks g_stockDbHooks = {};
 
@@ -44,6 +50,10 @@ inline bool HookedDownloadRunActive() { return g_stockDbHooks.isDownloadRunActiv
 inline bool HookedSpreadsheetLinkOpen()
 {
     return g_stockDbHooks.isSpreadsheetLinkOpen && g_stockDbHooks.isSpreadsheetLinkOpen();
+}
+inline bool HookedInstalledFace(const char* face)
+{
+    return !g_stockDbHooks.isInstalledFace || g_stockDbHooks.isInstalledFace(face);
 }
 inline void RunHook(void (*hook)())
 {

@@ -9,9 +9,11 @@
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SettingsImageTestTexts.h"
+#include "stockdb/SettingsImageTexts.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -117,7 +119,8 @@ protected:
     SettingsImage SettledImage() const
     {
         SettingsImage image = defaults_;
-        for (size_t i = 0; i < sizeof image.windowPlacement; ++i) image.windowPlacement[i] = static_cast<uint8_t>(i + 1);
+        const int32_t placement[11] = {44, 2, 3, -1, -1, -8, -8, 100, 80, 1300, 900};   // maximised
+        memcpy(image.windowPlacement, placement, sizeof placement);
         image.currentPattern = 3;
         ScreenPattern& pattern = image.screenPatterns[3];
         pattern.chartCount = 3;
@@ -154,7 +157,7 @@ protected:
         for (int k = 0; k < 12; ++k) image.oldPaneHeights[k] = static_cast<int16_t>(50 + k);
         image.valueWindowShown = 1;
         image.valueWindowPlacement[0] = 10;
-        image.valueWindowPlacement[2] = 300;
+        image.valueWindowPlacement[2] = 1;
         image.groupListShown = 1;
         image.groupListWidth = 180;
         image.detailListShown = 1;
@@ -192,7 +195,7 @@ protected:
         image.rssGroupChoice = 65535;
         image.gridAtEveryTick = 1;
         image.snapLinesToTicks = 1;
-        image.rssKind = 2;
+        image.rssKind = 1;
         image.showShortNames = 1;
         for (int kind = 0; kind < kPaneKindHeightSlots; ++kind) image.paneHeights[kind] = static_cast<int16_t>(20 + 9 * kind);
         image.scenarioStale = 1;
@@ -207,7 +210,7 @@ protected:
         image.ladderValuesShown = 1;
         image.gap1A73 = 0x73;
         for (int k = 0; k < 4; ++k) image.autoOrderWords[k] = static_cast<uint16_t>(k + 1);
-        image.buyLadderOptions[3] = 9;
+        image.buyLadderOptions[3] = 1;
         image.shortLadderOptions[5] = 8;
         image.thickChartLines = 1;
         image.groupCopyOptions[1] = 1;
@@ -675,7 +678,9 @@ const LoadCase kIndexRepairCases[] = {
          heights[19] = 40;
      }},
     {"signal file path without its end", [](SettingsImage* image) { memset(image->signalFilePath, 'x', sizeof image->signalFilePath); },
-     [](SettingsImage* image, const SettingsImage&) { image->signalFilePath[sizeof image->signalFilePath - 1] = 0; }},
+     [](SettingsImage* image, const SettingsImage& defaults) {
+         memcpy(image->signalFilePath, defaults.signalFilePath, sizeof image->signalFilePath);
+     }},
 };
 
 TEST_F(SettingsImageTest, ImpossibleIndexFieldsFallBackToDefaultsFieldByField)
@@ -785,6 +790,269 @@ TEST_F(SettingsImageTest, FailedSaveKeepsTheOldFileAndIsReported)
         EXPECT_FALSE(Exists("vlmra.dat.~tmp"));
         EXPECT_TRUE(SameImageBytes(before, g_settings));
     }
+}
+
+// ------------------------------------------------- fields out of range
+
+constexpr char kKeptSettingsFile[] = "vlmra_damaged_20261215_180000.dat";
+
+// One field of an otherwise whole image set to a value the program cannot
+// use; the load gives it the value of a first start.
+struct FieldCase {
+    const char* name;
+    size_t offset;
+    size_t width;
+    int64_t stored;
+};
+
+#define AT(field) offsetof(SettingsImage, field)
+#define SLOT(pattern, chart, field) \
+    offsetof(SettingsImage, screenPatterns) + (pattern) * sizeof(ScreenPattern) + offsetof(ScreenPattern, slots) + \
+        (chart) * sizeof(ChartSlot) + offsetof(ChartSlot, field)
+#define PERIOD(period, entry) AT(indicatorParams) + (period) * sizeof(IndicatorParams) + (entry) * 2
+
+const FieldCase kFieldCases[] = {
+    {"current pattern 12", AT(currentPattern), 4, 12},
+    {"value window shown 2", AT(valueWindowShown), 4, 2},
+    {"value window x beyond a screen", AT(valueWindowPlacement), 4, 40000},
+    {"value window docked right 2", AT(valueWindowPlacement) + 8, 4, 2},
+    {"group list shown -1", AT(groupListShown), 4, -1},
+    {"group list width -5", AT(groupListWidth), 4, -5},
+    {"detail list shown 7", AT(detailListShown), 4, 7},
+    {"detail list width 100000", AT(detailListWidth), 4, 100000},
+    {"custom colour with a top byte", AT(customColors) + 5 * 4, 4, 0x01000000},
+    {"palette preset 3", AT(palettePreset), 4, 3},
+    {"palette colour with a top byte", AT(palette) + 10 * 4, 4, 0xFF000000},
+    {"time-back mode 2", AT(timeBackMode), 4, 2},
+    {"time-back bar x beyond a screen", AT(timeBackBarX), 4, -40000},
+    {"time-back bar docked bottom 3", AT(timeBackDockBottom), 4, 3},
+    {"time-back position 5120", AT(timeBackPosition), 4, 5120},
+    {"time-back position -2", AT(timeBackPosition), 4, -2},
+    {"time-back recalculation copy 2", AT(timeBackRecalculationCopy), 4, 2},
+    {"time-back entry date February 30", AT(timeBackEntryDate), 4, PackDate(2023, 2, 30)},
+    {"guide line 2", AT(guideLineShown), 4, 2},
+    {"week separators 2", AT(weekSeparators), 4, 2},
+    {"chart display flag -1", AT(chartDisplayFlag), 4, -1},
+    {"split adjusted 2", AT(splitAdjusted), 4, 2},
+    {"prices read 5", AT(pricesRead), 4, 5},
+    {"recalculation needed 2", AT(recalculationNeeded), 4, 2},
+    {"new trend line width 4", AT(newTrendLineWidth), 4, 4},
+    {"program font size 11", AT(programFontSize), 4, 11},
+    {"program font size 33", AT(programFontSize), 4, 33},
+    {"last price date of month 13", AT(lastPriceDate), 4, PackDate(2024, 13, 1)},
+    {"spreadsheet receive 2", AT(rssReceiveOn), 1, 2},
+    {"spreadsheet group stocks 51", AT(rssMaxGroupStocks), 1, 51},
+    {"spreadsheet group 124", AT(rssGroupChoice), 2, 124},
+    {"tick grid 2", AT(gridAtEveryTick), 1, 2},
+    {"snap to ticks 2", AT(snapLinesToTicks), 1, 2},
+    {"spreadsheet kind 2", AT(rssKind), 1, 2},
+    {"short names 2", AT(showShortNames), 1, 2},
+    {"pane height 201", AT(paneHeights) + 4 * 2, 2, 201},
+    {"scenario stale 2", AT(scenarioStale), 2, 2},
+    {"time-back scenario stale copy -1", AT(timeBackScenarioStaleCopy), 2, -1},
+    {"split list update 2", AT(splitListUpdateFlag), 1, 2},
+    {"stock info update 2", AT(stockInfoUpdateFlag), 1, 2},
+    {"memo text size 33", AT(memoTextSize), 2, 33},
+    {"memo line spacing 33", AT(memoLineSpacing), 2, 33},
+    {"notice beep 2", AT(beepOnNotice), 4, 2},
+    {"ladder average 2", AT(ladderAverageShown), 1, 2},
+    {"ladder values 2", AT(ladderValuesShown), 1, 2},
+    {"exit profit 2", AT(exitProfitShown), 1, 2},
+    {"order window width -1", AT(autoOrderWords) + 4, 2, -1},
+    {"buy ladder price kind 3", AT(buyLadderOptions) + 1, 1, 3},
+    {"short ladder margin kind 4", AT(shortLadderOptions) + 4, 1, 4},
+    {"thick lines 2", AT(thickChartLines), 4, 2},
+    {"group copy option 2", AT(groupCopyOptions), 1, 2},
+    {"daily first average 2", PERIOD(0, 0), 2, 2},
+    {"daily first average 301", PERIOD(0, 0), 2, 301},
+    {"weekly second deviation average 301", PERIOD(1, 17), 2, 301},
+    {"weekly stochastics 31", PERIOD(1, 20), 2, 31},
+    {"monthly MACD 101", PERIOD(2, 23), 2, 101},
+    {"monthly price-range span 5120", PERIOD(2, 44), 2, 5120},
+    {"chart scroll position -2", SLOT(3, 0, scrollPos), 4, -2},
+    {"chart scroll position 5120", SLOT(3, 1, scrollPos), 4, 5120},
+    {"chart stock link 2", SLOT(3, 0, stockLinkNext), 4, 2},
+    {"chart stock fixed 2", SLOT(3, 1, stockFixed), 4, 2},
+    {"chart right margin -1", SLOT(3, 2, rightMargin), 2, -1},
+    {"chart code with a control character", SLOT(3, 0, code), 4, PackCode('7', '2', '\x01', '3')},
+    {"unused chart scroll link 2", SLOT(0, 2, scrollLinkNext), 4, 2},
+};
+
+#undef AT
+#undef SLOT
+#undef PERIOD
+
+// Whole fields whose values the program cannot use.
+const LoadCase kRecordCases[] = {
+    {"window placement of length 45",
+     [](SettingsImage* image) {
+         const int32_t length = 45;
+         memcpy(image->windowPlacement, &length, sizeof length);
+     },
+     [](SettingsImage* image, const SettingsImage& defaults) {
+         memcpy(image->windowPlacement, defaults.windowPlacement, sizeof image->windowPlacement);
+     }},
+    {"window placement with an empty rectangle",
+     [](SettingsImage* image) {
+         const int32_t right = 100;   // the same as its left
+         memcpy(image->windowPlacement + 36, &right, sizeof right);
+     },
+     [](SettingsImage* image, const SettingsImage& defaults) {
+         memcpy(image->windowPlacement, defaults.windowPlacement, sizeof image->windowPlacement);
+     }},
+    {"window placement show command 12",
+     [](SettingsImage* image) {
+         const int32_t command = 12;
+         memcpy(image->windowPlacement + 8, &command, sizeof command);
+     },
+     [](SettingsImage* image, const SettingsImage& defaults) {
+         memcpy(image->windowPlacement, defaults.windowPlacement, sizeof image->windowPlacement);
+     }},
+    {"signal file path with a line break", [](SettingsImage* image) { snprintf(image->signalFilePath, 260, "PLUGIN\\a\nb.dat"); },
+     [](SettingsImage* image, const SettingsImage& defaults) {
+         memcpy(image->signalFilePath, defaults.signalFilePath, sizeof image->signalFilePath);
+     }},
+    {"shown chart of period 3", [](SettingsImage* image) { Pattern3(image).slots[2].period = 3; }, DefaultPattern3},
+    // With prices held, a missing information date is the earliest one.
+    {"information dates of day 0, year 30000 and April 31",
+     [](SettingsImage* image) {
+         image->splitListDate = PackDate(2024, 3, 0);
+         image->stockInfoDate = PackDate(30000, 1, 1);
+         image->thirdDate = PackDate(2024, 4, 31);
+     },
+     [](SettingsImage* image, const SettingsImage&) { image->splitListDate = image->stockInfoDate = image->thirdDate = kEarliestInfoDate; }},
+    {"shown chart of group 124", [](SettingsImage* image) { Pattern3(image).slots[0].group = 124; },
+     [](SettingsImage* image, const SettingsImage&) { Pattern3(image).slots[0].group = 0; }},
+};
+
+class DamagedSettingsImageTest : public SettingsImageTest {
+protected:
+    void SetUp() override
+    {
+        SettingsImageTest::SetUp();
+        g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
+        g_platformTestHooks.clockOverride = true;
+    }
+    void TearDown() override
+    {
+        g_platformTestHooks.clockOverride = false;
+        SettingsImageTest::TearDown();
+    }
+
+    // The load of a damaged file: the expected image, one message that
+    // names what happened, the file kept aside byte for byte and no longer
+    // in its place; the next save writes the loaded image, which the next
+    // start takes as it is.
+    void ExpectDamagedLoad(const SettingsImage& stored, const SettingsImage& expected)
+    {
+        ResetUiEventLog();
+        const Bytes file = Scrambled(stored);
+        const SettingsImage& loaded = LoadFrom(file);
+        EXPECT_TRUE(SameImageBytes(expected, loaded));
+        EXPECT_FALSE(g_firstStartDisplay);
+        EXPECT_EQ(g_uiEventLog.messages, 1);
+        EXPECT_EQ(std::string(g_uiEventLog.lastMessage).rfind(kTextSettingsFieldsDefaulted, 0), 0u) << g_uiEventLog.lastMessage;
+        EXPECT_EQ(ReadBytes(kKeptSettingsFile), file);
+        EXPECT_FALSE(Exists(kSettingsFile));
+        ExpectSavedImageLoadsAsItIs();
+        Remove(kKeptSettingsFile);
+    }
+
+    void ExpectSavedImageLoadsAsItIs()
+    {
+        const SettingsImage cleaned = g_settings;
+        ASSERT_EQ(SaveSettings(), 0);
+        EXPECT_EQ(ReadBytes(kSettingsFile), Scrambled(cleaned));
+        ResetUiEventLog();
+        memset(&g_settings, 0, sizeof g_settings);
+        LoadSettings();
+        EXPECT_TRUE(SameImageBytes(cleaned, g_settings));
+        EXPECT_EQ(g_uiEventLog.messages, 0);
+    }
+};
+
+TEST_F(DamagedSettingsImageTest, EachFieldOutOfRangeTakesItsDefaultAndTheFileIsSetAsideOnce)
+{
+    for (const FieldCase& c : kFieldCases) {
+        SCOPED_TRACE(c.name);
+        SettingsImage stored = SettledImage();
+        uint8_t* bytes = reinterpret_cast<uint8_t*>(&stored);
+        memcpy(bytes + c.offset, &c.stored, c.width);   // little-endian: the value's low bytes
+        SettingsImage expected = stored;
+        memcpy(reinterpret_cast<uint8_t*>(&expected) + c.offset, reinterpret_cast<const uint8_t*>(&defaults_) + c.offset, c.width);
+        expected.rssReceiveOn = 0;
+        ExpectDamagedLoad(stored, expected);
+    }
+}
+
+TEST_F(DamagedSettingsImageTest, WholeFieldsOutOfRangeTakeTheirDefaults)
+{
+    for (const LoadCase& c : kRecordCases) {
+        SCOPED_TRACE(c.name);
+        SettingsImage stored = SettledImage();
+        c.prepare(&stored);
+        SettingsImage expected = stored;
+        c.expect(&expected, defaults_);
+        ExpectDamagedLoad(stored, expected);
+    }
+}
+
+TEST_F(DamagedSettingsImageTest, DefaultsComeFromTheShippedImageAsAtAFirstStart)
+{
+    SettingsImage shipped = SettledImage();
+    shipped.palettePreset = 0;
+    WriteFile(kDefaultSettingsFile, Scrambled(shipped));
+    SettingsImage stored = SettledImage();
+    stored.palettePreset = 7;
+    SettingsImage expected = stored;
+    expected.palettePreset = 0;
+    ExpectDamagedLoad(stored, expected);
+}
+
+TEST_F(DamagedSettingsImageTest, WholeImageLoadsAsItIsWithoutAMessage)
+{
+    const Bytes file = Scrambled(SettledImage());
+    WriteFile(kSettingsFile, file);
+    ResetUiEventLog();
+    LoadSettings();
+    EXPECT_EQ(g_uiEventLog.messages, 0);
+    EXPECT_FALSE(Exists(kKeptSettingsFile));
+    ASSERT_EQ(SaveSettings(), 0);
+    EXPECT_EQ(ReadBytes(kSettingsFile), file) << "a whole image goes back byte for byte";
+}
+
+TEST_F(DamagedSettingsImageTest, RandomBytesLoadCleanedAndTheirFileIsKept)
+{
+    Bytes random(kImageBytes);
+    uint32_t state = 2026;
+    for (uint8_t& byte : random) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 16);
+    }
+    ResetUiEventLog();
+    LoadFrom(random);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_EQ(ReadBytes(kKeptSettingsFile), random);
+    EXPECT_EQ(g_settings.rssReceiveOn, 0);
+    ExpectSavedImageLoadsAsItIs();
+}
+
+TEST_F(DamagedSettingsImageTest, FileThatCannotBeSetAsideIsNeverWrittenOver)
+{
+    SettingsImage stored = SettledImage();
+    stored.currentPattern = 40;
+    const Bytes file = Scrambled(stored);
+    ResetUiEventLog();
+    InstallFileFault([](FileOperation operation, const char*, void*) { return operation == FileOperation::Rename ? kErrorAccessDenied : 0; },
+                     nullptr);
+    LoadFrom(file);
+    RemoveFileFault();
+    EXPECT_EQ(g_settings.currentPattern, 0);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_NE(std::string(g_uiEventLog.lastMessage).find(kSettingsFile), std::string::npos);
+    EXPECT_NE(SaveSettings(), 0);
+    EXPECT_EQ(g_uiEventLog.errorBoxes, 0) << "told once, at the load";
+    EXPECT_EQ(ReadBytes(kSettingsFile), file);
 }
 
 }  // namespace
