@@ -38,7 +38,6 @@ constexpr int kMaxLabelSide = 3;
 constexpr int kMaxAlertKind = 3;
 constexpr int kMaxPeriod = 2;
 constexpr int kMaxOrderState = 5;
-constexpr uint32_t kSubLineBits = 0x7;   // the pane's up to three indicator lines
 constexpr int kMaxTradeKind = 1, kMaxPriceKind = 2, kMaxRouting = 1, kMaxAccount = 1, kMaxMarginKind = 3;
 
 // The fields an old 76-byte record shares with the current one, as
@@ -274,6 +273,16 @@ void CleanTrendLineTable(TrendLineTable* table)
     table->selectedCount = CountSelectedTrendLines(*table);
 }
 
+void TakeLineOrderOptions(TrendLineRecord* line, const uint8_t options[kLineOrderOptionBytes])
+{
+    memcpy(&line->tradeKind, options, kLineOrderOptionBytes);
+    if (line->tradeKind > kMaxTradeKind) line->tradeKind = 0;
+    if (line->priceKind > kMaxPriceKind) line->priceKind = 0;
+    if (line->routing > kMaxRouting) line->routing = 0;
+    if (line->account > kMaxAccount) line->account = 0;
+    if (line->marginKind > kMaxMarginKind) line->marginKind = 0;
+}
+
 bool IsValidTrendLineRecord(const TrendLineRecord& line)
 {
     const bool pricePane = line.paneKind == kPaneCandles || line.paneKind == kPaneIchimoku;
@@ -281,7 +290,7 @@ bool IsValidTrendLineRecord(const TrendLineRecord& line)
            IsWithin(line.paneKind, 0, kPaneKindCount - 1) && (!pricePane || (line.value1 > 0 && line.value2 > 0)) &&
            IsWithin(line.period, 0, kMaxPeriod) && IsWithin(line.penWidth, 0, kMaxPenWidth) &&
            IsStoredFlag(line.selected) && IsWithin(line.alertKind, 0, kMaxAlertKind) && IsStoredFlag(line.notify) &&
-           HasOnlyKnownBits(line.subLineMask, kSubLineBits) && IsStoredFlag(line.inRange) && IsStoredFlag(line.hit) &&
+           IsStoredFlag(line.inRange) && IsStoredFlag(line.hit) &&
            IsStoredFlag(line.newHit) && IsStoredFlag(line.locked) && IsWithin(line.labelSide, 0, kMaxLabelSide) &&
            IsWithin(line.buyRung, kStopRung, kMaxLadderRungs) && IsWithin(line.shortRung, kStopRung, kMaxLadderRungs) &&
            IsWithin(line.buyShares, 0, kMaxRungShares) && IsWithin(line.shortShares, 0, kMaxRungShares) &&

@@ -6,6 +6,7 @@
 
 #include "analysis/TrendLineTable.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr char kTrendLineFile[] = "tline.dat";
@@ -73,10 +74,17 @@ int32_t SaveTrendLinesQuietly();
 int LoadTrendLineImage(const void* bytes, int64_t size, TrendLineTable* table);
 // A live record as the program writes it: a code of four code characters,
 // dates of the calendar (or none), positive prices on the price panes, and
-// every kind, flag, rung, share count and order field within its values.
+// every kind, flag, rung, share count and order field within its values
+// (the watched sub-lines are any bits: a new line takes the pane's options).
 bool IsValidTrendLineRecord(const TrendLineRecord& line);
 // Both counts within 0..10000 and every live record valid.
 bool IsValidTrendLineTable(const TrendLineTable& table);
+// The remembered order options (bytes 100..107 of a record) into a new line
+// or rung; a value outside its field's values takes 0, so that no line is
+// ever saved with a kind the loader refuses.
+constexpr size_t kLineOrderOptionBytes = 8;
+static_assert(offsetof(TrendLineRecord, volumeUnit) - offsetof(TrendLineRecord, tradeKind) == kLineOrderOptionBytes);
+void TakeLineOrderOptions(TrendLineRecord* line, const uint8_t options[kLineOrderOptionBytes]);
 // Widens a table of 76-byte records: notify, the ladder roles and every
 // newer field start at zero.
 void ConvertOldTrendLineTable(const void* oldImage, TrendLineTable* table);

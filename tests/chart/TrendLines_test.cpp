@@ -206,7 +206,6 @@ const BadField kBadFields[] = {
     {"negative shares", [](TrendLineTable* t) { t->records[1].shortShares = -1; }},
     {"selected 5", [](TrendLineTable* t) { t->records[1].selected = 5; }},
     {"notify 2", [](TrendLineTable* t) { t->records[1].notify = 2; }},
-    {"unknown sub-line bit", [](TrendLineTable* t) { t->records[1].subLineMask = 8; }},
     {"order state 6", [](TrendLineTable* t) { t->records[1].orderState = 6; }},
     {"margin kind 4", [](TrendLineTable* t) { t->records[1].marginKind = 4; }},
     {"code 0 after a packed one", [](TrendLineTable* t) { t->records[1].code = 0; }},
@@ -477,6 +476,8 @@ TEST(TrendLineChecks, FieldsTheProgramWritesLoadAndTheSelectionIsRecounted)
          },
          [](const TrendLineRecord& l) { return l.marginKind == 3 && l.subLineMask == 7u; }},
         {"selected", [](TrendLineRecord* l) { l->selected = 1; }, [](const TrendLineRecord& l) { return l.selected == 1; }},
+        {"sub-lines of the pane's options", [](TrendLineRecord* l) { l->subLineMask = 1 | 0x8000u << 1; },
+         [](const TrendLineRecord& l) { return l.subLineMask == (1 | 0x8000u << 1); }},
     };
     for (const Case& c : cases) {
         auto table = MarkedTable(2);
@@ -486,6 +487,21 @@ TEST(TrendLineChecks, FieldsTheProgramWritesLoadAndTheSelectionIsRecounted)
         EXPECT_TRUE(c.loaded(table->records[1])) << c.what;
         EXPECT_EQ(table->selectedCount, table->records[1].selected) << c.what;
     }
+}
+
+TEST(TrendLineChecks, RememberedOrderOptionsOutsideTheirValuesTakeZero)
+{
+    TrendLineRecord line = {};
+    const uint8_t sound[kLineOrderOptionBytes] = {1, 2, 1, 1, 3, 0, 0, 0};
+    TakeLineOrderOptions(&line, sound);
+    EXPECT_EQ(memcmp(&line.tradeKind, sound, sizeof sound), 0);
+    line.code = kStockA;
+    line.value1 = line.value2 = 100;
+    EXPECT_TRUE(IsValidTrendLineRecord(line));
+    const uint8_t garbage[kLineOrderOptionBytes] = {7, 3, 2, 9, 4, 0xAA, 0xBB, 0xCC};
+    TakeLineOrderOptions(&line, garbage);
+    EXPECT_EQ(line.tradeKind + line.priceKind + line.routing + line.account + line.marginKind, 0);
+    EXPECT_TRUE(IsValidTrendLineRecord(line)) << "a line drawn with them still loads";
 }
 
 TEST(TrendLineChecks, RecordsPastTheCountAreNotLookedAt)
