@@ -771,6 +771,12 @@ void WriteScenarioFileSeeds()
     Bytes longer = defaults;
     longer.push_back(0);
     WriteSeed("scenario_file", "one_byte_more", WithSelector(kScenarioThroughFile, longer));
+    Bytes badPriority = defaults;
+    PutU32(badPriority, 4 + offsetof(Scenario, priorityItem), 16);
+    WriteSeed("scenario_file", "priority_column_16", WithSelector(kScenarioSized | kScenarioThroughFile, badPriority));
+    Bytes badGroup = defaults;
+    PutU32(badGroup, 4 + sizeof(Scenario) * 3 + offsetof(Scenario, entryGroup), 500);
+    WriteSeed("scenario_file", "entry_group_500", WithSelector(kScenarioSized, badGroup));
     BuildDefaultScenarioTable(&g_scenarioTable);
 }
 
@@ -833,6 +839,12 @@ void WriteMemoFileSeeds()
     PutU32(raw, 4, 640);
     PutU32(raw, 0, 0x80000000u);
     WriteSeed("memo_file", "negative_count", WithSelector(0x00, raw));
+    Bytes badColour = current;
+    PutU32(badColour, 24 + 560, 16);
+    WriteSeed("memo_file", "colour_16_through_load", WithSelector(0x05, badColour));
+    Bytes unterminated = current;
+    memset(unterminated.data() + 24 + 48, 'm', 512);
+    WriteSeed("memo_file", "unterminated_text", WithSelector(0x01, unterminated));
 }
 
 // ---------------------------------------------------------------- tline_file
@@ -881,6 +893,15 @@ void WriteTrendLineFileSeeds()
     memcpy(variant.data(), &tooMany, sizeof tooMany);
     WriteSeed("tline_file", "count_out_of_range", WithSelector(kLinesCurrent | kLinesThroughFile, variant));
     WriteSeed("tline_file", "unknown_size", WithSelector(0, Bytes(start.begin(), start.begin() + 100)));
+    // A record no program writes: the whole file is damaged.
+    variant = start;
+    const int16_t unknownPane = kPaneKindCount;
+    memcpy(variant.data() + 8 + sizeof(TrendLineRecord) + offsetof(TrendLineRecord, paneKind), &unknownPane,
+           sizeof unknownPane);
+    WriteSeed("tline_file", "unknown_pane_kind", WithSelector(kLinesCurrent | kLinesThroughFile, variant));
+    variant = start;
+    PutU32(variant, 8 + 2 * sizeof(TrendLineRecord) + offsetof(TrendLineRecord, date2), PackDate(2024, 2, 30));
+    WriteSeed("tline_file", "no_such_date", WithSelector(kLinesCurrent, variant));
 }
 
 
@@ -923,6 +944,18 @@ void WriteSheetFileSeeds()
     const Bytes widths(image.begin() + 64, image.begin() + 64 + 256);
     WriteSeed("sheet_file", "widths_file", WithSelector(kSheetWidths, widths));
     WriteSeed("sheet_file", "unknown_size", WithSelector(0, Bytes(start.begin(), start.begin() + 700)));
+    const int16_t goodNumbers[] = {7203, 1301, 99};
+    Bytes oldGood(600 + 5000 + 2 * 3, 0);
+    memcpy(oldGood.data(), image.data(), 600);
+    PutU32(oldGood, 592, 3);
+    memcpy(oldGood.data() + 600 + 5000, goodNumbers, sizeof goodNumbers);
+    WriteSeed("sheet_file", "old_5000_rows_of_codes", WithSelector(kSheet5000 | kSheetThroughFile, oldGood));
+    variant = start;
+    PutU32(variant, 600 + 5000 + 4, 0x37323078);   // "720x": no code
+    WriteSeed("sheet_file", "row_code_no_code", WithSelector(kSheetCurrent | kSheetThroughFile, variant));
+    Bytes badWidths = widths;
+    PutU32(badWidths, 4 * 7, 5000);
+    WriteSeed("sheet_file", "widths_file_damaged", WithSelector(kSheetWidths, badWidths));
 }
 
 // ---------------------------------------------------------------- sim_sheet_file

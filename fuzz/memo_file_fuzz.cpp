@@ -7,8 +7,8 @@
 //   bit 2:    the image goes through memo.dat and the start-up load (else
 //             it is handed to UpgradeMemoTable directly);
 //   bit 3:    the records count as shipped defaults.
-// A loaded table must be in the current form with every text terminated
-// within its room and never ending in half a character; colours, presets,
+// A loaded table must be in the current form with every record passing the
+// loader's checks and no text ending in half a character; colours, presets,
 // sizes and spacings must come out of their checks within range; deleting,
 // undoing and saving must keep the table whole, and a saved file must load
 // back byte for byte.
@@ -62,6 +62,7 @@ void CheckTable(const MemoTable* table)
     const MemoSizeDefaults defaults = MemoSettingsSizes();
     for (int32_t i = 0; i < table->count; ++i) {
         const MemoRecord& memo = MemoRecords(table)[i];
+        FUZZ_CHECK(IsValidMemoRecord(memo));
         FUZZ_CHECK(strnlen(memo.text, sizeof memo.text) < sizeof memo.text);
         FUZZ_CHECK(!EndsInHalfACharacter(memo.text));
         const int32_t colour = MemoColourIndex(memo);
@@ -103,6 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WriteFuzzFile(fromDefault ? "DEFAULTDATA/memo.dat" : "memo.dat", image.data(), image.size());
         const MemoLoadReport report = LoadMemoFileReporting();
         FUZZ_CHECK(report.source != MemoLoadSource::OutOfMemory);
+        // A file that failed the checks is kept aside; the runs must not pile them up.
+        if (report.damagedSetAside) PlatformDeleteFile(report.keptName);
     } else {
         g_memoTable = UpgradeMemoTable(image.data(), static_cast<int64_t>(image.size()), MemoSettingsSizes(),
                                        fromDefault);

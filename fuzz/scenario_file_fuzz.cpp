@@ -4,10 +4,12 @@
 //          is the file as it is, mostly of another size);
 //   bit 1: the image goes through scenario.dat and LoadScenarioFile (else
 //          it is handed to LoadScenarioImage directly).
-// A loaded table must have every name ending in a zero; every scenario must
+// A loaded table must pass the loader's checks (a table of the right size
+// that fails them is set aside and the defaults used); every scenario must
 // be checked against the groups and against a signal file's entries without
 // reading beyond either, a usable one must name an existing automatic
-// group; reading must write nothing, and a file of another size must end
+// group; reading must write nothing but the setting aside of a damaged
+// file, and a file of another size must end
 // up in BACKUP with the save; a saved table must read back byte for byte.
 #include "FuzzSupport.h"
 
@@ -82,21 +84,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> image = MakeImage(selector, data + 1, size - 1);
     const bool rightSize = image.size() == kTableBytes;
 
+    const bool valid = CheckScenarioImage(image.data(), static_cast<int64_t>(image.size())) == ScenarioImageCheck::Valid;
+    FUZZ_CHECK(!valid || rightSize);
     if (selector & 2) {
         WriteFuzzFile("scenario.dat", image.data(), image.size());
         const ScenarioLoadOutcome outcome = LoadScenarioFile();
-        FUZZ_CHECK(outcome == (rightSize ? kScenariosLoaded : kScenariosWrongSize));
-        // Reading writes nothing; the save puts a file of another size in BACKUP first.
-        FUZZ_CHECK(GetFileSizeByName(kScenarioFile) == static_cast<int64_t>(image.size()));
+        FUZZ_CHECK(outcome == (!rightSize ? kScenariosWrongSize : valid ? kScenariosLoaded : kScenariosDamaged));
+        if (outcome == kScenariosDamaged) {
+            // Set aside as it was, nothing else written; the runs must not pile them up.
+            FUZZ_CHECK(GetFileSizeByName(kScenarioFile) < 0);
+            FUZZ_CHECK(GetFileSizeByName(LastScenarioDamage().keptName) == static_cast<int64_t>(image.size()));
+            PlatformDeleteFile(LastScenarioDamage().keptName);
+        } else {
+            // Reading writes nothing; the save puts a file of another size in BACKUP first.
+            FUZZ_CHECK(GetFileSizeByName(kScenarioFile) == static_cast<int64_t>(image.size()));
+        }
         if (!rightSize) {
             FUZZ_CHECK(SaveScenarios() == 0);
             FUZZ_CHECK(GetFileSizeByName(kScenarioBackupFile) == static_cast<int64_t>(image.size()));
         }
     } else {
         BuildDefaultScenarioTable(&g_scenarioTable);
-        FUZZ_CHECK(LoadScenarioImage(image.data(), static_cast<int64_t>(image.size()), &g_scenarioTable) == rightSize);
+        FUZZ_CHECK(LoadScenarioImage(image.data(), static_cast<int64_t>(image.size()), &g_scenarioTable) == valid);
         RevalidateScenarios();
     }
+    for (const Scenario& scenario : g_scenarioTable.scenarios) FUZZ_CHECK(IsValidScenario(scenario));
     CheckEveryScenario(file);
 
     MarkScenariosEdited();

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -58,6 +59,14 @@ void CheckSheetShape(const StockSheet& sheet, int64_t formSize)
     FUZZ_CHECK(memchr(sheet.path, 0, sizeof sheet.path) != nullptr);
     FUZZ_CHECK(sheet.anchorRow == -1 && sheet.editShown == 0 && sheet.editWindow == 0);
     for (int row = 0; row < kSheetRowSlots; ++row) FUZZ_CHECK(sheet.selected[row] <= (row < sheet.rowCount ? 1 : 0));
+}
+
+void RemoveSetAsideWidthFiles()
+{
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(EnsureFuzzDataFolder()))
+        if (entry.path().filename().string().rfind("bs_cellw_damaged_", 0) == 0) kept.push_back(entry.path());
+    for (const auto& path : kept) std::filesystem::remove(path);
 }
 
 void ExerciseRows(StockSheet* sheet, size_t size)
@@ -112,8 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         WriteFuzzFile(kSheetWidthsFile, data + 1, size - 1);
         int32_t widths[kSheetWidthSlots];
         for (int32_t& width : widths) width = kSheetDefaultWidth;
-        FUZZ_CHECK(ReadDefaultWidths(widths) == (size - 1 == static_cast<size_t>(kSheetWidthsFileBytes)));
+        const DefaultWidthsCheck check = CheckDefaultWidths(data + 1, static_cast<int64_t>(size - 1));
+        FUZZ_CHECK(ReadDefaultWidths(widths) == (check == DefaultWidthsCheck::Valid));
         for (int32_t width : widths) FUZZ_CHECK(width >= kSheetMinWidth && width <= kSheetMaxWidth);
+        // A damaged file is set aside, the file of any other size left; the runs must not pile them up.
+        FUZZ_CHECK((GetFileSizeByName(kSheetWidthsFile) < 0) == (check == DefaultWidthsCheck::Damaged));
+        RemoveSetAsideWidthFiles();
     }
     ExerciseRows(&sheet, size);
     ReturnToFuzzStartFolder();

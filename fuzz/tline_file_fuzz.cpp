@@ -8,7 +8,8 @@
 //   bit 3:    the image goes through a file and LoadTrendLines (else it is
 //             handed to LoadTrendLineImage directly).
 // A loaded table must hold its count within 0..10000, a selected count
-// equal to its flags and every field in its range; the ladders, the alert
+// equal to its flags and every record passing the loader's checks (a file
+// that fails them loads nothing); the ladders, the alert
 // checks and the texts must then run on it, and deletions must keep the
 // count and the selection in step.
 #include "FuzzSupport.h"
@@ -120,6 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (result != 0) memset(g_trendLines, 0, sizeof(TrendLineTable));
     }
     CheckTableShape(*g_trendLines);
+    // Whatever loaded passes the checks the loader makes, so that a save
+    // may put it into the backups.
+    FUZZ_CHECK(IsValidTrendLineTable(*g_trendLines));
     ExerciseLines(size);
 
     // Deletions keep the count and the selection in step.

@@ -408,7 +408,8 @@ void StartNewLine()
     if (kind == kPaneVolume) record.subLineMask = 1 | (options << 1);
     if (kind == kPaneRsi || kind == kPaneRci || kind == kPaneDeviation || kind == kPanePsychological)
         record.subLineMask = options;
-    memcpy(&record.tradeKind, g_settings.buyLadderOptions, sizeof g_settings.buyLadderOptions);
+    static_assert(sizeof g_settings.buyLadderOptions == kLineOrderOptionBytes);
+    TakeLineOrderOptions(&record, g_settings.buyLadderOptions);
     SelectTrendLine(-1, false);
     g_trendLines->records[g_trendLines->count] = record;
     s_drag.dragLine = -1;

@@ -1,10 +1,14 @@
 #include "app/SheetImage.h"
 
+#include "app/StockSheetTexts.h"
 #include "stockdb/CsvText.h"
+#include "stockdb/DamagedTableFile.h"
+#include "stockdb/RecordChecks.h"
 #include "stockdb/WholeFile.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -46,7 +50,23 @@ void ReadOldCodes(const uint8_t* bytes, const OldSheetForm& form, StockSheet* ou
     }
 }
 
-// Everything a file may hold that the grid cannot use is put right here.
+// The fields a file may not hold: flags other than 0 and 1, a path that
+// does not end within its field, a row flag other than 0 and 1 or a row
+// whose code (converted from an old number when the first one is one) is
+// not four code characters.
+bool HasValidRows(const StockSheet& sheet)
+{
+    if (!IsStoredFlag(sheet.modified) || !IsStoredFlag(sheet.hasPath)) return false;
+    if (!IsTerminatedText(sheet.path, sizeof sheet.path)) return false;
+    const bool numericCodes = sheet.rowCount > 0 && IsOldNumericCode(sheet.codes[0]);
+    for (int32_t i = 0; i < sheet.rowCount; ++i) {
+        const PackedStockCode code = numericCodes ? NumberToStockCode(sheet.codes[i]) : sheet.codes[i];
+        if (sheet.selected[i] > 1 || !IsStoredStockCode(code)) return false;
+    }
+    return true;
+}
+
+// What the grid measures or the window sets again is put right here.
 void RepairSheet(int32_t measuredRowHeight, StockSheet* sheet)
 {
     if (sheet->rowHeight < 1 || sheet->rowHeight > kSheetMaxRowHeight) sheet->rowHeight = measuredRowHeight;
@@ -93,16 +113,20 @@ SheetImageCheck ParseSheetImage(const void* bytes, int64_t size, int32_t measure
     memcpy(&rowCount, data + offsetof(StockSheet, rowCount), sizeof rowCount);
     const int32_t room = old && old->rowSlots < kSheetRowSlots ? old->rowSlots : kSheetMaxRows;
     if (rowCount < 0 || rowCount > room) return SheetImageCheck::Damaged;
+    // Widened and checked beside out, which only a sound file replaces.
+    auto scratch = std::make_unique<StockSheet>();
     if (old) {
-        memset(out, 0, sizeof *out);
-        memcpy(out, data, kSheetHeadBytes);
-        ReadOldCodes(data, *old, out);
+        memset(scratch.get(), 0, sizeof *scratch);
+        memcpy(scratch.get(), data, kSheetHeadBytes);
+        ReadOldCodes(data, *old, scratch.get());
     } else {
-        memcpy(out, data, sizeof *out);
+        memcpy(scratch.get(), data, sizeof *scratch);
     }
-    RepairSheet(measuredRowHeight, out);
+    if (!HasValidRows(*scratch)) return SheetImageCheck::Damaged;
+    RepairSheet(measuredRowHeight, scratch.get());
     // An older form must be saved again in the current one.
-    out->modified = old ? 1 : 0;
+    scratch->modified = old ? 1 : 0;
+    *out = *scratch;
     return old ? SheetImageCheck::Converted : SheetImageCheck::Current;
 }
 
@@ -123,17 +147,26 @@ SheetLoadOutcome LoadSheetFile(const char* path, int32_t measuredRowHeight, Stoc
     const SheetImageCheck check = ParseSheetImage(bytes, size, measuredRowHeight, &scratch);
     FreeWholeFile(bytes);
     if (check == SheetImageCheck::UnknownSize) return SheetLoadOutcome::TooOld;
-    if (check == SheetImageCheck::Damaged) return SheetLoadOutcome::ReadError;
+    if (check == SheetImageCheck::Damaged) return SheetLoadOutcome::Damaged;
     if (!SetSheetPath(&scratch, path)) return SheetLoadOutcome::ReadError;
     *sheet = scratch;
     return check == SheetImageCheck::Current ? SheetLoadOutcome::Loaded : SheetLoadOutcome::Converted;
 }
 
+DefaultWidthsCheck CheckDefaultWidths(const void* bytes, int64_t size)
+{
+    if (size != kSheetWidthsFileBytes) return DefaultWidthsCheck::WrongSize;
+    int32_t read[kSheetWidthSlots];
+    memcpy(read, bytes, sizeof read);
+    for (int32_t width : read)
+        if (SaneColumnWidth(width) != width) return DefaultWidthsCheck::Damaged;
+    return DefaultWidthsCheck::Valid;
+}
+
 bool ParseDefaultWidths(const void* bytes, int64_t size, int32_t widths[kSheetWidthSlots])
 {
-    if (size != kSheetWidthsFileBytes) return false;
+    if (CheckDefaultWidths(bytes, size) != DefaultWidthsCheck::Valid) return false;
     memcpy(widths, bytes, kSheetWidthsFileBytes);
-    for (int c = 0; c < kSheetWidthSlots; ++c) widths[c] = SaneColumnWidth(widths[c]);
     return true;
 }
 
@@ -142,6 +175,13 @@ bool ReadDefaultWidths(int32_t widths[kSheetWidthSlots])
     int32_t buffer[kSheetWidthSlots];
     int64_t size = 0;
     if (ReadFileInto(kSheetWidthsFile, buffer, sizeof buffer, &size) != 0) return false;
+    if (CheckDefaultWidths(buffer, size) == DefaultWidthsCheck::Damaged) {
+        // Set aside, the next sheet finds no file and says nothing again.
+        char kept[64] = "";
+        const int32_t keepError = MoveDamagedFileAside(kSheetWidthsFile, kept, sizeof kept);
+        TellDamagedFileFallBack(kTextSheetWidthsDamaged, kSheetWidthsFile, keepError, kept);
+        return false;
+    }
     return ParseDefaultWidths(buffer, size, widths);
 }
 

@@ -88,10 +88,13 @@ enum class SheetImageCheck {
     Current,       // the 25,708-byte form
     Converted,     // an older form, widened: must be saved again
     UnknownSize,
-    Damaged,       // a row count outside the form's room
+    Damaged,       // a row count outside the form's room, or a field no sheet holds
 };
 // Reads a file image into out (a scratch block, fully overwritten on
-// success, untouched otherwise). Repairs what can be repaired: a row height
+// success, untouched otherwise). Damaged: modified or hasPath other than 0
+// and 1, a path that does not end within its field, a row's flag other than
+// 0 and 1 or a row's code that is not four code characters (old numbers
+// converted first). Repairs what the window measures again: a row height
 // outside 1..1000 becomes measuredRowHeight, a width outside 10..256 becomes
 // 64, the path is terminated, selection flags beyond the rows are cleared,
 // old numeric codes are converted and the run-time values reset.
@@ -101,15 +104,21 @@ SheetImageCheck ParseSheetImage(const void* bytes, int64_t size, int32_t measure
 bool IsSheetFileSize(int64_t size);
 bool IsSheetFile(const char* path);
 
-enum class SheetLoadOutcome { Loaded, Converted, TooOld, ReadError };
+enum class SheetLoadOutcome { Loaded, Converted, TooOld, ReadError, Damaged };
 // Loads the file into sheet (through a scratch block): on success the path
 // is the sheet's, modified is 0 (1 for an older form); on failure sheet is
 // unchanged.
 SheetLoadOutcome LoadSheetFile(const char* path, int32_t measuredRowHeight, StockSheet* sheet);
 
-// The default widths: only a file of exactly 256 bytes is used, each width
-// made sane. False (widths unchanged) otherwise.
+// The default widths: only a file of exactly 256 bytes whose every width
+// lies within 10..256 is used; one of another size is ignored, one of the
+// right size with another width is damaged.
+enum class DefaultWidthsCheck { Valid, WrongSize, Damaged };
+DefaultWidthsCheck CheckDefaultWidths(const void* bytes, int64_t size);
+// False (widths unchanged) unless the check is Valid.
 bool ParseDefaultWidths(const void* bytes, int64_t size, int32_t widths[kSheetWidthSlots]);
+// bs_cellw.dat of the current folder; a damaged one is moved aside under a
+// dated name and the user told once. True when its widths were taken.
 bool ReadDefaultWidths(int32_t widths[kSheetWidthSlots]);
 // 0 or the write's error.
 int32_t WriteDefaultWidths(const int32_t widths[kSheetWidthSlots]);

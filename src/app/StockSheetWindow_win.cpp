@@ -406,6 +406,9 @@ bool LoadIntoSheet(HWND window, const char* path, StockSheet* sheet)
     case SheetLoadOutcome::TooOld:
         ShowMessageText(g_frameWindows.frame, kTextSheetTooOld, kProgramTitle, MB_OK);
         return false;
+    case SheetLoadOutcome::Damaged:
+        ShowMessageText(g_frameWindows.frame, kTextStockSheetDamaged, kProgramTitle, MB_OK);
+        return false;
     default: ShowMessageText(g_frameWindows.frame, kTextSheetReadError, kProgramTitle, MB_OK); return false;
     }
 }

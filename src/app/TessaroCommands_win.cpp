@@ -86,7 +86,7 @@ void FillDialogState(int32_t side, int32_t mode, int32_t line, int32_t rungIndex
     state.copy = record;
     if (mode == kRungNew) {
         state.shares = state.unit;
-        memcpy(&state.copy.tradeKind, RememberedOptions(side), sizeof g_settings.buyLadderOptions);
+        TakeLineOrderOptions(&state.copy, RememberedOptions(side));
     } else {
         state.shares = std::clamp(side == kLadderBuySide ? record.buyShares : record.shortShares, state.unit,
                                   kMaxRungShares);

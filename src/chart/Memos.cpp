@@ -5,7 +5,9 @@
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/DamagedTableFile.h"
+#include "stockdb/RecordChecks.h"
 #include "stockdb/RotatingBackups.h"
+#include "stockdb/ScreenPattern.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/WholeFile.h"
@@ -105,6 +107,28 @@ void ConvertNumericCodes(MemoTable* table)
     for (int32_t i = 0; i < table->count; ++i) records[i].code = NumberToStockCode(records[i].code);
 }
 
+// Every text of the image ends within its field; the fields are checked
+// before anything is cut to its room.
+bool AreImageTextsTerminated(const uint8_t* bytes, int32_t count, int32_t recordSize)
+{
+    const bool current = recordSize == kMemoRecordBytes;
+    const int64_t headerBytes = current ? kMemoHeaderBytes : kOldMemoHeaderBytes;
+    const size_t textBytes = current ? kMemoTextBytes : kOldMemoTextBytes;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* record = bytes + headerBytes + int64_t{recordSize} * i;
+        if (!IsTerminatedText(reinterpret_cast<const char*>(record + kOldTextOffset), textBytes)) return false;
+    }
+    return true;
+}
+
+bool AreMemoRecordsValid(const MemoTable& table)
+{
+    const MemoRecord* records = MemoRecords(&table);
+    for (int32_t i = 0; i < table.count; ++i)
+        if (!IsValidMemoRecord(records[i])) return false;
+    return true;
+}
+
 // The table from one file, or null (*readWhole tells whether the file was
 // there and read).
 MemoTable* LoadMemoImageFile(const char* path, const MemoSizeDefaults& defaults, bool fromDefault, bool* readWhole)
@@ -145,6 +169,15 @@ struct BackupLoad {
     MemoSizeDefaults settings;
     MemoTable* table;
 };
+
+// A backup the loader would take; the rotation never moves one that is not.
+bool MemoBackupPassesChecks(const char* path, void*)
+{
+    bool readWhole = false;
+    MemoTable* table = LoadMemoImageFile(path, MemoSettingsSizes(), false, &readWhole);
+    FreeMemoTable(table);
+    return table != nullptr;
+}
 
 bool LoadMemoBackup(const char* path, void* context)
 {
@@ -209,12 +242,21 @@ MemoTable* AllocateMemoTable(int32_t count)
 
 void FreeMemoTable(MemoTable* table) { free(table); }
 
+bool IsValidMemoRecord(const MemoRecord& memo)
+{
+    return IsStoredStockCode(memo.code) && IsWithin(memo.paneKind, 0, kPaneKindCount - 1) &&
+           IsWithin(memo.period, 0, kMaxMemoPeriod) && IsStoredDateOrNone(memo.anchorDate) &&
+           IsStoredFlag(memo.selected) && IsTerminatedText(memo.text, sizeof memo.text) &&
+           IsWithin(memo.colour, 0, kNamedColorCount - 1) && IsStoredFlag(memo.arrowHidden) &&
+           IsStoredFlag(memo.customSize) && IsWithin(memo.preset, 0, kMemoPresets - 1) && IsStoredFlag(memo.fromDefault);
+}
+
 MemoTable* UpgradeMemoTable(const void* image, int64_t size, const MemoSizeDefaults& defaults, bool fromDefault)
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(image);
     int32_t recordSize = 0;
     const int32_t count = bytes ? ImageCount(bytes, size, &recordSize) : -1;
-    if (count < 0) return nullptr;
+    if (count < 0 || !AreImageTextsTerminated(bytes, count, recordSize)) return nullptr;
     MemoTable* table = AllocateMemoTable(count);
     if (!table) return nullptr;
     MemoRecord* records = MemoRecords(table);
@@ -229,6 +271,11 @@ MemoTable* UpgradeMemoTable(const void* image, int64_t size, const MemoSizeDefau
     if (fromDefault)
         for (int32_t i = 0; i < count; ++i) records[i].fromDefault = 1;
     ConvertNumericCodes(table);
+    // A file of the right size whose records are not memos is damaged as a whole.
+    if (!AreMemoRecordsValid(*table)) {
+        FreeMemoTable(table);
+        return nullptr;
+    }
     return table;
 }
 
@@ -278,7 +325,8 @@ int32_t SaveMemoFile()
     const int32_t error = WriteWholeFile(kMemoFile, table, bytes);
     // A failed write leaves memo.dat as it was; the backups stay as well.
     if (error != 0) return error;
-    RotateTableBackups(kMemoBackupStem, table, bytes);
+    // Only a table the loader would take again goes into the backups.
+    if (AreMemoRecordsValid(*table)) RotateTableBackups(kMemoBackupStem, table, bytes, MemoBackupPassesChecks, nullptr);
     return 0;
 }
 

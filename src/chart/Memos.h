@@ -18,6 +18,7 @@ constexpr int32_t kMemoTextBytes = 512;          // 511 bytes of text and the ze
 constexpr int32_t kMemoTextLimit = kMemoTextBytes - 1;
 constexpr int32_t kOldMemoTextBytes = 256;
 constexpr int kMemoPresets = 3;
+constexpr int32_t kMaxMemoPeriod = 2;            // 0 daily, 1 weekly, 2 monthly
 constexpr int32_t kMemoMinSize = 1, kMemoMaxSize = 32;        // font heights of the presets
 constexpr int32_t kMemoMinSpacing = 0, kMemoMaxSpacing = 32;  // line spacings of the presets
 // The largest count whose file size still fits a 32-bit signed size, as the
@@ -105,11 +106,16 @@ struct MemoSizeDefaults {
 };
 // The settings image's memo text size and line spacing.
 MemoSizeDefaults MemoSettingsSizes();
+// A record as the program writes it: a code of four code characters, a
+// pane kind, period, date (or none), colour and preset it has, flags of 0
+// or 1 and a text that ends within its field.
+bool IsValidMemoRecord(const MemoRecord& memo);
 // A new block in the 640-byte form from a file image of either form, every
-// text cut to its limit and zero-terminated, old numeric codes converted,
-// and fromDefault set on every record when asked. Null when the size does
-// not fit the count of either form, the count is negative or too large, or
-// memory is short; nothing is read past size.
+// text cut to its limit (never within a character), old numeric codes
+// converted, and fromDefault set on every record when asked. Null when the
+// size does not fit the count of either form, the count is negative or too
+// large, a text does not end within its field, a record fails
+// IsValidMemoRecord, or memory is short; nothing is read past size.
 MemoTable* UpgradeMemoTable(const void* image, int64_t size, const MemoSizeDefaults& defaults, bool fromDefault);
 
 // --- File -----------------------------------------------------------------------

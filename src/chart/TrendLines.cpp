@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/DamagedTableFile.h"
+#include "stockdb/RecordChecks.h"
 #include "stockdb/RotatingBackups.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
@@ -37,6 +38,7 @@ constexpr int kMaxLabelSide = 3;
 constexpr int kMaxAlertKind = 3;
 constexpr int kMaxPeriod = 2;
 constexpr int kMaxOrderState = 5;
+constexpr int kMaxTradeKind = 1, kMaxPriceKind = 2, kMaxRouting = 1, kMaxAccount = 1, kMaxMarginKind = 3;
 
 // The fields an old 76-byte record shares with the current one, as
 // (offset, bytes): everything up to the label side except notify.
@@ -95,6 +97,18 @@ void MarkFromDefault(TrendLineTable* table)
 
 bool LoadBackupInto(const char* path, void* table) { return LoadFileInto(path, static_cast<TrendLineTable*>(table)); }
 
+bool IsValidTrendLineImage(const uint8_t* bytes, int64_t size);
+
+// A backup the loader would take; the rotation never moves one that is not.
+bool BackupPassesChecks(const char* path, void*)
+{
+    int64_t size = 0;
+    uint8_t* bytes = ReadKnownFile(path, &size);
+    const bool passes = bytes && IsValidTrendLineImage(bytes, size);
+    free(bytes);
+    return passes;
+}
+
 // The newest backup that loads, else the default file, else nothing.
 void LoadFallBack(TrendLineTable* table, int32_t keepError)
 {
@@ -140,7 +154,9 @@ TrendLineSave WriteTrendLineFiles()
     if (s_loadReport.saveRefused) return {kErrorAlreadyExists, 0};
     const int32_t error = WriteWholeFile(kTrendLineFile, g_trendLines, kTrendLineFileBytes);
     if (error != 0) return {error, 0};
-    return {0, RotateTableBackups(kTrendLineBackupStem, g_trendLines, kTrendLineFileBytes)};
+    // Only a table the loader would take again goes into the backups.
+    if (!IsValidTrendLineTable(*g_trendLines)) return {0, 0};
+    return {0, RotateTableBackups(kTrendLineBackupStem, g_trendLines, kTrendLineFileBytes, BackupPassesChecks, nullptr)};
 }
 
 void ReportSaveFailure(const char* format, int32_t error)
@@ -257,12 +273,76 @@ void CleanTrendLineTable(TrendLineTable* table)
     table->selectedCount = CountSelectedTrendLines(*table);
 }
 
+void TakeLineOrderOptions(TrendLineRecord* line, const uint8_t options[kLineOrderOptionBytes])
+{
+    memcpy(&line->tradeKind, options, kLineOrderOptionBytes);
+    if (line->tradeKind > kMaxTradeKind) line->tradeKind = 0;
+    if (line->priceKind > kMaxPriceKind) line->priceKind = 0;
+    if (line->routing > kMaxRouting) line->routing = 0;
+    if (line->account > kMaxAccount) line->account = 0;
+    if (line->marginKind > kMaxMarginKind) line->marginKind = 0;
+}
+
+bool IsValidTrendLineRecord(const TrendLineRecord& line)
+{
+    const bool pricePane = line.paneKind == kPaneCandles || line.paneKind == kPaneIchimoku;
+    return IsStoredStockCode(line.code) && IsStoredDateOrNone(line.date1) && IsStoredDateOrNone(line.date2) &&
+           IsWithin(line.paneKind, 0, kPaneKindCount - 1) && (!pricePane || (line.value1 > 0 && line.value2 > 0)) &&
+           IsWithin(line.period, 0, kMaxPeriod) && IsWithin(line.penWidth, 0, kMaxPenWidth) &&
+           IsStoredFlag(line.selected) && IsWithin(line.alertKind, 0, kMaxAlertKind) && IsStoredFlag(line.notify) &&
+           IsStoredFlag(line.inRange) && IsStoredFlag(line.hit) &&
+           IsStoredFlag(line.newHit) && IsStoredFlag(line.locked) && IsWithin(line.labelSide, 0, kMaxLabelSide) &&
+           IsWithin(line.buyRung, kStopRung, kMaxLadderRungs) && IsWithin(line.shortRung, kStopRung, kMaxLadderRungs) &&
+           IsWithin(line.buyShares, 0, kMaxRungShares) && IsWithin(line.shortShares, 0, kMaxRungShares) &&
+           IsStoredFlag(line.fromDefault) && line.orderState <= kMaxOrderState && line.tradeKind <= kMaxTradeKind &&
+           line.priceKind <= kMaxPriceKind && line.routing <= kMaxRouting && line.account <= kMaxAccount &&
+           line.marginKind <= kMaxMarginKind;
+}
+
+namespace {
+
+// Record i of an image of either form, as the loader would widen it.
+TrendLineRecord ImageRecord(const uint8_t* bytes, int64_t size, int32_t i)
+{
+    TrendLineRecord line = {};
+    if (size == kTrendLineFileBytes) {
+        memcpy(&line, bytes + offsetof(TrendLineTable, records) + sizeof line * static_cast<size_t>(i), sizeof line);
+        return line;
+    }
+    const uint8_t* from = bytes + 8 + static_cast<int64_t>(kOldTrendLineRecordBytes) * i;
+    uint8_t* to = reinterpret_cast<uint8_t*>(&line);
+    for (const CopiedField& field : kOldRecordFields) memcpy(to + field.offset, from + field.offset, field.bytes);
+    return line;
+}
+
+// Every live record of the image passes, its code read as the loader
+// converts it: a file that fails is damaged as a whole.
+bool IsValidTrendLineImage(const uint8_t* bytes, int64_t size)
+{
+    const int32_t count = ReadI32(bytes), selectedCount = ReadI32(bytes + 4);
+    if (!IsValidCount(count) || !IsValidCount(selectedCount)) return false;
+    const bool numericCodes = count > 0 && IsOldNumericCode(ImageRecord(bytes, size, 0).code);
+    for (int32_t i = 0; i < count; ++i) {
+        TrendLineRecord line = ImageRecord(bytes, size, i);
+        if (numericCodes) line.code = NumberToStockCode(line.code);
+        if (!IsValidTrendLineRecord(line)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsValidTrendLineTable(const TrendLineTable& table)
+{
+    return IsValidTrendLineImage(reinterpret_cast<const uint8_t*>(&table), kTrendLineFileBytes);
+}
+
 int LoadTrendLineImage(const void* bytes, int64_t size, TrendLineTable* table)
 {
     if (!bytes || !table || !IsKnownSize(size)) return -1;
-    if (!IsValidCount(ReadI32(static_cast<const uint8_t*>(bytes)))) return -1;
+    if (!IsValidTrendLineImage(static_cast<const uint8_t*>(bytes), size)) return -1;
     if (size == kOldTrendLineFileBytes) ConvertOldTrendLineTable(bytes, table);
-    else memcpy(table, bytes, sizeof *table);
+    else memmove(table, bytes, sizeof *table);
     ConvertOldNumericCodes(table);
     CleanTrendLineTable(table);
     return 0;

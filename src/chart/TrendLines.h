@@ -6,6 +6,7 @@
 
 #include "analysis/TrendLineTable.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr char kTrendLineFile[] = "tline.dat";
@@ -50,12 +51,15 @@ const TrendLineLoadReport& LastTrendLineLoad();
 
 // Start-up: allocates both tables and fills the live one from tline.dat. A
 // missing or empty file gives an empty table. A file that does not load
-// (unknown size, failed read, count outside 0..10000) is moved aside, and
+// (unknown size, failed read, a count or a record that fails the checks of
+// LoadTrendLineImage) is moved aside, and
 // the newest backup that loads, else the default file, else nothing takes
 // its place; the user is told which. False when the tables cannot be
 // allocated: the program then cannot run.
 bool LoadTrendLines();
-// Writes tline.dat and, only after that succeeded, rotates the backups. 0,
+// Writes tline.dat and, only after that succeeded, rotates the backups: a
+// backup that fails the loader's checks is written over rather than moved
+// on, and a table that fails them never reaches the backups. 0,
 // the main file's Win32 error (else the first backup error), or
 // kNothingSaved without a table; a failure is also shown to the user.
 int32_t SaveTrendLines();
@@ -63,10 +67,24 @@ int32_t SaveTrendLines();
 // one message of its own).
 int32_t SaveTrendLinesQuietly();
 
-// An image of either file form into the table, cleaned (CleanTrendLineTable)
-// and with old numeric codes converted. -1 and the table untouched when the
-// size is of no known form or the count lies outside 0..10000.
+// An image of either file form into the table, with old numeric codes
+// converted and width 0 read as 2. -1 and the table untouched when the size
+// is of no known form, a count lies outside 0..10000 or a live record fails
+// IsValidTrendLineRecord.
 int LoadTrendLineImage(const void* bytes, int64_t size, TrendLineTable* table);
+// A live record as the program writes it: a code of four code characters,
+// dates of the calendar (or none), positive prices on the price panes, and
+// every kind, flag, rung, share count and order field within its values
+// (the watched sub-lines are any bits: a new line takes the pane's options).
+bool IsValidTrendLineRecord(const TrendLineRecord& line);
+// Both counts within 0..10000 and every live record valid.
+bool IsValidTrendLineTable(const TrendLineTable& table);
+// The remembered order options (bytes 100..107 of a record) into a new line
+// or rung; a value outside its field's values takes 0, so that no line is
+// ever saved with a kind the loader refuses.
+constexpr size_t kLineOrderOptionBytes = 8;
+static_assert(offsetof(TrendLineRecord, volumeUnit) - offsetof(TrendLineRecord, tradeKind) == kLineOrderOptionBytes);
+void TakeLineOrderOptions(TrendLineRecord* line, const uint8_t options[kLineOrderOptionBytes]);
 // Widens a table of 76-byte records: notify, the ladder roles and every
 // newer field start at zero.
 void ConvertOldTrendLineTable(const void* oldImage, TrendLineTable* table);

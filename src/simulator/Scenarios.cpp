@@ -5,6 +5,9 @@
 #include "analysis/SignalFile.h"
 #include "platform/Platform.h"
 #include "simulator/ScenariosTexts.h"
+#include "simulator/SimSheet.h"
+#include "stockdb/DamagedTableFile.h"
+#include "stockdb/RecordChecks.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/WholeFile.h"
 
@@ -25,6 +28,13 @@ bool s_keepUnreadableFile = false;
 // Set when scenario.dat has another size (an older layout, perhaps): the
 // save moves it to BACKUP before it writes the table.
 bool s_backupBeforeSave = false;
+// Set when a damaged scenario.dat could not be moved aside: it is never
+// written over in this run, edits or not.
+bool s_damagedFileLeftAlone = false;
+ScenarioDamage s_damage = {};
+
+constexpr uint32_t kRobotFlagBits = 0x3;   // written for the robot link, descending priority
+constexpr int kNoGroup = -1;
 
 bool IsBuyKind(int kind) { return kind == kSignalShortBuy || kind == kSignalLongBuy; }
 bool IsSellKind(int kind) { return kind == kSignalShortSell || kind == kSignalLongSell; }
@@ -71,9 +81,14 @@ const char* CheckSignalExit(int group, int multiGroup, bool buy, int buyKind, in
 
 bool HasRuleExit(const Scenario& s) { return s.exitAtOpen || s.exitAtClose || s.stopLoss || s.takeProfit; }
 
-void TerminateNames(ScenarioTable* table)
+// A group field: none, or a group of the table.
+bool IsStoredGroup(int32_t g) { return g == kNoGroup || IsWithin(g, 0, kGroupCount - 1); }
+
+bool AreScenariosValid(const ScenarioTable& table)
 {
-    for (Scenario& scenario : table->scenarios) scenario.name[kScenarioNameBytes - 1] = 0;
+    for (const Scenario& scenario : table.scenarios)
+        if (!IsValidScenario(scenario)) return false;
+    return true;
 }
 
 // The start writes nothing: a data folder the program then refuses must be
@@ -84,6 +99,15 @@ ScenarioLoadOutcome UseDefaults(ScenarioLoadOutcome outcome)
     s_keepUnreadableFile = outcome == kScenariosUnreadable;
     s_backupBeforeSave = outcome == kScenariosWrongSize;
     return outcome;
+}
+
+// A damaged file goes aside under a dated name, so that no save writes
+// over the user's only copy; the defaults stand in.
+ScenarioLoadOutcome SetDamagedFileAside()
+{
+    s_damage.keepError = MoveDamagedFileAside(kScenarioFile, s_damage.keptName, sizeof s_damage.keptName);
+    s_damagedFileLeftAlone = s_damage.keepError != 0;
+    return UseDefaults(kScenariosDamaged);
 }
 
 // 0, or the error that keeps the old file where it is (nothing is then written).
@@ -175,11 +199,30 @@ void RevalidateScenarios()
     for (int s = 0; s < kScenarioSlots; ++s) ValidateScenario(&g_scenarioTable, s, false, nullptr);
 }
 
+bool IsValidScenario(const Scenario& s)
+{
+    return IsTerminatedText(s.name, sizeof s.name) && IsStoredFlag(s.valid) && IsStoredFlag(s.side) &&
+           IsStoredGroup(s.entryGroup) && IsStoredGroup(s.entryMultiGroup) && IsStoredFlag(s.takeProfitSignalExit) &&
+           IsStoredGroup(s.takeProfitSignalGroup) && IsStoredGroup(s.takeProfitSignalMultiGroup) &&
+           IsStoredFlag(s.lossCutSignalExit) && IsStoredGroup(s.lossCutSignalGroup) &&
+           IsStoredGroup(s.lossCutSignalMultiGroup) && IsStoredFlag(s.exitAtOpen) && IsStoredFlag(s.exitAtClose) &&
+           IsStoredFlag(s.stopLoss) && IsStoredFlag(s.stopLossNextOpen) && IsStoredFlag(s.takeProfit) &&
+           IsStoredFlag(s.takeProfitNextOpen) && HasOnlyKnownBits(s.robotFlags, kRobotFlagBits) &&
+           IsWithin(s.priorityItem, 0, kValueColumns - 1);
+}
+
+ScenarioImageCheck CheckScenarioImage(const void* bytes, int64_t size)
+{
+    if (!bytes || size != static_cast<int64_t>(sizeof(ScenarioTable))) return ScenarioImageCheck::WrongSize;
+    ScenarioTable image;
+    memcpy(&image, bytes, sizeof image);
+    return AreScenariosValid(image) ? ScenarioImageCheck::Valid : ScenarioImageCheck::Damaged;
+}
+
 bool LoadScenarioImage(const void* bytes, int64_t size, ScenarioTable* table)
 {
-    if (!bytes || size != static_cast<int64_t>(sizeof(ScenarioTable))) return false;
-    memcpy(table, bytes, sizeof *table);
-    TerminateNames(table);
+    if (CheckScenarioImage(bytes, size) != ScenarioImageCheck::Valid) return false;
+    memmove(table, bytes, sizeof *table);
     return true;
 }
 
@@ -187,6 +230,8 @@ ScenarioLoadOutcome LoadScenarioFile()
 {
     s_keepUnreadableFile = false;
     s_backupBeforeSave = false;
+    s_damagedFileLeftAlone = false;
+    s_damage = {};
     int64_t size = 0;
     const int32_t sizeError = QueryFileSize(kScenarioFile, &size);
     ScenarioLoadOutcome outcome = kScenariosLoaded;
@@ -198,10 +243,12 @@ ScenarioLoadOutcome LoadScenarioFile()
         outcome = UseDefaults(kScenariosWrongSize);
     } else {
         ScenarioTable image;
-        if (ReadFileInto(kScenarioFile, &image, sizeof image) == 0 && LoadScenarioImage(&image, sizeof image, &g_scenarioTable))
+        if (ReadFileInto(kScenarioFile, &image, sizeof image) != 0)
+            outcome = UseDefaults(kScenariosUnreadable);
+        else if (LoadScenarioImage(&image, sizeof image, &g_scenarioTable))
             outcome = kScenariosLoaded;
         else
-            outcome = UseDefaults(kScenariosUnreadable);
+            outcome = SetDamagedFileAside();
     }
     RevalidateScenarios();
     return outcome;
@@ -211,14 +258,19 @@ const char* ScenarioLoadNotice(ScenarioLoadOutcome outcome)
 {
     if (outcome == kScenariosUnreadable) return kTextScenarioFileUnreadable;
     if (outcome == kScenariosWrongSize) return kTextScenarioFileWrongSize;
+    if (outcome == kScenariosDamaged) return kTextScenarioFileDamaged;
     return nullptr;
 }
+
+const ScenarioDamage& LastScenarioDamage() { return s_damage; }
 
 void LoadScenarios()
 {
     MakeDataRootCurrent();
-    const char* notice = ScenarioLoadNotice(LoadScenarioFile());
-    if (notice) ShowMessageText(nullptr, notice, kProgramTitle, kMsgOk | kMsgIconExclamation);
+    const ScenarioLoadOutcome outcome = LoadScenarioFile();
+    const char* notice = ScenarioLoadNotice(outcome);
+    if (outcome == kScenariosDamaged) TellDamagedFileFallBack(notice, kScenarioFile, s_damage.keepError, s_damage.keptName);
+    else if (notice) ShowMessageText(nullptr, notice, kProgramTitle, kMsgOk | kMsgIconExclamation);
     g_ownScenarioTable = &g_scenarioTable;
 }
 
@@ -226,7 +278,7 @@ void MarkScenariosEdited() { s_keepUnreadableFile = false; }
 
 int32_t SaveScenarios()
 {
-    if (s_keepUnreadableFile) return kNothingSaved;
+    if (s_keepUnreadableFile || s_damagedFileLeftAlone) return kNothingSaved;
     MakeDataRootCurrent();
     if (s_backupBeforeSave) {
         const int32_t moved = MoveToBackup();

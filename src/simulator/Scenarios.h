@@ -62,15 +62,30 @@ enum ScenarioLoadOutcome : int {
     kScenariosCreated = 1,      // no file: defaults
     kScenariosUnreadable = 2,   // a file that could not be read: defaults for this session, the file kept
     kScenariosWrongSize = 3,    // defaults; the save moves the file to BACKUP first
+    kScenariosDamaged = 4,      // a record failed its checks: the file moved aside, defaults
 };
+// A record as the program writes it: a name that ends within its field,
+// flags of 0 or 1, group fields of -1 or a group index 0..123, only the
+// two known robot-link bits and a priority column 0..15. The day counts and
+// percentages are any numbers the editor takes.
+bool IsValidScenario(const Scenario& scenario);
+enum class ScenarioImageCheck { Valid, WrongSize, Damaged };
+ScenarioImageCheck CheckScenarioImage(const void* bytes, int64_t size);
 // The image of a file of size bytes into *table; false (table untouched)
-// unless it is exactly a table's size. The names always end in a zero.
+// unless it is exactly a table's size and every record is valid.
 bool LoadScenarioImage(const void* bytes, int64_t size, ScenarioTable* table);
+// Where LoadScenarioFile put a damaged scenario.dat (keepError 0), or why
+// it could not move it (the file is then never written in this run).
+struct ScenarioDamage {
+    int32_t keepError;
+    char keptName[64];
+};
+const ScenarioDamage& LastScenarioDamage();
 // Reads the file into the live table (defaults otherwise, as the outcome
 // says) and revalidates; relative to the current folder.
 ScenarioLoadOutcome LoadScenarioFile();
-// Start-up: LoadScenarioFile in the data folder, telling the user when the
-// file could not be used.
+// Start-up: LoadScenarioFile in the data folder, telling the user once when
+// the file could not be used (for a damaged one, also where it was kept).
 void LoadScenarios();
 // The message LoadScenarios shows for an outcome; null for none.
 const char* ScenarioLoadNotice(ScenarioLoadOutcome outcome);
@@ -80,5 +95,5 @@ void MarkScenariosEdited();
 // Writes the table through a temporary file replaced over scenario.dat
 // (a file of another size is moved to BACKUP first); 0, the error of the
 // move or the write, or kNothingSaved while a file that could not be read
-// must be kept (no edit since).
+// must be kept (no edit since) or a damaged one could not be moved aside.
 int32_t SaveScenarios();

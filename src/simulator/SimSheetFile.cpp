@@ -2,7 +2,9 @@
 
 #include "analysis/GroupFile.h"
 #include "platform/Platform.h"
+#include "simulator/Scenarios.h"
 #include "simulator/SimSheetFileTexts.h"
+#include "stockdb/RecordChecks.h"
 #include "stockdb/WholeFile.h"
 
 #include <algorithm>
@@ -82,6 +84,60 @@ bool SignalBlocksFit(SimSheet* sheet)
 }
 
 void TerminateText(char* text, size_t size) { text[size - 1] = 0; }
+
+constexpr int16_t kExitReasons[] = {kExitOpenAfterDays, kExitCloseAfterDays, kExitStopIntraday, kExitStopNextOpen,
+                                    kExitTakeIntraday,  kExitTakeNextOpen,   kExitTakeSignal,   kExitLossSignal,
+                                    kExitEndOfData};
+
+bool IsKnownExitReason(int16_t reason)
+{
+    return std::find(std::begin(kExitReasons), std::end(kExitReasons), reason) != std::end(kExitReasons);
+}
+
+// A recorded trade as the back-test writes it: the exit is always recorded.
+bool IsValidTrade(const TradeRecord& trade)
+{
+    return trade.selected <= 1 && trade.side <= 1 && IsStoredStockCode(trade.code) && IsStoredDate(trade.entryDate) &&
+           IsStoredDate(trade.exitDate) && trade.entryPrice > 0 && trade.exitPrice >= 0 && trade.shares > 0 &&
+           trade.daysHeld >= 0 && IsKnownExitReason(trade.exitReason);
+}
+
+bool AreMembersValid(const StockGroup& group)
+{
+    for (int32_t m = 0; m < group.memberCount; ++m)
+        if (!IsStoredStockCode(group.members[m])) return false;
+    return true;
+}
+
+// Every text the file holds ends within its field.
+bool AreTextsTerminated(SimSheet* sheet)
+{
+    if (!IsTerminatedText(sheet->path, sizeof sheet->path)) return false;
+    if (!IsTerminatedText(sheet->scenario.name, sizeof sheet->scenario.name)) return false;
+    for (const auto& name : sheet->conditionColumnNames)
+        if (!IsTerminatedText(name, sizeof name)) return false;
+    for (int b = 0; b < 3; ++b) {
+        const SheetSignalBlock& block = *BlockOf(sheet, b);
+        for (const StockGroup* group : {&block.group, &block.memberList, &block.excludedList})
+            if (!IsTerminatedText(group->name, sizeof group->name)) return false;
+    }
+    return true;
+}
+
+// After the fix-ups (codes converted): the tested scenario, the members of
+// the copied groups and every trade as the program writes them.
+bool AreRecordsValid(SimSheet* sheet)
+{
+    if (!IsValidScenario(sheet->scenario)) return false;
+    for (int b = 0; b < 3; ++b) {
+        const SheetSignalBlock& block = *BlockOf(sheet, b);
+        if (!AreMembersValid(block.group) || !AreMembersValid(block.memberList) || !AreMembersValid(block.excludedList))
+            return false;
+    }
+    for (int32_t i = 0; i < sheet->tradeCount; ++i)
+        if (!IsValidTrade(sheet->trades[i])) return false;
+    return true;
+}
 
 // A text of the file ends within its field, zero or not.
 void TerminateTexts(SimSheet* sheet)
@@ -313,7 +369,8 @@ SimSheetRead ParseSimSheetImage(const void* bytes, int64_t size, SimSheet* out)
                                                       : ConvertOldImage(image, size, out);
     if (read != SimSheetRead::Loaded && read != SimSheetRead::Converted) return read;
     out->magic = kSimSheetMagic;
-    if (!SignalBlocksFit(out) || !FixUpLoadedSheet(out)) return SimSheetRead::Damaged;
+    if (!SignalBlocksFit(out) || !AreTextsTerminated(out) || !FixUpLoadedSheet(out) || !AreRecordsValid(out))
+        return SimSheetRead::Damaged;
     return read;
 }
 

@@ -71,10 +71,14 @@ int32_t SumRealScrollWidth(const SimSheet& sheet);
 // Reads a file image into out, which the caller has zero-filled (every byte
 // of it may be written, also on failure). The checks: magic, size within
 // the fixed part and 2,587,624 bytes, TradeCount 0..10,000 with its trades
-// inside the file, member counts 0..5,000, condition counts 0..20, an
-// operand stride above 0. Then the fix-ups: old numeric codes, operand
-// codes renumbered to 91 per timeframe, texts terminated within their
-// fields, run-time fields reset, Modified 0.
+// inside the file, member counts 0..5,000, condition counts 0..20, every
+// text ending within its field, an operand stride above 0. Then the
+// fix-ups: old numeric codes, operand codes renumbered to 91 per timeframe,
+// run-time fields reset, Modified 0. Last the records: the tested scenario
+// passes IsValidScenario, every group member is a code of four code
+// characters, and every trade has such a code, flags of 0 or 1, calendar
+// dates, a positive entry price and share count, an exit price and days
+// held not below 0 and a known exit reason. A failed check is Damaged.
 SimSheetRead ParseSimSheetImage(const void* bytes, int64_t size, SimSheet* out);
 // Reads the file and parses it into out (zero-filled by the caller).
 SimSheetRead ReadSimSheetFile(const char* path, SimSheet* out);

@@ -35,18 +35,19 @@ int LoadNewestTableBackup(const char* stem, TableBackupLoader load, void* contex
     return 0;
 }
 
-int32_t RotateTableBackups(const char* stem, const void* image, int64_t size)
+int32_t RotateTableBackups(const char* stem, const void* image, int64_t size, TableBackupCheck check, void* context)
 {
     if (!PlatformFolderExists(kBackupFolder)) PlatformCreateFolder(kBackupFolder);
     char older[kMaxPathBytes], newer[kMaxPathBytes];
     BackupPath(stem, kBackupCount, older);
     PlatformDeleteFile(older);
     int32_t error = 0;
-    // 02 becomes 03, then 01 becomes 02; a missing one is made from the image.
+    // 02 becomes 03, then 01 becomes 02; a missing or failing one is made from the image.
     for (int number = kBackupCount - 1; number >= 1; --number) {
         BackupPath(stem, number, newer);
         BackupPath(stem, number + 1, older);
-        if (GetFileSizeByName(newer) >= 1 && PlatformReplaceFile(newer, older) == 0) continue;
+        const bool usable = GetFileSizeByName(newer) >= 1 && (!check || check(newer, context));
+        if (usable && PlatformReplaceFile(newer, older) == 0) continue;
         error = FirstError(error, WriteWholeFile(older, image, size));
     }
     BackupPath(stem, 1, newer);

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Ui.h"
+
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -65,8 +70,7 @@ TEST(SheetImage, OlderFormsAreWidenedAndMarkedModified)
     const Case cases[] = {
         {kSheetFile5000Bytes, {1301, 7203}, {Code("1301"), Code("7203")}},
         {kSheetFile4000Bytes, {1301, 7203, 99}, {Code("1301"), Code("7203"), Code("0099")}},
-        // A negative number is sign-extended and stays below every code.
-        {kSheetFile5000Bytes, {1301, -2}, {Code("1301"), static_cast<PackedStockCode>(-2)}},
+        // A negative number makes no code: AFieldNoSheetHoldsMakesTheImageDamaged.
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -128,7 +132,7 @@ TEST(SheetImage, RowHeightsAndWidthsTheGridCannotUseAreReplaced)
         sheet->rowHeight = c.rowHeight;
         sheet->columnWidths[3] = c.width;
         sheet->columnWidths[40] = c.width;
-        memset(sheet->path, 'x', sizeof sheet->path);
+        memset(sheet->path, 'x', sizeof sheet->path - 1);
         sheet->editWindow = 0x1234;
         sheet->editShown = 1;
         sheet->anchorRow = 7;
@@ -153,7 +157,7 @@ TEST(SheetImage, FlagsBeyondTheRowsAreCleared)
     sheet->codes[0] = Code("1301");
     sheet->codes[1] = Code("7203");
     sheet->codes[2] = Code("6758");
-    sheet->selected[1] = 5;
+    sheet->selected[1] = 1;
     sheet->selected[2] = 1;
     sheet->selected[4999] = 1;
     auto out = NewSheet();
@@ -165,28 +169,79 @@ TEST(SheetImage, FlagsBeyondTheRowsAreCleared)
     EXPECT_EQ(out->codes[2], 0u);
 }
 
-TEST(SheetImage, DefaultWidthsAreUsedOnlyAtExactly256Bytes)
+TEST(SheetImage, DefaultWidthsAreUsedOnlyAtExactly256BytesOfWidthsTheGridTakes)
 {
     int32_t file[kSheetWidthSlots];
     for (int c = 0; c < kSheetWidthSlots; ++c) file[c] = 100 + c;
-    file[2] = 5;
-    file[3] = 300;
+    file[2] = 10;
+    file[3] = 256;
     std::vector<uint8_t> longer(300, 0);
     memcpy(longer.data(), file, sizeof file);
     struct Case {
         int64_t size;
-        bool used;
+        int32_t width5;
+        DefaultWidthsCheck check;
     };
-    for (const Case& c : {Case{256, true}, Case{255, false}, Case{257, false}, Case{0, false}}) {
-        SCOPED_TRACE(c.size);
+    for (const Case& c : {Case{256, 105, DefaultWidthsCheck::Valid}, Case{255, 105, DefaultWidthsCheck::WrongSize},
+                          Case{257, 105, DefaultWidthsCheck::WrongSize}, Case{0, 105, DefaultWidthsCheck::WrongSize},
+                          Case{256, 9, DefaultWidthsCheck::Damaged}, Case{256, 257, DefaultWidthsCheck::Damaged},
+                          Case{256, -64, DefaultWidthsCheck::Damaged}}) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, width " << c.width5);
+        Put<int32_t>(longer, 5 * 4, c.width5);
+        EXPECT_EQ(CheckDefaultWidths(longer.data(), c.size), c.check);
         int32_t widths[kSheetWidthSlots];
         for (int32_t& w : widths) w = 64;
-        EXPECT_EQ(ParseDefaultWidths(longer.data(), c.size, widths), c.used);
-        EXPECT_EQ(widths[0], c.used ? 100 : 64);
-        EXPECT_EQ(widths[2], 64);
-        EXPECT_EQ(widths[3], 64);
-        EXPECT_EQ(widths[63], c.used ? 163 : 64);
+        const bool used = c.check == DefaultWidthsCheck::Valid;
+        EXPECT_EQ(ParseDefaultWidths(longer.data(), c.size, widths), used);
+        EXPECT_EQ(widths[0], used ? 100 : 64);
+        EXPECT_EQ(widths[2], used ? 10 : 64);
+        EXPECT_EQ(widths[3], used ? 256 : 64);
+        EXPECT_EQ(widths[63], used ? 163 : 64);
     }
+}
+
+// One field of a sheet as no program writes it.
+struct BadSheetField {
+    const char* what;
+    void (*spoil)(StockSheet*);
+};
+
+const BadSheetField kBadSheetFields[] = {
+    {"modified 2", [](StockSheet* s) { s->modified = 2; }},
+    {"has path -1", [](StockSheet* s) { s->hasPath = -1; }},
+    {"unterminated path", [](StockSheet* s) { memset(s->path, 'p', sizeof s->path); }},
+    {"row flag 5", [](StockSheet* s) { s->selected[1] = 5; }},
+    {"code 0 after a packed one", [](StockSheet* s) { s->codes[2] = 0; }},
+    {"code of a lower-case letter", [](StockSheet* s) { s->codes[1] = PackCode('7', '2', '0', 'x'); }},
+    {"code above ZZZZ", [](StockSheet* s) { s->codes[0] = 0x7F7F7F7F; }},
+};
+
+std::unique_ptr<StockSheet> ThreeRows()
+{
+    auto sheet = NewSheet();
+    sheet->rowCount = 3;
+    sheet->codes[0] = Code("1301");
+    sheet->codes[1] = Code("7203");
+    sheet->codes[2] = Code("6758");
+    return sheet;
+}
+
+TEST(SheetImage, AFieldNoSheetHoldsMakesTheImageDamaged)
+{
+    for (const BadSheetField& field : kBadSheetFields) {
+        auto sheet = ThreeRows();
+        field.spoil(sheet.get());
+        const std::vector<uint8_t> bytes = CurrentForm(*sheet);
+        auto out = NewSheet();
+        out->codes[0] = Code("9999");
+        EXPECT_EQ(ParseSheetImage(bytes.data(), kSheetFileBytes, kMeasuredRowHeight, out.get()), SheetImageCheck::Damaged)
+            << field.what;
+        EXPECT_EQ(out->codes[0], Code("9999")) << field.what;
+    }
+    std::vector<uint8_t> oldBad = OldForm(kSheetFile4000Bytes, {1301, -5});
+    auto out = NewSheet();
+    EXPECT_EQ(ParseSheetImage(oldBad.data(), kSheetFile4000Bytes, kMeasuredRowHeight, out.get()), SheetImageCheck::Damaged)
+        << "an old number that makes no code";
 }
 
 TEST(SheetImage, FileNamePartSkipsTrailBytesThatLookLikeBackslashes)
@@ -229,8 +284,17 @@ TEST_F(SheetFileTest, FailedLoadsLeaveTheSheetAsItWas)
         const char* path;
         SheetLoadOutcome expected;
     };
-    for (const Case& c : {Case{"damaged.bst", SheetLoadOutcome::ReadError}, Case{"short.bst", SheetLoadOutcome::TooOld},
-                          Case{"missing.bst", SheetLoadOutcome::TooOld}}) {
+    std::mt19937 random(4);
+    std::vector<uint8_t> noise(static_cast<size_t>(kSheetFileBytes));
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+    Put<int32_t>(noise, offsetof(StockSheet, rowCount), 30);
+    WriteBytes("random.bst", noise);
+    auto badRow = ThreeRows();
+    badRow->codes[1] = 0;
+    WriteBytes("badrow.bst", CurrentForm(*badRow));
+    for (const Case& c : {Case{"damaged.bst", SheetLoadOutcome::Damaged}, Case{"short.bst", SheetLoadOutcome::TooOld},
+                          Case{"missing.bst", SheetLoadOutcome::TooOld}, Case{"random.bst", SheetLoadOutcome::Damaged},
+                          Case{"badrow.bst", SheetLoadOutcome::Damaged}}) {
         SCOPED_TRACE(c.path);
         auto sheet = NewSheet();
         sheet->rowCount = 1;
@@ -240,6 +304,7 @@ TEST_F(SheetFileTest, FailedLoadsLeaveTheSheetAsItWas)
         EXPECT_EQ(sheet->hasPath, 0);
         EXPECT_EQ(sheet->codes[0], Code("1301"));
     }
+    EXPECT_EQ(ReadBytes("random.bst"), noise) << "a file the user chose stays where it is";
 }
 
 TEST_F(SheetFileTest, AReadErrorLeavesTheSheetAsItWas)
@@ -268,6 +333,30 @@ TEST_F(SheetFileTest, DefaultWidthsRoundTripThroughTheirFile)
     EXPECT_EQ(memcmp(read, widths, sizeof widths), 0);
     WriteBytes(kSheetWidthsFile, std::vector<uint8_t>(300, 20));
     EXPECT_FALSE(ReadDefaultWidths(read)) << "a longer file is not used";
+    EXPECT_EQ(ReadBytes(kSheetWidthsFile).size(), 300u) << "and left as it is";
+}
+
+TEST_F(SheetFileTest, DamagedDefaultWidthsAreSetAsideAndToldOnce)
+{
+    std::mt19937 random(6);
+    std::vector<uint8_t> noise(static_cast<size_t>(kSheetWidthsFileBytes));
+    for (uint8_t& byte : noise) byte = static_cast<uint8_t>(random());
+    WriteBytes(kSheetWidthsFile, noise);
+    ResetUiEventLog();
+    int32_t read[kSheetWidthSlots];
+    for (int32_t& width : read) width = 64;
+    EXPECT_FALSE(ReadDefaultWidths(read));
+    for (int32_t width : read) EXPECT_EQ(width, 64);
+    EXPECT_FALSE(Exists(kSheetWidthsFile));
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_NE(std::string(g_uiEventLog.lastMessage).find("bs_cellw_damaged_"), std::string::npos);
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(root_))
+        kept = kept || (entry.path().filename().string().rfind("bs_cellw_damaged_", 0) == 0 &&
+                        ReadBytes(entry.path().filename().string()) == noise);
+    EXPECT_TRUE(kept) << "set aside as it was";
+    EXPECT_FALSE(ReadDefaultWidths(read));
+    EXPECT_EQ(g_uiEventLog.messages, 1) << "the next sheet says nothing again";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "chart/MemosTexts.h"
 #include "platform/Ui.h"
 #include "stockdb/DamagedTableFileTexts.h"
+#include "stockdb/ScreenPattern.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/WholeFile.h"
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,42 @@ protected:
 
 // ------------------------------------------------------------------ images
 
+// One field of a record as no program writes it.
+struct BadMemoField {
+    const char* what;
+    void (*spoil)(MemoRecord*);
+};
+
+const BadMemoField kBadMemoFields[] = {
+    {"pane kind 14", [](MemoRecord* m) { m->paneKind = 14; }},
+    {"pane kind -1", [](MemoRecord* m) { m->paneKind = -1; }},
+    {"period 3", [](MemoRecord* m) { m->period = 3; }},
+    {"colour 16", [](MemoRecord* m) { m->colour = 16; }},
+    {"colour -1", [](MemoRecord* m) { m->colour = -1; }},
+    {"preset 3", [](MemoRecord* m) { m->preset = 3; }},
+    {"selected 2", [](MemoRecord* m) { m->selected = 2; }},
+    {"arrow hidden 7", [](MemoRecord* m) { m->arrowHidden = 7; }},
+    {"custom size -1", [](MemoRecord* m) { m->customSize = -1; }},
+    {"from default 3", [](MemoRecord* m) { m->fromDefault = 3; }},
+    {"code 0 after a packed one", [](MemoRecord* m) { m->code = 0; }},
+    {"code of a control character", [](MemoRecord* m) { m->code = PackCode('7', '2', '\x01', '3'); }},
+    {"31 April", [](MemoRecord* m) { m->anchorDate = PackDate(2024, 4, 31); }},
+    {"month 0", [](MemoRecord* m) { m->anchorDate = PackDate(2024, 0, 5); }},
+    {"unterminated text", [](MemoRecord* m) { memset(m->text, 'a', sizeof m->text); }},
+};
+
+// Random bytes of exactly the size of count records, the header right.
+Bytes RandomMemoImage(int32_t count, uint32_t seed, int32_t recordSize = kMemoRecordBytes)
+{
+    std::mt19937 random(seed);
+    const bool current = recordSize == kMemoRecordBytes;
+    Bytes bytes(static_cast<size_t>(current ? MemoFileBytes(count) : OldMemoFileBytes(count)));
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    Put32(&bytes, 0, count);
+    Put32(&bytes, 4, recordSize);
+    return bytes;
+}
+
 struct ImageCase {
     const char* id;
     Bytes image;
@@ -160,6 +198,25 @@ std::vector<ImageCase> ImageCases()
     Bytes headerOnly(8, 0);
     Put32(&headerOnly, 4, kMemoRecordBytes);
     cases.push_back({"current form without its presets", headerOnly, false});
+    for (const BadMemoField& field : kBadMemoFields) {
+        MemoRecord memo = Memo("b");
+        field.spoil(&memo);
+        cases.push_back({field.what, Image({Memo("a"), memo}), false});
+    }
+    cases.push_back({"old form with an unterminated text", OldImage(0, 12, 2, std::string(256, 'x').c_str()), false});
+    Bytes oldColour = OldImage(0, 12, 2, "old");
+    Put32(&oldColour, kOldMemoHeaderBytes + 304, 16);
+    cases.push_back({"old form with colour 16", oldColour, false});
+    cases.push_back({"random records", RandomMemoImage(3, 1), false});
+    cases.push_back({"random old records", RandomMemoImage(3, 2, kOldMemoRecordBytes), false});
+    cases.push_back({"a numeric code converted", Image({Memo("n", 7203)}), true});
+    MemoRecord noDate = Memo("no date", kCode7203, 0);
+    noDate.paneKind = static_cast<int16_t>(kPaneKindCount - 1);
+    noDate.period = 2;
+    noDate.colour = 15;
+    noDate.preset = 2;
+    noDate.anchorValue = -300;
+    cases.push_back({"every field at an end of its range", Image({noDate}), true});
     return cases;
 }
 
@@ -184,9 +241,11 @@ TEST_F(MemoTest, AnUnusableMemoFileFallsThroughToTheBackupAndIsSetAside)
     for (const ImageCase& c : ImageCases()) {
         if (c.usable) continue;
         for (const std::string& name : SetAsideFiles()) Remove(name);
+        ResetUiEventLog();
         WriteBytes("memo.dat", c.image);
         WriteBytes("BACKUP/memo01.dat", good);
         const MemoLoadReport report = LoadMemoFileReporting();
+        EXPECT_EQ(g_uiEventLog.messages, 1) << c.id << ": told once";
         EXPECT_EQ(report.source, MemoLoadSource::Backup1) << c.id;
         ASSERT_NE(g_memoTable, nullptr);
         ASSERT_EQ(g_memoTable->count, 1) << c.id;
@@ -375,18 +434,37 @@ TEST_F(MemoTest, AnUnusableMemoFileThatCannotBeMovedIsNeverWrittenOver)
     EXPECT_EQ(SaveMemoFile(), 0) << "the next start saves again";
 }
 
-TEST_F(MemoTest, TextsAreCutToTheirRoomWithoutHalfACharacter)
+TEST_F(MemoTest, TextsEndingInHalfACharacterLoseOnlyThatHalf)
 {
     MemoRecord memo = Memo("");
-    memset(memo.text, 'a', sizeof memo.text);   // no terminator at all
+    memset(memo.text, 'a', sizeof memo.text - 1);   // the whole room, then the zero
     MemoRecord split = Memo("");
     memset(split.text, 'b', sizeof split.text);
-    split.text[510] = static_cast<char>(0x82);   // a lead byte whose second byte is the 512th
-    split.text[511] = static_cast<char>(0xA0);
+    split.text[510] = static_cast<char>(0x82);   // a lead byte whose second byte would be the zero
+    split.text[511] = 0;
     WriteBytes("memo.dat", Image({memo, split}));
-    LoadMemoFile();
+    EXPECT_EQ(LoadMemoFileReporting().source, MemoLoadSource::MainFile);
     EXPECT_EQ(strlen(At(0).text), 511u);
     EXPECT_EQ(strlen(At(1).text), 510u);
+}
+
+TEST_F(MemoTest, TheRotationNeverMovesABackupThatFailsItsChecksAndABadTableIsNotBackedUp)
+{
+    const Bytes bad = RandomMemoImage(2, 5), second = Image({Memo("second")});
+    WriteBytes("BACKUP/memo01.dat", bad);
+    WriteBytes("BACKUP/memo02.dat", second);
+    WriteBytes("BACKUP/memo03.dat", Image({Memo("third")}));
+    UseTable({Memo("now")});
+    ASSERT_EQ(SaveMemoFile(), 0);
+    const Bytes now = Image({Memo("now")});
+    EXPECT_EQ(ReadBytes("BACKUP/memo01.dat"), now);
+    EXPECT_EQ(ReadBytes("BACKUP/memo02.dat"), now) << "the table takes the failing backup's place";
+    EXPECT_EQ(ReadBytes("BACKUP/memo03.dat"), second);
+    MemoRecords(g_memoTable)[0].colour = 99;
+    ASSERT_EQ(SaveMemoFile(), 0);
+    EXPECT_EQ(ReadBytes("memo.dat"), TableBytes(g_memoTable));
+    EXPECT_EQ(ReadBytes("BACKUP/memo01.dat"), now) << "a table that fails the checks is not backed up";
+    EXPECT_EQ(ReadBytes("BACKUP/memo03.dat"), second);
 }
 
 // ------------------------------------------------------------------ saving

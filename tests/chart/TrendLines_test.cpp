@@ -186,6 +186,65 @@ struct BadFileCase {
     Bytes bytes;
 };
 
+// One field of a live record (or of the header) as no program writes it.
+struct BadField {
+    const char* what;
+    void (*spoil)(TrendLineTable*);
+};
+
+const BadField kBadFields[] = {
+    {"pane kind 14", [](TrendLineTable* t) { t->records[1].paneKind = 14; }},
+    {"pane kind -3", [](TrendLineTable* t) { t->records[1].paneKind = -3; }},
+    {"period 3", [](TrendLineTable* t) { t->records[1].period = 3; }},
+    {"pen width 9", [](TrendLineTable* t) { t->records[1].penWidth = 9; }},
+    {"pen width -1", [](TrendLineTable* t) { t->records[1].penWidth = -1; }},
+    {"alert kind 4", [](TrendLineTable* t) { t->records[1].alertKind = 4; }},
+    {"label side 7", [](TrendLineTable* t) { t->records[1].labelSide = 7; }},
+    {"buy rung 11", [](TrendLineTable* t) { t->records[1].buyRung = 11; }},
+    {"short rung -3", [](TrendLineTable* t) { t->records[1].shortRung = -3; }},
+    {"shares beyond ten million", [](TrendLineTable* t) { t->records[1].buyShares = 2000000000; }},
+    {"negative shares", [](TrendLineTable* t) { t->records[1].shortShares = -1; }},
+    {"selected 5", [](TrendLineTable* t) { t->records[1].selected = 5; }},
+    {"notify 2", [](TrendLineTable* t) { t->records[1].notify = 2; }},
+    {"order state 6", [](TrendLineTable* t) { t->records[1].orderState = 6; }},
+    {"margin kind 4", [](TrendLineTable* t) { t->records[1].marginKind = 4; }},
+    {"code 0 after a packed one", [](TrendLineTable* t) { t->records[1].code = 0; }},
+    {"code of a lower-case letter", [](TrendLineTable* t) { t->records[1].code = PackCode('7', '2', '0', 'a'); }},
+    {"code above ZZZZ", [](TrendLineTable* t) { t->records[1].code = 0x7F000000; }},
+    {"30 February", [](TrendLineTable* t) { t->records[1].date1 = PackDate(2024, 2, 30); }},
+    {"month 13", [](TrendLineTable* t) { t->records[1].date2 = PackDate(2024, 13, 1); }},
+    {"year 10000", [](TrendLineTable* t) { t->records[1].date2 = PackDate(10000, 1, 4); }},
+    {"price 0 on the candles", [](TrendLineTable* t) { t->records[1].value1 = 0; }},
+    {"negative price on Ichimoku", [](TrendLineTable* t) {
+         t->records[1].paneKind = kPaneIchimoku;
+         t->records[1].value2 = -5;
+     }},
+    {"selected count -1", [](TrendLineTable* t) { t->selectedCount = -1; }},
+    {"selected count 10001", [](TrendLineTable* t) { t->selectedCount = kMaxTrendLines + 1; }},
+};
+
+std::unique_ptr<TrendLineTable> SpoiltTable(const BadField& field)
+{
+    auto table = MarkedTable(3);
+    field.spoil(table.get());
+    return table;
+}
+
+// Random bytes of exactly the file's size, with the counts random too or
+// within their range (so that only the records can tell).
+Bytes RandomImage(size_t size, uint32_t seed, bool countsInRange)
+{
+    std::mt19937 random(seed);
+    Bytes bytes(size);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    if (countsInRange) {
+        const int32_t count = 40, selected = 3;
+        memcpy(bytes.data(), &count, sizeof count);
+        memcpy(bytes.data() + 4, &selected, sizeof selected);
+    }
+    return bytes;
+}
+
 std::vector<BadFileCase> BadFiles()
 {
     auto tooMany = MarkedTable(1);
@@ -194,8 +253,14 @@ std::vector<BadFileCase> BadFiles()
     negative->count = -1;
     Bytes truncated = ImageOf(*MarkedTable(1));
     truncated.resize(truncated.size() - 1);
-    return {{"count 10001", ImageOf(*tooMany)}, {"count -1", ImageOf(*negative)}, {"one byte short", truncated},
-            {"old form with count 10001", OldImage(*tooMany)}};
+    std::vector<BadFileCase> cases = {{"count 10001", ImageOf(*tooMany)}, {"count -1", ImageOf(*negative)},
+                                      {"one byte short", truncated}, {"old form with count 10001", OldImage(*tooMany)}};
+    for (const BadField& field : kBadFields) cases.push_back({field.what, ImageOf(*SpoiltTable(field))});
+    cases.push_back({"old form with an unknown pane kind", OldImage(*SpoiltTable(kBadFields[0]))});
+    cases.push_back({"random bytes", RandomImage(static_cast<size_t>(kTrendLineFileBytes), 1, false)});
+    cases.push_back({"random records", RandomImage(static_cast<size_t>(kTrendLineFileBytes), 2, true)});
+    cases.push_back({"random old records", RandomImage(static_cast<size_t>(kOldTrendLineFileBytes), 3, true)});
+    return cases;
 }
 
 TEST_F(TrendLineFileTest, ABadFileIsKeptAndTheNewestBackupThatLoadsTakesItsPlace)
@@ -278,13 +343,75 @@ TEST_F(TrendLineFileTest, ThreeSavesLeaveTheLastThreeStatesInTheBackups)
     ASSERT_TRUE(LoadTrendLines());
     std::vector<Bytes> states;
     for (int save = 0; save < 3; ++save) {
-        g_trendLines->count = save + 1;
+        *g_trendLines = *MarkedTable(save + 1);
         states.push_back(ImageOf(*g_trendLines));
         ASSERT_EQ(SaveTrendLines(), 0);
     }
     EXPECT_EQ(ReadBytes("BACKUP/tline01.dat"), states[2]);
     EXPECT_EQ(ReadBytes("BACKUP/tline02.dat"), states[1]);
     EXPECT_EQ(ReadBytes("BACKUP/tline03.dat"), states[0]);
+}
+
+TEST_F(TrendLineFileTest, ThreeExitsAfterADamagedFileLeaveTheGoodBackups)
+{
+    const Bytes good1 = ImageOf(*MarkedTable(4, 100)), good2 = ImageOf(*MarkedTable(5, 200)),
+                good3 = ImageOf(*MarkedTable(6, 300));
+    WriteBytes("BACKUP/tline01.dat", good1);
+    WriteBytes("BACKUP/tline02.dat", good2);
+    WriteBytes("BACKUP/tline03.dat", good3);
+    const Bytes random = RandomImage(static_cast<size_t>(kTrendLineFileBytes), 7, true);
+    WriteBytes("tline.dat", random);
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        ResetUiEventLog();
+        ASSERT_TRUE(LoadTrendLines());
+        EXPECT_EQ(LastTrendLineLoad().source, start == 0 ? TrendLineSource::Backup : TrendLineSource::MainFile);
+        EXPECT_EQ(g_uiEventLog.messages, start == 0 ? 1 : 0) << "told once, at the start that found it";
+        EXPECT_EQ(ImageOf(*g_trendLines), good1);
+        ASSERT_EQ(SaveTrendLinesQuietly(), 0) << "the exit's save";
+        FreeTrendLineTables();
+    }
+    for (const char* backup : {"BACKUP/tline01.dat", "BACKUP/tline02.dat", "BACKUP/tline03.dat"})
+        EXPECT_EQ(ReadBytes(backup), good1) << backup;
+    EXPECT_EQ(ReadBytes("tline.dat"), good1);
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(root_))
+        kept = kept || ReadBytes(entry.path().filename().string()) == random;
+    EXPECT_TRUE(kept) << "the damaged file is set aside as it was";
+}
+
+TEST_F(TrendLineFileTest, TheRotationNeverMovesABackupThatFailsItsChecks)
+{
+    const Bytes good2 = ImageOf(*MarkedTable(2, 200)), good3 = ImageOf(*MarkedTable(3, 300));
+    for (const BadFileCase& bad : {BadFileCase{"random bytes", RandomImage(static_cast<size_t>(kTrendLineFileBytes), 9, false)},
+                                   BadFileCase{"a bad field", ImageOf(*SpoiltTable(kBadFields[0]))}}) {
+        SCOPED_TRACE(bad.what);
+        WriteBytes("BACKUP/tline01.dat", bad.bytes);
+        WriteBytes("BACKUP/tline02.dat", good2);
+        WriteBytes("BACKUP/tline03.dat", good3);
+        WriteBytes("tline.dat", ImageOf(*MarkedTable(1, 100)));
+        ASSERT_TRUE(LoadTrendLines());
+        ASSERT_EQ(SaveTrendLines(), 0);
+        const Bytes saved = ImageOf(*MarkedTable(1, 100));
+        EXPECT_EQ(ReadBytes("BACKUP/tline01.dat"), saved);
+        EXPECT_EQ(ReadBytes("BACKUP/tline02.dat"), saved) << "the table takes the failing backup's place";
+        EXPECT_EQ(ReadBytes("BACKUP/tline03.dat"), good2);
+        FreeTrendLineTables();
+    }
+}
+
+TEST_F(TrendLineFileTest, ATableThatFailsTheChecksNeverReachesTheBackups)
+{
+    const Bytes good = ImageOf(*MarkedTable(2, 200));
+    WriteBytes("tline.dat", good);
+    ASSERT_TRUE(LoadTrendLines());
+    ASSERT_EQ(SaveTrendLines(), 0);
+    g_trendLines->records[0].paneKind = 99;
+    EXPECT_EQ(SaveTrendLines(), 0);
+    EXPECT_EQ(ReadBytes("tline.dat"), ImageOf(*g_trendLines)) << "the file holds what the user has";
+    EXPECT_EQ(ReadBytes("BACKUP/tline01.dat"), good);
+    EXPECT_EQ(ReadBytes("BACKUP/tline02.dat"), good);
+    EXPECT_EQ(ReadBytes("BACKUP/tline03.dat"), good);
 }
 
 int32_t FailMainFileReplace(FileOperation operation, const char* path, void*)
@@ -295,10 +422,10 @@ int32_t FailMainFileReplace(FileOperation operation, const char* path, void*)
 TEST_F(TrendLineFileTest, AFailedWriteKeepsTheOldFileAndTheBackupsAndIsReported)
 {
     ASSERT_TRUE(LoadTrendLines());
-    g_trendLines->count = 1;
+    *g_trendLines = *MarkedTable(1);
     ASSERT_EQ(SaveTrendLines(), 0);
     const Bytes saved = ReadBytes("tline.dat");
-    g_trendLines->count = 2;
+    *g_trendLines = *MarkedTable(2);
     ResetUiEventLog();
     InstallFileFault(FailMainFileReplace, nullptr);
     EXPECT_EQ(SaveTrendLines(), kErrorWriteFault);
@@ -313,37 +440,78 @@ TEST_F(TrendLineFileTest, WithoutATableNothingIsSaved) { EXPECT_EQ(SaveTrendLine
 
 // ------------------------------------------------------------ cleaning
 
-TEST(TrendLineCleaning, FieldsOutOfRangeAreCleanedAndTheSelectionRecounted)
+TEST(TrendLineChecks, ABadFieldRefusesTheImageAndLeavesTheTableAsItWas)
+{
+    for (const BadField& field : kBadFields) {
+        const auto spoilt = SpoiltTable(field);
+        auto table = MarkedTable(2, 555);
+        const Bytes before = ImageOf(*table);
+        EXPECT_EQ(LoadTrendLineImage(spoilt.get(), sizeof *spoilt, table.get()), -1) << field.what;
+        EXPECT_EQ(ImageOf(*table), before) << field.what;
+        EXPECT_FALSE(IsValidTrendLineTable(*spoilt)) << field.what;
+    }
+}
+
+TEST(TrendLineChecks, FieldsTheProgramWritesLoadAndTheSelectionIsRecounted)
 {
     struct Case {
         const char* what;
-        void (*spoil)(TrendLineRecord*);
-        bool (*cleaned)(const TrendLineRecord&);
+        void (*set)(TrendLineRecord*);
+        bool (*loaded)(const TrendLineRecord&);
     };
     const Case cases[] = {
-        {"pen width 9", [](TrendLineRecord* l) { l->penWidth = 9; }, [](const TrendLineRecord& l) { return l.penWidth == 2; }},
-        {"pen width -1", [](TrendLineRecord* l) { l->penWidth = -1; }, [](const TrendLineRecord& l) { return l.penWidth == 2; }},
-        {"pane kind 14", [](TrendLineRecord* l) { l->paneKind = 14; }, [](const TrendLineRecord& l) { return l.paneKind == 0; }},
-        {"pane kind -3", [](TrendLineRecord* l) { l->paneKind = -3; }, [](const TrendLineRecord& l) { return l.paneKind == 0; }},
-        {"period 3", [](TrendLineRecord* l) { l->period = 3; }, [](const TrendLineRecord& l) { return l.period == 0; }},
-        {"period -1", [](TrendLineRecord* l) { l->period = -1; }, [](const TrendLineRecord& l) { return l.period == 0; }},
-        {"alert kind 4", [](TrendLineRecord* l) { l->alertKind = 4; }, [](const TrendLineRecord& l) { return l.alertKind == 0; }},
-        {"label side 7", [](TrendLineRecord* l) { l->labelSide = 7; }, [](const TrendLineRecord& l) { return l.labelSide == 0; }},
-        {"buy rung 11", [](TrendLineRecord* l) { l->buyRung = 11; }, [](const TrendLineRecord& l) { return l.buyRung == 0; }},
-        {"short rung -3", [](TrendLineRecord* l) { l->shortRung = -3; }, [](const TrendLineRecord& l) { return l.shortRung == 0; }},
-        {"rung 10 kept", [](TrendLineRecord* l) { l->buyRung = 10; }, [](const TrendLineRecord& l) { return l.buyRung == 10; }},
-        {"shares beyond ten million", [](TrendLineRecord* l) { l->buyShares = 2000000000; },
-         [](const TrendLineRecord& l) { return l.buyShares == kMaxRungShares; }},
-        {"selected 5", [](TrendLineRecord* l) { l->selected = 5; }, [](const TrendLineRecord& l) { return l.selected == 1; }},
+        {"width 0 read as 2", [](TrendLineRecord* l) { l->penWidth = 0; }, [](const TrendLineRecord& l) { return l.penWidth == 2; }},
+        {"rung 10 and the stop line", [](TrendLineRecord* l) { l->buyRung = 10, l->shortRung = -2; },
+         [](const TrendLineRecord& l) { return l.buyRung == 10 && l.shortRung == -2; }},
+        {"no dates", [](TrendLineRecord* l) { l->date1 = l->date2 = 0; }, [](const TrendLineRecord& l) { return l.date1 == 0; }},
+        {"29 February of a leap year", [](TrendLineRecord* l) { l->date2 = PackDate(2024, 2, 29); },
+         [](const TrendLineRecord& l) { return l.date2 == PackDate(2024, 2, 29); }},
+        {"negative hundredths on the RCI pane", [](TrendLineRecord* l) { l->paneKind = kPaneRci, l->value1 = -5000; },
+         [](const TrendLineRecord& l) { return l.value1 == -5000; }},
+        {"volume 0", [](TrendLineRecord* l) { l->paneKind = kPaneVolume, l->value2 = 0; },
+         [](const TrendLineRecord& l) { return l.value2 == 0; }},
+        {"every order field at its highest", [](TrendLineRecord* l) {
+             l->orderState = 5, l->tradeKind = 1, l->priceKind = 2, l->routing = 1, l->account = 1, l->marginKind = 3;
+             l->subLineMask = 7, l->alertKind = 3, l->labelSide = 3, l->period = 2, l->paneKind = kPaneKindCount - 1;
+         },
+         [](const TrendLineRecord& l) { return l.marginKind == 3 && l.subLineMask == 7u; }},
+        {"selected", [](TrendLineRecord* l) { l->selected = 1; }, [](const TrendLineRecord& l) { return l.selected == 1; }},
+        {"sub-lines of the pane's options", [](TrendLineRecord* l) { l->subLineMask = 1 | 0x8000u << 1; },
+         [](const TrendLineRecord& l) { return l.subLineMask == (1 | 0x8000u << 1); }},
     };
     for (const Case& c : cases) {
         auto table = MarkedTable(2);
-        c.spoil(&table->records[1]);
+        c.set(&table->records[1]);
         table->selectedCount = 1234;
         ASSERT_EQ(LoadTrendLineImage(table.get(), sizeof *table, table.get()), 0) << c.what;
-        EXPECT_TRUE(c.cleaned(table->records[1])) << c.what;
+        EXPECT_TRUE(c.loaded(table->records[1])) << c.what;
         EXPECT_EQ(table->selectedCount, table->records[1].selected) << c.what;
     }
+}
+
+TEST(TrendLineChecks, RememberedOrderOptionsOutsideTheirValuesTakeZero)
+{
+    TrendLineRecord line = {};
+    const uint8_t sound[kLineOrderOptionBytes] = {1, 2, 1, 1, 3, 0, 0, 0};
+    TakeLineOrderOptions(&line, sound);
+    EXPECT_EQ(memcmp(&line.tradeKind, sound, sizeof sound), 0);
+    line.code = kStockA;
+    line.value1 = line.value2 = 100;
+    EXPECT_TRUE(IsValidTrendLineRecord(line));
+    const uint8_t garbage[kLineOrderOptionBytes] = {7, 3, 2, 9, 4, 0xAA, 0xBB, 0xCC};
+    TakeLineOrderOptions(&line, garbage);
+    EXPECT_EQ(line.tradeKind + line.priceKind + line.routing + line.account + line.marginKind, 0);
+    EXPECT_TRUE(IsValidTrendLineRecord(line)) << "a line drawn with them still loads";
+}
+
+TEST(TrendLineChecks, RecordsPastTheCountAreNotLookedAt)
+{
+    auto table = MarkedTable(2);
+    table->records[2].paneKind = 99;
+    table->records[kMaxTrendLines - 1].code = 0xFFFFFFFF;
+    auto loaded = EmptyTable();
+    ASSERT_EQ(LoadTrendLineImage(table.get(), sizeof *table, loaded.get()), 0);
+    EXPECT_EQ(loaded->records[2].paneKind, 99) << "kept as it stands";
 }
 
 // ------------------------------------------------------------ selection and deletion

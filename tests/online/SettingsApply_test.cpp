@@ -205,7 +205,7 @@ TEST_F(SettingsApplyTest, TheLimitStopsAddingAfterOneLineOf9999)
 {
     for (int k = 0; k < 9999; ++k) Append(g_trendLines, Line(10 * k + 5));
     auto package = EmptyLines();
-    for (int k = 0; k < 3; ++k) Append(package.get(), Line(-1000 - k));
+    for (int k = 0; k < 3; ++k) Append(package.get(), Line(200000 + k));
     MergeDownloadedTrendLines(PutLines(*package).c_str());
     EXPECT_EQ(g_trendLines->count, kMaxTrendLines);
     EXPECT_EQ(g_uiEventLog.messages, 2);   // the limit box, then the report
@@ -315,13 +315,25 @@ TEST_F(SettingsApplyTest, AMemoCountTheFileDoesNotHoldChangesNothing)
     EXPECT_EQ(g_memoTable->count, 1);
 }
 
-TEST_F(SettingsApplyTest, ADownloadedMemoTextEndsWithinItsBytes)
+TEST_F(SettingsApplyTest, ADownloadedMemoWhoseTextDoesNotEndWithinItsBytesIsRefused)
 {
     MemoRecord memo = Memo("");
     memset(memo.text, 'x', sizeof memo.text);
-    MergeDownloadedMemos(Put("memo.dat", MemoImage({memo})).c_str());
-    ASSERT_EQ(g_memoTable->count, 1);
-    EXPECT_LT(strnlen(MemoRecords(g_memoTable)[0].text, kMemoTextBytes), static_cast<size_t>(kMemoTextBytes));
+    MergeDownloadedMemos(Put("memo.dat", MemoImage({Memo("kept"), memo})).c_str());
+    ExpectReport(kTextMemoReadFailed, kMsgIconStop);
+    EXPECT_EQ(g_memoTable->count, 0) << "nothing of the file is merged";
+}
+
+TEST_F(SettingsApplyTest, DownloadedLinesThatFailTheChecksAreRefusedWhole)
+{
+    auto package = EmptyLines();
+    Append(package.get(), Line(500));
+    TrendLineRecord bad = Line(600);
+    bad.alertKind = 9;
+    Append(package.get(), bad);
+    MergeDownloadedTrendLines(PutLines(*package).c_str());
+    ExpectReport(kTextTrendLineReadFailed, kMsgIconStop);
+    EXPECT_EQ(g_trendLines->count, 0);
 }
 
 TEST_F(SettingsApplyTest, AFailedSaveOfTheMemosIsReportedAndTakenBack)

@@ -7,13 +7,17 @@
 
 #include "analysis/Groups.h"
 #include "analysis/SignalFile.h"
+#include "platform/Ui.h"
 #include "simulator/ScenariosTexts.h"
 #include "stockdb/SaveOutcome.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -216,19 +220,112 @@ TEST_F(ScenarioTest, AMissingFileGivesDefaultsWrittenByTheSave)
     EXPECT_FALSE(Exists("scenario.tmp"));
 }
 
-TEST_F(ScenarioTest, AFileOfTheRightSizeLoadsWhateverItsHeaderAndNamesEndInAZero)
+TEST_F(ScenarioTest, AFileOfTheRightSizeLoadsWhateverItsHeaderAndByteForByte)
 {
     ScenarioTable table;
     BuildDefaultScenarioTable(&table);
     table.header = 77;
-    memset(table.scenarios[2].name, 'A', sizeof table.scenarios[2].name);
+    memset(table.scenarios[2].name, 'A', sizeof table.scenarios[2].name - 1);
     table.scenarios[5].entryGroup = kEntry;
+    table.scenarios[5].valid = 1;
+    table.scenarios[6].robotFlags = 3;
+    table.scenarios[6].priorityItem = 15;
+    table.scenarios[7].openDays = -4;   // any number the editor takes
+    table.scenarios[7].takeProfitSignalMultiGroup = kGroupCount - 1;
+    table.scenarios[7].reserved152[75] = 0xEE;
     WriteBytes("scenario.dat", &table, sizeof table);
     EXPECT_EQ(LoadScenarioFile(), kScenariosLoaded);
     EXPECT_EQ(g_scenarioTable.header, 77u);
     EXPECT_EQ(strlen(g_scenarioTable.scenarios[2].name), 63u);
     EXPECT_EQ(g_scenarioTable.scenarios[5].valid, 1);
     EXPECT_EQ(g_scenarioTable.scenarios[4].valid, 0);
+    EXPECT_EQ(TableBytes(g_scenarioTable), TableBytes(table));
+    MarkScenariosEdited();
+    ASSERT_EQ(SaveScenarios(), 0);
+    EXPECT_EQ(ReadBytes("scenario.dat"), TableBytes(table));
+}
+
+// One field of a scenario as no program writes it.
+struct BadScenarioField {
+    const char* what;
+    void (*spoil)(Scenario*);
+};
+
+const BadScenarioField kBadScenarioFields[] = {
+    {"unterminated name", [](Scenario* s) { memset(s->name, 'A', sizeof s->name); }},
+    {"valid 2", [](Scenario* s) { s->valid = 2; }},
+    {"side -1", [](Scenario* s) { s->side = -1; }},
+    {"entry group 124", [](Scenario* s) { s->entryGroup = kGroupCount; }},
+    {"entry group -2", [](Scenario* s) { s->entryGroup = -2; }},
+    {"multi group 500", [](Scenario* s) { s->entryMultiGroup = 500; }},
+    {"take-profit group -7", [](Scenario* s) { s->takeProfitSignalGroup = -7; }},
+    {"loss-cut group 1000", [](Scenario* s) { s->lossCutSignalGroup = 1000; }},
+    {"take-profit signal flag 2", [](Scenario* s) { s->takeProfitSignalExit = 2; }},
+    {"exit at open 5", [](Scenario* s) { s->exitAtOpen = 5; }},
+    {"stop loss -1", [](Scenario* s) { s->stopLoss = -1; }},
+    {"next open 9", [](Scenario* s) { s->takeProfitNextOpen = 9; }},
+    {"unknown robot bit", [](Scenario* s) { s->robotFlags = 4; }},
+    {"priority column 16", [](Scenario* s) { s->priorityItem = 16; }},
+    {"priority column -1", [](Scenario* s) { s->priorityItem = -1; }},
+};
+
+std::vector<uint8_t> RandomTableBytes(uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(sizeof(ScenarioTable));
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+TEST_F(ScenarioTest, ADamagedFileIsSetAsideToldOnceAndTheDefaultsTakeItsPlace)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const BadScenarioField& field : kBadScenarioFields) {
+        ScenarioTable table;
+        BuildDefaultScenarioTable(&table);
+        field.spoil(&table.scenarios[9]);
+        files.emplace_back(field.what, TableBytes(table));
+    }
+    files.emplace_back("random bytes", RandomTableBytes(1));
+    ScenarioTable defaults;
+    BuildDefaultScenarioTable(&defaults);
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        ScenarioTable target = defaults;
+        EXPECT_FALSE(LoadScenarioImage(bytes.data(), static_cast<int64_t>(bytes.size()), &target));
+        EXPECT_EQ(TableBytes(target), TableBytes(defaults)) << "the table is left as it was";
+        EXPECT_EQ(CheckScenarioImage(bytes.data(), static_cast<int64_t>(bytes.size())), ScenarioImageCheck::Damaged);
+        WriteBytes("scenario.dat", bytes);
+        ResetUiEventLog();
+        LoadScenarios();
+        EXPECT_EQ(TableBytes(g_scenarioTable), TableBytes(defaults));
+        const ScenarioDamage& damage = LastScenarioDamage();
+        ASSERT_EQ(damage.keepError, 0);
+        EXPECT_EQ(ReadBytes(damage.keptName), bytes) << "the damaged file is set aside as it was";
+        EXPECT_FALSE(Exists("scenario.dat"));
+        EXPECT_EQ(g_uiEventLog.messages, 1);
+        EXPECT_NE(std::string(g_uiEventLog.lastMessage).find(kTextScenarioFileDamaged), std::string::npos);
+        EXPECT_NE(std::string(g_uiEventLog.lastMessage).find(damage.keptName), std::string::npos);
+        EXPECT_EQ(SaveScenarios(), 0) << "the defaults are written at exit";
+        EXPECT_EQ(ReadBytes("scenario.dat"), TableBytes(defaults));
+        Remove(damage.keptName);
+    }
+}
+
+TEST_F(ScenarioTest, ADamagedFileThatCannotBeMovedIsNeverWrittenOver)
+{
+    const std::vector<uint8_t> bad = RandomTableBytes(2);
+    WriteBytes("scenario.dat", bad);
+    FileFaultPlan plan;
+    plan.operation = FileOperation::Rename;
+    plan.error = 5;
+    ArmFileFault(&plan);
+    EXPECT_EQ(LoadScenarioFile(), kScenariosDamaged);
+    DisarmFileFault();
+    EXPECT_EQ(LastScenarioDamage().keepError, 5);
+    MarkScenariosEdited();
+    EXPECT_EQ(SaveScenarios(), kNothingSaved);
+    EXPECT_EQ(ReadBytes("scenario.dat"), bad);
 }
 
 TEST_F(ScenarioTest, AFileOfAnotherSizeGoesToBackupFirst)

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -199,8 +200,8 @@ TEST_F(SimSheetFileTest, CountsOutsideTheirRoomAreDamaged)
     EXPECT_EQ(Parse(image, back.get()), SimSheetRead::Damaged) << "shorter than the fixed part";
 }
 
-// Nothing of a running window comes from a file; texts end in their fields.
-TEST_F(SimSheetFileTest, RunTimeFieldsAndTextsAreResetOnRead)
+// Nothing of a running window comes from a file.
+TEST_F(SimSheetFileTest, RunTimeFieldsAreResetOnRead)
 {
     SheetBuffer sheet = SheetWithTrades(2);
     sheet->realSimBufferWord = 0xdeadbeef;
@@ -210,10 +211,10 @@ TEST_F(SimSheetFileTest, RunTimeFieldsAndTextsAreResetOnRead)
     sheet->anchorRow = 55;
     sheet->modified = 1;
     sheet->hasPath = 1;
-    memset(sheet->path, 'p', sizeof sheet->path);
-    memset(sheet->conditionColumnNames[3], 'n', kValueColumnNameBytes);
-    memset(sheet->scenario.name, 's', sizeof sheet->scenario.name);
-    memset(sheet->entryBlock.group.name, 'g', sizeof sheet->entryBlock.group.name);
+    memset(sheet->path, 'p', sizeof sheet->path - 1);
+    memset(sheet->conditionColumnNames[3], 'n', kValueColumnNameBytes - 1);
+    memset(sheet->scenario.name, 's', sizeof sheet->scenario.name - 1);
+    memset(sheet->entryBlock.group.name, 'g', sizeof sheet->entryBlock.group.name - 1);
     sheet->placement.length = 40;
     sheet->tradeColumnWidths[3] = 5;
     sheet->tradeColumnWidths[4] = 100000;
@@ -267,6 +268,9 @@ std::vector<uint8_t> OldImage(int trades)
         Put(image, at + 6, int16_t(i == 0 ? 7203 : 1301));
         Put(image, at + 8, PackDate(2019, 3, 4));
         Put(image, at + 12, int32_t{1500});
+        Put(image, at + 16, int32_t{100});
+        Put(image, at + 20, PackDate(2019, 4, 1));
+        Put(image, at + 24, int32_t{1475});
         Put(image, at + 32, int32_t{-2500 * (i + 1)});
         Put(image, at + 36, int16_t{kExitEndOfData});
         Put(image, at + 44 + 8 * 2, 3.25);
@@ -305,7 +309,7 @@ TEST_F(SimSheetFileTest, OlderFormIsConvertedWithCodesAndOperandsOfAllBlocks)
     }
 }
 
-TEST_F(SimSheetFileTest, OlderFormCountsAreCheckedAndOddCodesStayFourBytes)
+TEST_F(SimSheetFileTest, OlderFormCountsAndCodesAreChecked)
 {
     SheetBuffer sheet = NewSheet();
     std::vector<uint8_t> shortImage = OldImage(3);
@@ -319,10 +323,68 @@ TEST_F(SimSheetFileTest, OlderFormCountsAreCheckedAndOddCodesStayFourBytes)
     EXPECT_EQ(Parse(image, sheet.get()), SimSheetRead::Damaged) << "stride 0";
     image = OldImage(2);
     Put(image, 97620 + 232 + 6, int16_t{-5});
-    ASSERT_EQ(Parse(image, sheet.get()), SimSheetRead::Converted);
-    char text[5];
-    StockCodeToBuffer(sheet->trades[1].code, text);
-    EXPECT_EQ(strlen(text), 4u);
+    EXPECT_EQ(Parse(image, sheet.get()), SimSheetRead::Damaged) << "a number that makes no code";
+    image = OldImage(2);
+    Put(image, 2008 + 436, int16_t{-1});
+    EXPECT_EQ(Parse(image, sheet.get()), SimSheetRead::Damaged) << "a member that makes no code";
+}
+
+// One field of the sheet as no back-test writes it.
+struct BadSheetField {
+    const char* what;
+    void (*spoil)(SimSheet*);
+};
+
+const BadSheetField kBadSimSheetFields[] = {
+    {"selected 2", [](SimSheet* s) { s->trades[1].selected = 2; }},
+    {"side 3", [](SimSheet* s) { s->trades[1].side = 3; }},
+    {"trade code 0", [](SimSheet* s) { s->trades[1].code = 0; }},
+    {"trade code of a lower-case letter", [](SimSheet* s) { s->trades[2].code = PackCode('7', '2', '0', 'q'); }},
+    {"entry date 30 February", [](SimSheet* s) { s->trades[1].entryDate = PackDate(2021, 2, 30); }},
+    {"no exit date", [](SimSheet* s) { s->trades[1].exitDate = 0; }},
+    {"entry price 0", [](SimSheet* s) { s->trades[1].entryPrice = 0; }},
+    {"negative exit price", [](SimSheet* s) { s->trades[1].exitPrice = -1; }},
+    {"no shares", [](SimSheet* s) { s->trades[1].shares = 0; }},
+    {"negative days held", [](SimSheet* s) { s->trades[1].daysHeld = -1; }},
+    {"exit reason 0", [](SimSheet* s) { s->trades[1].exitReason = 0; }},
+    {"exit reason -9", [](SimSheet* s) { s->trades[1].exitReason = -9; }},
+    {"member code of a control character", [](SimSheet* s) {
+         s->entryBlock.group.memberCount = 1;
+         s->entryBlock.group.members[0] = PackCode('7', '\x02', '0', '3');
+     }},
+    {"scenario group 124", [](SimSheet* s) { s->scenario.entryGroup = kGroupCount; }},
+    {"scenario priority column 16", [](SimSheet* s) { s->scenario.priorityItem = 16; }},
+    {"unterminated scenario name", [](SimSheet* s) { memset(s->scenario.name, 's', sizeof s->scenario.name); }},
+    {"unterminated path", [](SimSheet* s) { memset(s->path, 'p', sizeof s->path); }},
+    {"unterminated column name", [](SimSheet* s) { memset(s->conditionColumnNames[3], 'n', kValueColumnNameBytes); }},
+    {"unterminated group name", [](SimSheet* s) { memset(s->lossCutBlock.excludedList.name, 'g', sizeof s->lossCutBlock.excludedList.name); }},
+};
+
+TEST_F(SimSheetFileTest, AFieldNoBacktestWritesMakesTheFileDamagedAndItStaysAsItIs)
+{
+    SheetBuffer back = NewSheet();
+    for (const BadSheetField& field : kBadSimSheetFields) {
+        SCOPED_TRACE(field.what);
+        SheetBuffer sheet = SheetWithTrades(3);
+        field.spoil(sheet.get());
+        const std::vector<uint8_t> image = ImageOf(*sheet);
+        EXPECT_EQ(Parse(image, back.get()), SimSheetRead::Damaged);
+        WriteBytes("bad.tsx", image);
+        EXPECT_EQ(ReadSimSheetFile("bad.tsx", back.get()), SimSheetRead::Damaged);
+        EXPECT_STREQ(SimSheetReadMessage(SimSheetRead::Damaged), kTextSheetDamaged);
+        EXPECT_EQ(ReadBytes("bad.tsx"), image) << "a file the user chose is never changed";
+    }
+}
+
+TEST_F(SimSheetFileTest, RandomTradesOfTheRightSizeAreDamaged)
+{
+    SheetBuffer sheet = SheetWithTrades(50);
+    std::vector<uint8_t> image = ImageOf(*sheet);
+    std::mt19937 random(8);
+    for (size_t at = offsetof(SimSheet, trades); at < image.size(); ++at) image[at] = static_cast<uint8_t>(random());
+    SheetBuffer back = NewSheet();
+    EXPECT_EQ(Parse(image, back.get()), SimSheetRead::Damaged);
+    EXPECT_EQ(Parse(ImageOf(*sheet), back.get()), SimSheetRead::Loaded) << "the same sheet before the noise";
 }
 
 TEST_F(SimSheetFileTest, FailedSaveKeepsTheOldFile)

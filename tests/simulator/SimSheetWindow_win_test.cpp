@@ -63,6 +63,7 @@ protected:
             trade.exitPrice = 1100;
             trade.shares = 100;
             trade.profit = (1100 - 1000 - i) * 100;
+            trade.exitReason = kExitCloseAfterDays;   // a recorded trade always has its exit
         }
         sheet->tradeCount = count;
         const std::string path = FullPath(name);
