@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -235,8 +235,10 @@ void CleanAllGroups(GroupTable* table)
 // the program writes: such a file is damaged, not cleaned.
 bool ReadGroupImage(const uint8_t* image, int64_t size, const OlderLayout* older, GroupTable* table, bool* converted)
 {
+    // The two latest older forms hold their codes in the current stride
+    // already: their header's stride is never read.
     const uint32_t stride = StrideOf(older, image);
-    if (!IsKnownStride(stride)) return false;
+    if ((!older || older->convertOperands) && !IsKnownStride(stride)) return false;
     if (older) {
         ReadOlderImage(*older, image, table);
         *converted = true;

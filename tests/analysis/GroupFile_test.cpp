@@ -175,6 +175,15 @@ TEST_F(GroupFileTest, EveryOlderSizeLoadsIntoTheCurrentFormAndIsRewritten)
     }
 }
 
+TEST_F(GroupFileTest, AnOlderHeaderStrideCountsOnlyWhereTheCodesAreConverted)
+{
+    for (uint32_t stride : {0u, kGroupOperandStride + 1}) {
+        SCOPED_TRACE(stride);
+        EXPECT_EQ(Load(OlderImage(8, stride, 56, 8440)), -1) << "codes of no known stride";
+        EXPECT_EQ(Load(OlderImage(8, stride, 88, 20440)), 0) << "codes as they stand";
+    }
+}
+
 TEST_F(GroupFileTest, MembersOfOlderRecords)
 {
     // 8,440-byte records hold 2,000 codes: a larger count is no count such
