@@ -23,6 +23,7 @@
 
 #include "analysis/Groups.h"
 #include "analysis/OperandValues.h"
+#include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 
 #include <windows.h>
@@ -194,14 +195,26 @@ int RunTablesOutOfStep(int argc, char** argv)
 {
     if (argc < 5 || !OpenResult(argv[4])) return 2;
     std::string exe = argv[2], data = argv[3], out = argv[4];
+    // The values of the rankings' keys shuffled, as a later refresh leaves
+    // them, with the settings saying that the values are current.
     std::vector<uint8_t> stocks = FileBytes(data + "\\stock.dat");
     Check(stocks.size() == sizeof(StockTable), "the folder holds a whole stock.dat");
     if (stocks.size() == sizeof(StockTable)) {
         StockTable* table = reinterpret_cast<StockTable*>(stocks.data());
         for (int i = 0; i < table->count; ++i)
             for (int item : {kItemCloseChange, kItemVolume, kItemTradingValue, kItemDeviation})
-                table->records[i].operandValues[0][item] = -table->records[i].operandValues[0][item];
+                table->records[i].operandValues[0][item] = (i * 7 + item) % table->count - table->count / 2.0;
         WriteFileBytes(data + "\\stock.dat", std::string(stocks.begin(), stocks.end()));
+    }
+    std::vector<uint8_t> settings = FileBytes(data + "\\vlmra.dat");
+    Check(settings.size() >= sizeof(SettingsImage), "the folder holds a whole vlmra.dat");
+    if (settings.size() >= sizeof(SettingsImage)) {
+        SettingsImage* image = reinterpret_cast<SettingsImage*>(settings.data());
+        XorBuffer(image, sizeof(SettingsImage), kSettingsXorKey);
+        image->recalculationNeeded = 0;
+        image->scenarioStale = 0;
+        XorBuffer(image, sizeof(SettingsImage), kSettingsXorKey);
+        WriteFileBytes(data + "\\vlmra.dat", std::string(settings.begin(), settings.end()));
     }
 
     Program program = Launch(exe, data);
