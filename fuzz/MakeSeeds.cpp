@@ -674,6 +674,24 @@ void WriteGroupFileSeeds()
     PutGroupCondition(variant, header + record, 1, 30000, 40, -77, 0.0);
     WriteSeed("group_file", "counts_and_codes_out_of_range", WithSelector(kGroupCurrent, variant));
 
+    // One field each that the program never writes, the rest of the file good.
+    variant = start;
+    PutU32(variant, 4, 0);
+    WriteSeed("group_file", "stride_0", WithSelector(kGroupCurrent, variant));
+    variant = start;
+    PutU32(variant, header + record + offsetof(StockGroup, color), 0x01000000);
+    WriteSeed("group_file", "colour_high_bits", WithSelector(kGroupCurrent, variant));
+    variant = start;
+    PutU32(variant, header + record + offsetof(StockGroup, markOperandFlags), 3);
+    WriteSeed("group_file", "flag_3", WithSelector(kGroupCurrent, variant));
+    variant = start;
+    PutGroupCondition(variant, header + record, 0, 0, 12, -2, 0.0);
+    WriteSeed("group_file", "comparison_12", WithSelector(kGroupCurrent, variant));
+    variant = start;
+    PutU32(variant, header + record + offsetof(StockGroup, memberCount), 1);
+    PutU32(variant, header + record + offsetof(StockGroup, members), 0xFFFFFFFF);
+    WriteSeed("group_file", "member_no_code", WithSelector(kGroupCurrent, variant));
+
     Bytes oldest(file.begin() + header, file.begin() + header + 8440);
     WriteSeed("group_file", "headerless_small_records", WithSelector(kGroupOldest, oldest));
 

@@ -7,8 +7,10 @@
 //             the remainder is zero);
 //   bit 4:    the image goes through a file and LoadGroupFile (else it is
 //             handed to LoadGroupImage directly).
-// A loaded table must have every count within its room, no code twice in a
-// group and known sort keys and signal kinds; extracting, sorting, updating
+// A file of a known size loads or is refused; a refused one leaves the
+// table as it was. A loaded table must have every count within its room, no
+// code twice in a group, known sort keys and signal kinds, names ended in
+// their fields and flags of 0 or 1; extracting, sorting, updating
 // and purging must keep the membership bits and the member lists in step;
 // every condition must have a text and every member a list line.
 #include "FuzzSupport.h"
@@ -60,6 +62,8 @@ void CheckTableShape()
         FUZZ_CHECK(group.conditionCount >= 0 && group.conditionCount <= kMaxConditions);
         FUZZ_CHECK(IsKnownSortKey(group.sortKey));
         FUZZ_CHECK(group.signalKind <= kLastGroupSignalKind);
+        FUZZ_CHECK(group.automatic <= 1 && group.sortOrder <= 1);
+        for (uint32_t flag : group.markOperandFlags) FUZZ_CHECK(flag <= 1);
         std::vector<PackedStockCode> members(group.members, group.members + group.memberCount);
         std::sort(members.begin(), members.end());
         FUZZ_CHECK(std::adjacent_find(members.begin(), members.end()) == members.end());
@@ -102,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> image = MakeImage(selector, data + 1, size - 1);
     const bool knownSize = (selector & 7) != 0 || image.size() == sizeof(GroupTable);
 
+    static std::vector<uint8_t> before(sizeof(GroupTable));
+    memcpy(before.data(), g_groupTable, sizeof(GroupTable));
     int result;
     if (selector & 16) {
         WriteFuzzFile("grp.dat", image.data(), image.size());
@@ -112,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bool converted = false;
         result = LoadGroupImage(image.data(), static_cast<int64_t>(image.size()), &converted);
     }
-    FUZZ_CHECK(knownSize ? result == 0 : result == -1);
+    FUZZ_CHECK(result == 0 || result == -1);
+    FUZZ_CHECK(knownSize || result == -1);
+    if (result != 0) FUZZ_CHECK(memcmp(before.data(), g_groupTable, sizeof(GroupTable)) == 0);
     CheckTableShape();
 
     // What start-up and the refresh do with a table.

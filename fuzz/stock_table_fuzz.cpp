@@ -10,7 +10,9 @@
 //   bits 4-6 = 7: let the rebuilt table be written to stock.dat; otherwise
 //                 every write fails (the rebuild's write error path, and
 //                 no 24 MB write for most inputs).
-// Then the table is searched by code and by name.
+// A table read or rebuilt holds each code once, every one in range (a file
+// with other codes is damaged and rebuilt). Then the table is searched by
+// code and by name.
 #include "FuzzSupport.h"
 
 #include "stockdb/SettingsImage.h"
@@ -91,7 +93,9 @@ void CheckTableShape()
         FUZZ_CHECK(strnlen(info.name, sizeof info.name) < sizeof info.name);
         FUZZ_CHECK(strnlen(info.reading, sizeof info.reading) < sizeof info.reading);
         FUZZ_CHECK(strnlen(info.shortName, sizeof info.shortName) < sizeof info.shortName);
-        if (i > 0) FUZZ_CHECK(CompareStockCodes(g_stockTable->records[i - 1].info.code, info.code) <= 0);
+        // Every code one a lookup finds: in range and each once, whether read or rebuilt.
+        FUZZ_CHECK(IsStockCodeInRange(info.code));
+        if (i > 0) FUZZ_CHECK(CompareStockCodes(g_stockTable->records[i - 1].info.code, info.code) < 0);
     }
 }
 

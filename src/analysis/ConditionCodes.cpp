@@ -19,3 +19,10 @@ bool IsKnownRightOperand(int code)
 }
 
 bool IsKnownSortKey(uint16_t key) { return key == kSortByCode || IsItemOperand(key); }
+
+bool IsKnownCondition(const ExtractCondition& condition)
+{
+    const bool numericRight = IsItemOperand(condition.left) || condition.left == kOperandStockCode;
+    return IsKnownLeftOperand(condition.left) && condition.comparison >= 0 && condition.comparison < kComparisonCount &&
+           (!numericRight || IsKnownRightOperand(condition.right));
+}

@@ -91,3 +91,6 @@ bool IsKnownLeftOperand(int code);
 bool IsKnownRightOperand(int code);
 // The sort key of a group: an item code, the stock code, or by code.
 bool IsKnownSortKey(uint16_t key);
+// A condition whose left code, comparison and, where a number is compared
+// with it, right code are all known. Mark operands read no right side.
+bool IsKnownCondition(const ExtractCondition& condition);

@@ -950,6 +950,32 @@ void SortGroup(GroupTable* table, int g)
     group.memberCount = count;
 }
 
+bool IsGroupInSortOrder(const GroupTable* table, int g)
+{
+    if (!table || !IsGroupIndex(g)) return true;
+    const StockGroup& group = table->groups[g];
+    const bool descending = IsDescending(group);
+    double previous = 0.0;
+    for (int i = 0; i < GroupMemberCount(group); ++i) {
+        const double value = SortValue(group, group.members[i]);
+        if (i > 0 && (descending ? value > previous : value < previous)) return false;
+        previous = value;
+    }
+    return true;
+}
+
+int DropUnknownMembers(GroupTable* table, int g)
+{
+    if (!table || !IsGroupIndex(g)) return 0;
+    StockGroup& group = table->groups[g];
+    const int count = GroupMemberCount(group);
+    int kept = 0;
+    for (int m = 0; m < count; ++m)
+        if (FindStockIndex(group.members[m]) >= 0) group.members[kept++] = group.members[m];
+    group.memberCount = kept;
+    return count - kept;
+}
+
 int InsertStockSorted(GroupTable* table, int g, PackedStockCode code)
 {
     if (!table || !IsGroupIndex(g)) return -1;
@@ -1093,13 +1119,8 @@ void PurgeUnknownStocksAndReextract()
 {
     if (!g_groupTable) return;
     for (int g = 0; g < kGroupCount; ++g) {
-        StockGroup& group = g_groupTable->groups[g];
-        if (group.automatic) continue;
-        const int count = GroupMemberCount(group);
-        int kept = 0;
-        for (int m = 0; m < count; ++m)
-            if (FindStockIndex(group.members[m]) >= 0) group.members[kept++] = group.members[m];
-        group.memberCount = kept;
+        if (g_groupTable->groups[g].automatic) continue;
+        DropUnknownMembers(g_groupTable, g);
         // Records may have moved or been made anew by the merge.
         SyncMembershipBits(g);
     }

@@ -56,6 +56,12 @@ void ReextractGroup(GroupTable* table, int g);
 // Orders group g by its sort key and order; members of equal value keep
 // their order.
 void SortGroup(GroupTable* table, int g);
+// True when SortGroup would leave group g as it is: no member is before one
+// that sorts ahead of it.
+bool IsGroupInSortOrder(const GroupTable* table, int g);
+// Removes from group g the codes the stock table does not know, the others
+// keeping their order; how many were removed.
+int DropUnknownMembers(GroupTable* table, int g);
 // Inserts a code that the group does not hold at its sorted place (after
 // the members of equal value); the position, or -1 when the group is full.
 int InsertStockSorted(GroupTable* table, int g, PackedStockCode code);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -47,6 +48,19 @@ static_assert(kOlderLayouts[0].size == 56 * 8440 && kOlderLayouts[1].size == 8 +
 static_assert(kOlderLayouts[2].size == 8 + 88 * 8440 && kOlderLayouts[3].size == 8 + 88 * 10440);
 static_assert(kOlderLayouts[4].size == 8 + 88 * 20440);
 
+// What a record of a file's form may hold in its member list.
+struct RecordForm {
+    int memberRoom;             // codes the record has room for
+    bool anyMemberNumber;       // 16-bit numbers, taken as they stood: every value is one
+};
+constexpr RecordForm kCurrentRecordForm = {kMaxGroupMembers, false};
+
+RecordForm RecordFormOf(const OlderLayout& layout)
+{
+    if (layout.members == MemberForm::ShortNumbers) return {kMaxGroupMembers, true};
+    return {layout.recordBytes < static_cast<int>(sizeof(StockGroup)) ? kSmallRecordMembers : kMaxGroupMembers, false};
+}
+
 const OlderLayout* FindOlderLayout(int64_t size)
 {
     for (const OlderLayout& layout : kOlderLayouts)
@@ -59,6 +73,61 @@ uint32_t ReadU32(const uint8_t* bytes)
     uint32_t value;
     memcpy(&value, bytes, sizeof value);
     return value;
+}
+
+// Items per operand category were 50 in the oldest files and grew to 91;
+// no other stride can be turned into the current codes.
+bool IsKnownStride(uint32_t stride) { return stride >= 1 && stride <= kGroupOperandStride; }
+
+bool IsFlag(uint32_t value) { return value <= 1; }
+
+// Below it a member is a number of the old form, which the load turns
+// into its four-digit code.
+constexpr PackedStockCode kOldNumberLimit = 10000;
+
+bool IsMemberCode(PackedStockCode code) { return IsStockCodeInRange(code) || code < kOldNumberLimit; }
+
+constexpr uint32_t kColourBits = 0x00FFFFFF;    // a COLORREF of red, green and blue
+
+// Each field of a group record as the program writes it, with the file's
+// codes already in the current stride. Only the condition slots and the
+// members in use are read: the rest of a record, like a group never used,
+// may hold anything.
+using GroupFieldCheck = bool (*)(const StockGroup& group, const RecordForm& form);
+constexpr GroupFieldCheck kGroupFieldChecks[] = {
+    [](const StockGroup& g, const RecordForm&) { return memchr(g.name, 0, sizeof g.name) != nullptr; },
+    [](const StockGroup& g, const RecordForm&) { return IsFlag(g.automatic); },
+    [](const StockGroup& g, const RecordForm&) { return g.conditionCount >= 0 && g.conditionCount <= kMaxConditions; },
+    [](const StockGroup& g, const RecordForm&) {
+        return std::all_of(g.conditions, g.conditions + std::clamp<int>(g.conditionCount, 0, kMaxConditions),
+                           IsKnownCondition);
+    },
+    [](const StockGroup& g, const RecordForm&) { return g.signalKind <= kLastGroupSignalKind; },
+    [](const StockGroup& g, const RecordForm&) { return IsKnownSortKey(g.sortKey); },
+    [](const StockGroup& g, const RecordForm&) { return IsFlag(g.sortOrder); },
+    [](const StockGroup& g, const RecordForm&) {
+        return std::all_of(std::begin(g.markOperandFlags), std::end(g.markOperandFlags), IsFlag);
+    },
+    [](const StockGroup& g, const RecordForm&) { return (g.color & ~kColourBits) == 0; },
+    [](const StockGroup& g, const RecordForm& form) { return g.memberCount >= 0 && g.memberCount <= form.memberRoom; },
+    [](const StockGroup& g, const RecordForm& form) {
+        const int count = std::clamp(g.memberCount, 0, form.memberRoom);
+        return form.anyMemberNumber || std::all_of(g.members, g.members + count, IsMemberCode);
+    },
+};
+
+bool IsGroupRecordValid(const StockGroup& group, const RecordForm& form)
+{
+    for (GroupFieldCheck check : kGroupFieldChecks)
+        if (!check(group, form)) return false;
+    return true;
+}
+
+// The records the file held (groups past an older file's count were reset).
+bool AreGroupRecordsValid(const GroupTable& table, int records, const RecordForm& form)
+{
+    return std::all_of(table.groups, table.groups + records,
+                       [&](const StockGroup& group) { return IsGroupRecordValid(group, form); });
 }
 
 // A converted code that no longer fits its 16 bits becomes a code no
@@ -87,33 +156,38 @@ void ConvertAllOperands(GroupTable* table, uint32_t stride)
     for (StockGroup& group : table->groups) ConvertGroupOperands(&group, stride);
 }
 
-// Record r of an older file into the group of the same index.
+// Record r of an older file into the group of the same index. The member
+// count stays as the file has it, for the checks to judge.
 void CopyOlderRecord(const OlderLayout& layout, const uint8_t* record, StockGroup* group)
 {
     memset(group, 0, sizeof *group);
     if (layout.members == MemberForm::Codes) {
         memcpy(group, record, static_cast<size_t>(layout.recordBytes));
-        if (layout.recordBytes < static_cast<int>(sizeof(StockGroup)))
-            group->memberCount = std::clamp(group->memberCount, 0, kSmallRecordMembers);
         return;
     }
     memcpy(group, record, offsetof(StockGroup, members));
-    group->memberCount = std::clamp(group->memberCount, 0, kMaxGroupMembers);
-    for (int m = 0; m < group->memberCount; ++m) {
+    const int count = std::clamp(group->memberCount, 0, kMaxGroupMembers);
+    for (int m = 0; m < count; ++m) {
         int16_t number;
         memcpy(&number, record + offsetof(StockGroup, members) + sizeof number * m, sizeof number);
         group->members[m] = static_cast<uint32_t>(static_cast<int32_t>(number));
     }
 }
 
-void LoadOlderImage(const OlderLayout& layout, const uint8_t* bytes)
+uint32_t StrideOf(const OlderLayout* older, const uint8_t* bytes)
 {
-    const uint32_t stride = layout.headerBytes ? ReadU32(bytes + 4) : kOldestStride;
+    return older && !older->headerBytes ? kOldestStride : ReadU32(bytes + 4);
+}
+
+// The records of an older file, in the current layout and stride; the
+// groups it does not hold at their defaults.
+void ReadOlderImage(const OlderLayout& layout, const uint8_t* bytes, GroupTable* table)
+{
     const uint8_t* records = bytes + layout.headerBytes;
     for (int r = 0; r < layout.records; ++r)
-        CopyOlderRecord(layout, records + static_cast<int64_t>(layout.recordBytes) * r, &g_groupTable->groups[r]);
-    if (layout.convertOperands) ConvertAllOperands(g_groupTable, stride);
-    ResetGroups(g_groupTable, layout.records, kGroupCount - 1);
+        CopyOlderRecord(layout, records + static_cast<int64_t>(layout.recordBytes) * r, &table->groups[r]);
+    if (layout.convertOperands) ConvertAllOperands(table, StrideOf(&layout, bytes));
+    ResetGroups(table, layout.records, kGroupCount - 1);
 }
 
 void StampCurrentForm(GroupTable* table)
@@ -123,19 +197,63 @@ void StampCurrentForm(GroupTable* table)
 }
 
 // User group k kept the name of the numbered group it used to be.
-void RenameOldUserGroups()
+void RenameOldUserGroups(GroupTable* table)
 {
     for (int k = 1; k <= kUserGroupCount; ++k) {
         char oldName[kGroupNameBytes];
         snprintf(oldName, sizeof oldName, kTextOldUserGroupFormat, kOldUserGroupNumberBase + k);
-        StockGroup& group = g_groupTable->groups[kFirstUserGroup + k - 1];
+        StockGroup& group = table->groups[kFirstUserGroup + k - 1];
         if (strcmp(group.name, oldName) == 0) snprintf(group.name, sizeof group.name, kTextUserGroupFormat, k);
     }
 }
 
+void ConvertCodesToPacked(GroupTable* table)
+{
+    const double lowestCode = kLowestStockCode;
+    for (StockGroup& group : table->groups) {
+        const int members = GroupMemberCount(group);
+        if (members > 0 && IsOldNumericCode(group.members[0]))
+            for (int m = 0; m < members; ++m) group.members[m] = NumberToStockCode(group.members[m]);
+        for (int k = 0; k < std::clamp<int>(group.conditionCount, 0, kMaxConditions); ++k) {
+            ExtractCondition& condition = group.conditions[k];
+            // Only a number a code can be made of; NaN and negatives stay.
+            if (condition.left == kOperandStockCode && condition.constant >= 0.0 && condition.constant < lowestCode)
+                condition.constant = NumberToStockCode(static_cast<uint32_t>(condition.constant));
+        }
+    }
+}
+
+// With every field checked, what is left to clean is a code listed twice
+// (an old numeric code and its packed form become one).
 void CleanAllGroups(GroupTable* table)
 {
     for (StockGroup& group : table->groups) CleanGroupRecord(&group);
+}
+
+// The file's image into the table, in the current form. False, with the
+// table in any state, when a field of a record the file holds is not one
+// the program writes: such a file is damaged, not cleaned.
+bool ReadGroupImage(const uint8_t* image, int64_t size, const OlderLayout* older, GroupTable* table, bool* converted)
+{
+    // The two latest older forms hold their codes in the current stride
+    // already: their header's stride is never read.
+    const uint32_t stride = StrideOf(older, image);
+    if ((!older || older->convertOperands) && !IsKnownStride(stride)) return false;
+    if (older) {
+        ReadOlderImage(*older, image, table);
+        *converted = true;
+    } else {
+        memcpy(table, image, static_cast<size_t>(size));
+        *converted = stride != kGroupOperandStride;
+        if (*converted) ConvertAllOperands(table, stride);
+    }
+    const int records = older ? older->records : kGroupCount;
+    if (!AreGroupRecordsValid(*table, records, older ? RecordFormOf(*older) : kCurrentRecordForm)) return false;
+    if (*converted) StampCurrentForm(table);
+    ConvertCodesToPacked(table);
+    CleanAllGroups(table);
+    RenameOldUserGroups(table);
+    return true;
 }
 
 // The file's bytes, when its size is one the loader knows; null otherwise.
@@ -230,21 +348,15 @@ int LoadGroupImage(const void* bytes, int64_t size, bool* converted)
     *converted = false;
     const OlderLayout* older = FindOlderLayout(size);
     if (!g_groupTable || !bytes || (size != kGroupFileBytes && !older)) return -1;
-    const uint8_t* image = static_cast<const uint8_t*>(bytes);
-    if (older) {
-        LoadOlderImage(*older, image);
-        *converted = true;
-    } else {
-        memcpy(g_groupTable, image, static_cast<size_t>(kGroupFileBytes));
-        if (g_groupTable->operandStride != kGroupOperandStride) {
-            ConvertAllOperands(g_groupTable, g_groupTable->operandStride);
-            *converted = true;
-        }
+    // Read into a table of its own, so that a damaged file changes nothing.
+    GroupTable* table = static_cast<GroupTable*>(malloc(sizeof(GroupTable)));
+    const bool read = table && ReadGroupImage(static_cast<const uint8_t*>(bytes), size, older, table, converted);
+    if (read) memcpy(g_groupTable, table, sizeof(GroupTable));
+    free(table);
+    if (!read) {
+        *converted = false;
+        return -1;
     }
-    if (*converted) StampCurrentForm(g_groupTable);
-    ConvertGroupCodesToPacked();
-    CleanAllGroups(g_groupTable);
-    RenameOldUserGroups();
     // The stock records still carry the bits of the table loaded before.
     SyncAllMembershipBits();
     return 0;
@@ -309,17 +421,5 @@ int32_t SaveGroups(bool forceMain)
 
 void ConvertGroupCodesToPacked()
 {
-    if (!g_groupTable) return;
-    const double lowestCode = kLowestStockCode;
-    for (StockGroup& group : g_groupTable->groups) {
-        const int members = GroupMemberCount(group);
-        if (members > 0 && IsOldNumericCode(group.members[0]))
-            for (int m = 0; m < members; ++m) group.members[m] = NumberToStockCode(group.members[m]);
-        for (int k = 0; k < std::clamp<int>(group.conditionCount, 0, kMaxConditions); ++k) {
-            ExtractCondition& condition = group.conditions[k];
-            // Only a number a code can be made of; NaN and negatives stay.
-            if (condition.left == kOperandStockCode && condition.constant >= 0.0 && condition.constant < lowestCode)
-                condition.constant = NumberToStockCode(static_cast<uint32_t>(condition.constant));
-        }
-    }
+    if (g_groupTable) ConvertCodesToPacked(g_groupTable);
 }

@@ -21,8 +21,12 @@ constexpr char kGroupBackupStem[] = "grp";   // BACKUP\grp01.dat .. grp03.dat
 bool InitGroups();
 // Loads a group file of any known size into the live table, converting an
 // older form to the current one and rewriting the file when it converted
-// anything. 0 loaded; -1 when the file cannot be read or its size is of no
-// known form (the live table is then left as it was).
+// anything. 0 loaded; -1 when the file cannot be read, its size is of no
+// known form or a field of a record it holds is not one the program writes
+// (a name without its end, a count beyond its room, an unknown code, sort
+// key, signal kind or comparison, a flag other than 0 or 1, a member that
+// is no stock code): the live table is then left as it was. Condition
+// slots and members beyond the counts are not read.
 int LoadGroupFile(const char* path);
 // The same on bytes already read; *converted tells whether the file must
 // be rewritten in the current form.

@@ -1,6 +1,7 @@
 #include "app/MessageLoop.h"
 
 #include "analysis/GroupFile.h"
+#include "analysis/TablesInStep.h"
 #include "app/FrameLoopHooks.h"
 #include "app/RealtimeQuotes.h"
 #include "app/MessageLoopTexts.h"
@@ -123,8 +124,9 @@ void RunIdlePass(uint32_t now)
 
 void RunStepsBeforeLoop(uint32_t now)
 {
-    // A table rebuilt at this start holds no dates or bar counts yet.
-    if (g_settings.pricesRead || g_stockTableRebuilt) AskAndRecalculateAll();
+    // A table rebuilt at this start holds no dates or bar counts yet, and
+    // tables found out of step at this start need their values again.
+    if (g_settings.pricesRead || g_stockTableRebuilt || WereTablesOutOfStepAtStart()) AskAndRecalculateAll();
     RebuildGroupMenus();
     ResetPendingSelections();
     ResetRssDayState();

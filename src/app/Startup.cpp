@@ -3,6 +3,7 @@
 #include "analysis/AdvanceDecline.h"
 #include "analysis/GroupFile.h"
 #include "analysis/SignalFile.h"
+#include "analysis/TablesInStep.h"
 #include "app/ChartSlots.h"
 #include "app/DataCommands.h"
 #include "app/DataSourceDialog.h"
@@ -268,6 +269,7 @@ StartupFailure LoadTablesForStartup()
     if (!LoadMemoFile()) return StartupFailure::BufferMemory;
     LoadKenDat();
     if (!InitGroups()) return StartupFailure::GroupTableMemory;
+    BringTablesInStep();
     LoadScenarios();
     SetTrendLineFullRange(true);
 

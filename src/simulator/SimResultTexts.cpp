@@ -88,11 +88,7 @@ const char* SummaryGroupName(int32_t index)
 
 void FormatReviewCondition(const ExtractCondition& condition, char* out, size_t size)
 {
-    const bool numericRight = IsItemOperand(condition.left) || condition.left == kOperandStockCode;
-    const bool known = IsKnownLeftOperand(condition.left) && condition.comparison >= 0 &&
-                       condition.comparison < kComparisonCount &&
-                       (!numericRight || IsKnownRightOperand(condition.right));
-    if (!known) {
+    if (!IsKnownCondition(condition)) {
         snprintf(out, size, "%s", kTextUnknownCondition);
         return;
     }

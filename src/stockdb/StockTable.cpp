@@ -78,6 +78,22 @@ int LowerBound(PackedStockCode code, int count)
     return lo;
 }
 
+// Every code in use must be one a lookup can find: within "0000".."ZZZZ"
+// and each once, since a lookup bisects and would find only one of two
+// records of a code. (The records need not be in order: they are sorted.)
+bool AreTableCodesUsable(const StockTable& table)
+{
+    std::vector<int32_t> codes(static_cast<size_t>(table.count));
+    for (int i = 0; i < table.count; ++i) {
+        if (!IsStockCodeInRange(table.records[i].info.code)) return false;
+        codes[static_cast<size_t>(i)] = static_cast<int32_t>(table.records[i].info.code);
+    }
+    std::sort(codes.begin(), codes.end());
+    return std::adjacent_find(codes.begin(), codes.end()) == codes.end();
+}
+
+// A table image read whole: its count, and every code in use once it is
+// converted, checked; a table that fails is damaged (kErrorFileCorrupt).
 bool ReadTableImage(const char* path, StockTable* table, int32_t* error)
 {
     int64_t bytes = 0;
@@ -86,24 +102,21 @@ bool ReadTableImage(const char* path, StockTable* table, int32_t* error)
     if (*error == 0 && (table->count < 0 || table->count > kMaxStocks)) *error = kErrorFileCorrupt;
     if (*error) return false;
     ConvertTableCodes(table);
+    if (!AreTableCodesUsable(*table)) {
+        *error = kErrorFileCorrupt;
+        return false;
+    }
     for (int i = 0; i < kMaxStocks; ++i) TerminateInfoTexts(&table->records[i].info);
     return true;
 }
 
-// A table read whole that replaces the one in memory: besides its count,
-// every code in use must be one a lookup can find.
+// A table read whole that replaces the one in memory: of the right size too.
 bool ReadCheckedTableImage(const char* path, StockTable* table, int32_t* error)
 {
     int64_t size = 0;
     *error = QueryFileSize(path, &size);
     if (*error == 0 && size != static_cast<int64_t>(sizeof(StockTable))) *error = kErrorFileCorrupt;
-    if (*error || !ReadTableImage(path, table, error)) return false;
-    for (int i = 0; i < table->count; ++i) {
-        if (IsStockCodeInRange(table->records[i].info.code)) continue;
-        *error = kErrorFileCorrupt;
-        return false;
-    }
-    return true;
+    return *error == 0 && ReadTableImage(path, table, error);
 }
 
 // Tells the layers above that records are about to move, and that they
@@ -274,6 +287,8 @@ void UpdateAndAppendRecords(const StockInfoFile* buffer)
     std::unordered_map<uint32_t, int> appended;
     for (int i = 0; i < buffer->count; ++i) {
         const StockInfoRecord& info = buffer->records[i];
+        // A code no lookup could find would make the saved table damaged.
+        if (!IsStockCodeInRange(info.code)) continue;
         int at = LowerBound(info.code, sortedCount);
         if (at < sortedCount && g_stockTable->records[at].info.code == info.code) {
             g_stockTable->records[at].info = info;
@@ -370,7 +385,8 @@ bool LoadStockTable()
             KeepUnreadableStockFile(error);
             return true;
         }
-        // A count that no table can hold: the image is damaged.
+        // A count that no table can hold, or codes no lookup finds: the
+        // image is damaged.
     }
     // The records of a rebuilt table hold no dates or bar counts: the
     // recalculation fills them.

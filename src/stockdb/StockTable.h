@@ -101,6 +101,9 @@ bool InitStockTable();
 void FreeStockTable();
 
 // Start-up: reads stock.dat, or rebuilds the table from the master file.
+// A stock.dat of the right size whose count is beyond 5000, or whose codes
+// in use are out of "0000".."ZZZZ" or listed twice, is damaged: it is kept
+// aside and the user told once.
 // Returns false only when the table cannot be allocated.
 bool LoadStockTable();
 // Leaving time-back mode (which the caller has switched off): stock.dat

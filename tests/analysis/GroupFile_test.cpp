@@ -1,8 +1,8 @@
 // The group file: the current form as it stands and with another operand
-// stride, the five older sizes, the code and name conversions, the cleaning
-// of counts and codes out of range, the fall-back through the backups to
-// the defaults, the rotating backups, time-back mode and the defaults of
-// every group kind.
+// stride, the five older sizes, the code and name conversions, the fields
+// that make a file damaged and the slots that may hold anything, the
+// fall-back through the backups to the defaults, the rotating backups,
+// time-back mode and the defaults of every group kind.
 #include "analysis/GroupFile.h"
 
 #include "GroupTestSupport.h"
@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -174,14 +175,29 @@ TEST_F(GroupFileTest, EveryOlderSizeLoadsIntoTheCurrentFormAndIsRewritten)
     }
 }
 
+TEST_F(GroupFileTest, AnOlderHeaderStrideCountsOnlyWhereTheCodesAreConverted)
+{
+    for (uint32_t stride : {0u, kGroupOperandStride + 1}) {
+        SCOPED_TRACE(stride);
+        EXPECT_EQ(Load(OlderImage(8, stride, 56, 8440)), -1) << "codes of no known stride";
+        EXPECT_EQ(Load(OlderImage(8, stride, 88, 20440)), 0) << "codes as they stand";
+    }
+}
+
 TEST_F(GroupFileTest, MembersOfOlderRecords)
 {
-    // 8,440-byte records hold 2,000 codes: a larger count is cut there.
-    Bytes small = OlderImage(8, 50, 56, 8440);
-    Put<int32_t>(small, RecordOffset(8, 8440, 30) + offsetof(StockGroup, memberCount), 4000);
-    Put<uint32_t>(small, RecordOffset(8, 8440, 30) + offsetof(StockGroup, members), Code("7203"));
-    ASSERT_EQ(Load(small), 0);
-    EXPECT_EQ(g_groupTable->groups[30].memberCount, 2);   // 7203 and then 1,999 zero codes, one kept
+    // 8,440-byte records hold 2,000 codes: a larger count is no count such
+    // a record had, and the file does not load.
+    for (int count : {2000, 2001}) {
+        SCOPED_TRACE(count);
+        Bytes small = OlderImage(8, 50, 56, 8440);
+        const size_t record = RecordOffset(8, 8440, 30) + offsetof(StockGroup, members);
+        for (int m = 0; m < 2000; ++m) Put<uint32_t>(small, record + 4 * m, NumberToStockCode(m));
+        Put<int32_t>(small, RecordOffset(8, 8440, 30) + offsetof(StockGroup, memberCount), count);
+        memset(g_groupTable, 0xAB, sizeof(GroupTable));
+        ASSERT_EQ(Load(small), count == 2000 ? 0 : -1);
+        EXPECT_EQ(g_groupTable->groups[30].memberCount, count == 2000 ? 2000 : static_cast<int32_t>(0xABABABAB));
+    }
 
     // 10,440-byte records hold 16-bit numbers, widened with their sign.
     Bytes shorts = OlderImage(8, 50, 88, 10440);
@@ -238,54 +254,28 @@ TEST_F(GroupFileTest, UserGroupsWithTheirOldNumberedNamesAreRenamed)
     EXPECT_STREQ(g_groupTable->groups[105].name, kExpectOwnName);
 }
 
-TEST_F(GroupFileTest, FieldsOutOfRangeAreCleanedAndUnknownCodesNeverHold)
+TEST_F(GroupFileTest, UnusedSlotsMayHoldAnythingAndACodeListedTwiceKeepsItsFirstPlace)
 {
     auto table = DefaultTable();
-    StockGroup& group = table->groups[40];
-    group.automatic = 7;
-    group.marketMask = 0xFFFF;
-    group.conditionCount = 99;
-    for (ExtractCondition& condition : group.conditions) condition = Condition(Item(0, 0), kCompareGreater, kOperandConstant, -1.0);
-    group.conditions[19] = Condition(30000, kCompareGreater, kOperandConstant, -1.0);   // beyond the operand table
-    group.memberCount = 9000;
-    group.signalKind = 77;
-    group.sortKey = 999;
-    group.sortOrder = 5;
-    group.markOperandFlags[2] = 3;
-    memset(group.name, 'x', sizeof group.name);
-    StockGroup& repeated = table->groups[41];
-    repeated.memberCount = -4;
+    StockGroup& slots = table->groups[40];
+    slots.conditionCount = 1;
+    slots.conditions[0] = Condition(Item(0, 0), kCompareGreater, kOperandConstant, 5.0);
+    for (int k = 1; k < kMaxConditions; ++k) slots.conditions[k] = Condition(30000, 40, -77, NAN);
+    slots.memberCount = 1;
+    slots.members[0] = Code("7203");
+    std::fill(slots.members + 1, slots.members + kMaxGroupMembers, 0xFFFFFFFFu);
+    memset(&table->groups[41], 0, sizeof(StockGroup));   // a group never used
     StockGroup& twice = table->groups[42];
     twice.memberCount = 4;
     twice.members[0] = Code("7203");
     twice.members[1] = Code("1301");
     twice.members[2] = Code("7203");
     twice.members[3] = Code("2001");
-    StockGroup& comparison = table->groups[43];
-    comparison.automatic = 1;
-    comparison.marketMask = 0xFFFF;
-    comparison.conditionCount = 1;
-    comparison.conditions[0] = Condition(Item(0, 0), 12, kOperandConstant, -1.0);
 
     ASSERT_EQ(Load(ImageOf(*table)), 0);
-    const StockGroup& cleaned = g_groupTable->groups[40];
-    EXPECT_EQ(cleaned.automatic, 1);
-    EXPECT_EQ(cleaned.conditionCount, kMaxConditions);
-    EXPECT_EQ(cleaned.memberCount, 1) << "5,000 places, all the zero code: one is kept";
-    EXPECT_EQ(cleaned.signalKind, 0u);
-    EXPECT_EQ(cleaned.sortKey, kSortByCode);
-    EXPECT_EQ(cleaned.sortOrder, 1);
-    EXPECT_EQ(cleaned.markOperandFlags[2], 1u);
-    EXPECT_EQ(strlen(cleaned.name), size_t{kGroupNameBytes - 1});
-    EXPECT_EQ(g_groupTable->groups[41].memberCount, 0);
+    EXPECT_EQ(memcmp(&g_groupTable->groups[40], &table->groups[40], sizeof(StockGroup)), 0);
+    EXPECT_EQ(memcmp(&g_groupTable->groups[41], &table->groups[41], sizeof(StockGroup)), 0);
     EXPECT_EQ(Members(g_groupTable->groups[42]), "7203 1301 2001");
-
-    // The stocks meet every condition but the one whose code is unknown,
-    // or whose comparison is: the groups stay empty.
-    ReextractGroup(g_groupTable, 40);
-    ReextractGroup(g_groupTable, 43);
-    EXPECT_EQ(g_groupTable->groups[40].memberCount, 0);
-    EXPECT_EQ(g_groupTable->groups[43].memberCount, 0);
 }
 
 TEST_F(GroupFileTest, AFileOfAnUnknownSizeOrAnUnreadableOneLeavesTheTableAlone)
@@ -605,6 +595,100 @@ TEST_F(BadGroupFileTest, AMissingOrEmptyFileIsNoDamage)
         EXPECT_EQ(g_uiEventLog.messages, 0);
         EXPECT_FALSE(Exists(kKeptGroupFile));
     }
+}
+
+// Every field a record of grp.dat holds, each spoilt alone in a file of
+// the right size: the file is damaged, kept aside and replaced by the
+// newest backup, with one message.
+struct SpoiltField {
+    const char* what;
+    void (*spoil)(GroupTable& table);
+};
+
+StockGroup& Spoilt(GroupTable& table) { return table.groups[40]; }
+
+const SpoiltField kSpoiltFields[] = {
+    {"the operand stride 0", [](GroupTable& t) { t.operandStride = 0; }},
+    {"an operand stride above the current one", [](GroupTable& t) { t.operandStride = kGroupOperandStride + 1; }},
+    {"a name without its end", [](GroupTable& t) { memset(Spoilt(t).name, 'x', kGroupNameBytes); }},
+    {"automatic neither 0 nor 1", [](GroupTable& t) { Spoilt(t).automatic = 7; }},
+    {"a condition count above 20", [](GroupTable& t) { Spoilt(t).conditionCount = kMaxConditions + 1; }},
+    {"a negative condition count", [](GroupTable& t) { Spoilt(t).conditionCount = -1; }},
+    {"a left code beyond the operand table",
+     [](GroupTable& t) {
+         Spoilt(t).conditionCount = 1;
+         Spoilt(t).conditions[0] = Condition(kItemOperandCodes, kCompareGreater, kOperandConstant, 1.0);
+     }},
+    {"a comparison beyond the known ones",
+     [](GroupTable& t) {
+         Spoilt(t).conditionCount = 1;
+         Spoilt(t).conditions[0] = Condition(Item(0, 0), kComparisonCount, kOperandConstant, 1.0);
+     }},
+    {"an unknown right code beside a number",
+     [](GroupTable& t) {
+         Spoilt(t).conditionCount = 2;
+         Spoilt(t).conditions[1] = Condition(Item(0, 0), kCompareGreater, -77);
+     }},
+    {"a signal kind beyond 8", [](GroupTable& t) { Spoilt(t).signalKind = kLastGroupSignalKind + 1; }},
+    {"an unknown sort key", [](GroupTable& t) { Spoilt(t).sortKey = kItemOperandCodes; }},
+    {"a sort order neither 0 nor 1", [](GroupTable& t) { Spoilt(t).sortOrder = 2; }},
+    {"an operand flag neither 0 nor 1", [](GroupTable& t) { Spoilt(t).markOperandFlags[2] = 3; }},
+    {"a colour with bits above blue", [](GroupTable& t) { Spoilt(t).color = 0x01000000; }},
+    {"a member count above 5000", [](GroupTable& t) { Spoilt(t).memberCount = kMaxGroupMembers + 1; }},
+    {"a negative member count", [](GroupTable& t) { Spoilt(t).memberCount = -4; }},
+    {"a member that is no stock code",
+     [](GroupTable& t) {
+         Spoilt(t).memberCount = 2;
+         Spoilt(t).members[0] = Code("7203");
+         Spoilt(t).members[1] = 0xFFFFFFFFu;
+     }},
+    {"random bytes",
+     [](GroupTable& t) {
+         uint32_t state = 987654321;
+         for (uint8_t& byte : std::span(reinterpret_cast<uint8_t*>(&t), sizeof t)) {
+             state = state * 1103515245u + 12345u;
+             byte = static_cast<uint8_t>(state >> 16);
+         }
+     }},
+};
+
+TEST_F(BadGroupFileTest, AFieldThatTheProgramNeverWritesMakesTheFileDamaged)
+{
+    PlatformCreateFolder("BACKUP");
+    for (const SpoiltField& field : kSpoiltFields) {
+        SCOPED_TRACE(field.what);
+        FreeGroupTables();
+        ResetUiEventLog();
+        auto table = DefaultTable();
+        field.spoil(*table);
+        const Bytes bad = ImageOf(*table);
+        WriteBytes("grp.dat", bad);
+        WriteBytes("BACKUP/grp01.dat", Marked("first"));
+
+        ASSERT_TRUE(InitGroups());
+        EXPECT_STREQ(g_groupTable->groups[30].name, "first");
+        EXPECT_EQ(ReadBytes(kKeptGroupFile), bad) << "the damaged file is kept as it was";
+        EXPECT_EQ(ReadBytes("grp.dat"), Marked("first"));
+        EXPECT_EQ(g_uiEventLog.messages, 1);
+        char head[512];
+        snprintf(head, sizeof head, kTextGroupsFromBackup, 1);
+        EXPECT_EQ(std::string(g_uiEventLog.lastMessage), Told(head, kTextDamagedFileKept, kKeptGroupFile));
+        EXPECT_TRUE(MembershipAgrees());
+        Remove(kKeptGroupFile);
+    }
+}
+
+TEST_F(BadGroupFileTest, ABackupWithAFieldThatTheProgramNeverWritesIsPassedOver)
+{
+    PlatformCreateFolder("BACKUP");
+    auto spoilt = DefaultTable();
+    Spoilt(*spoilt).sortOrder = 2;
+    WriteBytes("BACKUP/grp01.dat", ImageOf(*spoilt));
+    WriteBytes("BACKUP/grp02.dat", Marked("second"));
+    ASSERT_TRUE(InitGroups());
+    EXPECT_STREQ(g_groupTable->groups[30].name, "second");
+    EXPECT_EQ(ReadBytes("grp.dat"), Marked("second"));
+    EXPECT_EQ(ReadBytes("BACKUP/grp01.dat"), ImageOf(*spoilt)) << "a backup is never written over";
 }
 
 // ------------------------------------------------------------ defaults

@@ -23,7 +23,10 @@
 #include "StartupFolder.h"
 
 #include "analysis/GroupFile.h"
+#include "analysis/GroupExtraction.h"
 #include "analysis/GroupFileTexts.h"
+#include "analysis/OperandValues.h"
+#include "analysis/TablesInStepTexts.h"
 #include "stockdb/DamagedTableFileTexts.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -417,6 +421,42 @@ TEST_F(DamagedFolderTest, ACutGroupFileIsKeptAsideAndTheNewestBackupTakesItsPlac
     EXPECT_EQ(ReadBytes(kKept), cut) << "the cut file is kept as it was";
     EXPECT_EQ(ReadBytes("grp.dat"), good_.at("BACKUP/grp01.dat"));
     ExpectUnchangedBut(before, {"grp.dat", kKept});
+}
+
+// A program stopped after saving stock.dat with the values of a refresh
+// and before saving grp.dat: the rankings built from the older values are
+// out of their order. The next start sorts them as a clean sort does, asks
+// for the recalculation and says so once, then offers it; the exit saves
+// the repaired groups, and the start after it finds all in step.
+TEST_F(DamagedFolderTest, AStopBetweenTheStockAndGroupSavesIsRepairedAtTheNextStart)
+{
+    LoadSettings();
+    g_settings.recalculationNeeded = 0;
+    g_settings.scenarioStale = 0;
+    ASSERT_EQ(SaveSettings(), 0);
+    std::vector<uint8_t> stocks = ReadBytes("stock.dat");
+    ASSERT_EQ(stocks.size(), sizeof(StockTable));
+    StockTable* table = reinterpret_cast<StockTable*>(stocks.data());
+    for (int i = 0; i < table->count; ++i)
+        for (int item : {kItemCloseChange, kItemVolume, kItemTradingValue, kItemDeviation})
+            table->records[i].operandValues[0][item] = (i * 7 + item) % table->count - 5.5;
+    WriteBytes("stock.dat", stocks);
+
+    const Session stopped = RunSession(false);
+    ASSERT_EQ(stopped.load.messages, 1);
+    EXPECT_EQ(stopped.load.lastMessage.rfind(kTextTablesOutOfStep, 0), 0u) << "the step's own message";
+    EXPECT_EQ(stopped.offer.messages, 1);
+    EXPECT_EQ(stopped.offer.lastMessage, std::string(kTextRecalculationNeeded));
+    EXPECT_EQ(g_settings.recalculationNeeded, 1) << "declined, the mark stays";
+    auto clean = std::make_unique<GroupTable>();
+    memcpy(clean.get(), g_groupTable, sizeof(GroupTable));
+    for (int g = 0; g < kGroupCount; ++g)
+        if (clean->groups[g].automatic) SortGroup(clean.get(), g);
+    EXPECT_EQ(memcmp(clean.get(), g_groupTable, sizeof(GroupTable)), 0);
+    for (int g = kFirstRankingGroup; g < kFirstMonitorGroup; ++g) EXPECT_GT(g_groupTable->groups[g].memberCount, 2) << g;
+
+    const Session next = RunSession(false);
+    EXPECT_EQ(next.load.messages + next.offer.messages + next.idle.messages, 0);
 }
 
 TEST_F(DamagedFolderTest, ADamagedSplitFileGetsOneMessage)

@@ -12,9 +12,10 @@
 # nothing. One more has a DAY\1001 cut inside a bar: the main window, then
 # one message naming that file, and nothing changed after the close. Then a
 # folder whose every file is read-only (one message at the exit, nothing
-# changed), one whose grp.dat is cut (one message, the cut file kept), and a
-# first start closed behind its dialog, and a start on a folder whose lock
-# another copy holds (one message, nothing changed). Last,
+# changed), one whose grp.dat is cut (one message, the cut file kept), one
+# whose stock.dat is newer than its grp.dat (one message, then the offer of
+# the recalculation), a first start closed behind its dialog, and a start on
+# a folder whose lock another copy holds (one message, nothing changed). Last,
 # the frame is driven with keyboard input and mouse messages (search box,
 # stock list, scrolling, pattern switches) on a copy of the folder. The
 # driver's findings are in <output>/<case>/result.txt, its
@@ -83,6 +84,10 @@ cp -r "$out/data" "$out/data-cut-groups"
 truncate -s $((2534568 / 2)) "$out/data-cut-groups/grp.dat"
 run_case cut-groups cutgroups "$(windows_path "$program")" "$(windows_path "$out/data-cut-groups")" \
   "$(windows_path "$out/cut-groups")"
+# Its stock.dat as a refresh saved it, the grp.dat beside it from before.
+cp -r "$out/data" "$out/data-out-of-step"
+run_case out-of-step outofstep "$(windows_path "$program")" "$(windows_path "$out/data-out-of-step")" \
+  "$(windows_path "$out/out-of-step")"
 cp -r "$out/data" "$out/data-first-start"
 rm "$out/data-first-start/DAY/1001"
 run_case first-start-close firstclose "$(windows_path "$program")" "$(windows_path "$out/data-first-start")" \
@@ -97,7 +102,7 @@ run_case held-folder heldfolder "$(windows_path "$program")" "$(windows_path "$o
 run_case frame frame "$(windows_path "$out/data-frame")" "$(windows_path "$out/frame")"
 
 status=0
-for name in start-and-close no-ken no-stockinf cut-day read-only cut-groups first-start-close held-folder frame; do
+for name in start-and-close no-ken no-stockinf cut-day read-only cut-groups out-of-step first-start-close held-folder frame; do
   if [ "$(tail -n 1 "$out/$name/result.txt" 2>/dev/null)" != PASS ]; then
     echo "gui-test: $name failed"
     status=1

@@ -81,6 +81,12 @@ std::unique_ptr<StockTable> TableOf(const std::vector<PackedStockCode>& codes)
     return table;
 }
 
+std::vector<uint8_t> ImageOf(const StockTable& table)
+{
+    const uint8_t* begin = reinterpret_cast<const uint8_t*>(&table);
+    return std::vector<uint8_t>(begin, begin + sizeof table);
+}
+
 std::vector<std::string> TableCodes()
 {
     std::vector<std::string> codes;
@@ -219,6 +225,8 @@ TEST_F(StockTableTest, ADamagedStockFileIsKeptAsideAndTheRebuildIsTold)
         {"random bytes, the right size", noise},
         {"random bytes, another size", RandomBytes(100000, 11)},
         {"an impossible count", impossibleCount},
+        {"a code no lookup finds", ImageOf(*TableOf({Code("1001"), 0x7F000000u, Code("7203")}))},
+        {"a code twice", ImageOf(*TableOf({Code("1001"), Code("7203"), Code("1301"), Code("7203")}))},
     };
     g_platformTestHooks.clock = kDamageClock;
     g_platformTestHooks.clockOverride = true;
@@ -296,6 +304,24 @@ TEST_F(StockTableTest, MasterWithNumericCodesIsConvertedOnRebuild)
     WriteMaster(numeric);
     ASSERT_TRUE(LoadStockTable());
     EXPECT_EQ(TableCodes(), Strings({"1001", "1301", "6758", "7203", "9984"}));
+}
+
+// The merge checks only the master's first and last codes; a code between
+// them that no lookup could find stays out of the table, so that the table
+// written from it is never one the next start finds damaged.
+TEST_F(StockTableTest, AMasterRecordWhoseCodeNoLookupFindsIsLeftOut)
+{
+    std::vector<StockInfoRecord> records = SixStocks();
+    records.insert(records.begin() + 2, Info(0x7F000000u, "no code"));
+    WriteMaster(records);
+    ASSERT_TRUE(LoadStockTable());
+    ExpectRebuiltFromSixStocks();
+    FreeStockTable();
+    ResetUiEventLog();
+    ASSERT_TRUE(LoadStockTable());
+    ExpectRebuiltFromSixStocks();
+    EXPECT_FALSE(g_stockTableRebuilt) << "the written table loads at the next start";
+    EXPECT_EQ(g_uiEventLog.messages, 0);
 }
 
 // An empty table written as stock.dat would hide every stock at the next

@@ -10,6 +10,11 @@
 //   velmora_gui_driver cutgroups <velmora.exe> <data folder> <output folder>
 //       a grp.dat cut short: one message naming it and where it was kept,
 //       the main window, and the cut file kept beside the restored one
+//   velmora_gui_driver outofstep <velmora.exe> <data folder> <output folder>
+//       a stock.dat saved with newer values than the grp.dat beside it (every
+//       ranking's key turned round): one message naming both and a ranking
+//       sorted again, then the offer of the recalculation (declined), then
+//       the main window
 //   velmora_gui_driver firstclose <velmora.exe> <data folder> <output folder>
 //       a folder without DAY\1001: WM_CLOSE to the hidden main window during
 //       the data-source dialog, then again just after its OK; the program
@@ -17,6 +22,9 @@
 #include "GuiSupport_win.h"
 
 #include "analysis/Groups.h"
+#include "analysis/OperandValues.h"
+#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
 
 #include <windows.h>
 
@@ -172,6 +180,75 @@ int RunCutGroups(int argc, char** argv)
         }
     Check(kept == 1, "one kept copy lies in the data folder");
     Check(after["grp.dat"].size() == sizeof(GroupTable), "grp.dat is whole again");
+    return Finish();
+}
+
+// The box shown, answered with the button, and gone.
+void AnswerAndWaitGone(Program* program, HWND box, int button)
+{
+    PostMessageW(box, WM_COMMAND, button, 0);
+    for (int tenth = 0; tenth < 100 && IsWindow(box) && IsWindowVisible(box); ++tenth)
+        WaitForSingleObject(program->process.hProcess, 100);
+}
+
+int RunTablesOutOfStep(int argc, char** argv)
+{
+    if (argc < 5 || !OpenResult(argv[4])) return 2;
+    std::string exe = argv[2], data = argv[3], out = argv[4];
+    // The values of the rankings' keys shuffled, as a later refresh leaves
+    // them, with the settings saying that the values are current.
+    std::vector<uint8_t> stocks = FileBytes(data + "\\stock.dat");
+    Check(stocks.size() == sizeof(StockTable), "the folder holds a whole stock.dat");
+    if (stocks.size() == sizeof(StockTable)) {
+        StockTable* table = reinterpret_cast<StockTable*>(stocks.data());
+        for (int i = 0; i < table->count; ++i)
+            for (int item : {kItemCloseChange, kItemVolume, kItemTradingValue, kItemDeviation})
+                table->records[i].operandValues[0][item] = (i * 7 + item) % table->count - table->count / 2.0;
+        WriteFileBytes(data + "\\stock.dat", std::string(stocks.begin(), stocks.end()));
+    }
+    std::vector<uint8_t> settings = FileBytes(data + "\\vlmra.dat");
+    Check(settings.size() >= sizeof(SettingsImage), "the folder holds a whole vlmra.dat");
+    if (settings.size() >= sizeof(SettingsImage)) {
+        SettingsImage* image = reinterpret_cast<SettingsImage*>(settings.data());
+        XorBuffer(image, sizeof(SettingsImage), kSettingsXorKey);
+        image->recalculationNeeded = 0;
+        image->scenarioStale = 0;
+        XorBuffer(image, sizeof(SettingsImage), kSettingsXorKey);
+        WriteFileBytes(data + "\\vlmra.dat", std::string(settings.begin(), settings.end()));
+    }
+
+    Program program = Launch(exe, data);
+    Check(program.started, "velmora.exe started");
+    HWND box = WaitForBox(program, kWaitMs);
+    Check(box != nullptr, "a message was shown");
+    const std::wstring text = box ? TextOfMessageBox(box) : std::wstring();
+    Note("message %s", Utf8(text).c_str());
+    Check(Contains(text, L"(stock.dat)") && Contains(text, L"(grp.dat)"), "it names stock.dat and grp.dat");
+    Check(Contains(text, L"\u98DF\u3044\u9055\u3063\u3066"), "it says that they disagreed");
+    Check(Contains(text, L"\u5024\u4E0A\u308A\u7387\u30E9\u30F3\u30AD\u30F3\u30B0"),
+          "it names a ranking it sorted again");
+    if (box) {
+        ShotOfBox(box, out + "\\01-message.bmp");
+        AnswerAndWaitGone(&program, box, IDOK);
+    }
+    HWND offer = WaitForBox(program, kWaitMs);
+    Check(offer != nullptr && offer != box, "the recalculation is offered next");
+    const std::wstring question = offer ? TextOfMessageBox(offer) : std::wstring();
+    Note("offer %s", Utf8(question).c_str());
+    Check(Contains(question, L"\u518D\u8A08\u7B97"), "it asks for the recalculation");
+    if (offer) {
+        ShotOfBox(offer, out + "\\02-offer.bmp");
+        AnswerAndWaitGone(&program, offer, IDCANCEL);
+    }
+    HWND frame = WaitForMainWindow(program.process.dwProcessId, kWaitMs);
+    Check(frame != nullptr, "the main window is shown");
+    if (!frame) {
+        WaitForEnd(&program, 1000);
+        return Finish();
+    }
+    Check(ShownBoxes(program.process.dwProcessId).empty(), "no third message follows");
+    ShotOfBox(frame, out + "\\03-main-window.bmp");
+    CloseAndWait(frame, &program);
     return Finish();
 }
 

@@ -24,7 +24,7 @@
 //       typed into the search box, a list row clicked, scrolling with the
 //       keys and the wheel, the patterns switched with F-keys and the
 //       toolbar; screenshots of a one-, two- and three-chart pattern
-//   velmora_gui_driver readonly | cutgroups | firstclose <velmora.exe> <data> <output>
+//   velmora_gui_driver readonly | cutgroups | outofstep | firstclose <velmora.exe> <data> <output>
 //       a read-only folder, a cut grp.dat, a close during the first start
 //       (DamagedFilesGui_win.cpp)
 //   velmora_gui_driver bench <data folder> <output folder>
@@ -606,6 +606,7 @@ int RunDiagnosis(int argc, char** argv);
 int RunDemo(int argc, char** argv);
 int RunReadOnly(int argc, char** argv);
 int RunCutGroups(int argc, char** argv);
+int RunTablesOutOfStep(int argc, char** argv);
 int RunFirstStartClose(int argc, char** argv);
 
 int main(int argc, char** argv)
@@ -657,6 +658,7 @@ int main(int argc, char** argv)
         {"demo", RunDemo},
         {"readonly", RunReadOnly},
         {"cutgroups", RunCutGroups},
+        {"outofstep", RunTablesOutOfStep},
         {"firstclose", RunFirstStartClose},
         {"heldfolder", RunHeldFolder},
     };
