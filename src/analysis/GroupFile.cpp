@@ -203,11 +203,11 @@ bool LoadMainOrBackupFile(const char* noneLoads)
 
 // The backups turn only after grp.dat was written: a failed save leaves
 // every file as it was, the oldest backup too.
-int32_t SaveMainAndBackups()
+TableSaveOutcome SaveMainAndBackups()
 {
     const int32_t main = WriteGroupTable(kGroupFile);
-    if (main != 0) return main;
-    return RotateTableBackups(kGroupBackupStem, g_groupTable, kGroupFileBytes);
+    if (main != 0) return {main, 0};
+    return {0, RotateTableBackups(kGroupBackupStem, g_groupTable, kGroupFileBytes)};
 }
 
 void SyncAllMembershipBits()
@@ -298,13 +298,19 @@ bool ReloadMainGroups()
     return false;
 }
 
+TableSaveOutcome SaveGroupsAndBackups(bool forceMain)
+{
+    if (!g_groupTable) return {kNothingSaved, 0};
+    MakeDataRootCurrent();
+    if (IsTimeBackModeOn() && !forceMain) return {WriteGroupTable(kTimeBackGroupFile), 0};
+    if (s_groupFileLeftAlone) return {kNothingSaved, 0};
+    return SaveMainAndBackups();
+}
+
 int32_t SaveGroups(bool forceMain)
 {
-    if (!g_groupTable) return kNothingSaved;
-    MakeDataRootCurrent();
-    if (IsTimeBackModeOn() && !forceMain) return WriteGroupTable(kTimeBackGroupFile);
-    if (s_groupFileLeftAlone) return kNothingSaved;
-    return SaveMainAndBackups();
+    const TableSaveOutcome saved = SaveGroupsAndBackups(forceMain);
+    return saved.file ? saved.file : saved.backups;
 }
 
 void ConvertGroupCodesToPacked()

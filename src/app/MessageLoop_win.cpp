@@ -127,9 +127,9 @@ int RunMessageLoop()
 void RunExitSequence()
 {
     StopOnlineLinksForExit();
-    RunMonthlyAutoBackup();
+    const int32_t backupError = RunMonthlyAutoBackup();
     DeleteGreyBrushTables();
-    SaveTablesForExit();
+    SaveTablesForExitAfterBackup(backupError);
     DeleteNamedColorBrushes();
     if (IsPatchLaunchWanted()) LaunchPatchProgram();
 }

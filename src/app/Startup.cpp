@@ -6,6 +6,7 @@
 #include "app/ChartSlots.h"
 #include "app/DataCommands.h"
 #include "app/DataSourceDialog.h"
+#include "app/ExitSaveMarks.h"
 #include "app/StartupTexts.h"
 #include "chart/Memos.h"
 #include "chart/TimeBack.h"
@@ -24,6 +25,7 @@
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/UnfinishedWrites.h"
 #include "stockdb/WholeFile.h"
 
 #include <algorithm>
@@ -251,7 +253,11 @@ void FillSmoothingWeights()
 
 StartupFailure LoadTablesForStartup()
 {
+    // What a save that was cut short left beside its file, before any
+    // table is read.
+    RemoveUnfinishedWritesForStartup();
     LoadSettings();
+    NoteSettingsAsLoaded();
     MakeDataRootCurrent();
     LoadPrivateSettings();
     g_privateSettings.autoOrderSwitch = 0;

@@ -127,12 +127,8 @@ void TellAboutFallBack(int32_t keepError)
     TellDamagedFileFallBack(head, kTrendLineFile, keepError, s_loadReport.keptName);
 }
 
-struct TrendLineSave {
-    int32_t main, backups;
-};
-
 // tline.dat, then, only when that was written, the backups.
-TrendLineSave WriteTrendLineFiles()
+TableSaveOutcome WriteTrendLineFiles()
 {
     if (!g_trendLines) return {kNothingSaved, 0};
     MakeDataRootCurrent();
@@ -296,18 +292,14 @@ bool LoadTrendLines()
 
 int32_t SaveTrendLines()
 {
-    const TrendLineSave save = WriteTrendLineFiles();
-    if (save.main != 0 && save.main != kNothingSaved && !s_loadReport.saveRefused)
-        ReportSaveFailure(kTextTrendLinesSaveFailed, save.main);
+    const TableSaveOutcome save = WriteTrendLineFiles();
+    if (save.file != 0 && save.file != kNothingSaved && !s_loadReport.saveRefused)
+        ReportSaveFailure(kTextTrendLinesSaveFailed, save.file);
     if (save.backups != 0) ReportSaveFailure(kTextTrendLinesBackupFailed, save.backups);
-    return save.main ? save.main : save.backups;
+    return save.file ? save.file : save.backups;
 }
 
-int32_t SaveTrendLinesQuietly()
-{
-    const TrendLineSave save = WriteTrendLineFiles();
-    return save.main ? save.main : save.backups;
-}
+TableSaveOutcome SaveTrendLinesQuietly() { return WriteTrendLineFiles(); }
 
 // --- Selection and deletion -------------------------------------------------
 

@@ -10,6 +10,17 @@ int32_t InjectedFileFault(FileOperation operation, const char* path)
     return g_platformTestHooks.fileFault(operation, path, g_platformTestHooks.fileFaultContext);
 }
 
+uint32_t WriteRoomForTest(uint32_t len)
+{
+    int64_t room = g_platformTestHooks.writeRoomBytes.load();
+    for (;;) {
+        if (room < 0) return len;
+        const int64_t taken = room < int64_t{len} ? room : int64_t{len};
+        if (g_platformTestHooks.writeRoomBytes.compare_exchange_weak(room, room - taken))
+            return static_cast<uint32_t>(taken);
+    }
+}
+
 bool RecordSleepForTest(uint32_t milliseconds)
 {
     if (!g_platformTestHooks.skipSleeps) return false;

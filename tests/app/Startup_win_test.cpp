@@ -16,6 +16,7 @@
 #include "demodata/DemoMarket.h"
 #include "online/Version_win.h"
 #include "platform/Cp932_win.h"
+#include "platform/FileErrorsTexts.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"
