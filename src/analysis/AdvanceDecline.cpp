@@ -256,6 +256,7 @@ bool FinishAdvanceDecline()
     // Ratio files that kept their former contents disagree with the values
     // just stored: the next start offers the recalculation again.
     g_settings.recalculationNeeded = AreRatioFilesUnsaved() ? 1 : 0;
+    if (AreRatioFilesUnsaved()) g_settings.pricesRead = 1;
     g_settings.scenarioStale = 0;
     return true;
 }

@@ -80,7 +80,9 @@ bool ComputeAdvanceDeclineRatio(IntSeries* ratio, const IntSeries* rising, const
 // the settings, writes the three files in the data root (those that fail
 // are noted, see GetUnsavedRatioFiles), stores the latest ratios as operand
 // item 68 of every stock, turns counting off and clears the scenario-stale
-// mark and, unless a file failed, the recalculation-needed mark. Does nothing and returns false when no count is running or the
+// mark and, unless a file failed, the recalculation-needed mark (a failed
+// file sets it and the prices-read flag, so that the next start offers the
+// recalculation). Does nothing and returns false when no count is running or the
 // thread has no kernel scratch (the count is then abandoned).
 bool FinishAdvanceDecline();
 // Ends a count without using it: counting off, no ratio, file or operand

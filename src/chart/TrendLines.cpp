@@ -6,6 +6,7 @@
 #include "chart/TrendLineHooks.h"
 #include "chart/TrendLineNotices.h"
 #include "chart/TrendLinesTexts.h"
+#include "platform/FileErrors.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/DamagedTableFile.h"
@@ -141,8 +142,9 @@ TableSaveOutcome WriteTrendLineFiles()
 
 void ReportSaveFailure(const char* format, int32_t error)
 {
-    char text[512];
-    snprintf(text, sizeof text, format, static_cast<int>(error));
+    char why[256], text[768];
+    DescribeFileError(error, why, sizeof why);
+    snprintf(text, sizeof text, format, why);
     ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconExclamation);
 }
 

@@ -112,7 +112,7 @@ int32_t WriteTemporaryFile(const char* temporary, const void* buffer, int64_t le
 
 }  // namespace
 
-int32_t WriteAllOf(FileHandle file, const void* buffer, uint32_t size)
+int32_t WriteAllOf(intptr_t file, const void* buffer, uint32_t size)
 {
     const char* bytes = static_cast<const char*>(buffer);
     uint32_t written = 0;

@@ -6,8 +6,6 @@
 // for "too large".
 #pragma once
 
-#include "platform/Platform.h"
-
 #include <cstdint>
 #include <cstddef>
 
@@ -50,7 +48,9 @@ int32_t WriteWholeFile(const char* path, const void* buffer, int64_t len);
 // Writes all size bytes at the file's position, once: a write that took
 // part goes on with the rest; one that takes nothing and names no error
 // means the disk has no room left, told as the full-disk error (112).
-int32_t WriteAllOf(FileHandle file, const void* buffer, uint32_t size);
+// file is a FileHandle of the platform seam (Platform.h, which this header
+// leaves out: its names meet the shell's in Windows files).
+int32_t WriteAllOf(intptr_t file, const void* buffer, uint32_t size);
 
 // The first four bytes as u32 (magics); 0 when unreadable or shorter.
 uint32_t ReadFileFirstDword(const char* path);

@@ -423,6 +423,7 @@ TEST_F(AdvanceDeclineTest, RatioFilesTheDiskCouldNotTakeAreNotedAndSavedLater)
     EXPECT_EQ(unsaved.periods, 1 << kPeriodWeekly);
     EXPECT_EQ(unsaved.error, 112);
     EXPECT_EQ(g_settings.recalculationNeeded, 1) << "the files on disk disagree with the values stored";
+    EXPECT_EQ(g_settings.pricesRead, 1) << "the next start offers the recalculation";
     EXPECT_EQ(g_settings.scenarioStale, 0);
     char names[64];
     NameRatioFiles(unsaved.periods | 1 << kPeriodMonthly, "/", names, sizeof names);
