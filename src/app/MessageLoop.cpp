@@ -133,7 +133,7 @@ size_t AppendNoteLines(char* text, size_t size, size_t used, const ExitSaveNotes
 // backup that could not be made.
 void TellExitSaveReport(const ExitSaveReport& report)
 {
-    char text[4096];
+    char text[4096] = "";
     size_t used = 0;
     if (report.failed.count > 0) {
         used = AppendText(text, sizeof text, used, "%s", kTextExitSavesFailedHead);
