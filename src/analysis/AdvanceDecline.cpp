@@ -3,6 +3,7 @@
 #include "analysis/AverageKernels.h"
 #include "stockdb/PeriodBars.h"
 #include "stockdb/PriceCache.h"
+#include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -25,6 +27,28 @@ static_assert(std::atomic_ref<int32_t>::required_alignment <= alignof(int32_t),
               "the counts are added to in place");
 
 int InUse(int32_t count) { return std::clamp<int32_t>(count, 0, kSeriesCapacity); }
+
+// The ratio files whose last save failed: written again at exit, and while
+// any is, the recalculation-needed mark stays set.
+UnsavedRatioFiles s_unsaved = {};
+
+// Saves the files of the periods asked for; those that fail stay noted.
+int32_t SaveRatioFiles(int periods)
+{
+    int32_t firstError = 0;
+    for (int p = 0; p < kChartPeriods; ++p) {
+        if (!(periods & (1 << p))) continue;
+        const int32_t error = SaveAdvanceDeclineFile(kRatioFiles[p], g_advanceDecline.ratio[p]);
+        if (error == 0) {
+            s_unsaved.periods &= ~(1 << p);
+            continue;
+        }
+        s_unsaved.periods |= 1 << p;
+        if (firstError == 0) firstError = error;
+    }
+    s_unsaved.error = s_unsaved.periods ? firstError : 0;
+    return firstError;
+}
 
 // Every buffer of the state, as a reference to its typed pointer.
 template <typename Visit>
@@ -137,6 +161,7 @@ void FreeAdvanceDecline()
         pointer = nullptr;
     });
     g_advanceDecline.counting = 0;
+    s_unsaved = {};
 }
 
 void LoadAdvanceDeclineCalendars()
@@ -225,11 +250,13 @@ bool FinishAdvanceDecline()
     MakeDataRootCurrent();
     // In time-back mode the ratios end at the chosen day: they stay in
     // memory until the mode is left and the files are read again.
-    if (!IsTimeBackModeOn())
-        for (int p = 0; p < kChartPeriods; ++p) SaveAdvanceDeclineFile(kRatioFiles[p], g_advanceDecline.ratio[p]);
+    if (!IsTimeBackModeOn()) SaveRatioFiles((1 << kChartPeriods) - 1);
     StoreLatestRatios();
     g_advanceDecline.counting = 0;
-    g_settings.recalculationNeeded = 0;
+    // Ratio files that kept their former contents disagree with the values
+    // just stored: the next start offers the recalculation again.
+    g_settings.recalculationNeeded = AreRatioFilesUnsaved() ? 1 : 0;
+    if (AreRatioFilesUnsaved()) g_settings.pricesRead = 1;
     g_settings.scenarioStale = 0;
     return true;
 }
@@ -272,6 +299,31 @@ bool LoadAdvanceDeclineFile(const char* path, IntSeries* out)
     if (error == 0 && size == kAdvanceDeclineFileBytes && out->count >= 0 && out->count <= kSeriesCapacity) return true;
     ClearSeries(out);
     return false;
+}
+
+UnsavedRatioFiles GetUnsavedRatioFiles() { return s_unsaved; }
+
+bool AreRatioFilesUnsaved() { return s_unsaved.periods != 0; }
+
+int32_t SaveUnsavedRatioFiles()
+{
+    // In time-back mode the ratios in memory end at the chosen day.
+    if (!AreRatioFilesUnsaved() || !IsAllocated() || IsTimeBackModeOn()) return kNothingSaved;
+    MakeDataRootCurrent();
+    return SaveRatioFiles(s_unsaved.periods);
+}
+
+void NameRatioFiles(int periods, const char* separator, char* out, size_t size)
+{
+    if (size == 0) return;
+    out[0] = 0;
+    size_t used = 0;
+    for (int p = 0; p < kChartPeriods && used < size; ++p) {
+        if (!(periods & (1 << p))) continue;
+        const int written = snprintf(out + used, size - used, "%s%s", used ? separator : "", kRatioFiles[p]);
+        if (written < 0) return;
+        used += static_cast<size_t>(written);
+    }
 }
 
 int32_t SaveAdvanceDeclineFile(const char* path, const IntSeries* ratio)

@@ -15,6 +15,7 @@
 #include "stockdb/Codes.h"
 #include "stockdb/PriceSeries.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr char kAdvanceDeclineDailyFile[] = "adr_d.dat";
@@ -76,10 +77,12 @@ void CountAdvanceDeclineAllPeriods(const PriceSeries* daily, const PriceSeries* 
 bool ComputeAdvanceDeclineRatio(IntSeries* ratio, const IntSeries* rising, const IntSeries* falling, int period);
 
 // Ends a count: computes the three ratios with the advance/decline spans of
-// the settings, writes the three files in the data root (failures are not
-// reported), stores the latest ratios as operand item 68 of every stock,
-// turns counting off and clears the recalculation-needed and scenario-stale
-// marks. Does nothing and returns false when no count is running or the
+// the settings, writes the three files in the data root (those that fail
+// are noted, see GetUnsavedRatioFiles), stores the latest ratios as operand
+// item 68 of every stock, turns counting off and clears the scenario-stale
+// mark and, unless a file failed, the recalculation-needed mark (a failed
+// file sets it and the prices-read flag, so that the next start offers the
+// recalculation). Does nothing and returns false when no count is running or the
 // thread has no kernel scratch (the count is then abandoned).
 bool FinishAdvanceDecline();
 // Ends a count without using it: counting off, no ratio, file or operand
@@ -99,5 +102,21 @@ void AlignRatioWith(const PriceSeries* calendar, const IntSeries* ratio, const P
 // 0..5120. Otherwise (or when missing or unreadable) out is left empty
 // (count 0, every value 0) and the result is false.
 bool LoadAdvanceDeclineFile(const char* path, IntSeries* out);
+// The ratio files whose last save failed (bit p: period p) and the first
+// error. They kept their former contents, so the recalculation-needed
+// mark stays set while any is noted. Nothing is noted after
+// FreeAdvanceDecline (and so after InitAdvanceDecline).
+struct UnsavedRatioFiles {
+    int periods;
+    int32_t error;
+};
+UnsavedRatioFiles GetUnsavedRatioFiles();
+bool AreRatioFilesUnsaved();
+// Writes again the noted files (the exit does): 0 when all were written,
+// kNothingSaved when none was noted (or in time-back mode, whose ratios end
+// at the chosen day), else the first error; those that fail stay noted.
+int32_t SaveUnsavedRatioFiles();
+// The names of the periods' files ("adr_d.dat" ...) joined by separator.
+void NameRatioFiles(int periods, const char* separator, char* out, size_t size);
 // Writes the whole image; the write's error code.
 int32_t SaveAdvanceDeclineFile(const char* path, const IntSeries* ratio);

@@ -1089,7 +1089,9 @@ void ReextractAllGroups()
         if (!extracted[g]) SyncMembershipBits(g);
     NextProgressStage();
     if (cancelled) return;
-    g_settings.recalculationNeeded = 0;
+    // Ratio files that could not be written keep the mark: their former
+    // contents disagree with the values in memory.
+    if (!AreRatioFilesUnsaved()) g_settings.recalculationNeeded = 0;
     if (IsTimeBackModeOn()) {
         const StockRecord* index = RecordAt(FindStockIndex(kReferenceIndexCode));
         if (index) g_settings.timeBackEntryDate = index->lastBarDate;

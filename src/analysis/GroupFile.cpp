@@ -319,13 +319,28 @@ bool LoadMainOrBackupFile(const char* noneLoads)
     return backup > 0;
 }
 
+// Whether a backup would load: read into a table of its own, so that the
+// check changes nothing.
+bool BackupPassesChecks(const char* backup, void*)
+{
+    int64_t size = 0;
+    uint8_t* bytes = ReadKnownGroupFile(backup, &size);
+    GroupTable* table = bytes ? static_cast<GroupTable*>(malloc(sizeof(GroupTable))) : nullptr;
+    bool converted = false;
+    const bool passes = table && ReadGroupImage(bytes, size, FindOlderLayout(size), table, &converted);
+    free(table);
+    free(bytes);
+    return passes;
+}
+
 // The backups turn only after grp.dat was written: a failed save leaves
-// every file as it was, the oldest backup too.
-int32_t SaveMainAndBackups()
+// every file as it was, the oldest backup too. A backup that would not load
+// is written over rather than moved on, so that it never pushes out a good one.
+TableSaveOutcome SaveMainAndBackups()
 {
     const int32_t main = WriteGroupTable(kGroupFile);
-    if (main != 0) return main;
-    return RotateTableBackups(kGroupBackupStem, g_groupTable, kGroupFileBytes);
+    if (main != 0) return {main, 0};
+    return {0, RotateTableBackups(kGroupBackupStem, g_groupTable, kGroupFileBytes, BackupPassesChecks, nullptr)};
 }
 
 void SyncAllMembershipBits()
@@ -410,13 +425,19 @@ bool ReloadMainGroups()
     return false;
 }
 
+TableSaveOutcome SaveGroupsAndBackups(bool forceMain)
+{
+    if (!g_groupTable) return {kNothingSaved, 0};
+    MakeDataRootCurrent();
+    if (IsTimeBackModeOn() && !forceMain) return {WriteGroupTable(kTimeBackGroupFile), 0};
+    if (s_groupFileLeftAlone) return {kNothingSaved, 0};
+    return SaveMainAndBackups();
+}
+
 int32_t SaveGroups(bool forceMain)
 {
-    if (!g_groupTable) return kNothingSaved;
-    MakeDataRootCurrent();
-    if (IsTimeBackModeOn() && !forceMain) return WriteGroupTable(kTimeBackGroupFile);
-    if (s_groupFileLeftAlone) return kNothingSaved;
-    return SaveMainAndBackups();
+    const TableSaveOutcome saved = SaveGroupsAndBackups(forceMain);
+    return saved.file ? saved.file : saved.backups;
 }
 
 void ConvertGroupCodesToPacked()

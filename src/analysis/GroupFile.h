@@ -4,6 +4,7 @@
 #pragma once
 
 #include "analysis/Groups.h"
+#include "stockdb/SaveOutcome.h"
 
 #include <cstdint>
 
@@ -42,6 +43,9 @@ bool ReloadMainGroups();
 // the main file's write (else of the backups'), or kNothingSaved without a
 // table or while grp.dat is left alone.
 int32_t SaveGroups(bool forceMain);
+// The same with the file's result and the backups' apart (the exit tells
+// a saved grp.dat whose backups did not turn otherwise than a failed one).
+TableSaveOutcome SaveGroupsAndBackups(bool forceMain);
 
 // Old numeric member codes and stock-code constants become packed codes.
 void ConvertGroupCodesToPacked();

@@ -13,6 +13,7 @@
 #include "chart/Palette.h"
 #include "chart/PriceScale.h"
 #include "chart/SharedGdi_win.h"
+#include "platform/FileErrors.h"
 #include "platform/Ui.h"
 
 #include <cstdio>
@@ -80,8 +81,9 @@ void SaveMemosAfterDialog()
 {
     const int32_t error = SaveMemoFile();
     if (error == 0) return;
-    char text[256];
-    snprintf(text, sizeof text, kTextMemoSaveFailed, static_cast<int>(error));
+    char why[256], text[512];
+    DescribeFileError(error, why, sizeof why);
+    snprintf(text, sizeof text, kTextMemoSaveFailed, why);
     ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconExclamation);
 }
 

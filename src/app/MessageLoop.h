@@ -39,19 +39,30 @@ void StopOnlineLinksForExit();
 // the date of the last automatic backup and the private settings are
 // written. A failed backup leaves the date, so the next exit tries again.
 constexpr int kMinimumBarsForBackup = 20;
+// Returns 0, or the backup's failure (RunBackup's result) for the exit's
+// message. The private settings are saved quietly: the exit saves them
+// again and names that save when it fails.
 using BackupRunner = int32_t (*)(bool silent);
-void RunMonthlyAutoBackup();
-void RunMonthlyAutoBackupWith(BackupRunner runBackup);
+int32_t RunMonthlyAutoBackup();
+int32_t RunMonthlyAutoBackupWith(BackupRunner runBackup);
 bool IsMonthlyBackupDue(uint32_t lastBackupDate, uint32_t today);
 
-// Saves the broker session, print settings, scenarios, memos and trend
-// lines, writes every changed cached series, saves the stock table, the
-// groups and both settings images. Every save is tried; no saver shows a
-// message of its own here. When any failed, one message names each file
-// that could not be written and why, and says that the files on disk kept
-// their contents. Returns the number of saves that failed.
+// Saves the broker session, print settings, memos and trend lines, writes
+// every changed cached series and the advance/decline files a
+// recalculation could not write, saves the stock table, the groups, the
+// scenarios and both settings images, in that order (the reasons are at
+// the code). Every save is tried; no saver shows a message of its own
+// here. A mark of the settings that would call a table current is kept
+// set when that table was not saved (ExitSaveMarks.h). When anything
+// failed, one message names each file that could not be written, why, and
+// that it kept its former contents; apart, each file that was saved but
+// whose backups did not turn; the recalculation the next start will offer;
+// and the monthly backup's failure when one is given. Returns the number
+// of files named.
 int SaveTablesForExit();
+int SaveTablesForExitAfterBackup(int32_t monthlyBackupError);
 
-// Why a file could not be written, in the user's words: the common Win32
-// errors of a file write by name, any other by its code.
-void DescribeFileError(int32_t error, char* out, size_t size);
+// Why a save of the exit failed, in the user's words (platform/FileErrors.h),
+// and for the savers' refusal to write over a file that could not be read
+// at start (183), that.
+void DescribeExitSaveError(int32_t error, char* out, size_t size);

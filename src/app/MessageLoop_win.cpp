@@ -129,9 +129,9 @@ int RunMessageLoop()
 void RunExitSequence()
 {
     StopOnlineLinksForExit();
-    RunMonthlyAutoBackup();
+    const int32_t backupError = RunMonthlyAutoBackup();
     DeleteGreyBrushTables();
-    SaveTablesForExit();
+    SaveTablesForExitAfterBackup(backupError);
     DeleteNamedColorBrushes();
     // Everything is saved: another copy may take the folder (the patch
     // program starts one).

@@ -5,6 +5,7 @@
 #include "analysis/RefreshAllStocks.h"
 #include "app/ChartSlots.h"
 #include "app/FrameView.h"
+#include "app/Recalculation.h"
 #include "app/StockLists.h"
 #include "chart/TrendLineAlerts.h"
 #include "platform/ProgressWindow.h"
@@ -64,7 +65,8 @@ void RecomputeInWindows(int stagesPerWindow, Window window)
     // A stopped run, or one whose stocks could not all be computed, counted
     // only part of the stocks: its ratio must not be written, the marks
     // that ask for a recalculation stay, and the groups keep their members.
-    if (completed && computed) {
+    const bool finished = completed && computed;
+    if (finished) {
         FinishAdvanceDecline();
         ReextractAllGroups();
         if (owner) RefreshChartGroupLists();
@@ -72,6 +74,7 @@ void RecomputeInWindows(int stagesPerWindow, Window window)
         AbandonAdvanceDeclineCount();
     }
     CloseProgressWindow();
+    if (finished) TellUnsavedRatioFiles();
     CheckAllTrendLineAlerts();
 }
 

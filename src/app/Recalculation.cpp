@@ -5,9 +5,13 @@
 #include "analysis/RefreshAllStocks.h"
 #include "app/RecalculationTexts.h"
 #include "app/StockLists.h"
+#include "platform/FileErrors.h"
+#include "platform/FileErrorsTexts.h"
 #include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -15,6 +19,17 @@ constexpr int kProgramTitleStringId = 234;
 constexpr int kRecalculationStages = 2;   // the refresh, then the extraction of the groups
 
 }  // namespace
+
+void TellUnsavedRatioFiles()
+{
+    const UnsavedRatioFiles unsaved = GetUnsavedRatioFiles();
+    if (unsaved.periods == 0) return;
+    char names[128], why[256], text[1024];
+    NameRatioFiles(unsaved.periods, kTextFileNameSeparator, names, sizeof names);
+    DescribeFileError(unsaved.error, why, sizeof why);
+    snprintf(text, sizeof text, kTextRatioFilesNotSaved, names, why);
+    ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconExclamation);
+}
 
 bool RecalculateAllAndReextract()
 {
@@ -33,6 +48,7 @@ bool RecalculateAllAndReextract()
     else AbandonAdvanceDeclineCount();
     if (completed && !IsProgressCancelled()) ReextractAllGroups();
     CloseProgressWindow();
+    if (completed) TellUnsavedRatioFiles();
     RefreshChartGroupLists();
     return completed;
 }

@@ -11,6 +11,11 @@
 // that ask for a recalculation are then left as they were.
 bool RecalculateAllAndReextract();
 
+// When the advance/decline files of the count just finished could not be
+// written: one box naming them and why, and that the recalculation stays
+// asked for and the exit writes them again.
+void TellUnsavedRatioFiles();
+
 // After a price import (the prices-read flag of the settings): when the
 // recalculation-needed mark is set, asks the user and, on OK, runs
 // RecalculateAllAndReextract.

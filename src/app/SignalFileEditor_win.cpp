@@ -7,6 +7,7 @@
 #include "app/GroupDialogsTexts.h"
 #include "app/StockLists.h"
 #include "platform/Cp932_win.h"
+#include "platform/FileErrors.h"
 #include "platform/Ui.h"
 #include "stockdb/FileDialogs_win.h"
 #include "stockdb/CsvText.h"
@@ -147,8 +148,9 @@ void SaveFile(HWND dialog, SignalEditorState* state)
         return;
     const int32_t error = SaveSignalImage(path, state->image);
     if (error == 0) return;
-    char text[kMaxPathBytes + 256];
-    snprintf(text, sizeof text, kTextSignalSaveFailed, error, path);
+    char why[256], text[kMaxPathBytes + 512];
+    DescribeFileError(error, why, sizeof why);
+    snprintf(text, sizeof text, kTextSignalSaveFailed, why, path);
     ShowMessageText(dialog, text, kProgramTitle, kMsgOk | kMsgIconStop);
 }
 

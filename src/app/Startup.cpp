@@ -7,6 +7,7 @@
 #include "app/ChartSlots.h"
 #include "app/DataCommands.h"
 #include "app/DataSourceDialog.h"
+#include "app/ExitSaveMarks.h"
 #include "app/StartupTexts.h"
 #include "chart/Memos.h"
 #include "chart/TimeBack.h"
@@ -25,6 +26,7 @@
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/UnfinishedWrites.h"
 #include "stockdb/WholeFile.h"
 
 #include <algorithm>
@@ -252,7 +254,11 @@ void FillSmoothingWeights()
 
 StartupFailure LoadTablesForStartup()
 {
+    // What a save that was cut short left beside its file, before any
+    // table is read.
+    RemoveUnfinishedWritesForStartup();
     LoadSettings();
+    NoteSettingsAsLoaded();
     MakeDataRootCurrent();
     LoadPrivateSettings();
     g_privateSettings.autoOrderSwitch = 0;

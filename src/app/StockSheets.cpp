@@ -11,14 +11,18 @@ namespace {
 
 constexpr int kProgramTitleStringId = 234;
 
+// Without a box per failed write: a series that could not be written stays
+// changed, and the exit's saves write it once more and name what failed in
+// their one message.
 void FlushCacheForExit()
 {
+    int32_t firstError = 0;
     if (CountDirtyDailySeries() <= kQuietFlushLimit) {
-        FlushDailyCache();
+        FlushDailyCache(&firstError);
         return;
     }
     OpenProgressWindow(GetMainWindowRef(), true, kProgramTitleStringId, 1);
-    FlushDailyCache();
+    FlushDailyCache(&firstError);
     CloseProgressWindow();
 }
 

@@ -311,12 +311,14 @@ MemoLoadReport LoadMemoFileReporting()
 
 bool LoadMemoFile() { return LoadMemoFileReporting().source != MemoLoadSource::OutOfMemory; }
 
-int32_t SaveMemoFile()
+int32_t SaveMemoFile() { return SaveMemoFileAndBackups().file; }
+
+TableSaveOutcome SaveMemoFileAndBackups()
 {
-    if (!g_memoTable) return kNothingSaved;
+    if (!g_memoTable) return {kNothingSaved, 0};
     MakeDataRootCurrent();
     // An unusable memo.dat that could not be moved aside is not written over.
-    if (s_saveRefused) return kErrorAlreadyExists;
+    if (s_saveRefused) return {kErrorAlreadyExists, 0};
     MemoTable* table = g_memoTable;
     table->recordSize = kMemoRecordBytes;
     MemoRecord* records = MemoRecords(table);
@@ -324,10 +326,10 @@ int32_t SaveMemoFile()
     const int64_t bytes = MemoFileBytes(table->count);
     const int32_t error = WriteWholeFile(kMemoFile, table, bytes);
     // A failed write leaves memo.dat as it was; the backups stay as well.
-    if (error != 0) return error;
+    if (error != 0) return {error, 0};
     // Only a table the loader would take again goes into the backups.
-    if (AreMemoRecordsValid(*table)) RotateTableBackups(kMemoBackupStem, table, bytes, MemoBackupPassesChecks, nullptr);
-    return 0;
+    if (!AreMemoRecordsValid(*table)) return {0, 0};
+    return {0, RotateTableBackups(kMemoBackupStem, table, bytes, MemoBackupPassesChecks, nullptr)};
 }
 
 // ---------------------------------------------------------------------------

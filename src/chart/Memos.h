@@ -6,6 +6,7 @@
 #pragma once
 
 #include "stockdb/Codes.h"
+#include "stockdb/SaveOutcome.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -140,8 +141,10 @@ bool LoadMemoFile();
 MemoLoadReport LoadMemoFileReporting();
 // Writes memo.dat (through a temporary file) and, only when that worked,
 // rotates the backups. 0, the write's Win32 error, or kNothingSaved without
-// a table.
+// a table (the backups' result is not part of it).
 int32_t SaveMemoFile();
+// The same with the file's result and the backups' apart.
+TableSaveOutcome SaveMemoFileAndBackups();
 
 // --- Operations on the table --------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "chart/TrendLineHooks.h"
 #include "chart/TrendLineNotices.h"
 #include "chart/TrendLinesTexts.h"
+#include "platform/FileErrors.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/DamagedTableFile.h"
@@ -141,12 +142,8 @@ void TellAboutFallBack(int32_t keepError)
     TellDamagedFileFallBack(head, kTrendLineFile, keepError, s_loadReport.keptName);
 }
 
-struct TrendLineSave {
-    int32_t main, backups;
-};
-
 // tline.dat, then, only when that was written, the backups.
-TrendLineSave WriteTrendLineFiles()
+TableSaveOutcome WriteTrendLineFiles()
 {
     if (!g_trendLines) return {kNothingSaved, 0};
     MakeDataRootCurrent();
@@ -161,8 +158,9 @@ TrendLineSave WriteTrendLineFiles()
 
 void ReportSaveFailure(const char* format, int32_t error)
 {
-    char text[512];
-    snprintf(text, sizeof text, format, static_cast<int>(error));
+    char why[256], text[768];
+    DescribeFileError(error, why, sizeof why);
+    snprintf(text, sizeof text, format, why);
     ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconExclamation);
 }
 
@@ -376,18 +374,14 @@ bool LoadTrendLines()
 
 int32_t SaveTrendLines()
 {
-    const TrendLineSave save = WriteTrendLineFiles();
-    if (save.main != 0 && save.main != kNothingSaved && !s_loadReport.saveRefused)
-        ReportSaveFailure(kTextTrendLinesSaveFailed, save.main);
+    const TableSaveOutcome save = WriteTrendLineFiles();
+    if (save.file != 0 && save.file != kNothingSaved && !s_loadReport.saveRefused)
+        ReportSaveFailure(kTextTrendLinesSaveFailed, save.file);
     if (save.backups != 0) ReportSaveFailure(kTextTrendLinesBackupFailed, save.backups);
-    return save.main ? save.main : save.backups;
+    return save.file ? save.file : save.backups;
 }
 
-int32_t SaveTrendLinesQuietly()
-{
-    const TrendLineSave save = WriteTrendLineFiles();
-    return save.main ? save.main : save.backups;
-}
+TableSaveOutcome SaveTrendLinesQuietly() { return WriteTrendLineFiles(); }
 
 // --- Selection and deletion -------------------------------------------------
 

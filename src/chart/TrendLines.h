@@ -5,6 +5,7 @@
 #pragma once
 
 #include "analysis/TrendLineTable.h"
+#include "stockdb/SaveOutcome.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -64,8 +65,8 @@ bool LoadTrendLines();
 // kNothingSaved without a table; a failure is also shown to the user.
 int32_t SaveTrendLines();
 // The same without telling the user (the exit names every failed save in
-// one message of its own).
-int32_t SaveTrendLinesQuietly();
+// one message of its own), with the file's result and the backups' apart.
+TableSaveOutcome SaveTrendLinesQuietly();
 
 // An image of either file form into the table, with old numeric codes
 // converted and width 0 read as 2. -1 and the table untouched when the size

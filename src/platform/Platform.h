@@ -164,6 +164,10 @@ using FileFaultHook = int32_t (*)(FileOperation operation, const char* path, voi
 struct PlatformTestHooks {
     FileFaultHook fileFault = nullptr;   // returns an error code to inject, 0 to go on
     void* fileFaultContext = nullptr;
+    // The bytes the disk still takes, over all writes (-1: no limit). A
+    // write beyond them takes what is left, then nothing, and reports no
+    // error, as a write to a full disk can.
+    std::atomic<int64_t> writeRoomBytes{-1};
     bool skipSleeps = false;             // record the sleeps instead of sleeping
     std::atomic<uint64_t> sleptMilliseconds{0};   // total of the recorded sleeps
     bool memoryOverride = false;
@@ -182,6 +186,9 @@ extern PlatformTestHooks g_platformTestHooks;
 
 // Shared by both bodies: the injected error for an operation, or 0.
 int32_t InjectedFileFault(FileOperation operation, const char* path);
+// Shared by both bodies: how many of len bytes a write may take while a
+// test limits the room on the disk (len when it does not).
+uint32_t WriteRoomForTest(uint32_t len);
 // Shared by both bodies: true when the sleep was recorded and must not happen.
 bool RecordSleepForTest(uint32_t milliseconds);
 // Shared by both bodies: true (and the moment) while the test clock is set.

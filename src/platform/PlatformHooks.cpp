@@ -46,6 +46,17 @@ const char* PathFromBase(const char* path, BasedPath* out)
     return written >= 0 && static_cast<size_t>(written) < sizeof out->text ? out->text : nullptr;
 }
 
+uint32_t WriteRoomForTest(uint32_t len)
+{
+    int64_t room = g_platformTestHooks.writeRoomBytes.load();
+    for (;;) {
+        if (room < 0) return len;
+        const int64_t taken = room < int64_t{len} ? room : int64_t{len};
+        if (g_platformTestHooks.writeRoomBytes.compare_exchange_weak(room, room - taken))
+            return static_cast<uint32_t>(taken);
+    }
+}
+
 bool RecordSleepForTest(uint32_t milliseconds)
 {
     if (!g_platformTestHooks.skipSleeps) return false;

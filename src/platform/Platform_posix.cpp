@@ -123,12 +123,14 @@ int32_t PlatformWriteFile(FileHandle file, const void* buffer, uint32_t len, uin
     *done = 0;
     if (int32_t injected = InjectedFileFault(FileOperation::Write, nullptr)) return injected;
     const char* cursor = static_cast<const char*>(buffer);
+    len = WriteRoomForTest(len);
     while (*done < len) {
         ssize_t put = write(Descriptor(file), cursor + *done, len - *done);
         if (put < 0) {
             if (errno == EINTR) continue;
             return Win32ErrorFromErrno(errno);
         }
+        if (put == 0) break;
         *done += static_cast<uint32_t>(put);
     }
     return 0;

@@ -77,7 +77,7 @@ int32_t PlatformWriteFile(FileHandle file, const void* buffer, uint32_t len, uin
     *done = 0;
     if (int32_t injected = InjectedFileFault(FileOperation::Write, nullptr)) return injected;
     DWORD put = 0;
-    if (!WriteFile(Handle(file), buffer, len, &put, nullptr)) return LastError();
+    if (!WriteFile(Handle(file), buffer, WriteRoomForTest(len), &put, nullptr)) return LastError();
     *done = put;
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/Ui.h"
 
+#include "platform/FileErrors.h"
+
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -26,6 +28,7 @@ void RecordErrorBox(int32_t code)
     std::lock_guard<std::mutex> hold(s_logLock);
     ++g_uiEventLog.errorBoxes;
     g_uiEventLog.lastErrorCode = code;
+    FormatErrorBoxText(code, g_uiEventLog.lastErrorText, sizeof g_uiEventLog.lastErrorText);
 }
 
 void RecordBeep()

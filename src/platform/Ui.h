@@ -12,7 +12,8 @@ using WindowRef = void*;   // an HWND, opaque to portable code
 void SetMainWindowRef(WindowRef window);
 WindowRef GetMainWindowRef();
 
-// The system's text for the error, or "なんらかのエラーが発生しました。
+// The reason in words for the errors of a file operation (FileErrors.h),
+// the system's text for any other, or "なんらかのエラーが発生しました。
 // エラーコードは %d です。", captioned "エラー" with the stop icon. The owner
 // is dropped when it is hidden or minimised.
 void ShowErrorCodeBox(WindowRef owner, int32_t code);
@@ -39,6 +40,7 @@ bool OpenFolderInShell(WindowRef owner, const char* path);
 struct UiEventLog {
     int errorBoxes;
     int32_t lastErrorCode;
+    char lastErrorText[512];     // code page 932: the error box's text
     int beeps;
     int messages;
     char lastMessage[2048];      // code page 932

@@ -1,6 +1,7 @@
 #include "platform/Ui.h"
 
 #include "platform/Cp932_win.h"
+#include "platform/FileErrors.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -24,18 +25,10 @@ void ShowErrorCodeBox(WindowRef owner, int32_t code)
         RecordErrorBox(code);
         return;
     }
-    wchar_t* systemText = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                  reinterpret_cast<wchar_t*>(&systemText), 0, nullptr);
-    wchar_t fallback[128];
-    const wchar_t* text = systemText;
-    if (length == 0 || !systemText) {
-        swprintf(fallback, 128, L"なんらかのエラーが発生しました。エラーコードは %d です。", code);
-        text = fallback;
-    }
-    MessageBoxW(UsableOwner(owner), text, L"エラー", MB_OK | MB_ICONSTOP);
-    if (systemText) LocalFree(systemText);
+    char text[512];
+    FormatErrorBoxText(code, text, sizeof text);
+    const std::wstring wide = WideFromCp932(text);
+    MessageBoxW(UsableOwner(owner), wide.c_str(), L"エラー", MB_OK | MB_ICONSTOP);
 }
 
 void BeepRefusal()

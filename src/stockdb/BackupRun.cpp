@@ -1,5 +1,6 @@
 #include "stockdb/BackupRun.h"
 
+#include "platform/FileErrors.h"
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
@@ -58,6 +59,19 @@ RestoreOutcome RestoreWithPopup(const char* source)
     return RestoreBackup(source, dataRoot, &progress);
 }
 
+// The failure and, when known, its reason in words.
+void TellBackupFailed(WindowRef owner, int32_t error)
+{
+    char text[512];
+    size_t used = static_cast<size_t>(snprintf(text, sizeof text, "%s", kTextRunBackupErrorBox));
+    if (error && used < sizeof text) {
+        char why[256];
+        DescribeFileError(error, why, sizeof why);
+        snprintf(text + used, sizeof text - used, kTextRunBackupErrorReason, why);
+    }
+    ShowMessageText(owner, text, kTextBackupErrorCaption, kMsgOk | kMsgIconStop);
+}
+
 }  // namespace
 
 int32_t RunBackup(bool silent)
@@ -66,10 +80,11 @@ int32_t RunBackup(bool silent)
     OpenPopup(false);
     BackupProgress progress = PopupProgress();
     BackupOutcome outcome = BackupOutcome::Failed;
+    int32_t error = 0;
     if (CurrentDataRoot(dataRoot, sizeof dataRoot)) {
         // The backup copies the files: changes still in the cache go first.
         FlushDailyCache();
-        outcome = CreateBackup(dataRoot, nullptr, 0, &progress);
+        outcome = CreateBackup(dataRoot, nullptr, 0, &progress, &error);
     }
     if (outcome == BackupOutcome::Failed) UpdateBackupProgress(0, 100, kTextRunBackupFailed);
     if (outcome == BackupOutcome::Made) {
@@ -82,12 +97,14 @@ int32_t RunBackup(bool silent)
         WindowRef owner = BackupProgressWindowRef();
         if (outcome == BackupOutcome::Made)
             ShowMessageText(owner, kTextRunBackupDoneBox, kTextRunBackupDoneCaption, kMsgOk | kMsgIconInformation);
+        else if (outcome == BackupOutcome::Stopped)
+            ShowMessageText(owner, kTextRunBackupStoppedBox, kTextBackupErrorCaption, kMsgOk | kMsgIconStop);
         else
-            ShowMessageText(owner, outcome == BackupOutcome::Stopped ? kTextRunBackupStoppedBox : kTextRunBackupErrorBox,
-                            kTextBackupErrorCaption, kMsgOk | kMsgIconStop);
+            TellBackupFailed(owner, error);
     }
     ClosePopup();
-    return outcome == BackupOutcome::Made ? 0 : 1;
+    if (outcome == BackupOutcome::Made) return 0;
+    return error ? error : kBackupNotMade;
 }
 
 int32_t RestoreBackupFolder(const char* name)

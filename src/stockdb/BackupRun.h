@@ -7,8 +7,11 @@
 #include <cstdint>
 
 // Makes a backup of DAY and BASEDATA and keeps the two newest; silent
-// shows no closing box. 0 when the backup was made, 1 when it failed or
-// was stopped (its folder is then removed and no older backup deleted).
+// shows no closing box, else the failure's box names its reason. 0 when
+// the backup was made; when it failed, the Win32 error that made it fail,
+// or kBackupNotMade when it was stopped or no error tells why (its folder
+// is then removed and no older backup deleted).
+constexpr int32_t kBackupNotMade = 1;
 int32_t RunBackup(bool silent);
 
 // Restores the set of that name (or full path) into the data root with the

@@ -82,9 +82,7 @@ int32_t CopyOneFile(const char* src, const char* dst, char* chunk)
         uint32_t got = 0;
         error = PlatformReadFile(in, chunk, kCopyChunkBytes, &got);
         if (error || got == 0) break;
-        uint32_t put = 0;
-        error = PlatformWriteFile(out, chunk, got, &put);
-        if (error == 0 && put != got) error = kErrorWriteFault;
+        error = WriteAllOf(out, chunk, got);
     }
     if (error == 0) error = PlatformFlushFile(out);
     if (out != kNoFile) PlatformCloseFile(out);
@@ -97,31 +95,40 @@ struct CopyWalk {
     const char* dst;
     BackupProgress* progress;
     char* chunk;
+    int32_t* error;   // the first error of the copy, for the user's message
     bool ok;
 };
 
-bool CopyTree(const char* src, const char* dst, BackupProgress* progress, char* chunk);
+void NoteFirstError(int32_t* noted, int32_t error)
+{
+    if (noted && *noted == 0) *noted = error;
+}
+
+bool CopyTree(const char* src, const char* dst, BackupProgress* progress, char* chunk, int32_t* error);
 
 bool CopyEntry(const char* name, bool isFolder, void* context)
 {
     auto* walk = static_cast<CopyWalk*>(context);
     char from[kTreePathBytes], to[kTreePathBytes];
     if (!Join(from, walk->src, name) || !Join(to, walk->dst, name)) return walk->ok = false;
-    if (isFolder) return walk->ok = CopyTree(from, to, walk->progress, walk->chunk);
+    if (isFolder) return walk->ok = CopyTree(from, to, walk->progress, walk->chunk, walk->error);
     char text[kMaxPathBytes + 32];
     snprintf(text, sizeof text, kTextBackupCopying, name);
     if (!TellBackupProgress(walk->progress, walk->progress ? walk->progress->done : 0,
                             walk->progress ? walk->progress->total : 0, text))
         return walk->ok = false;
-    if (CopyOneFile(from, to, walk->chunk) != 0) return walk->ok = false;
+    if (const int32_t error = CopyOneFile(from, to, walk->chunk)) {
+        NoteFirstError(walk->error, error);
+        return walk->ok = false;
+    }
     if (walk->progress) ++walk->progress->done;
     return true;
 }
 
-bool CopyTree(const char* src, const char* dst, BackupProgress* progress, char* chunk)
+bool CopyTree(const char* src, const char* dst, BackupProgress* progress, char* chunk, int32_t* error)
 {
     if (!CreateFolderWithParents(dst)) return false;
-    CopyWalk walk = {src, dst, progress, chunk, true};
+    CopyWalk walk = {src, dst, progress, chunk, error, true};
     return PlatformListFolder(src, CopyEntry, &walk) && walk.ok;
 }
 
@@ -280,11 +287,14 @@ int CountFilesInTree(const char* path)
     return walk.files;
 }
 
-bool CopyFolderTree(const char* src, const char* dst, BackupProgress* progress)
+bool CopyFolderTree(const char* src, const char* dst, BackupProgress* progress, int32_t* error)
 {
     std::unique_ptr<char[]> chunk(new (std::nothrow) char[kCopyChunkBytes]);
-    if (!chunk) return false;
-    return CopyTree(src, dst, progress, chunk.get());
+    if (!chunk) {
+        NoteFirstError(error, kErrorNotEnoughMemory);
+        return false;
+    }
+    return CopyTree(src, dst, progress, chunk.get(), error);
 }
 
 bool DeleteFolderTreeWithProgress(const char* path, BackupProgress* progress)
@@ -294,8 +304,9 @@ bool DeleteFolderTreeWithProgress(const char* path, BackupProgress* progress)
     return PlatformRemoveFolder(path) == 0 && walk.ok;
 }
 
-BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, BackupProgress* progress)
+BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, BackupProgress* progress, int32_t* error)
 {
+    int32_t firstError = 0;
     TellBackupProgress(progress, 0, 100, kTextBackupPreparing);
     char root[kMaxPathBytes];
     if (!GetBackupRoot(root, sizeof root)) return BackupOutcome::Failed;
@@ -304,7 +315,11 @@ BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, Bac
     snprintf(name, sizeof name, "%04d%02d%02d_%02d%02d%02d", now.year % 10000, now.month % 100, now.day % 100,
              now.hour % 100, now.minute % 100, now.second % 100);
     // An existing set of the same second is another backup: never mixed into.
-    if (!Join(set, root, name) || PlatformCreateFolder(set) != 0) return BackupOutcome::Failed;
+    if (!Join(set, root, name)) return BackupOutcome::Failed;
+    if (const int32_t made = PlatformCreateFolder(set)) {
+        NoteFirstError(error, made);
+        return BackupOutcome::Failed;
+    }
 
     char day[kTreePathBytes], base[kTreePathBytes], dayCopy[kTreePathBytes], baseCopy[kTreePathBytes];
     bool ok = Join(day, dataRoot, kBackupDayFolder) && Join(base, dataRoot, kBackupBaseFolder) &&
@@ -316,18 +331,19 @@ BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, Bac
     }
     if (ok) {
         TellBackupProgress(progress, 20, 100, kTextBackupCopyingDay);
-        ok = CopyFolderTree(day, dayCopy, progress);
+        ok = CopyFolderTree(day, dayCopy, progress, &firstError);
         if (!ok) TellBackupProgress(progress, 0, 100, kTextBackupDayFailed);
     }
     if (ok) {
         TellBackupProgress(progress, 60, 100, kTextBackupCopyingBase);
-        ok = CopyFolderTree(base, baseCopy, progress);
+        ok = CopyFolderTree(base, baseCopy, progress, &firstError);
         if (!ok) TellBackupProgress(progress, 0, 100, kTextBackupBaseFailed);
     }
     if (!ok) {
         // A partial copy is no backup: kept, it would count as one of the
         // two and push a good one out, and a first start would restore it.
         const bool stopped = progress && progress->stopped;
+        if (!stopped) NoteFirstError(error, firstError);
         DeleteFolderTreeWithProgress(set, nullptr);
         if (progress) {
             const bool wasStopped = progress->stopped;

@@ -45,8 +45,9 @@ bool IsBackupSetName(const char* name);
 int CountFilesInTree(const char* path);
 // dst is created (an existing folder is fine) and every file and subfolder
 // of src copied into it. Each file is told before its copy. The first
-// failure, or a stop, ends the copy: false.
-bool CopyFolderTree(const char* src, const char* dst, BackupProgress* progress);
+// failure, or a stop, ends the copy: false, and error (when given and
+// still 0) receives the failure's Win32 error.
+bool CopyFolderTree(const char* src, const char* dst, BackupProgress* progress, int32_t* error = nullptr);
 // Deletes every file and subfolder and then path itself; false when
 // anything stayed.
 bool DeleteFolderTreeWithProgress(const char* path, BackupProgress* progress);
@@ -54,8 +55,10 @@ bool DeleteFolderTreeWithProgress(const char* path, BackupProgress* progress);
 enum class BackupOutcome { Made, Failed, Stopped };
 // A new set named from the local time with copies of dataRoot's DAY and
 // BASEDATA. A copy that failed or was stopped removes the new set: only a
-// complete copy counts as a backup. pathOut (when given) gets its path.
-BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, BackupProgress* progress);
+// complete copy counts as a backup. pathOut (when given) gets its path;
+// error (when given and still 0) the Win32 error that made it fail.
+BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, BackupProgress* progress,
+                           int32_t* error = nullptr);
 // Deletes the oldest sets until keep remain. The number deleted, or -1
 // when the backup root cannot be listed.
 int CleanupOldBackups(int keep, BackupProgress* progress);

@@ -1,5 +1,6 @@
 #include "stockdb/DailyFileDamage.h"
 
+#include "platform/FileErrors.h"
 #include "platform/Ui.h"
 #include "stockdb/DailyFileDamageTexts.h"
 #include "stockdb/Limits.h"
@@ -92,7 +93,12 @@ void AppendFault(MessageText* text, const DailyFileDamage& damage)
             Append(text, "%s", kTextDamageCutBeforeBars);
         break;
     case DailyFileFault::TooLarge: Append(text, kTextDamageTooLarge, kMaxDailyBars); break;
-    case DailyFileFault::Unreadable: Append(text, kTextDamageUnreadable, static_cast<int>(damage.error)); break;
+    case DailyFileFault::Unreadable: {
+        char why[256];
+        DescribeFileError(damage.error, why, sizeof why);
+        Append(text, kTextDamageUnreadable, why);
+        break;
+    }
     case DailyFileFault::None: break;
     }
 }

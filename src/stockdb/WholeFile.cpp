@@ -1,5 +1,6 @@
 #include "stockdb/WholeFile.h"
 
+#include "platform/FileErrors.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/Limits.h"
@@ -64,10 +65,8 @@ int32_t WriteExactly(FileHandle file, const void* buffer, uint32_t size)
 {
     int32_t error = 0;
     for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-        uint32_t done = 0;
-        error = PlatformWriteFile(file, buffer, size, &done);
-        if (error == 0 && done == size) return 0;
-        if (error == 0) error = kErrorWriteFault;
+        error = WriteAllOf(file, buffer, size);
+        if (error == 0) return 0;
         PlatformSleep(kWriteRetryPauseMs);
         PlatformRewindFile(file);
         PlatformSleep(kWriteRetryPauseMs);
@@ -112,6 +111,21 @@ int32_t WriteTemporaryFile(const char* temporary, const void* buffer, int64_t le
 }
 
 }  // namespace
+
+int32_t WriteAllOf(intptr_t file, const void* buffer, uint32_t size)
+{
+    const char* bytes = static_cast<const char*>(buffer);
+    uint32_t written = 0;
+    while (written < size) {
+        uint32_t done = 0;
+        const int32_t error = PlatformWriteFile(file, bytes + written, size - written, &done);
+        if (error) return error;
+        // A full disk can take part of a write and report no error.
+        if (done == 0) return kErrorDiskFull;
+        written += done;
+    }
+    return 0;
+}
 
 void SetDataRoot(const char* path)
 {
@@ -254,7 +268,7 @@ int32_t WriteWholeFile(const char* path, const void* buffer, int64_t len)
 {
     if (len > kLargestWholeFile) return kFileTooLarge;
     char temporary[kMaxPathBytes * 4];
-    if (snprintf(temporary, sizeof temporary, "%s.~tmp", path) >= static_cast<int>(sizeof temporary))
+    if (snprintf(temporary, sizeof temporary, "%s%s", path, kUnfinishedWriteSuffix) >= static_cast<int>(sizeof temporary))
         return kErrorPathNotFound;
     int32_t error = WriteTemporaryFile(temporary, buffer, len);
     if (error == 0) error = ReplaceWithRetries(temporary, path);

@@ -9,6 +9,10 @@
 #include <cstddef>
 
 constexpr int32_t kFileTooLarge = -1;
+// The name of WriteWholeFile's temporary file is its target's followed by
+// this: such a file outlives its write only when the program was ended
+// inside it.
+constexpr char kUnfinishedWriteSuffix[] = ".~tmp";
 
 // The data folder: set once at start-up and kept as a full path (a
 // relative one is taken from the current folder of that moment). Every
@@ -42,6 +46,13 @@ int32_t ReadFilePrefix(const char* path, void* buffer, int64_t len);
 // beside it first, which then replaces the old file: a failed write leaves
 // the old file as it was. len of 0 or less leaves an empty file.
 int32_t WriteWholeFile(const char* path, const void* buffer, int64_t len);
+
+// Writes all size bytes at the file's position, once: a write that took
+// part goes on with the rest; one that takes nothing and names no error
+// means the disk has no room left, told as the full-disk error (112).
+// file is a FileHandle of the platform seam (Platform.h, which this header
+// leaves out: its names meet the shell's in Windows files).
+int32_t WriteAllOf(intptr_t file, const void* buffer, uint32_t size);
 
 // The first four bytes as u32 (magics); 0 when unreadable or shorter.
 uint32_t ReadFileFirstDword(const char* path);

@@ -10,7 +10,9 @@
 #include "stockdb/PeriodBars.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/SaveOutcome.h"
 #include "stockdb/WholeFile.h"
+#include "support/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -398,6 +400,39 @@ TEST_F(AdvanceDeclineTest, FinishWritesTheRatiosStoresItem68AndClearsTheMarks)
     std::vector<uint8_t> written = ReadBytes(kAdvanceDeclineDailyFile);
     ASSERT_EQ(InitAdvanceDecline(), 1);
     EXPECT_EQ(ImageOf(*g_advanceDecline.ratio[kPeriodDaily]), written);
+}
+
+// A full disk while a count is finished: the files that could not be
+// written keep their former contents and are noted, the recalculation stays
+// asked for, and a later save writes them.
+TEST_F(AdvanceDeclineTest, RatioFilesTheDiskCouldNotTakeAreNotedAndSavedLater)
+{
+    WriteReferenceIndex();
+    const std::vector<uint8_t> formerWeekly = RatioFileBytes(9, 2);
+    WriteBytes(kAdvanceDeclineWeeklyFile, formerWeekly);
+    ASSERT_EQ(InitAdvanceDecline(), 1);
+    FullDiskPlan plan;
+    plan.name = kAdvanceDeclineWeeklyFile;
+    StartFullDiskAt(&plan);
+    CountAndFinish();
+    StopFullDisk();
+    EXPECT_EQ(plan.writesRefused, 1);
+    EXPECT_EQ(ReadBytes(kAdvanceDeclineWeeklyFile), formerWeekly);
+    EXPECT_EQ(ReadBytes(kAdvanceDeclineDailyFile), ImageOf(*g_advanceDecline.ratio[kPeriodDaily]));
+    const UnsavedRatioFiles unsaved = GetUnsavedRatioFiles();
+    EXPECT_EQ(unsaved.periods, 1 << kPeriodWeekly);
+    EXPECT_EQ(unsaved.error, 112);
+    EXPECT_EQ(g_settings.recalculationNeeded, 1) << "the files on disk disagree with the values stored";
+    EXPECT_EQ(g_settings.pricesRead, 1) << "the next start offers the recalculation";
+    EXPECT_EQ(g_settings.scenarioStale, 0);
+    char names[64];
+    NameRatioFiles(unsaved.periods | 1 << kPeriodMonthly, "/", names, sizeof names);
+    EXPECT_STREQ(names, "adr_w.dat/adr_m.dat");
+
+    EXPECT_EQ(SaveUnsavedRatioFiles(), 0);
+    EXPECT_EQ(ReadBytes(kAdvanceDeclineWeeklyFile), ImageOf(*g_advanceDecline.ratio[kPeriodWeekly]));
+    EXPECT_FALSE(AreRatioFilesUnsaved());
+    EXPECT_EQ(SaveUnsavedRatioFiles(), kNothingSaved) << "nothing left to write";
 }
 
 TEST_F(AdvanceDeclineTest, ShortRatiosGiveItem68Zero)

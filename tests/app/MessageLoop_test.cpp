@@ -3,13 +3,17 @@
 // saves at exit with their failures reported.
 #include "app/MessageLoop.h"
 
+#include "app/ExitSaveMarks.h"
 #include "app/MessageLoopTexts.h"
+#include "platform/FileErrors.h"
+#include "platform/FileErrorsTexts.h"
 #include "app/StockSheets.h"
 #include "chart/Memos.h"
 #include "chart/TrendLines.h"
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
+#include "support/FullDisk.h"
 
 #include "StartupFolder.h"
 
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -164,6 +169,27 @@ TEST_F(MonthlyBackupTest, RunsOncePerMonthAndOnlyWithTwentyBarsOfTheMainIndex)
     }
 }
 
+// A folder where the backup date cannot be saved: no box of its own (the
+// exit saves the private settings again and names that save in its one
+// message), and the backup's own failure is handed to the exit.
+TEST_F(MonthlyBackupTest, TheBackupDatesSaveShowsNoBoxAndAFailureIsHandedOn)
+{
+    GiveMainIndexBars(25);
+    ResetUiEventLog();
+    FileFaultPlan plan;
+    plan.operation = FileOperation::Open;
+    plan.pathPrefix = "vlmra_p2.dat";
+    plan.error = kErrorAccessDenied;
+    ArmFileFault(&plan);
+    EXPECT_EQ(RunMonthlyAutoBackupWith(CountingBackup), 0);
+    DisarmFileFault();
+    EXPECT_EQ(g_uiEventLog.errorBoxes + g_uiEventLog.messages, 0);
+    EXPECT_EQ(s_backupCalls, 1);
+    SetToday(PackDate(2027, 1, 4));
+    s_backupResult = 112;
+    EXPECT_EQ(RunMonthlyAutoBackupWith(CountingBackup), 112);
+}
+
 TEST_F(MonthlyBackupTest, TwoExitsInAMonthMakeOneBackupAndANewMonthAnother)
 {
     GiveMainIndexBars(30);
@@ -179,8 +205,11 @@ TEST_F(MonthlyBackupTest, TwoExitsInAMonthMakeOneBackupAndANewMonthAnother)
 
 // ---------------------------------------------------------------------------
 
-// The exit's one message: the head, a line per file with its reason, the foot.
-std::string OneMessage(std::initializer_list<std::pair<const char*, const char*>> failures)
+// The exit's one message: the head, a line per file with its reason, the
+// foot, and the recalculation the next start offers when a table its
+// values come from was not saved.
+std::string OneMessage(std::initializer_list<std::pair<const char*, const char*>> failures,
+                       bool recalculationKept = false)
 {
     std::string text = kTextExitSavesFailedHead;
     for (const auto& [what, why] : failures) {
@@ -188,7 +217,7 @@ std::string OneMessage(std::initializer_list<std::pair<const char*, const char*>
         snprintf(line, sizeof line, kTextExitSaveFailedLine, what, why);
         text += line;
     }
-    return text + kTextExitSavesFailedFoot;
+    return text + kTextExitSavesFailedFoot + (recalculationKept ? kTextExitRecalculationKept : "");
 }
 
 class ExitSavesTest : public DailyPriceTest {
@@ -244,7 +273,9 @@ TEST_F(ExitSavesTest, AFailedSaveIsReportedByNameAndTheOthersAreStillSaved)
         DisarmFileFault();
         EXPECT_EQ(g_uiEventLog.messages, 1) << failing;
         EXPECT_EQ(g_uiEventLog.errorBoxes, 0) << failing << ": no box of the saver's own";
-        EXPECT_EQ(std::string(g_uiEventLog.lastMessage), OneMessage({{failing, kTextFileAccessDenied}})) << failing;
+        const bool recalculationKept = strcmp(failing, "stock.dat") == 0;
+        EXPECT_EQ(std::string(g_uiEventLog.lastMessage), OneMessage({{failing, kTextFileAccessDenied}}, recalculationKept))
+            << failing;
         for (const char* file : files) {
             if (strcmp(file, failing) == 0) EXPECT_EQ(ReadBytes(file), before[file]) << failing << " stays whole";
             else EXPECT_NE(ReadBytes(file), before[file]) << file << " is saved although " << failing << " failed";
@@ -268,7 +299,7 @@ TEST_F(ExitSavesTest, FailedSeriesWritesAreCountedInOneMessage)
     EXPECT_EQ(g_uiEventLog.errorBoxes, 0) << "no box for each series";
     char what[64];
     snprintf(what, sizeof what, kTextPriceSeriesSaveFailed, 2);
-    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), OneMessage({{what, kTextFileInUse}}));
+    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), OneMessage({{what, kTextFileInUse}}, true));
 }
 
 // A folder where nothing can be written: every save is still tried, one
@@ -323,6 +354,101 @@ TEST_F(ExitSavesTest, WhenEverySaveFailsOneMessageNamesEachFileAndNothingOnDiskC
     g_memoTable = nullptr;
 }
 
+// A full disk while stock.dat is written at exit: stock.dat keeps its
+// former contents, the message says so with the full disk's words, and the
+// settings image written after it still asks for the recalculation, so
+// that the next start does not take the values on disk as current.
+TEST_F(ExitSavesTest, AFullDiskAtTheStockTableKeepsTheRecalculationAskedFor)
+{
+    ASSERT_EQ(SaveSettings(), 0);
+    g_settings.recalculationNeeded = 0;   // as this run's recalculation left it
+    g_settings.pricesRead = 0;
+    g_stockTable->records[2].lastBar.close += 1;
+    const std::vector<uint8_t> formerTable = ReadBytes("stock.dat");
+    ResetUiEventLog();
+    FullDiskPlan plan;
+    plan.name = "stock.dat";
+    StartFullDiskAt(&plan);
+    EXPECT_EQ(SaveTablesForExit(), 1);
+    StopFullDisk();
+    EXPECT_EQ(ReadBytes("stock.dat"), formerTable);
+    EXPECT_FALSE(Exists("stock.dat.~tmp"));
+    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), OneMessage({{"stock.dat", kTextFileDiskFull}}, true));
+    memset(&g_settings, 0, sizeof g_settings);
+    LoadSettings();
+    EXPECT_EQ(g_settings.recalculationNeeded, 1);
+    EXPECT_EQ(g_settings.pricesRead, 1) << "so that the next start offers it";
+}
+
+// Saved files whose backups could not be made are no failed files: they are
+// named apart, and nothing says that they kept their former contents.
+TEST_F(ExitSavesTest, AFileSavedWhoseBackupsFailedIsNamedApart)
+{
+    ASSERT_TRUE(LoadTrendLines());
+    ASSERT_TRUE(LoadMemoFile());
+    g_trendLines->count = 0;
+    ResetUiEventLog();
+    FullDiskPlan plan;
+    plan.name = "BACKUP\\tline01.dat";
+    StartFullDiskAt(&plan);
+    EXPECT_EQ(SaveTablesForExit(), 1);
+    StopFullDisk();
+    char line[256];
+    snprintf(line, sizeof line, kTextExitSaveFailedLine, "tline.dat", kTextFileDiskFull);
+    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), std::string(kTextExitBackupsFailedHead) + line);
+    EXPECT_EQ(ReadBytes("tline.dat").size(), static_cast<size_t>(kTrendLineFileBytes)) << "tline.dat itself was saved";
+    FreeTrendLineTables();
+    FreeMemoTable(g_memoTable);
+    g_memoTable = nullptr;
+}
+
+TEST_F(ExitSavesTest, AMonthlyBackupThatFailedIsNamedWithItsReason)
+{
+    EXPECT_EQ(SaveTablesForExitAfterBackup(112), 0);
+    char expected[512];
+    snprintf(expected, sizeof expected, kTextExitMonthlyBackupFailed, kTextFileDiskFull);
+    EXPECT_STREQ(g_uiEventLog.lastMessage, expected);
+    EXPECT_EQ(g_uiEventLog.messages, 1);
+}
+
+TEST(ExitSaveMarks, AMarkCallsATableCurrentOnlyWhenThatTableWasSaved)
+{
+    constexpr PackedDate kAtStart = PackDate(2026, 12, 1), kNow = PackDate(2026, 12, 11);
+    struct Case {
+        const char* name;
+        UnsavedTables unsaved;
+        bool recalculation, stale;
+        PackedDate lastPriceDate;
+    } cases[] = {
+        {"every table saved", {}, false, false, kNow},
+        {"daily series", {true, false, false, false, false}, true, true, kAtStart},
+        {"ratio files", {false, true, false, false, false}, true, true, kNow},
+        {"stock table", {false, false, true, false, false}, true, true, kNow},
+        {"groups", {false, false, false, true, false}, true, true, kNow},
+        {"scenarios", {false, false, false, false, true}, false, true, kNow},
+    };
+    auto settings = std::make_unique<SettingsImage>();
+    for (const Case& c : cases) {
+        *settings = SettingsImage{};
+        settings->lastPriceDate = kNow;
+        EXPECT_EQ(KeepMarksOfUnsavedTables(settings.get(), c.unsaved, kAtStart), c.recalculation) << c.name;
+        EXPECT_EQ(settings->recalculationNeeded, c.recalculation ? 1 : 0) << c.name;
+        EXPECT_EQ(settings->pricesRead, c.recalculation ? 1 : 0) << c.name;
+        EXPECT_EQ(settings->scenarioStale, c.stale ? 1 : 0) << c.name;
+        EXPECT_EQ(settings->lastPriceDate, c.lastPriceDate) << c.name;
+    }
+    // Marks already set stay set; a start without a date never gets 0 written.
+    *settings = SettingsImage{};
+    settings->recalculationNeeded = 1;
+    settings->scenarioStale = 1;
+    settings->lastPriceDate = kNow;
+    EXPECT_FALSE(KeepMarksOfUnsavedTables(settings.get(), {}, kAtStart));
+    EXPECT_EQ(settings->recalculationNeeded, 1);
+    EXPECT_EQ(settings->scenarioStale, 1);
+    EXPECT_TRUE(KeepMarksOfUnsavedTables(settings.get(), {true, false, false, false, false}, 0));
+    EXPECT_EQ(settings->lastPriceDate, kNow);
+}
+
 TEST(FileErrorText, TheCommonWriteErrorsByNameAnyOtherByItsCode)
 {
     const struct {
@@ -331,16 +457,19 @@ TEST(FileErrorText, TheCommonWriteErrorsByNameAnyOtherByItsCode)
     } cases[] = {
         {5, kTextFileAccessDenied}, {19, kTextFileWriteProtected}, {32, kTextFileInUse},  {33, kTextFileInUse},
         {39, kTextFileDiskFull},    {112, kTextFileDiskFull},      {3, kTextFileFolderMissing},
-        {183, kTextFileKeptUnreadable}, {8, kTextFileNoMemory},
+        {183, kTextFileKeptUnreadable}, {8, kTextFileNoMemory},    {29, kTextFileWriteFailed},
     };
     char text[256];
     for (const auto& c : cases) {
-        DescribeFileError(c.error, text, sizeof text);
+        DescribeExitSaveError(c.error, text, sizeof text);
         EXPECT_STREQ(text, c.text) << c.error;
     }
-    DescribeFileError(1392, text, sizeof text);
-    char expected[64];
-    snprintf(expected, sizeof expected, kTextFileErrorCode, 1392);
+    DescribeExitSaveError(1392, text, sizeof text);
+    char expected[512], system[256];
+    if (PlatformSystemErrorText(1392, system, sizeof system))
+        snprintf(expected, sizeof expected, kTextFileErrorCodeWithText, 1392, system);
+    else
+        snprintf(expected, sizeof expected, kTextFileErrorCode, 1392);
     EXPECT_STREQ(text, expected);
 }
 

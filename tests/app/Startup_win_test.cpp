@@ -18,6 +18,7 @@
 #include "online/Version_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/FolderLock_win.h"
+#include "platform/FileErrorsTexts.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"

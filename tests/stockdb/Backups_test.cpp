@@ -3,10 +3,13 @@
 // good backups as they were.
 #include "BackupFixture.h"
 
+#include "platform/FileErrorsTexts.h"
 #include "stockdb/BackupRun.h"
 #include "stockdb/BackupsTexts.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -99,11 +102,27 @@ TEST_F(BackupTest, FailedCopyIsNoBackupAndDeletesNoOlderOne)
         },
         &skip);
     g_platformTestHooks.clock.second = 3;
-    EXPECT_EQ(RunBackup(false), 1);
+    EXPECT_EQ(RunBackup(false), 112) << "the reason it failed";
     RemoveFileFault();
     EXPECT_EQ(FoldersIn(backupRoot_), (std::vector<std::string>{"20260105_093001", "20260105_093002"}));
     EXPECT_EQ(FilesBelow(SetPath("20260105_093001")), first);
-    EXPECT_STREQ(g_uiEventLog.lastMessage, kTextRunBackupErrorBox);
+    char reason[256];
+    snprintf(reason, sizeof reason, kTextRunBackupErrorReason, kTextFileDiskFull);
+    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), std::string(kTextRunBackupErrorBox) + reason)
+        << "the box says why";
+}
+
+// A disk that takes part of a copy and then nothing, without an error: the
+// backup is told as stopped by a full disk, and no partial set stays.
+TEST_F(BackupTest, ABackupThatRunsOutOfSpaceSaysSo)
+{
+    g_platformTestHooks.writeRoomBytes = 3;
+    g_platformTestHooks.clock.second = 7;
+    const int32_t result = RunBackup(false);
+    g_platformTestHooks.writeRoomBytes = -1;
+    EXPECT_EQ(result, 112);
+    EXPECT_TRUE(FoldersIn(backupRoot_).empty());
+    EXPECT_NE(std::string(g_uiEventLog.lastMessage).find(kTextFileDiskFull), std::string::npos);
 }
 
 TEST_F(BackupTest, StoppedBackupRemovesItsFolder)

@@ -2,6 +2,7 @@
 // loads as, the fixed cuts, and how read and write failures are handled.
 #include "DailyPriceFixture.h"
 
+#include "platform/FileErrorsTexts.h"
 #include "stockdb/DailyFileDamage.h"
 #include "stockdb/DailyFileDamageTexts.h"
 #include "stockdb/PriceCache.h"
@@ -373,7 +374,7 @@ TEST_F(DailyFileTest, HeldFileIsRetriedOnlyWhenTheRecordShowsBars)
         EXPECT_EQ(g_uiEventLog.errorBoxes, 0);
         if (row.reported) {
             char line[256];
-            snprintf(line, sizeof line, kTextDamageUnreadable, static_cast<int>(kErrorSharingViolation));
+            snprintf(line, sizeof line, kTextDamageUnreadable, kTextFileInUse);
             EXPECT_TRUE(MessageHolds(std::string("DAY\\") + row.code)) << g_uiEventLog.lastMessage;
             EXPECT_TRUE(MessageHolds(line));
         }

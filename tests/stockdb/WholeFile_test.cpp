@@ -2,6 +2,7 @@
 // held open by another program (driven through the platform's fault hook,
 // with the sleeps recorded instead of slept), and the safe replacement of the
 // old file by a write.
+#include "platform/FileErrors.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/WholeFile.h"
@@ -326,6 +327,41 @@ TEST_F(WholeFileTest, WriteWholeFileThatAlwaysFailsKeepsTheOldFile)
     EXPECT_EQ(Slept(), 10u * (100 + 100));
     EXPECT_EQ(ReadBytes("out.bin"), TextBytes("old content"));
     EXPECT_EQ(TopLevelFiles(), std::set<std::string>{"out.bin"});
+}
+
+// The disk's room for this test's writes; unlimited again at the end.
+struct DiskRoom {
+    explicit DiskRoom(int64_t bytes) { g_platformTestHooks.writeRoomBytes = bytes; }
+    ~DiskRoom() { g_platformTestHooks.writeRoomBytes = -1; }
+};
+
+// A full disk takes part of a write and then nothing, without an error:
+// the write is told as a full disk (112), never as a bare write fault, and
+// neither the old file nor a temporary one is changed or left.
+TEST_F(WholeFileTest, AShortWriteOnAFullDiskIsToldAsAFullDiskAndKeepsTheOldFile)
+{
+    WriteBytes("out.bin", TextBytes("old content"));
+    for (int64_t room : {0, 4, 10}) {
+        {
+            DiskRoom full(room);
+            EXPECT_EQ(WriteWholeFile("out.bin", "new content", 11), kErrorDiskFull) << room;
+        }
+        EXPECT_EQ(ReadBytes("out.bin"), TextBytes("old content")) << room;
+        EXPECT_EQ(TopLevelFiles(), std::set<std::string>{"out.bin"}) << room;
+    }
+}
+
+TEST_F(WholeFileTest, AWriteTheDiskTakesInPartsIsWhole)
+{
+    FileHandle file;
+    ASSERT_EQ(PlatformOpenFile(FullPath("parts.bin").c_str(), FileOpenMode::CreateWriteThrough, &file), 0);
+    {
+        DiskRoom room(11);
+        EXPECT_EQ(WriteAllOf(file, "new content", 11), 0);
+        EXPECT_EQ(WriteAllOf(file, "!", 1), kErrorDiskFull);
+    }
+    PlatformCloseFile(file);
+    EXPECT_EQ(ReadBytes("parts.bin"), TextBytes("new content"));
 }
 
 // A series of saves where the n-th one meets a failing disk: every earlier
