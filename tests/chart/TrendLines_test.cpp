@@ -368,7 +368,7 @@ TEST_F(TrendLineFileTest, ThreeExitsAfterADamagedFileLeaveTheGoodBackups)
         EXPECT_EQ(LastTrendLineLoad().source, start == 0 ? TrendLineSource::Backup : TrendLineSource::MainFile);
         EXPECT_EQ(g_uiEventLog.messages, start == 0 ? 1 : 0) << "told once, at the start that found it";
         EXPECT_EQ(ImageOf(*g_trendLines), good1);
-        ASSERT_EQ(SaveTrendLinesQuietly(), 0) << "the exit's save";
+        ASSERT_EQ(SaveTrendLinesQuietly().file, 0) << "the exit's save";
         FreeTrendLineTables();
     }
     for (const char* backup : {"BACKUP/tline01.dat", "BACKUP/tline02.dat", "BACKUP/tline03.dat"})
