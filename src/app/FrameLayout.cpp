@@ -22,8 +22,6 @@ int64_t ChartWeight(const ChartSlot& slot, const int16_t* paneHeights)
     return weight;
 }
 
-bool IsEmptyRect(const ChartRect& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
-
 }  // namespace
 
 int32_t ScaledByFont(int32_t k, int32_t uiFontSize) { return k * uiFontSize / 6 / 2; }

@@ -342,8 +342,6 @@ ChartRect IntersectRects(const ChartRect& a, const ChartRect& b)
     return out;
 }
 
-bool IsEmptyRect(const ChartRect& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
-
 void ClearMirroredBoxes() { g_mirroredBoxes.count = 0; }
 
 bool PushMirroredBox(MirroredBoxes* queue, const ChartRect& box)

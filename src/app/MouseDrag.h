@@ -186,7 +186,6 @@ ChartRect BarBoxRect(const ChartLayout& layout, int paneCount, int32_t scrollPos
 // The plot column less one pixel on each side.
 ChartRect DeflatedPlotColumn(const ChartLayout& layout);
 ChartRect IntersectRects(const ChartRect& a, const ChartRect& b);
-bool IsEmptyRect(const ChartRect& rect);
 
 // The mirrored bar boxes drawn with the cursor marks: at most three (one
 // per chart); a fourth is dropped.

@@ -33,6 +33,8 @@ struct ChartRect {
 };
 static_assert(sizeof(ChartRect) == 16);
 
+inline bool IsEmptyRect(const ChartRect& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }
+
 struct PaneGeometry {
     ChartRect paneRect;        // the band across the whole chart width
     ChartRect scaleRect;       // its left scale part
