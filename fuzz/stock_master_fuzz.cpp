@@ -94,7 +94,8 @@ void TerminateTexts(StockInfoRecord* info)
 }
 
 // The master's records as they must arrive: codes converted as the loader
-// converts them, the last record of each code winning.
+// converts them, those no lookup could find left out, the last record of
+// each code winning.
 std::map<int32_t, StockInfoRecord> ExpectedRecords(State& state)
 {
     StockInfoFile* image = state.image;
@@ -104,6 +105,7 @@ std::map<int32_t, StockInfoRecord> ExpectedRecords(State& state)
     std::map<int32_t, StockInfoRecord> records;
     for (int i = 0; i < image->count; ++i) {
         StockInfoRecord info = image->records[i];
+        if (!IsStockCodeInRange(info.code)) continue;
         TerminateTexts(&info);
         records[static_cast<int32_t>(info.code)] = info;
     }
