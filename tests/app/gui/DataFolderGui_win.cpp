@@ -141,6 +141,7 @@ std::string WriteSheet(const std::string& folder)
     trade.exitPrice = 1100;
     trade.shares = 100;
     trade.profit = 10000;
+    trade.exitReason = kExitCloseAfterDays;   // a recorded trade always has its exit
     const std::string path = folder + "\\elsewhere.tsx";
     return WriteSimSheetFile(path.c_str(), *sheet) == 0 ? path : std::string();
 }
