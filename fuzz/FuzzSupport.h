@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -148,6 +149,24 @@ inline const std::string& EnsureFuzzDataFolder()
     g_platformTestHooks.sleptMilliseconds = 0;
     ResetUiEventLog();
     return folder;
+}
+
+// The kept copies of damaged files in the data folder, their names starting
+// with the prefix: their number; each is removed, so that the next input
+// finds the dated name free.
+inline int TakeFuzzKeptCopies(const char* prefix)
+{
+    int kept = 0;
+    const std::string& folder = fuzzsupport::FolderPath();   // made by the input's write
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) abort();
+    while (dirent* entry = readdir(listing)) {
+        if (strncmp(entry->d_name, prefix, strlen(prefix)) != 0) continue;
+        unlink((folder + "/" + entry->d_name).c_str());
+        ++kept;
+    }
+    closedir(listing);
+    return kept;
 }
 
 // Writes bytes as a file of the data folder ('/' separators), replacing it.

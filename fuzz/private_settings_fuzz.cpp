@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
 
 namespace {
 
@@ -65,23 +64,6 @@ void CheckOnlineOff(const PrivateSettingsImage& image)
     FUZZ_CHECK(BrokerRealtime(image) == 0);
 }
 
-// The kept copies of damaged files: their number; each is removed, so that
-// the next input finds the dated name free.
-int TakeKeptCopies()
-{
-    int kept = 0;
-    const std::string& folder = fuzzsupport::FolderPath();   // made by the input's write
-    DIR* listing = opendir(folder.c_str());
-    if (!listing) abort();
-    while (dirent* entry = readdir(listing)) {
-        if (strncmp(entry->d_name, "vlmra_p2_damaged_", 17) != 0) continue;
-        unlink((folder + "/" + entry->d_name).c_str());
-        ++kept;
-    }
-    closedir(listing);
-    return kept;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -102,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckRanges(g_privateSettings);
     const bool damaged = g_uiEventLog.messages > 0;
     FUZZ_CHECK(g_uiEventLog.messages <= 1);
-    FUZZ_CHECK(TakeKeptCopies() == (damaged ? 1 : 0));
+    FUZZ_CHECK(TakeFuzzKeptCopies("vlmra_p2_damaged_") == (damaged ? 1 : 0));
     if (damaged) CheckOnlineOff(g_privateSettings);
     else FUZZ_CHECK(memcmp(&expected, &g_privateSettings, kImageBytes) == 0);
 

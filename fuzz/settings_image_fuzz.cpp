@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <unistd.h>
 #include <vector>
 
@@ -96,23 +95,6 @@ void CheckWhole(const SettingsImage& image)
     FUZZ_CHECK(RepairSettingsImageFields(&copy, image) == 0);
 }
 
-// The kept copies of damaged files: their number; each is removed, so that
-// the next input finds the dated name free.
-int TakeKeptCopies()
-{
-    int kept = 0;
-    const std::string& folder = fuzzsupport::FolderPath();   // made by the input's write
-    DIR* listing = opendir(folder.c_str());
-    if (!listing) abort();
-    while (dirent* entry = readdir(listing)) {
-        if (strncmp(entry->d_name, "vlmra_damaged_", 14) != 0) continue;
-        unlink((folder + "/" + entry->d_name).c_str());
-        ++kept;
-    }
-    closedir(listing);
-    return kept;
-}
-
 // The migrations ran: current format and every migration word set.
 void CheckMigrated(const SettingsImage& image)
 {
@@ -171,7 +153,7 @@ void CheckStartUpLoad(const uint8_t* data, size_t size)
     CheckWhole(g_settings);
     const bool damaged = g_uiEventLog.messages > 0;
     FUZZ_CHECK(g_uiEventLog.messages <= 1 && (taken || !damaged));
-    FUZZ_CHECK(TakeKeptCopies() == (damaged ? 1 : 0));
+    FUZZ_CHECK(TakeFuzzKeptCopies("vlmra_damaged_") == (damaged ? 1 : 0));
     if (taken && !damaged) {
         CheckMigrated(g_settings);
         static SettingsImage stored;

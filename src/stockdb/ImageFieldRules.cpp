@@ -21,30 +21,23 @@ size_t WidthOf(FieldType type)
     return 1;
 }
 
+// An element as it lies in the record, which need not be aligned.
+template <typename Element>
+int64_t ReadAs(const uint8_t* at)
+{
+    Element value;
+    memcpy(&value, at, sizeof value);
+    return value;
+}
+
 int64_t ReadElement(const uint8_t* at, FieldType type)
 {
     switch (type) {
     case FieldType::U8: return *at;
-    case FieldType::I16: {
-        int16_t value;
-        memcpy(&value, at, sizeof value);
-        return value;
-    }
-    case FieldType::U16: {
-        uint16_t value;
-        memcpy(&value, at, sizeof value);
-        return value;
-    }
-    case FieldType::I32: {
-        int32_t value;
-        memcpy(&value, at, sizeof value);
-        return value;
-    }
-    case FieldType::U32: {
-        uint32_t value;
-        memcpy(&value, at, sizeof value);
-        return value;
-    }
+    case FieldType::I16: return ReadAs<int16_t>(at);
+    case FieldType::U16: return ReadAs<uint16_t>(at);
+    case FieldType::I32: return ReadAs<int32_t>(at);
+    case FieldType::U32: return ReadAs<uint32_t>(at);
     }
     return 0;
 }

@@ -465,24 +465,13 @@ std::vector<BadGroupFile> BadGroupFiles()
 
 constexpr char kKeptGroupFile[] = "grp_damaged_20261215_180000.dat";
 
-int32_t FailRenames(FileOperation operation, const char*, void*)
-{
-    return operation == FileOperation::Rename ? kErrorAccessDenied : 0;
-}
-
 class BadGroupFileTest : public InitGroupsTest {
 protected:
     void SetUp() override
     {
         InitGroupsTest::SetUp();
-        g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
-        g_platformTestHooks.clockOverride = true;
+        FixClockForKeptCopies();
         ResetUiEventLog();
-    }
-    void TearDown() override
-    {
-        g_platformTestHooks.clockOverride = false;
-        InitGroupsTest::TearDown();
     }
     static std::string Told(const char* head, const char* tail, const char* argument)
     {

@@ -29,6 +29,7 @@
 #include "support/FullDisk.h"
 
 #include "StartupFolder.h"
+#include "StartupProcess_win.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +72,6 @@ const Position kPositions[] = {
     {"PrivateSettings", "vlmra_p2.dat", "vlmra_p2.dat", Told::KeptFile, false, false},
 };
 
-bool ExitQuitPending()
-{
-    MSG message;
-    return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
-}
-
 std::string Line(const char* what, const char* why)
 {
     char line[512];
@@ -111,28 +106,11 @@ protected:
     }
 
     bool Start() { return InitInstance(GetModuleHandleW(nullptr), "", SW_SHOWNORMAL) != 0; }
-    HWND Frame() const { return static_cast<HWND>(GetMainWindowRef()); }
-
-    // The user closes the main window; the loop ends and the exit runs.
-    void CloseAndExit()
-    {
-        SendMessageW(Frame(), WM_CLOSE, 0, 0);
-        ASSERT_TRUE(ExitQuitPending());
-        EXPECT_EQ(RunMessageLoop(), 0);
-        RunExitSequence();
-    }
 
     // What the process's end would free, and a new start on the folder.
     bool StartAgain()
     {
-        ReleaseStartupResources();
-        FreeAdvanceDecline();
-        FreeSplitTable();
-        FreeReferenceSeries();
-        FreeDailyCache();
-        FreeStockTable();
-        memset(&g_settings, 0, sizeof g_settings);
-        memset(&g_privateSettings, 0, sizeof g_privateSettings);
+        EndProcessState();
         ResetUiEventLog();
         return InitStockTable() && InitDailyCache() && Start();
     }

@@ -7,6 +7,8 @@
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 
+#include "StartupProcess_win.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -22,12 +24,6 @@ LRESULT CALLBACK RecorderWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     if (message == WM_COMMAND) s_commands.push_back(LOWORD(wParam));
     if (message == WM_USER + 7) ++s_userMessages;
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-bool QuitPending()
-{
-    MSG message;
-    return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
 }
 
 void DropQuit()

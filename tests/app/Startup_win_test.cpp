@@ -30,6 +30,7 @@
 #include "support/DataFolder.h"
 
 #include "StartupFolder.h"
+#include "StartupProcess_win.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +47,6 @@
 namespace {
 
 std::wstring Wide(const char* cp932) { return WideFromCp932(cp932); }
-
-bool QuitPending()
-{
-    MSG message;
-    return PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
-}
 
 class StartupWinTest : public DataFolderTest {
 protected:
@@ -77,41 +72,6 @@ protected:
         return InitInstance(GetModuleHandleW(nullptr), commandLine, SW_SHOWNORMAL);
     }
     HWND Frame() const { return static_cast<HWND>(GetMainWindowRef()); }
-
-    // The user closes the main window; the loop ends and the exit runs.
-    // Every file below the folder with its bytes.
-    static std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::string& folder)
-    {
-        std::map<std::string, std::vector<uint8_t>> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            files[entry.path().string()] = std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-        }
-        return files;
-    }
-
-    void CloseAndExit()
-    {
-        SendMessageW(Frame(), WM_CLOSE, 0, 0);
-        ASSERT_TRUE(QuitPending());
-        EXPECT_EQ(RunMessageLoop(), 0);
-        RunExitSequence();
-    }
-
-    // Between two starts in one process: what the process's end would free.
-    void EndProcessState()
-    {
-        ReleaseStartupResources();
-        FreeAdvanceDecline();
-        FreeSplitTable();
-        FreeReferenceSeries();
-        FreeDailyCache();
-        FreeStockTable();
-        memset(&g_settings, 0, sizeof g_settings);
-        memset(&g_privateSettings, 0, sizeof g_privateSettings);
-    }
-
 
     std::map<std::string, std::vector<uint8_t>> Snapshot(std::initializer_list<const char*> files) const
     {
@@ -253,7 +213,7 @@ TEST_F(StartupWinTest, ASecondCopyOnAHeldFolderSaysSoAndTouchesNothing)
     HWND startBox = CreateWindowExW(0, L"STATIC", L"start-up box", WS_POPUP | WS_VISIBLE | WS_CAPTION, 100, 100, 300,
                                     120, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(startBox, nullptr);
-    const auto before = FilesBelow(root_);
+    const auto before = FilesUnder(root_);
     SetForegroundWindow(GetDesktopWindow());
 
     EXPECT_FALSE(Start());
@@ -266,7 +226,7 @@ TEST_F(StartupWinTest, ASecondCopyOnAHeldFolderSaysSoAndTouchesNothing)
     EXPECT_EQ(GetSplashWindow(), nullptr);
     EXPECT_EQ(Frame(), nullptr);
     EXPECT_EQ(g_stockTable->count, 0) << "nothing was loaded";
-    EXPECT_EQ(FilesBelow(root_), before) << "nothing was written";
+    EXPECT_EQ(FilesUnder(root_), before) << "nothing was written";
     DestroyWindow(startBox);
 
     ReleaseFolderLock(&other);

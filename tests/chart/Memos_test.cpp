@@ -362,19 +362,13 @@ TEST_F(MemoTest, TwoStartsOnABadMemoFileLeaveEveryGoodBackup)
     EXPECT_EQ(ReadBytes("BACKUP/memo03.dat"), third);
 }
 
-int32_t FailRenames(FileOperation operation, const char*, void*)
-{
-    return operation == FileOperation::Rename ? kErrorAccessDenied : 0;
-}
-
 // The one message about an unusable memo.dat: what was loaded instead and
 // where the bad file went, as for the trend lines.
 TEST_F(MemoTest, AnUnusableMemoFileIsToldOnceWithWhatWasLoadedAndWhereItWent)
 {
     Bytes bad = Image({Memo("a")});
     Put32(&bad, 4, 500);
-    g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
-    g_platformTestHooks.clockOverride = true;
+    FixClockForKeptCopies();
     char fromBackup[512];
     snprintf(fromBackup, sizeof fromBackup, kTextMemosFromBackup, 2);
     const struct {

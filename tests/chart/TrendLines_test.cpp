@@ -316,17 +316,12 @@ TEST_F(TrendLineFileTest, WithNothingLoadableTheTableIsEmptyAndTheBadFileStillKe
     EXPECT_EQ(g_uiEventLog.messages, 1);
 }
 
-int32_t RefuseRenames(FileOperation operation, const char*, void*)
-{
-    return operation == FileOperation::Rename ? kErrorAccessDenied : 0;
-}
-
 TEST_F(TrendLineFileTest, ABadFileThatCannotBeMovedAsideIsNeverWrittenOver)
 {
     const Bytes bad(1234, 0x5A);
     WriteBytes("tline.dat", bad);
     WriteBytes("BACKUP/tline01.dat", ImageOf(*MarkedTable(2)));
-    InstallFileFault(RefuseRenames, nullptr);
+    InstallFileFault(FailRenames, nullptr);
     ASSERT_TRUE(LoadTrendLines());
     RemoveFileFault();
     EXPECT_EQ(g_trendLines->count, 2);

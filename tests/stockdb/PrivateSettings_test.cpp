@@ -463,13 +463,7 @@ protected:
     void SetUp() override
     {
         PrivateSettingsTest::SetUp();
-        g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
-        g_platformTestHooks.clockOverride = true;
-    }
-    void TearDown() override
-    {
-        g_platformTestHooks.clockOverride = false;
-        PrivateSettingsTest::TearDown();
+        FixClockForKeptCopies();
     }
 
     // The damaged file is kept aside as it was and told once; the next save
@@ -545,12 +539,7 @@ TEST_F(DamagedPrivateSettingsTest, RandomBytesLoadWithNoOnlineSwitchOn)
 {
     for (uint32_t seed : {1u, 63u, 2026u, 0xBEEFu}) {
         SCOPED_TRACE(seed);
-        Bytes random(kImageBytes);
-        uint32_t state = seed;
-        for (uint8_t& byte : random) {
-            state = state * 1103515245u + 12345u;
-            byte = static_cast<uint8_t>(state >> 16);
-        }
+        const Bytes random = PseudoRandomBytes(kImageBytes, seed);
         ResetUiEventLog();
         const PrivateSettingsImage& loaded = LoadFrom(random);
         EXPECT_EQ(g_uiEventLog.messages, 1);
@@ -575,8 +564,7 @@ TEST_F(DamagedPrivateSettingsTest, FileThatCannotBeSetAsideIsNeverWrittenOver)
     stored.dataSource = 9;
     const Bytes file = Scrambled(stored);
     ResetUiEventLog();
-    InstallFileFault([](FileOperation operation, const char*, void*) { return operation == FileOperation::Rename ? kErrorAccessDenied : 0; },
-                     nullptr);
+    InstallFileFault(FailRenames, nullptr);
     LoadFrom(file);
     RemoveFileFault();
     EXPECT_EQ(g_privateSettings.realtimeFeedOn, 0);

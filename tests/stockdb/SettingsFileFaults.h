@@ -109,3 +109,15 @@ inline std::vector<uint8_t> XorWithKey(const void* data, size_t size, uint8_t ke
     for (uint8_t& byte : out) byte ^= key;
     return out;
 }
+
+// Bytes of a fixed pseudo-random sequence, the same for the same seed.
+inline std::vector<uint8_t> PseudoRandomBytes(size_t size, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = seed;
+    for (uint8_t& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<uint8_t>(state >> 16);
+    }
+    return bytes;
+}

@@ -930,13 +930,7 @@ protected:
     void SetUp() override
     {
         SettingsImageTest::SetUp();
-        g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
-        g_platformTestHooks.clockOverride = true;
-    }
-    void TearDown() override
-    {
-        g_platformTestHooks.clockOverride = false;
-        SettingsImageTest::TearDown();
+        FixClockForKeptCopies();
     }
 
     // The load of a damaged file: the expected image, one message that
@@ -1023,12 +1017,7 @@ TEST_F(DamagedSettingsImageTest, WholeImageLoadsAsItIsWithoutAMessage)
 
 TEST_F(DamagedSettingsImageTest, RandomBytesLoadCleanedAndTheirFileIsKept)
 {
-    Bytes random(kImageBytes);
-    uint32_t state = 2026;
-    for (uint8_t& byte : random) {
-        state = state * 1103515245u + 12345u;
-        byte = static_cast<uint8_t>(state >> 16);
-    }
+    const Bytes random = PseudoRandomBytes(kImageBytes, 2026);
     ResetUiEventLog();
     LoadFrom(random);
     EXPECT_EQ(g_uiEventLog.messages, 1);
@@ -1043,8 +1032,7 @@ TEST_F(DamagedSettingsImageTest, FileThatCannotBeSetAsideIsNeverWrittenOver)
     stored.currentPattern = 40;
     const Bytes file = Scrambled(stored);
     ResetUiEventLog();
-    InstallFileFault([](FileOperation operation, const char*, void*) { return operation == FileOperation::Rename ? kErrorAccessDenied : 0; },
-                     nullptr);
+    InstallFileFault(FailRenames, nullptr);
     LoadFrom(file);
     RemoveFileFault();
     EXPECT_EQ(g_settings.currentPattern, 0);

@@ -48,6 +48,17 @@ void RemoveFileFault()
     g_platformTestHooks.fileFaultContext = nullptr;
 }
 
+int32_t FailRenames(FileOperation operation, const char*, void*)
+{
+    return operation == FileOperation::Rename ? kErrorAccessDenied : 0;
+}
+
+void FixClockForKeptCopies()
+{
+    g_platformTestHooks.clock = LocalTime{2026, 12, 15, 18, 0, 0, 2};
+    g_platformTestHooks.clockOverride = true;
+}
+
 namespace {
 
 // Every test gets a backup root of its own beside its data folder: a

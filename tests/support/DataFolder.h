@@ -31,6 +31,14 @@ protected:
 // tear-down removes it too).
 void InstallFileFault(FileFaultHook hook, void* context);
 void RemoveFileFault();
+// A file-fault hook under which every rename is refused: a damaged file
+// cannot be moved aside.
+int32_t FailRenames(FileOperation operation, const char* path, void* context);
+
+// The clock fixed at 2026-12-15 18:00:00, so that the kept copy of a damaged
+// file has a known name ("..._damaged_20261215_180000.dat"); the fixture's
+// tear-down frees the clock again.
+void FixClockForKeptCopies();
 
 // Makes a unique empty folder under the system's temporary folder.
 std::string MakeTemporaryFolder(const char* prefix);

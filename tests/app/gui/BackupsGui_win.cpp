@@ -72,12 +72,6 @@ void WhileCommandRuns(int command, const std::function<void()>& hand)
     RunProgramUntilIdle();
 }
 
-std::string BackupRoot()
-{
-    const char* root = getenv(kBackupRootVariable);
-    return root ? root : "";
-}
-
 PackedDate NewestDateOf(PackedStockCode code)
 {
     static PriceSeries series;
@@ -98,12 +92,8 @@ int RunBackups(int argc, char** argv)
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     s_out = argv[3];
     const std::string data = argv[2];
-    Check(!BackupRoot().empty(), "the backup root is set to a temporary folder");
-    if (BackupRoot().empty()) return Finish();
-    s_frame = StartProgramHere(data.c_str());
+    s_frame = StartProgramWithBackupRoot(data.c_str());
     if (!s_frame) return Finish();
-    SetWindowPos(s_frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramUntilIdle();
 
     // 1. The backup from the menu: popup, main window disabled, report.
     bool popupSeen = false, frameDisabled = false, reported = false;

@@ -73,6 +73,14 @@ void ShotOfBox(HWND box, const std::string& path)
     SaveScreenshot(path);
 }
 
+// The box shown, answered with the button, and gone.
+void AnswerAndWaitGone(Program* program, HWND box, int button)
+{
+    PostMessageW(box, WM_COMMAND, button, 0);
+    for (int tenth = 0; tenth < 100 && IsWindow(box) && IsWindowVisible(box); ++tenth)
+        WaitForSingleObject(program->process.hProcess, 100);
+}
+
 // Every box the process shows until it ends (each answered with OK), with
 // its text noted; the exit code, or -1 when it did not end in time.
 int AnswerBoxesUntilEnd(Program* program, const std::string& out, const char* shotPrefix,
@@ -85,16 +93,40 @@ int AnswerBoxesUntilEnd(Program* program, const std::string& out, const char* sh
             texts->push_back(TextOfMessageBox(box));
             Note("message %s", Utf8(texts->back()).c_str());
             ShotOfBox(box, out + "\\" + shotPrefix + std::to_string(texts->size()) + ".bmp");
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
             // The box is gone before the next one is looked for.
-            for (int tenth = 0; tenth < 100 && IsWindow(box) && IsWindowVisible(box); ++tenth)
-                WaitForSingleObject(program->process.hProcess, 100);
+            AnswerAndWaitGone(program, box, IDOK);
         }
     }
     return WaitForEnd(program, 10000);
 }
 
 bool Contains(const std::wstring& text, const wchar_t* part) { return text.find(part) != std::wstring::npos; }
+
+// The first message box of the process and its text, noted; null and an
+// empty text when none came.
+HWND WaitForMessage(const Program& program, std::wstring* text)
+{
+    HWND box = WaitForBox(program, kWaitMs);
+    Check(box != nullptr, "a message was shown");
+    *text = box ? TextOfMessageBox(box) : std::wstring();
+    Note("message %s", Utf8(*text).c_str());
+    return box;
+}
+
+// The shown main window, with the check noBox that no message box is left
+// over it. Null when it did not come; the program has then been given a
+// moment to end.
+HWND WaitForMainWindowAlone(Program* program, const char* noBox)
+{
+    HWND frame = WaitForMainWindow(program->process.dwProcessId, kWaitMs);
+    Check(frame != nullptr, "the main window is shown");
+    if (!frame) {
+        WaitForEnd(program, 1000);
+        return nullptr;
+    }
+    Check(ShownBoxes(program->process.dwProcessId).empty(), noBox);
+    return frame;
+}
 
 }  // namespace
 
@@ -109,13 +141,8 @@ int RunReadOnly(int argc, char** argv)
 
     Program program = Launch(exe, data);
     Check(program.started, "velmora.exe started");
-    HWND frame = WaitForMainWindow(program.process.dwProcessId, kWaitMs);
-    Check(frame != nullptr, "the main window is shown");
-    if (!frame) {
-        WaitForEnd(&program, 1000);
-        return Finish();
-    }
-    Check(ShownBoxes(program.process.dwProcessId).empty(), "the start shows no message");
+    HWND frame = WaitForMainWindowAlone(&program, "the start shows no message");
+    if (!frame) return Finish();
     ShotOfBox(frame, out + "\\01-main-window.bmp");
 
     Clock::time_point closing = Clock::now();
@@ -149,10 +176,8 @@ int RunCutGroups(int argc, char** argv)
 
     Program program = Launch(exe, data);
     Check(program.started, "velmora.exe started");
-    HWND box = WaitForBox(program, kWaitMs);
-    Check(box != nullptr, "a message was shown");
-    const std::wstring text = box ? TextOfMessageBox(box) : std::wstring();
-    Note("message %s", Utf8(text).c_str());
+    std::wstring text;
+    HWND box = WaitForMessage(program, &text);
     Check(Contains(text, L"(grp.dat)"), "it names grp.dat");
     Check(Contains(text, L"(BACKUP\\grp01.dat)"), "it names the backup the groups came from, as written");
     Check(Contains(text, L"grp_damaged_"), "it names the kept copy");
@@ -160,13 +185,8 @@ int RunCutGroups(int argc, char** argv)
         ShotOfBox(box, out + "\\01-message.bmp");
         PostMessageW(box, WM_COMMAND, IDOK, 0);
     }
-    HWND frame = WaitForMainWindow(program.process.dwProcessId, kWaitMs);
-    Check(frame != nullptr, "the main window is shown");
-    if (!frame) {
-        WaitForEnd(&program, 1000);
-        return Finish();
-    }
-    Check(ShownBoxes(program.process.dwProcessId).empty(), "no second message follows");
+    HWND frame = WaitForMainWindowAlone(&program, "no second message follows");
+    if (!frame) return Finish();
     ShotOfBox(frame, out + "\\02-main-window.bmp");
     CloseAndWait(frame, &program);
 
@@ -181,14 +201,6 @@ int RunCutGroups(int argc, char** argv)
     Check(kept == 1, "one kept copy lies in the data folder");
     Check(after["grp.dat"].size() == sizeof(GroupTable), "grp.dat is whole again");
     return Finish();
-}
-
-// The box shown, answered with the button, and gone.
-void AnswerAndWaitGone(Program* program, HWND box, int button)
-{
-    PostMessageW(box, WM_COMMAND, button, 0);
-    for (int tenth = 0; tenth < 100 && IsWindow(box) && IsWindowVisible(box); ++tenth)
-        WaitForSingleObject(program->process.hProcess, 100);
 }
 
 int RunTablesOutOfStep(int argc, char** argv)
@@ -219,10 +231,8 @@ int RunTablesOutOfStep(int argc, char** argv)
 
     Program program = Launch(exe, data);
     Check(program.started, "velmora.exe started");
-    HWND box = WaitForBox(program, kWaitMs);
-    Check(box != nullptr, "a message was shown");
-    const std::wstring text = box ? TextOfMessageBox(box) : std::wstring();
-    Note("message %s", Utf8(text).c_str());
+    std::wstring text;
+    HWND box = WaitForMessage(program, &text);
     Check(Contains(text, L"(stock.dat)") && Contains(text, L"(grp.dat)"), "it names stock.dat and grp.dat");
     Check(Contains(text, L"\u98DF\u3044\u9055\u3063\u3066"), "it says that they disagreed");
     Check(Contains(text, L"\u5024\u4E0A\u308A\u7387\u30E9\u30F3\u30AD\u30F3\u30B0"),
@@ -240,13 +250,8 @@ int RunTablesOutOfStep(int argc, char** argv)
         ShotOfBox(offer, out + "\\02-offer.bmp");
         AnswerAndWaitGone(&program, offer, IDCANCEL);
     }
-    HWND frame = WaitForMainWindow(program.process.dwProcessId, kWaitMs);
-    Check(frame != nullptr, "the main window is shown");
-    if (!frame) {
-        WaitForEnd(&program, 1000);
-        return Finish();
-    }
-    Check(ShownBoxes(program.process.dwProcessId).empty(), "no third message follows");
+    HWND frame = WaitForMainWindowAlone(&program, "no third message follows");
+    if (!frame) return Finish();
     ShotOfBox(frame, out + "\\03-main-window.bmp");
     CloseAndWait(frame, &program);
     return Finish();

@@ -119,12 +119,6 @@ void HandEnterPath(HWND dialog, const std::string& path)
     HandKey(VK_RETURN);
 }
 
-std::string BackupRoot()
-{
-    const char* root = getenv(kBackupRootVariable);
-    return root ? root : "";
-}
-
 // A result sheet of one trade, written in the folder; its path.
 std::string WriteSheet(const std::string& folder)
 {
@@ -162,12 +156,8 @@ int RunDataFolder(int argc, char** argv)
     if (argc < 4 || !OpenResult(argv[3])) return 2;
     s_out = argv[3];
     const std::string data = argv[2];
-    Check(!BackupRoot().empty(), "the backup root is set to a temporary folder");
-    if (BackupRoot().empty()) return Finish();
-    s_frame = StartProgramHere(data.c_str());
+    s_frame = StartProgramWithBackupRoot(data.c_str());
     if (!s_frame) return Finish();
-    SetWindowPos(s_frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
-    RunProgramUntilIdle();
     const std::string root = GetDataRoot();
     Note("data root %s", root.c_str());
 

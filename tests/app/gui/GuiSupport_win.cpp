@@ -25,6 +25,7 @@
 #include "platform/Ui.h"
 #include "simulator/SimSheetWindow_win.h"
 #include "stockdb/PriceCache.h"
+#include "stockdb/Backups.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
@@ -306,6 +307,19 @@ HWND StartProgramPlaced(const char* data)
     SetWindowPos(frame, HWND_TOP, 10, 10, 1240, 770, SWP_SHOWWINDOW);
     RunProgramUntilIdle();
     return frame;
+}
+
+std::string BackupRoot()
+{
+    const char* root = getenv(kBackupRootVariable);
+    return root ? root : "";
+}
+
+HWND StartProgramWithBackupRoot(const char* data)
+{
+    Check(!BackupRoot().empty(), "the backup root is set to a temporary folder");
+    if (BackupRoot().empty()) return nullptr;
+    return StartProgramPlaced(data);
 }
 
 // ---------------------------------------------------------------------------

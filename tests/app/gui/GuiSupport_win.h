@@ -80,6 +80,13 @@ HWND StartProgramHere(const char* data);
 // StartProgramHere with the main window placed where every suite has it
 // (10,10, 1240 x 770) and what that queued handled.
 HWND StartProgramPlaced(const char* data);
+// The backup root the calling script set to a temporary folder of the
+// suite (kBackupRootVariable); empty when it set none.
+std::string BackupRoot();
+// StartProgramPlaced once the backup root is checked to be set, so that no
+// backup the suite makes lands in the user's documents; null (noted) when
+// it is not set or the start failed.
+HWND StartProgramWithBackupRoot(const char* data);
 // StartProgramHere with the main window placed, then the result sheet that
 // write makes in the current folder (its path, empty when it failed)
 // dropped on it: the one sheet window that opened, or null (noted).
