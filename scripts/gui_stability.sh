@@ -35,7 +35,7 @@ for _ in $(seq "$loops"); do
   bash -c 'while :; do :; done' &
   busy+=($!)
 done
-start_virtual_display
+start_virtual_display "$logs/xvfb-gui-stability.log"
 
 passed=0
 failed=0

@@ -77,8 +77,10 @@ end_private_wine_programs() {
   WINEPREFIX="$1" timeout 30 wineserver -w 2>/dev/null || true
 }
 
-# Starts a private Xvfb and exports DISPLAY. Sets xvfb_pid for the caller,
-# which ends it.
+# Starts a private Xvfb and exports DISPLAY; its output goes to the log
+# file given (default build/logs/xvfb.log). Sets xvfb_pid and xvfb_log for
+# the caller, which ends it.
+#   start_virtual_display [log file]
 #
 # The number is chosen here, not by Xvfb (-displayfd alone): Xvfb takes the
 # first number whose abstract socket is free, and a suite inside a network
@@ -91,8 +93,9 @@ end_private_wine_programs() {
 # is claimed by an flock that the Xvfb itself holds for as long as it runs,
 # so that two of these scripts never start on one number.
 start_virtual_display() {
-  local number ready_file tries
-  mkdir -p "$velmora_logs"
+  local number ready_file log="${1:-$velmora_logs/xvfb.log}" deadline
+  mkdir -p "$velmora_logs" "$(dirname "$log")"
+  xvfb_log="$log"
   ready_file="$(mktemp)"
   for number in $(seq 40 139); do
     if [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; then
@@ -103,16 +106,16 @@ start_virtual_display() {
     # fd 9 (and the claim) open until it ends.
     ( flock -n 9 || exit 3
       exec Xvfb ":$number" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3> "$ready_file" ) \
-      9> "/tmp/.velmora-display-$number.claim" > "$velmora_logs/xvfb.log" 2>&1 &
+      9> "/tmp/.velmora-display-$number.claim" > "$log" 2>&1 &
     xvfb_pid=$!
-    tries=0
-    # -displayfd writes the number once the server accepts connections.
-    while ! grep -q '^[0-9]' "$ready_file" 2>/dev/null; do
-      tries=$((tries + 1))
-      if [ "$tries" -gt 600 ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
-        break
-      fi
-      sleep 0.1
+    # -displayfd writes the number once the server accepts connections; a
+    # server that ends first (the number taken meanwhile) makes way for the
+    # next number. The bound is the clock's, not a count of passes, which a
+    # loaded machine stretches.
+    deadline=$((SECONDS + 120))
+    while ! grep -q '^[0-9]' "$ready_file" 2>/dev/null && kill -0 "$xvfb_pid" 2>/dev/null &&
+          [ "$SECONDS" -lt "$deadline" ]; do
+      sleep 0.05
     done
     if grep -q '^[0-9]' "$ready_file" 2>/dev/null; then
       rm -f "$ready_file"
@@ -122,12 +125,14 @@ start_virtual_display() {
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=""
-    if [ "$tries" -gt 600 ]; then
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "$velmora_tag: Xvfb :$number accepted no connection within 120 s" >&2
       break
     fi
   done
   rm -f "$ready_file"
-  echo "$velmora_tag: Xvfb did not start (see build/logs/xvfb.log)" >&2
+  echo "$velmora_tag: Xvfb did not start; the last lines of its output ($log):" >&2
+  tail -n 20 "$log" | sed 's/^/  | /' >&2
   return 1
 }
 
@@ -149,16 +154,17 @@ windows_path() {
 }
 
 # Makes <prefix folder> the Wine prefix (VELMORA_WINEPREFIX) and starts a
-# private virtual display; both end when the script exits, the prefix
-# removed. Sets prefix. A new prefix is a copy of
-# build/windows/wineprefix-template, which the first suite makes
-# (VELMORA_WINEPREFIX_TEMPLATE chooses another).
+# private virtual display (its output in <prefix folder>.xvfb.log); both end
+# when the script exits, the prefix removed. Sets prefix. A new prefix is a
+# copy of build/windows/wineprefix-template, which the first suite makes
+# (VELMORA_WINEPREFIX_TEMPLATE chooses another). Every program of the
+# prefix runs in its 1280x800 virtual desktop (see use_virtual_desktop).
 start_private_wine() {
   export VELMORA_WINEPREFIX="$1"
   export VELMORA_WINEPREFIX_TEMPLATE="${VELMORA_WINEPREFIX_TEMPLATE:-$velmora_root/build/windows/wineprefix-template}"
   prefix="$("$velmora_root/scripts/wine-run.sh" --print-prefix)"
   trap end_private_wine EXIT
-  start_virtual_display
+  start_virtual_display "$prefix.xvfb.log"
   # The prefix is made here (a copy of the template, made first when
   # needed); what went wrong there is told, never a silent exit of the
   # calling script. Its Wine server starts with the first program.
@@ -166,8 +172,37 @@ start_private_wine() {
   "$velmora_root/scripts/wine-run.sh" --make-prefix > "$log" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     echo "$velmora_tag: the Wine prefix $prefix could not be made (exit status $status); its output:" >&2
-    cat "$log" >&2
+    report_log "$log" 40 "$log is empty: a fault of the harness; what was run: VELMORA_WINEPREFIX=$VELMORA_WINEPREFIX scripts/wine-run.sh --make-prefix" >&2
     return "$status"
+  fi
+  use_virtual_desktop "$prefix"
+}
+
+# Windows get frames and captions in a desktop of Wine's own, as on
+# Windows, and screenshots see them. The prefix's default desktop is made
+# a 1280x800 virtual desktop (what "explorer /desktop=..." gives), written
+# into its registry file before its Wine server first reads it. Every
+# program then runs as itself: its own exit status and output reach the
+# caller, and its desktop starts when the program first asks for it and
+# lives as long as the program. A desktop that explorer makes for a program
+# it starts closes itself a second after its last user leaves: on a loaded
+# machine that can come before the new program has joined it, and the
+# desktop's close then ends that program before its first line.
+#   use_virtual_desktop <prefix>
+use_virtual_desktop() {
+  if ! grep -qF '[Software\\Wine\\Explorer\\Desktops]' "$1/user.reg"; then
+    printf '\n[Software\\\\Wine\\\\Explorer] 1765700000\n"Desktop"="Default"\n' >> "$1/user.reg"
+    printf '\n[Software\\\\Wine\\\\Explorer\\\\Desktops] 1765700000\n"Default"="1280x800"\n' >> "$1/user.reg"
+  fi
+}
+
+# The last lines of a log, indented, or the text given when it is empty.
+#   report_log <file> <lines> <text when empty>
+report_log() {
+  if [ -s "$1" ]; then
+    tail -n "$2" "$1" | sed 's/^/  | /'
+  else
+    echo "  $3"
   fi
 }
 
@@ -201,26 +236,42 @@ end_private_wine() {
   rm -rf "$prefix" "$prefix.lock"
 }
 
-# Runs the driver with its arguments in a 1280x800 Wine virtual desktop,
-# where windows get frames and captions as on Windows and screenshots see
-# them; its output goes to <folder>/driver.log, the run is ended after
-# <limit> seconds (0: never). Then waits up to <wait> seconds for its
-# findings (<folder>/result.txt ending in PASS or FAIL) and turns its BMP
-# screenshots into PNG files.
-#   run_gui_driver <folder> <desktop name> <limit> <wait> <driver.exe> [arguments...]
+# What runs a Windows program of the GUI tests (the harness's own test puts
+# a stand-in here).
+velmora_gui_runner="${velmora_gui_runner:-$velmora_root/scripts/wine-run.sh}"
+
+# Runs the driver with its arguments in the prefix's virtual desktop (see
+# start_private_wine); its output and Wine's go to <folder>/driver.log, its
+# exit status and seconds to <folder>/driver.status. The driver bounds its
+# own run to <limit> seconds counted from its own start
+# (VELMORA_GUI_BOUND_SECONDS; 0: never) and then ends with findings that
+# name what it waited for. Only a driver that cannot act at all any more
+# is ended from here, two minutes after that. A run that did not end with
+# exit status 0 leaves a picture of the display as the driver left it
+# (<folder>/display-at-end.png). Then the programs the driver started are
+# waited for, and the BMP screenshots of other programs turned into PNG
+# files. Sets gui_driver_command, gui_driver_status, gui_driver_seconds.
+#   run_gui_driver <folder> <limit> <driver.exe> [arguments...]
 run_gui_driver() {
-  local folder="$1" desktop="$2" limit="$3" wait="$4" driver="$5"
-  shift 5
+  local folder="$1" limit="$2" driver="$3" backstop=0 started=$SECONDS
+  shift 3
   mkdir -p "$folder"
-  timeout "$limit" "$velmora_root/scripts/wine-run.sh" explorer "/desktop=$desktop,1280x800" \
-    "$(windows_path "$driver")" "$@" > "$folder/driver.log" 2>&1 || true
-  # explorer returns when its desktop closes; the driver may still be
-  # writing its findings for a moment.
-  local tries=0
-  while ! tail -n 1 "$folder/result.txt" 2>/dev/null | grep -qE '^(PASS|FAIL)$' && [ "$tries" -lt $((wait * 5)) ]; do
-    sleep 0.2
-    tries=$((tries + 1))
-  done
+  rm -f "$folder/display-at-end.png"
+  if [ "$limit" -gt 0 ]; then
+    backstop=$((limit + 120))
+  fi
+  gui_driver_command="VELMORA_WINEPREFIX=${VELMORA_WINEPREFIX:-} DISPLAY=${DISPLAY:-} $velmora_gui_runner $driver $*"
+  gui_driver_status=0
+  # Wine's error channel stays on here: its lines land in driver.log,
+  # which a failure shows.
+  VELMORA_GUI_BOUND_SECONDS="$limit" VELMORA_WINEDEBUG="-all,err+all" \
+    timeout -k 30 "$backstop" "$velmora_gui_runner" "$driver" "$@" \
+    > "$folder/driver.log" 2>&1 || gui_driver_status=$?
+  gui_driver_seconds=$((SECONDS - started))
+  echo "$gui_driver_status $gui_driver_seconds" > "$folder/driver.status"
+  if [ "$gui_driver_status" -ne 0 ] && [ -n "${DISPLAY:-}" ]; then
+    timeout 30 import -display "$DISPLAY" -window root "$folder/display-at-end.png" 2>/dev/null || true
+  fi
   end_private_wine_programs "$prefix" 60
   # The driver writes its screenshots as PNG; a picture made by another
   # program (the print suite's rendered page) is converted here.
@@ -229,4 +280,63 @@ run_gui_driver() {
     [ -f "$shot" ] && convert "$shot" "${shot%.bmp}.png" && rm "$shot"
   done
   return 0
+}
+
+# What the exit status of a run means.
+#   describe_exit_status <status> <seconds> <limit>
+describe_exit_status() {
+  case "$1" in
+    0) echo "0 after $2 s" ;;
+    124) echo "124 after $2 s: the harness ended it, $(($3 + 120)) s after it was started, the driver's own bound of $3 s having ended nothing" ;;
+    137) echo "137 after $2 s: killed (SIGKILL), by the harness when it did not end on SIGTERM or from outside" ;;
+    1) echo "1 after $2 s (the findings say FAIL)" ;;
+    *) if [ "$1" -gt 128 ]; then
+         echo "$1 after $2 s: ended by signal $(($1 - 128)) ($(kill -l $(($1 - 128)) 2>/dev/null || echo '?'))"
+       else
+         echo "$1 after $2 s"
+       fi ;;
+  esac
+}
+
+# A failed run of the driver told on the test's own output, as ctest shows
+# it: the command and its exit status, the last findings, the last step the
+# suite reached and the wait it was in, the screenshot taken at the
+# failure, the last lines of Wine's output and of the display's. A run that
+# left nothing at all to read is named a fault of the harness.
+#   report_gui_failure <folder> <limit>
+report_gui_failure() {
+  local folder="$1" limit="$2" result="$1/result.txt" status seconds line
+  read -r status seconds < "$folder/driver.status" 2>/dev/null || { status='?'; seconds='?'; }
+  echo "$velmora_tag: FAILED in $folder"
+  echo "  command: $gui_driver_command"
+  echo "  exit status: $(describe_exit_status "$status" "$seconds" "$limit")"
+  if [ -s "$result" ]; then
+    line="$(grep -E '^(ok    |FAILED) ' "$result" | tail -n 1)" || true
+    echo "  last step reached: ${line:-(no step finished)}"
+    line="$(grep -E '^note   (still waiting|waiting|.* ran out after)' "$result" | tail -n 1)" || true
+    echo "  waiting for: ${line:-(no wait of the driver ran long or out)}"
+    line="$(grep -oE 'screenshot at the failure: [^ )]+' "$result" | tail -n 1)" || true
+    if [ -n "$line" ]; then
+      echo "  screenshot at the failure: $folder/${line#screenshot at the failure: }"
+    fi
+    echo "  the last findings ($result):"
+    tail -n 15 "$result" | sed 's/^/  | /'
+  else
+    echo "  no findings: $result was never written (the driver did not reach its first line)"
+  fi
+  if [ -f "$folder/display-at-end.png" ]; then
+    echo "  the display as the driver left it: $folder/display-at-end.png"
+  fi
+  echo "  Wine's and the driver's output ($folder/driver.log):"
+  if [ -s "$result" ]; then
+    report_log "$folder/driver.log" 25 "(empty: nothing besides the findings)"
+  else
+    report_log "$folder/driver.log" 25 "the log is empty and there are no findings: a fault of the harness; what was run: $gui_driver_command"
+  fi
+  if [ -n "${xvfb_pid:-}" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "  the display $DISPLAY (Xvfb, process $xvfb_pid) is running; its output (${xvfb_log:-?}):"
+  else
+    echo "  the display ${DISPLAY:-?} (Xvfb) is NOT running; its output (${xvfb_log:-?}):"
+  fi
+  report_log "${xvfb_log:-/nonexistent}" 10 "(empty)"
 }

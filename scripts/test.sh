@@ -30,6 +30,10 @@ failed=0
 disabled=0
 failures=()
 started=$SECONDS
+# The last lines of every failed ctest entry's output, shown again at the end.
+failed_output="$velmora_logs/failed-output.txt"
+mkdir -p "$velmora_logs"
+: > "$failed_output"
 
 note() { echo "test: $*"; }
 
@@ -81,7 +85,7 @@ add_counts() {
       "FAILED "*) failures+=("${line#FAILED }") ;;
       *) counts="$line" ;;
     esac
-  done < <(python3 "$scripts/test_totals.py" "$label" "$junit" "$reports")
+  done < <(python3 "$scripts/test_totals.py" "$label" "$junit" "$reports" "$failed_output")
   local p f d
   read -r p f d <<< "$counts"
   passed=$((passed + p))
@@ -250,6 +254,11 @@ fi
 count_fuzz_runs
 
 # --- Totals -----------------------------------------------------------------
+if [ -s "$failed_output" ]; then
+  echo
+  echo "The output of each failed ctest entry, its last lines (all of it in build/logs/failed-output.txt):"
+  cat "$failed_output"
+fi
 if [ ${#failures[@]} -gt 0 ]; then
   echo
   echo "Failures:"

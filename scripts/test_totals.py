@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Counts the results of one ctest run for scripts/test.sh.
 
-    test_totals.py LABEL CTEST_JUNIT_XML REPORTS_FOLDER
+    test_totals.py LABEL CTEST_JUNIT_XML REPORTS_FOLDER [TAILS_FILE]
 
 Each ctest entry that left a GoogleTest XML report (REPORTS_FOLDER/<entry>.xml)
 counts its test cases; an entry that failed although its report shows no
@@ -15,6 +15,8 @@ namespace, the locale), so a skip there hides whatever the case checks.
 Disabled cases (DISABLED_, measurements run by hand) are counted apart.
 
 Prints one line per failure ("FAILED label: name"), then "passed failed disabled".
+With TAILS_FILE, the last lines of the output of every ctest entry that
+failed are added to that file, for the test command's closing summary.
 """
 import os
 import sys
@@ -40,9 +42,24 @@ def count_gtest_report(path, label, failures):
     return passed, failed, disabled
 
 
-def main(label, junit, reports):
+TAIL_LINES = 40
+
+
+def output_tail(entry, label):
+    """The last lines of a failed entry's output as ctest kept it."""
+    out = entry.find('system-out')
+    text = (out.text or '') if out is not None else ''
+    lines = text.rstrip().splitlines()[-TAIL_LINES:]
+    head = f'--- {label}: {entry.get("name")}, the last {len(lines)} lines of its output:'
+    if not lines:
+        head = f'--- {label}: {entry.get("name")} wrote no output'
+    return '\n'.join([head] + ['    ' + line for line in lines]) + '\n'
+
+
+def main(label, junit, reports, tails_file=None):
     passed = failed = disabled = 0
     failures = []
+    tails = []
     entries = ET.parse(junit).getroot().iter('testcase') if os.path.exists(junit) else []
     for entry in entries:
         name = entry.get('name')
@@ -52,6 +69,8 @@ def main(label, junit, reports):
         if status == 'disabled':
             disabled += 1
             continue
+        if not entry_ok:
+            tails.append(output_tail(entry, label))
         if os.path.exists(report):
             try:
                 p, f, s = count_gtest_report(report, label, failures)
@@ -67,6 +86,9 @@ def main(label, junit, reports):
         else:
             failed += 1
             failures.append(f'{label}: {name} ({status})')
+    if tails_file and tails:
+        with open(tails_file, 'a', encoding='utf-8') as out:
+            out.writelines(tails)
     for failure in failures:
         print('FAILED ' + failure)
     print(passed, failed, disabled)
@@ -74,4 +96,4 @@ def main(label, junit, reports):
 
 
 if __name__ == '__main__':
-    sys.exit(main(*sys.argv[1:4]))
+    sys.exit(main(*sys.argv[1:5]))

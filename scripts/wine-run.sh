@@ -17,6 +17,7 @@
 #                        locale gets a prefix of its own, "<prefix>-<locale>"
 #   VELMORA_WINEPREFIX_TEMPLATE  a prefix that is not there yet is made as a
 #                        copy of this one (itself made first when needed)
+#   VELMORA_WINEDEBUG    Wine's diagnostics (WINEDEBUG; default -all, none)
 #   VELMORA_BACKUP_ROOT  where the program's dated backups go (a Windows path);
 #                        unset, a temporary folder removed after the run: in a
 #                        fresh prefix the documents folder is the Linux home,
@@ -94,7 +95,7 @@ fi
 
 export WINEPREFIX="$prefix"
 export WINEARCH=win64
-export WINEDEBUG=-all                      # Wine's own diagnostics would drown test output
+export WINEDEBUG="${VELMORA_WINEDEBUG:--all}"  # Wine's own diagnostics would drown test output
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompt
 export LANG="$locale_name"
 export LC_ALL="$locale_name"               # LC_ALL from the caller would override LANG
@@ -238,5 +239,16 @@ wait "$child" || status=$?
 # A signal ends the first wait early; the program is then waited for.
 while kill -0 "$child" 2>/dev/null; do wait "$child" || status=$?; done
 wait "$copy_out" "$copy_err" 2>/dev/null || true
+# A program that failed says so on the test's output with its exit status;
+# one that failed having written nothing at all is named a fault of the
+# harness, with what was run (Wine may not have started it).
+if [ "$status" -ne 0 ]; then
+  if [ ! -s "$scratch/out" ] && [ ! -s "$scratch/err" ]; then
+    echo "wine-run: $* ended with exit status $status and wrote nothing: a fault of the harness" \
+         "(WINEPREFIX=$WINEPREFIX DISPLAY=${DISPLAY:-} wine $*)" >&2
+  else
+    echo "wine-run: $* ended with exit status $status" >&2
+  fi
+fi
 rm -rf "$scratch"
 exit "$status"

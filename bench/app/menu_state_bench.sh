@@ -21,5 +21,5 @@ rm -rf "$out"
 mkdir -p "$out"
 start_private_wine "$out/wineprefix"
 "$scripts/wine-run.sh" "$driver" demodata "$(windows_path "$out/data")" 200 5
-run_gui_driver "$out" velmora-bench-menus 0 60 "$driver" menubench "$(windows_path "$out/data")" "$(windows_path "$out")"
+run_gui_driver "$out" 0 "$driver" menubench "$(windows_path "$out/data")" "$(windows_path "$out")"
 cat "$out/result.txt"

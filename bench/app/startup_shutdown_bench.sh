@@ -36,7 +36,7 @@ mkdir -p "$out"
 run_driver() {
   local name="$1"
   shift
-  run_gui_driver "$out/$name" velmora-bench 0 60 "$driver" "$@"
+  run_gui_driver "$out/$name" 0 "$driver" "$@"
   echo "--- $name"
   cat "$out/$name/result.txt"
 }

@@ -48,12 +48,16 @@ for missing in ken stockinf; do
 done
 
 # --- The cases ----------------------------------------------------------------------
+# A case that fails says why at once (report_gui_failure in scripts/lib.sh).
 run_case() {
   local name="$1"
   shift
-  run_gui_driver "$out/$name" velmora-gui 600 20 "$driver" "$@"
+  run_gui_driver "$out/$name" 600 "$driver" "$@"
   echo "--- $name"
-  cat "$out/$name/result.txt" 2>/dev/null || echo "no findings (see $out/$name/driver.log)"
+  cat "$out/$name/result.txt" 2>/dev/null || true
+  if [ "$(tail -n 1 "$out/$name/result.txt" 2>/dev/null)" != PASS ]; then
+    report_gui_failure "$out/$name" 600
+  fi
 }
 
 run_case start-and-close scenario "$(windows_path "$program")" "$(windows_path "$out/data")" \

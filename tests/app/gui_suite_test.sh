@@ -8,6 +8,9 @@
 # starts velmora's own code in the driver's process and drives it with
 # real input. Its findings are in <output>/result.txt, its screenshots
 # beside them as PNG files; the test passes when the findings end in PASS.
+# A failure prints what the harness saw: the driver's exit status, the
+# last step and wait, the screenshot of the failure, the last lines of
+# Wine's and the display's output.
 set -Eeuo pipefail
 
 driver="$(realpath "$1")"
@@ -26,10 +29,12 @@ rm -rf "$out"
 mkdir -p "$out"
 start_private_wine "$out/wineprefix"
 copy_demo_folder "$driver" "$out/data" "$stocks" "$years"
-run_gui_driver "$out" "velmora-$suite" 600 20 "$driver" "$suite" "$(windows_path "$out/data")" "$(windows_path "$out")"
-cat "$out/result.txt" 2>/dev/null || echo "no findings (see $out/driver.log)"
-# A suite passes on its first run or fails: nothing here runs it again.
+limit=600
+run_gui_driver "$out" "$limit" "$driver" "$suite" "$(windows_path "$out/data")" "$(windows_path "$out")"
+cat "$out/result.txt" 2>/dev/null || true
+# A suite passes on its first run or fails: nothing here runs it again. A
+# failure says why on this output (report_gui_failure in scripts/lib.sh).
 if [ "$(tail -n 1 "$out/result.txt" 2>/dev/null)" != PASS ]; then
-  echo "$velmora_tag: the findings do not end in PASS"
+  report_gui_failure "$out" "$limit"
   exit 1
 fi

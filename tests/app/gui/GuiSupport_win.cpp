@@ -53,11 +53,57 @@
 // Findings.
 
 namespace {
+// The findings file and what writes to it are shared by the suite's
+// threads and the watchdog: a line is written whole, under the lock.
+CRITICAL_SECTION s_noteLock;
 FILE* s_result = nullptr;
-bool s_failed = false;
+std::atomic<bool> s_failed{false};
+std::string s_outFolder;
+std::atomic<ULONGLONG> s_lastNoteTick{0};
+constexpr int kMaxFailureShots = 5;
+std::atomic<int> s_failureShots{0};
+
+struct NoteLockInit {
+    NoteLockInit() { InitializeCriticalSection(&s_noteLock); }
+} s_noteLockInit;
+
+void WriteLine(const char* line)
+{
+    EnterCriticalSection(&s_noteLock);
+    FILE* out = s_result ? s_result : stderr;
+    fputs(line, out);
+    fflush(out);
+    LeaveCriticalSection(&s_noteLock);
+    s_lastNoteTick = GetTickCount64();
+}
+
+// A screenshot of the desktop now, for a failure: its file name in the
+// output folder, or empty past the first few (or without a folder).
+std::string FailureShot()
+{
+    const int number = ++s_failureShots;
+    if (number > kMaxFailureShots || s_outFolder.empty()) return std::string();
+    char name[32];
+    snprintf(name, sizeof name, "failure-%02d.bmp", number);
+    SaveScreenshot(s_outFolder + "\\" + name);
+    std::string png = name;
+    return png.replace(png.size() - 4, 4, ".png");
+}
+
+std::string ShotText(const std::string& shot)
+{
+    return shot.empty() ? std::string() : " (screenshot at the failure: " + shot + ")";
+}
+
+const char* BaseName(const char* file)
+{
+    for (const char* c = file; *c; ++c)
+        if (*c == '/' || *c == '\\') file = c + 1;
+    return file;
+}
 }  // namespace
 
-// One whole line at a time: the hand's thread notes too.
+// One whole line at a time: the hand's thread and the watchdog note too.
 void Note(const char* format, ...)
 {
     char line[1024];
@@ -66,29 +112,29 @@ void Note(const char* format, ...)
     vsnprintf(line, sizeof line - 1, format, args);
     va_end(args);
     strcat(line, "\n");
-    FILE* out = s_result ? s_result : stderr;
-    fputs(line, out);
-    fflush(out);
+    WriteLine(line);
 }
 
 void Check(bool ok, const char* what)
 {
-    Note("%s %s", ok ? "ok    " : "FAILED", what);
-    if (!ok) s_failed = true;
+    if (ok) {
+        Note("ok     %s", what);
+        return;
+    }
+    s_failed = true;
+    Note("FAILED %s%s", what, ShotText(FailureShot()).c_str());
 }
 
 int Finish()
 {
-    Note("%s", s_failed ? "FAIL" : "PASS");
-    fclose(s_result);
-    return s_failed ? 1 : 0;
-}
-
-bool OpenResult(const std::string& folder)
-{
-    CreateDirectoryA(folder.c_str(), nullptr);
-    s_result = fopen((folder + "\\result.txt").c_str(), "wb");
-    return s_result != nullptr;
+    const bool failed = s_failed;
+    EnterCriticalSection(&s_noteLock);
+    FILE* out = s_result ? s_result : stderr;
+    fputs(failed ? "FAIL\n" : "PASS\n", out);
+    if (s_result) fclose(s_result);
+    s_result = nullptr;
+    LeaveCriticalSection(&s_noteLock);
+    return failed ? 1 : 0;
 }
 
 double SecondsSince(Clock::time_point start)
@@ -98,11 +144,158 @@ double SecondsSince(Clock::time_point start)
 
 void NoteWaitRanOut(const char* wait, DWORD timeoutMs, const std::source_location& where)
 {
-    const char* file = where.file_name();
-    for (const char* c = file; *c; ++c)
-        if (*c == '/' || *c == '\\') file = c + 1;
-    Note("note   %s ran out after %lu ms at %s:%u (%s)", wait, static_cast<unsigned long>(timeoutMs), file,
-         static_cast<unsigned>(where.line()), where.function_name());
+    Note("note   %s ran out after %lu ms at %s:%u (%s)%s", wait, static_cast<unsigned long>(timeoutMs),
+         BaseName(where.file_name()), static_cast<unsigned>(where.line()), where.function_name(),
+         ShotText(FailureShot()).c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The waits in progress and the watchdog that reads them.
+
+namespace {
+
+struct WaitSlot {
+    DWORD thread;
+    const char* wait;  // null: free
+    std::source_location where;
+    ULONGLONG since;
+    ULONGLONG nextReportMs;
+};
+constexpr int kWaitSlots = 16;
+constexpr ULONGLONG kFirstStillWaitingMs = 30000;
+constexpr ULONGLONG kSilenceMs = 60000;
+WaitSlot s_waits[kWaitSlots] = {};
+SRWLOCK s_waitLock = SRWLOCK_INIT;
+
+int SlotOfThread(DWORD thread)
+{
+    for (int k = 0; k < kWaitSlots; ++k)
+        if (s_waits[k].wait && s_waits[k].thread == thread) return k;
+    for (int k = 0; k < kWaitSlots; ++k)
+        if (!s_waits[k].wait) return k;
+    return -1;
+}
+
+// The waits in progress noted, each with how long it has run; with
+// onlyDue, those due a "still waiting" note only. Whether any ran.
+bool NoteWaitsInProgress(bool onlyDue)
+{
+    const ULONGLONG now = GetTickCount64();
+    bool any = false;
+    AcquireSRWLockExclusive(&s_waitLock);
+    for (WaitSlot& slot : s_waits) {
+        if (!slot.wait) continue;
+        any = true;
+        const ULONGLONG ran = now - slot.since;
+        if (onlyDue && ran < slot.nextReportMs) continue;
+        if (onlyDue) slot.nextReportMs *= 2;
+        Note("note   %s %llu s in %s at %s:%u (%s), thread %lu", onlyDue ? "still waiting" : "waiting",
+             static_cast<unsigned long long>(ran / 1000), slot.wait, BaseName(slot.where.file_name()),
+             static_cast<unsigned>(slot.where.line()), slot.where.function_name(), static_cast<unsigned long>(slot.thread));
+    }
+    ReleaseSRWLockExclusive(&s_waitLock);
+    return any;
+}
+
+// The shown top-level windows of the desktop and the one in front, read
+// without sending them a message (a window of a blocked thread would not
+// answer).
+BOOL CALLBACK NoteShownWindow(HWND window, LPARAM count)
+{
+    int* noted = reinterpret_cast<int*>(count);
+    if (!IsWindowVisible(window) || *noted >= 10) return TRUE;
+    wchar_t kind[64] = L"", title[128] = L"";
+    GetClassNameW(window, kind, 64);
+    InternalGetWindowText(window, title, 128);
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(window, &process);
+    Note("note   shown: class '%s' '%s', thread %lu%s%s", Utf8(kind).c_str(), Utf8(title).c_str(),
+         static_cast<unsigned long>(thread), process == GetCurrentProcessId() ? "" : " of another process",
+         window == GetForegroundWindow() ? ", in front" : "");
+    ++*noted;
+    return TRUE;
+}
+
+void NoteShownWindows()
+{
+    int noted = 0;
+    EnumWindows(NoteShownWindow, reinterpret_cast<LPARAM>(&noted));
+}
+
+DWORD WINAPI Watchdog(void* boundSeconds)
+{
+    const ULONGLONG bound = reinterpret_cast<uintptr_t>(boundSeconds) * 1000;
+    const ULONGLONG start = GetTickCount64();
+    ULONGLONG silenceNoted = 0;
+    for (;;) {
+        Sleep(1000);
+        const ULONGLONG now = GetTickCount64();
+        if (bound && now - start >= bound) {
+            s_failed = true;
+            Note("FAILED the suite ends on its bound of %llu s, counted from the driver's start%s",
+                 static_cast<unsigned long long>(bound / 1000), ShotText(FailureShot()).c_str());
+            if (!NoteWaitsInProgress(false)) Note("note   no wait of the driver was in progress");
+            NoteShownWindows();
+            Finish();
+            TerminateProcess(GetCurrentProcess(), 1);
+        }
+        const bool waiting = NoteWaitsInProgress(true);
+        const ULONGLONG last = s_lastNoteTick;
+        if (!waiting && now - last >= kSilenceMs && silenceNoted != last) {
+            silenceNoted = last;
+            Note("note   no finding for %llu s and no wait of the driver in progress: the program's code runs or is"
+                 " blocked", static_cast<unsigned long long>((now - last) / 1000));
+            NoteShownWindows();
+            s_lastNoteTick = last;  // the notes above do not end the silence
+        }
+    }
+}
+
+}  // namespace
+
+WaitMark::WaitMark(const char* wait, const std::source_location& where)
+{
+    AcquireSRWLockExclusive(&s_waitLock);
+    slot_ = SlotOfThread(GetCurrentThreadId());
+    previousWait_ = nullptr;
+    previousSince_ = 0;
+    if (slot_ >= 0) {
+        WaitSlot& slot = s_waits[slot_];
+        previousWait_ = slot.wait;
+        previousWhere_ = slot.where;
+        previousSince_ = slot.since;
+        slot = WaitSlot{GetCurrentThreadId(), wait, where, GetTickCount64(), kFirstStillWaitingMs};
+    }
+    ReleaseSRWLockExclusive(&s_waitLock);
+}
+
+WaitMark::~WaitMark()
+{
+    if (slot_ < 0) return;
+    AcquireSRWLockExclusive(&s_waitLock);
+    WaitSlot& slot = s_waits[slot_];
+    slot.wait = previousWait_;
+    slot.where = previousWhere_;
+    slot.since = previousSince_;
+    slot.nextReportMs = kFirstStillWaitingMs;
+    ReleaseSRWLockExclusive(&s_waitLock);
+}
+
+bool OpenResult(const std::string& folder)
+{
+    CreateDirectoryA(folder.c_str(), nullptr);
+    FILE* result = fopen((folder + "\\result.txt").c_str(), "wb");
+    if (!result) return false;
+    EnterCriticalSection(&s_noteLock);
+    s_result = result;
+    s_outFolder = folder;
+    LeaveCriticalSection(&s_noteLock);
+    s_lastNoteTick = GetTickCount64();
+    const char* bound = getenv("VELMORA_GUI_BOUND_SECONDS");
+    const uintptr_t seconds = bound ? strtoul(bound, nullptr, 10) : 0;
+    HANDLE watchdog = CreateThread(nullptr, 0, Watchdog, reinterpret_cast<void*>(seconds), 0, nullptr);
+    if (watchdog) CloseHandle(watchdog);
+    return true;
 }
 
 namespace {
@@ -111,6 +304,7 @@ namespace {
 // queue); one that never does within the step's bound is noted.
 void SentMessageCameBack(HWND window, const char* wait, const std::source_location& where)
 {
+    const WaitMark mark(wait, where);
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kStepWaitMs, &answer) && IsWindow(window)) {
         NoteWaitRanOut(wait, kStepWaitMs, where);
@@ -238,6 +432,7 @@ HWND FindFrameWindow()
 
 HWND WaitForMainWindow(DWORD process, DWORD timeoutMs, std::source_location where)
 {
+    const WaitMark mark("WaitForMainWindow", where);
     Clock::time_point start = Clock::now();
     while (SecondsSince(start) * 1000 < timeoutMs) {
         HWND frame = FindFrameWindow();
@@ -271,9 +466,10 @@ Program Launch(const std::string& exe, const std::string& folder)
 }
 
 // Waits for the end; the exit code, or -1 when it did not end in time.
-int WaitForEnd(Program* program, DWORD timeoutMs)
+int WaitForEnd(Program* program, DWORD timeoutMs, std::source_location where)
 {
     if (!program->started) return -1;
+    const WaitMark mark("WaitForEnd", where);
     if (WaitForSingleObject(program->process.hProcess, timeoutMs) != WAIT_OBJECT_0) {
         TerminateProcess(program->process.hProcess, 99);
         WaitForSingleObject(program->process.hProcess, 5000);
@@ -480,6 +676,7 @@ bool QuitQueued()
 
 void RunProgramUntilIdle(DWORD timeoutMs, std::source_location where)
 {
+    const WaitMark mark("RunProgramUntilIdle", where);
     int quiet = 0;
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (quiet < 3) {
@@ -1426,6 +1623,7 @@ void ClickWithKeyUntilIdle(WORD key, POINT screen)
 
 bool RunIdlePassesUntil(const std::function<bool()>& done, DWORD timeoutMs, std::source_location where)
 {
+    const WaitMark mark("RunIdlePassesUntil", where);
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (!done()) {
         if (GetTickCount64() >= end) {

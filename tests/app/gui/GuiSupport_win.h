@@ -25,10 +25,15 @@ constexpr wchar_t kFrameClass[] = L"VELMORA";
 constexpr wchar_t kFrameTitle[] = L"Velmora22\u3000\uFF0D\u3000";
 constexpr DWORD kWaitMs = 90000;
 
-// Findings: one per line, then PASS or FAIL from Finish().
+// Findings: one per line, each written through to the file as it is made
+// (a suite that dies mid-way shows how far it came), then PASS or FAIL
+// from Finish(). A failed check takes a screenshot of the desktop at once
+// and names it on its line ("screenshot at the failure: failure-01.png",
+// in the output folder; the first few failures only).
 void Note(const char* format, ...);
 void Check(bool ok, const char* what);
 int Finish();
+// Opens the findings and starts the watchdog (see WaitMark).
 bool OpenResult(const std::string& folder);
 double SecondsSince(Clock::time_point start);
 
@@ -65,7 +70,7 @@ struct Program {
 };
 Program Launch(const std::string& exe, const std::string& folder);
 // Waits for the end; the exit code, or -1 when it did not end in time.
-int WaitForEnd(Program* program, DWORD timeoutMs);
+int WaitForEnd(Program* program, DWORD timeoutMs, std::source_location where = std::source_location::current());
 bool WaitForSplash(DWORD process, DWORD timeoutMs);
 // Starts the program and waits for its shown main window; the seconds it
 // took. With a splash name, the splash is looked for and photographed.
@@ -126,7 +131,31 @@ constexpr DWORD kStepWaitMs = 120000;
 // was called from, whatever its caller makes of the outcome: a wait that
 // ends on its bound instead of its state never hides in a pass that merely
 // took minutes.
+// The line also names the screenshot taken at that moment.
 void NoteWaitRanOut(const char* wait, DWORD timeoutMs, const std::source_location& where);
+// The wait in progress on the calling thread, for as long as the mark
+// lives (nested marks name the innermost). The watchdog thread that
+// OpenResult starts reads them: a wait still going after 30 s (then 60,
+// 120, ...) is noted with its place ("note   still waiting 30 s in
+// HandWaitUntil at MemoGui_win.cpp:88 (...)"), as is a minute without a
+// finding while no wait runs (the program's own code busy or blocked),
+// with the windows shown. When the suite's bound ends
+// (VELMORA_GUI_BOUND_SECONDS, counted from the driver's start; unset or 0:
+// none) it notes what was in progress, takes a screenshot, writes FAIL and
+// ends the driver, so that a suite that hangs names where.
+class WaitMark {
+public:
+    WaitMark(const char* wait, const std::source_location& where);
+    ~WaitMark();
+    WaitMark(const WaitMark&) = delete;
+    WaitMark& operator=(const WaitMark&) = delete;
+
+private:
+    int slot_;
+    const char* previousWait_;
+    std::source_location previousWhere_;
+    ULONGLONG previousSince_;
+};
 // One pass of the program's own pump (accelerators included).
 void PumpProgramOnce();
 // The program run until the condition holds, at most timeoutMs; whether it held.
@@ -134,6 +163,7 @@ template <typename Condition>
 bool RunProgramUntil(Condition condition, DWORD timeoutMs = kStepWaitMs,
                      std::source_location where = std::source_location::current())
 {
+    const WaitMark mark("RunProgramUntil", where);
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (!condition()) {
         if (GetTickCount64() >= end) {
@@ -155,6 +185,7 @@ template <typename Condition>
 bool HandWaitUntil(Condition condition, DWORD timeoutMs = kStepWaitMs,
                    std::source_location where = std::source_location::current())
 {
+    const WaitMark mark("HandWaitUntil", where);
     const ULONGLONG end = GetTickCount64() + timeoutMs;
     while (!condition()) {
         if (GetTickCount64() >= end) {
