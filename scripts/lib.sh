@@ -131,8 +131,8 @@ start_virtual_display() {
     fi
   done
   rm -f "$ready_file"
-  echo "$velmora_tag: Xvfb did not start; the last lines of its output ($log):" >&2
-  tail -n 20 "$log" | sed 's/^/  | /' >&2
+  echo "$velmora_tag: Xvfb did not start (the last tried: Xvfb :$number -displayfd 3 -screen 0 1280x800x24 -nolisten tcp); its output ($log):" >&2
+  report_log "$log" 20 "$log is empty: Xvfb ended without a word" >&2
   return 1
 }
 
@@ -306,7 +306,7 @@ describe_exit_status() {
 #   report_gui_failure <folder> <limit>
 report_gui_failure() {
   local folder="$1" limit="$2" result="$1/result.txt" status seconds line
-  read -r status seconds < "$folder/driver.status" 2>/dev/null || { status='?'; seconds='?'; }
+  read -r status seconds 2>/dev/null < "$folder/driver.status" || { status='?'; seconds='?'; }
   echo "$velmora_tag: FAILED in $folder"
   echo "  command: $gui_driver_command"
   echo "  exit status: $(describe_exit_status "$status" "$seconds" "$limit")"
