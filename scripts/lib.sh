@@ -264,7 +264,7 @@ run_gui_driver() {
   gui_driver_status=0
   # Wine's error channel stays on here: its lines land in driver.log,
   # which a failure shows.
-  VELMORA_GUI_BOUND_SECONDS="$limit" VELMORA_WINEDEBUG="-all,err+all" \
+  VELMORA_GUI_BOUND_SECONDS="$limit" VELMORA_WINEDEBUG="-all,err+all" VELMORA_OUTPUT_IN_FILES=1 \
     timeout -k 30 "$backstop" "$velmora_gui_runner" "$driver" "$@" \
     > "$folder/driver.log" 2>&1 || gui_driver_status=$?
   gui_driver_seconds=$((SECONDS - started))

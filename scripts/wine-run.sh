@@ -240,14 +240,20 @@ wait "$child" || status=$?
 while kill -0 "$child" 2>/dev/null; do wait "$child" || status=$?; done
 wait "$copy_out" "$copy_err" 2>/dev/null || true
 # A program that failed says so on the test's output with its exit status;
-# one that failed having written nothing at all is named a fault of the
-# harness, with what was run (Wine may not have started it).
+# one that failed having written nothing at all (nor Wine about it) is
+# named a fault of the harness, with what was run: Wine may not have
+# started it. (A caller whose program writes its findings into files of
+# its own sets VELMORA_OUTPUT_IN_FILES and tells the rest itself.)
 if [ "$status" -ne 0 ]; then
-  if [ ! -s "$scratch/out" ] && [ ! -s "$scratch/err" ]; then
-    echo "wine-run: $* ended with exit status $status and wrote nothing: a fault of the harness" \
-         "(WINEPREFIX=$WINEPREFIX DISPLAY=${DISPLAY:-} wine $*)" >&2
+  how="exit status $status"
+  if [ "$status" -gt 128 ]; then
+    how="$how (signal $((status - 128)), $(kill -l $((status - 128)) 2>/dev/null || echo '?'))"
+  fi
+  if [ ! -s "$scratch/out" ] && [ ! -s "$scratch/err" ] && [ -z "${VELMORA_OUTPUT_IN_FILES:-}" ]; then
+    echo "wine-run: $* ended with $how and wrote nothing: a fault of the harness" \
+         "(what ran: WINEPREFIX=$WINEPREFIX DISPLAY=${DISPLAY:-} wine $*)" >&2
   else
-    echo "wine-run: $* ended with exit status $status" >&2
+    echo "wine-run: $* ended with $how" >&2
   fi
 fi
 rm -rf "$scratch"
