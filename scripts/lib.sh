@@ -311,7 +311,7 @@ report_gui_failure() {
   echo "  command: $gui_driver_command"
   echo "  exit status: $(describe_exit_status "$status" "$seconds" "$limit")"
   if [ -s "$result" ]; then
-    line="$(grep -E '^(ok    |FAILED) ' "$result" | tail -n 1)" || true
+    line="$(grep -E '^(ok    |FAILED) ' "$result" | grep -vF 'the suite ends on its bound' | tail -n 1)" || true
     echo "  last step reached: ${line:-(no step finished)}"
     line="$(grep -E '^note   (still waiting|waiting|.* ran out after)' "$result" | tail -n 1)" || true
     echo "  waiting for: ${line:-(no wait of the driver ran long or out)}"
