@@ -3,8 +3,14 @@
 // then the daily set of every kernel (with and without the RCI lines) and
 // everything one stock costs a refresh worker: split adjustment, weekly and
 // monthly bars and every kernel of the three periods. Counter "per_bar" is
-// the time per input bar (shown in seconds: 12n = 12 ns).
+// the time per input bar (shown in seconds: 12n = 12 ns). Each kernel is
+// set beside its floor loop over the same bars, timed in the same
+// benchmark right after it (counter "ratio_to_floor", thread CPU time): a
+// plain running sum of the closes divided by the period for the windowed
+// and per-bar kernels, a plain exponential step in doubles for the chains.
+// The floors alone are Floor/RunningSum/<n> and Floor/ExponentialStep.
 #include "support/BenchSeries.h"
+#include "support/ThreadClock.h"
 
 #include "analysis/AverageKernels.h"
 #include "analysis/BandKernels.h"
@@ -19,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -91,11 +98,79 @@ void CountBars(benchmark::State& state, int64_t barsPerIteration)
 // One kernel on the workspace with period n (ignored by those without one).
 using KernelRun = std::function<void(Workspace&, int n)>;
 
-void RunKernel(benchmark::State& state, const KernelRun& run, int n)
+// The floor loops: the least work a kernel of its kind does per bar.
+enum class Floor { kRunningSum, kExponentialStep };
+
+// A plain running sum of the closes over windows of n bars, each divided by n.
+void RunningSumFloor(Workspace& w, int n)
+{
+    const PriceSeries* prices = w.Prices();
+    RealSeries* out = w.RealOut(1);
+    n = std::clamp(n, 1, kBars);
+    int64_t sum = 0;
+    for (int i = 0; i < n; ++i) sum += prices->bars[i].close;
+    for (int i = n; i < kBars; ++i) {
+        sum += prices->bars[i].close - prices->bars[i - n].close;
+        out->values[i] = static_cast<double>(sum) / n;
+    }
+    out->count = kBars;
+}
+
+// A plain exponential step in doubles over the closes.
+void ExponentialStepFloor(Workspace& w, int n)
+{
+    const PriceSeries* prices = w.Prices();
+    RealSeries* out = w.RealOut(1);
+    const double a = 2.0 / (std::max(n, 1) + 1);
+    double average = prices->bars[0].close;
+    for (int i = 1; i < kBars; ++i) {
+        average += a * (prices->bars[i].close - average);
+        out->values[i] = average;
+    }
+    out->count = kBars;
+}
+
+void RunFloor(Workspace& w, Floor floor, int n)
+{
+    if (floor == Floor::kRunningSum) RunningSumFloor(w, n);
+    else ExponentialStepFloor(w, n);
+}
+
+// Thread CPU seconds of `runs` calls of run.
+template <typename Run>
+double SecondsOf(int64_t runs, Run run)
+{
+    const double start = ThreadSeconds();
+    for (int64_t k = 0; k < runs; ++k) {
+        run();
+        benchmark::ClobberMemory();
+    }
+    return ThreadSeconds() - start;
+}
+
+void RunKernel(benchmark::State& state, const KernelRun& run, Floor floor, int n)
 {
     Workspace& work = Workspace::Get();
+    const double start = ThreadSeconds();
     for (auto _ : state) {
         run(work, n);
+        benchmark::ClobberMemory();
+    }
+    const double kernelSeconds = ThreadSeconds() - start;
+    // The window's length does not change a running sum's cost; the kernels
+    // without a period are set beside a window of 14.
+    const int floorN = n > 0 ? n : 14;
+    const double floorSeconds = SecondsOf(state.iterations(), [&] { RunFloor(work, floor, floorN); });
+    CountBars(state, kBars);
+    if (floorSeconds > 0.0) state.counters["ratio_to_floor"] = kernelSeconds / floorSeconds;
+}
+
+void BM_Floor(benchmark::State& state, Floor floor)
+{
+    Workspace& work = Workspace::Get();
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        RunFloor(work, floor, n);
         benchmark::ClobberMemory();
     }
     CountBars(state, kBars);
@@ -110,6 +185,7 @@ struct KernelBenchmark {
     const char* name;
     std::vector<int> periods;   // one benchmark each; none: one without a period
     KernelRun run;
+    Floor floor = Floor::kRunningSum;
 };
 
 const KernelBenchmark kKernels[] = {
@@ -118,9 +194,9 @@ const KernelBenchmark kKernels[] = {
     {"ComputeVolumeAverage", kSweep, [](Workspace& w, int n) { ComputeVolumeAverage(w.Prices(), w.Out(), n); }},
     {"AverageCloseReal", kSweep, [](Workspace& w, int n) { AverageCloseReal(w.Prices(), w.RealOut(), n); }},
     {"AverageRealSeries", kSweep, [](Workspace& w, int n) { AverageRealSeries(w.Reals(), w.RealOut(), n); }},
-    {"EmaOfCloses", {13}, [](Workspace& w, int n) { EmaOfCloses(w.Prices(), w.Out(), n); }},
-    {"EmaOfIntSeries", {12}, [](Workspace& w, int n) { EmaOfIntSeries(w.Ints(), w.Out(), n); }},
-    {"ScaledEmaOfCloses", {12, 26}, [](Workspace& w, int n) { ScaledEmaOfCloses(w.Prices(), w.Out(), n); }},
+    {"EmaOfCloses", {13}, [](Workspace& w, int n) { EmaOfCloses(w.Prices(), w.Out(), n); }, Floor::kExponentialStep},
+    {"EmaOfIntSeries", {12}, [](Workspace& w, int n) { EmaOfIntSeries(w.Ints(), w.Out(), n); }, Floor::kExponentialStep},
+    {"ScaledEmaOfCloses", {12, 26}, [](Workspace& w, int n) { ScaledEmaOfCloses(w.Prices(), w.Out(), n); }, Floor::kExponentialStep},
     {"ComputeBollingerBands", kSweep,
      [](Workspace& w, int n) { ComputeBollingerBands(w.Prices(), w.Out(), w.Bands(), n); }},
     {"IchimokuConversionLine", kNoPeriod, [](Workspace& w, int) { IchimokuConversionLine(w.Prices(), w.RealOut()); }},
@@ -253,13 +329,16 @@ bool RegisterKernelBenchmarks()
     for (const KernelBenchmark& kernel : kKernels) {
         const std::string name = std::string("Kernel/") + kernel.name;
         auto add = [&kernel](const std::string& fullName, int n) {
-            benchmark::RegisterBenchmark(fullName.c_str(), [run = kernel.run, n](benchmark::State& state) {
-                RunKernel(state, run, n);
+            benchmark::RegisterBenchmark(fullName.c_str(), [run = kernel.run, floor = kernel.floor, n](benchmark::State& state) {
+                RunKernel(state, run, floor, n);
             });
         };
         if (kernel.periods.empty()) add(name, 0);
         for (int n : kernel.periods) add(name + "/" + std::to_string(n), n);
     }
+    auto floors = benchmark::RegisterBenchmark("Floor/RunningSum", BM_Floor, Floor::kRunningSum);
+    for (int n : kSweep) floors->Arg(n);
+    benchmark::RegisterBenchmark("Floor/ExponentialStep", BM_Floor, Floor::kExponentialStep)->Arg(13);
     return true;
 }
 [[maybe_unused]] const bool kRegistered = RegisterKernelBenchmarks();

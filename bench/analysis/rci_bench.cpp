@@ -85,7 +85,8 @@ bool RegisterRciBenchmarks()
     const struct {
         const char* name;
         RciKernel kernel;
-    } kinds[] = {{"Reference", ReferenceComputeRci}, {"ComputeRci", ComputeRci}};
+    } kinds[] = {{"Reference", ReferenceComputeRci},
+                 {"ComputeRci", [](const PriceSeries* prices, IntSeries* out, int n) { ComputeRci(prices, out, n); }}};
     for (int n : kPeriods)
         for (const auto& kind : kinds)
             benchmark::RegisterBenchmark((std::string(kind.name) + "/" + std::to_string(n)).c_str(),

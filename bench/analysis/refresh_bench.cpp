@@ -1,15 +1,30 @@
 // The refresh of all stocks over the full demo market (5000 stocks, twenty
-// years of daily bars) with 1, 2, 4 and 8 workers, once with every series
-// already in the price cache and once with the cache emptied before each
-// run (the workers then take turns at reading the DAY files, holding their
-// lock only for the read; the files are in the page cache after the first
-// pass). "items_per_second" is stocks per second; "speedup" is that rate
-// over the one-worker rate of the same cache state, measured in the same
-// process; "ratio_to_plain_read" is the run's time over a plain read of
-// every DAY file (fopen, fread, fclose into one buffer, the median of five
-// passes) timed right after it.
+// years of daily bars) with 1, 2, 4 and 8 workers, in three states of the
+// price cache:
+// - BM_RefreshAllStocks: every series already in the cache (a second
+//   refresh after start);
+// - BM_RefreshCacheEmpty: the cache emptied before each run, its pool's
+//   blocks kept (the workers then take turns at reading the DAY files,
+//   holding their lock only for the read; the files are in the page cache
+//   after the first pass);
+// - BM_RefreshFirstFill: the cache emptied and its pool given back to the
+//   system before each run, so that every block is fresh memory, as in the
+//   first refresh after start; each run is followed by a second refresh
+//   with the cache as the first left it (full), timed apart.
+// "items_per_second" is stocks per second; "speedup" is that rate over the
+// one-worker rate of the same case, measured in the same process;
+// "ratio_to_plain_read" is the run's time over a plain read of every DAY
+// file (fopen, fread, fclose into one buffer, the median of five passes)
+// timed right after it; "cpu_ms_per_stock" is the CPU time of the whole
+// process (every worker) per stock; "ratio_to_second" (first fill only) is
+// the first refresh's time over the second's. With every series cached,
+// each run is followed by one whose workers compute every bar of every
+// series (as before they computed only the bars the refresh reads), timed
+// apart: "cpu_ratio_to_whole_series" is the CPU time over that one's.
 #include "analysis/RefreshAllStocks.h"
+#include "stockdb/SeriesBlockPool.h"
 #include "support/BenchMarket.h"
+#include "support/ThreadClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +61,15 @@ public:
         InitDailyCache();
     }
 
+    // The cache emptied and its pool's memory returned: the next fill takes
+    // fresh pages, as the first one after start does.
+    void EmptyCacheAndPool()
+    {
+        FreeDailyCache();
+        ReleaseSeriesPoolIfIdle();
+        InitDailyCache();
+    }
+
     // Seconds for a plain read of every DAY file into one buffer: the
     // median of five passes, so that one pass slowed by the machine does
     // not decide the ratio.
@@ -57,8 +81,8 @@ public:
         return passes[2];
     }
 
-    // Stocks per second of one worker count, per cache state.
-    double oneWorkerRate[2] = {0.0, 0.0};
+    // Stocks per second of one worker, per case.
+    double oneWorkerRate[3] = {0.0, 0.0, 0.0};
 
 private:
     double OnePlainReadPass()
@@ -85,56 +109,92 @@ private:
     std::string path_;
 };
 
+enum class CacheCase { kFull, kEmpty, kFirstFill };
+
+// Seconds of wall time and of the process's CPU time of one refresh.
+struct RefreshTimes {
+    double seconds = 0.0, cpuSeconds = 0.0;
+};
+
 // A full recomputation with the advance/decline count, as the recompute
 // command runs it; only the refresh itself is timed.
-void BM_RefreshAllStocks(benchmark::State& state)
+RefreshTimes TimeOneRefresh(benchmark::State& state)
+{
+    BeginAdvanceDeclineCount();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessSeconds();
+    if (!RefreshAllStocks(0)) state.SkipWithError("the refresh did not start");
+    const RefreshTimes times = {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                                ProcessSeconds() - cpuStart};
+    FinishAdvanceDecline();
+    return times;
+}
+
+void RunRefreshCase(benchmark::State& state, CacheCase cacheCase)
 {
     RefreshMarket& market = RefreshMarket::Get();
     const int threads = static_cast<int>(state.range(0));
-    const bool cacheFull = state.range(1) != 0;
     g_refreshTestHooks.forcedThreadCount = threads;
-    if (cacheFull) market.FillCache();
-    double seconds = 0.0;
+    if (cacheCase == CacheCase::kFull) market.FillCache();
+    RefreshTimes first, second, whole;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!cacheFull) market.EmptyCache();
-        BeginAdvanceDeclineCount();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        if (!RefreshAllStocks(0)) state.SkipWithError("the refresh did not start");
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        FinishAdvanceDecline();
+        if (cacheCase == CacheCase::kEmpty) market.EmptyCache();
+        if (cacheCase == CacheCase::kFirstFill) market.EmptyCacheAndPool();
+        const RefreshTimes run = TimeOneRefresh(state);
+        first.seconds += run.seconds;
+        first.cpuSeconds += run.cpuSeconds;
+        if (cacheCase == CacheCase::kFirstFill) {
+            const RefreshTimes after = TimeOneRefresh(state);
+            second.seconds += after.seconds;
+            second.cpuSeconds += after.cpuSeconds;
+        }
+        if (cacheCase == CacheCase::kFull) {
+            g_refreshTestHooks.wholeSeries = true;
+            const RefreshTimes every = TimeOneRefresh(state);
+            g_refreshTestHooks.wholeSeries = false;
+            whole.seconds += every.seconds;
+            whole.cpuSeconds += every.cpuSeconds;
+        }
+        state.SetIterationTime(run.seconds);
         state.ResumeTiming();
     }
     const double plainSeconds = market.PlainReadSeconds();
     const RefreshRunReport report = LastRefreshRunReport();
     if (report.computed != kDemoFullStocks) state.SkipWithError("not every stock was computed");
-    const double rate = static_cast<double>(kDemoFullStocks) * static_cast<double>(state.iterations()) / seconds;
-    double& oneWorker = market.oneWorkerRate[cacheFull ? 1 : 0];
+    const double runs = static_cast<double>(state.iterations());
+    const double rate = static_cast<double>(kDemoFullStocks) * runs / first.seconds;
+    double& oneWorker = market.oneWorkerRate[static_cast<int>(cacheCase)];
     if (threads == 1) oneWorker = rate;
     state.SetItemsProcessed(static_cast<int64_t>(kDemoFullStocks) * state.iterations());
     state.counters["workers"] = report.threads;
     if (oneWorker > 0.0) state.counters["speedup"] = rate / oneWorker;
-    state.counters["ratio_to_plain_read"] = seconds / static_cast<double>(state.iterations()) / plainSeconds;
+    state.counters["ratio_to_plain_read"] = first.seconds / runs / plainSeconds;
+    state.counters["cpu_ms_per_stock"] = first.cpuSeconds * 1000.0 / runs / kDemoFullStocks;
+    if (cacheCase == CacheCase::kFull) state.counters["cpu_ratio_to_whole_series"] = first.cpuSeconds / whole.cpuSeconds;
+    if (cacheCase == CacheCase::kFirstFill) {
+        state.counters["ratio_to_second"] = first.seconds / second.seconds;
+        state.counters["second_cpu_ms_per_stock"] = second.cpuSeconds * 1000.0 / runs / kDemoFullStocks;
+    }
     g_refreshTestHooks = RefreshTestHooks{};
 }
 
+void BM_RefreshAllStocks(benchmark::State& state) { RunRefreshCase(state, CacheCase::kFull); }
+void BM_RefreshCacheEmpty(benchmark::State& state) { RunRefreshCase(state, CacheCase::kEmpty); }
+void BM_RefreshFirstFill(benchmark::State& state) { RunRefreshCase(state, CacheCase::kFirstFill); }
+
 }  // namespace
 
-// One worker first in each cache state: the speed-ups refer to it.
-BENCHMARK(BM_RefreshAllStocks)
-    ->ArgNames({"workers", "cache_full"})
-    ->Args({1, 1})
-    ->Args({2, 1})
-    ->Args({4, 1})
-    ->Args({8, 1})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({4, 0})
-    ->Args({8, 0})
-    ->Iterations(2)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+// One worker first in each case: the speed-ups refer to it.
+void WorkerCounts(benchmark::internal::Benchmark* bench)
+{
+    bench->ArgName("workers");
+    for (int workers : {1, 2, 4, 8}) bench->Arg(workers);
+    bench->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_RefreshAllStocks)->Apply(WorkerCounts);
+BENCHMARK(BM_RefreshCacheEmpty)->Apply(WorkerCounts);
+BENCHMARK(BM_RefreshFirstFill)->Apply(WorkerCounts);
 
 BENCHMARK_MAIN();

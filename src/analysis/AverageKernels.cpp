@@ -12,16 +12,22 @@ constexpr int32_t kDeviationPrecisionLimit = 100000;   // from here on the rate 
 // Simple average of integers. Later windows add laterRounding before the
 // truncation (0.5 for the price and volume averages, 0 for indicator series).
 template <typename Value>
-void AverageIntegers(int count, int n, Value value, IntSeries* out, double laterRounding)
+void AverageIntegers(int count, int n, Value value, IntSeries* out, double laterRounding, int from)
 {
     out->count = count;
     n = ClampPeriod(n);
     RunningAverageShape(
         count, n, out->values, [&](int i) { return SaturateToInt(value(i)); }, value,
         [n, laterRounding](int64_t sum, bool first) {
+            // The sum of n 32-bit values converts exactly (below 2^53) and
+            // its quotient rounds to a double within the 32-bit range (the
+            // bounds are doubles, rounding keeps the order); adding 0.5 to
+            // it leaves the truncation there. No NaN, no saturation: the
+            // plain conversion gives what TruncToInt gives.
             const double mean = static_cast<double>(sum) / n;
-            return TruncToInt(first ? mean : mean + laterRounding);
-        });
+            return static_cast<int32_t>(first ? mean : mean + laterRounding);
+        },
+        from);
 }
 
 // Windows taken side by side in the average of doubles, one lane each.
@@ -32,7 +38,8 @@ constexpr int kWindowLanes = 8;
 // later ones go kWindowLanes at a time: each lane adds its own window's
 // values in that order, so its sum keeps its bits, while the lanes keep the
 // adders busy (and the compiler pairs them in vector registers).
-void AverageDoubles(int count, int n, const double* values, RealSeries* out)
+// Bars before from (when it lies beyond the first window) are left as they were.
+void AverageDoubles(int count, int n, const double* values, RealSeries* out, int from)
 {
     out->count = count;
     n = ClampPeriod(n);
@@ -41,8 +48,8 @@ void AverageDoubles(int count, int n, const double* values, RealSeries* out)
         for (int i = 0; i < count; ++i) out->values[i] = values[i];
         return;
     }
-    FillValues(out->values, 0, n, SumFirstWindow(value, n) / n);
-    int i = n;
+    if (from < n) FillValues(out->values, 0, n, SumFirstWindow(value, n) / n);
+    int i = StartBar(n, from);
     for (; i + kWindowLanes <= count; i += kWindowLanes) {
         double sums[kWindowLanes] = {};
         for (int k = 0; k < n; ++k)
@@ -118,36 +125,37 @@ void ExponentialAveragesTogether(ExponentialChain<ValueA> a, ExponentialChain<Va
 }
 
 // The price and volume averages: from bar n on trunc(sum / n + 0.5).
-void AverageColumn(const PriceSeries* prices, int32_t DailyBar::*field, IntSeries* out, int n)
+void AverageColumn(const PriceSeries* prices, int32_t DailyBar::*field, IntSeries* out, int n, int from = 0)
 {
-    AverageIntegers(BarCount(prices), n, [prices, field](int i) -> int64_t { return Bar(prices, i).*field; }, out, 0.5);
+    AverageIntegers(
+        BarCount(prices), n, [prices, field](int i) -> int64_t { return Bar(prices, i).*field; }, out, 0.5, from);
 }
 
 }  // namespace
 
-void AverageIntSeries(const IntSeries* in, IntSeries* out, int n)
+void AverageIntSeries(const IntSeries* in, IntSeries* out, int n, int from)
 {
-    AverageIntegers(ClampCount(in->count), n, [in](int i) -> int64_t { return in->values[i]; }, out, 0.0);
+    AverageIntegers(ClampCount(in->count), n, [in](int i) -> int64_t { return in->values[i]; }, out, 0.0, from);
 }
 
-void AverageCloseInt(const PriceSeries* prices, IntSeries* out, int n)
+void AverageCloseInt(const PriceSeries* prices, IntSeries* out, int n, int from)
 {
-    AverageColumn(prices, &DailyBar::close, out, n);
+    AverageColumn(prices, &DailyBar::close, out, n, from);
 }
 
-void ComputeVolumeAverage(const PriceSeries* prices, IntSeries* out, int n)
+void ComputeVolumeAverage(const PriceSeries* prices, IntSeries* out, int n, int from)
 {
-    AverageColumn(prices, &DailyBar::volume, out, n);
+    AverageColumn(prices, &DailyBar::volume, out, n, from);
 }
 
-void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n)
+void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n, int from)
 {
-    AverageWholeNumbers(BarCount(prices), n, [prices](int i) { return Bar(prices, i).close; }, out);
+    AverageWholeNumbers(BarCount(prices), n, [prices](int i) { return Bar(prices, i).close; }, out, from);
 }
 
-void AverageRealSeries(const RealSeries* in, RealSeries* out, int n)
+void AverageRealSeries(const RealSeries* in, RealSeries* out, int n, int from)
 {
-    AverageDoubles(ClampCount(in->count), n, in->values, out);
+    AverageDoubles(ClampCount(in->count), n, in->values, out, from);
 }
 
 
@@ -235,11 +243,11 @@ void ScaledEmasOfCloses(const PriceSeries* prices, IntSeries* outA, int nA, IntS
                                 StartExponentialAverage(count, nB, closes, outB));
 }
 
-void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, IntSeries* out)
+void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, IntSeries* out, int from)
 {
     const int count = ClampCount(average->count);
     out->count = count;
-    for (int i = 0; i < count; ++i) {
+    for (int i = StartBar(0, from); i < count; ++i) {
         const int64_t mean = average->values[i];
         const int64_t close = Bar(prices, i).close;
         int64_t rate = 0;
@@ -251,24 +259,24 @@ void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, I
     }
 }
 
-bool ComputeDeviationRate(const PriceSeries* prices, IntSeries* out, int n, int m)
+bool ComputeDeviationRate(const PriceSeries* prices, IntSeries* out, int n, int m, int from)
 {
     KernelScratch* scratch = GetKernelScratch();
     if (!scratch) return false;
     IntSeries* firstAverage = scratch->int4;
-    AverageCloseInt(prices, firstAverage, n);
+    AverageCloseInt(prices, firstAverage, n, from);
     if (m < 4) {
-        DeviationFromAverage(prices, firstAverage, out);
+        DeviationFromAverage(prices, firstAverage, out, from);
         return true;
     }
     IntSeries* firstRate = scratch->int3;
     IntSeries* secondAverage = scratch->int2;
     IntSeries* secondRate = scratch->int1;
-    DeviationFromAverage(prices, firstAverage, firstRate);
-    AverageCloseInt(prices, secondAverage, m);
-    DeviationFromAverage(prices, secondAverage, secondRate);
+    DeviationFromAverage(prices, firstAverage, firstRate, from);
+    AverageCloseInt(prices, secondAverage, m, from);
+    DeviationFromAverage(prices, secondAverage, secondRate, from);
     out->count = firstRate->count;
-    for (int i = 0; i < out->count; ++i)
+    for (int i = StartBar(0, from); i < out->count; ++i)
         out->values[i] = SaturateToInt(static_cast<int64_t>(firstRate->values[i]) + secondRate->values[i]);
     return true;
 }

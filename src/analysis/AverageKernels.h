@@ -13,18 +13,22 @@
 // - Window kernels must not write into their own input; the exponential
 //   averages and DeviationFromAverage may.
 // - Every series argument points at a full-size buffer.
+// - The window kernels that take `from` compute only the bars from there on
+//   when it lies beyond their first window (each of those values depends on
+//   its window's bars alone, so it has the bits a whole computation gives);
+//   the bars before it keep what they held. 0: every bar.
 #pragma once
 
 #include "analysis/ChartContext.h"
 
 // trunc(sum / n), the same for the first window and later ones.
-void AverageIntSeries(const IntSeries* in, IntSeries* out, int n);
+void AverageIntSeries(const IntSeries* in, IntSeries* out, int n, int from = 0);
 // The first window trunc(sum / n), every later one trunc(sum / n + 0.5).
-void AverageCloseInt(const PriceSeries* prices, IntSeries* out, int n);
+void AverageCloseInt(const PriceSeries* prices, IntSeries* out, int n, int from = 0);
 // As AverageCloseInt on the volumes (shares, not scaled).
-void ComputeVolumeAverage(const PriceSeries* prices, IntSeries* out, int n);
-void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n);
-void AverageRealSeries(const RealSeries* in, RealSeries* out, int n);
+void ComputeVolumeAverage(const PriceSeries* prices, IntSeries* out, int n, int from = 0);
+void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n, int from = 0);
+void AverageRealSeries(const RealSeries* in, RealSeries* out, int n, int from = 0);
 
 // a = 2 / (n + 1); seeded with the truncated simple average of the first n
 // values.
@@ -47,8 +51,8 @@ int32_t MacdScaleFactor(int32_t highestClose);
 // Per bar: (close x 10000) / average - 10000 in integers; from a close of
 // 100,000 on ((close x 100) / average - 100) x 100; 0 where the average is
 // below 1. The count is the average's.
-void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, IntSeries* out);
+void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, IntSeries* out, int from = 0);
 // The deviation from the n-bar average of closes, plus the deviation from
 // the m-bar average when m is 4 or more. Uses the thread's kernel scratch
 // series; false (out unchanged) when they cannot be had.
-bool ComputeDeviationRate(const PriceSeries* prices, IntSeries* out, int n, int m);
+bool ComputeDeviationRate(const PriceSeries* prices, IntSeries* out, int n, int m, int from = 0);

@@ -20,7 +20,7 @@ void SetCounts(const BollingerLines& lines, int count)
 // (highest high + lowest low) x 0.5 over bars i-span+1..i for every bar i
 // from startBar on; the highest starts from 0 and the lowest from 2^31 - 1
 // (above every low). The extremes are kept rolling.
-void MidpointLine(const PriceSeries* prices, RealSeries* out, int span, int startBar)
+void MidpointLine(const PriceSeries* prices, RealSeries* out, int span, int startBar, int from)
 {
     const int count = BarCount(prices);
     out->count = count;
@@ -28,48 +28,57 @@ void MidpointLine(const PriceSeries* prices, RealSeries* out, int span, int star
         FillValues(out->values, 0, count, 0.0);
         return;
     }
+    const int start = StartBar(startBar, from);
+    if (count <= start) return;
     int32_t tails[kSeriesCapacity], highest[kSeriesCapacity];
     RollingExtremes<true>(
-        startBar, count, span, [prices](int i) { return Bar(prices, i).high; }, tails,
+        start, count, span, [prices](int i) { return Bar(prices, i).high; }, tails,
         [&highest](int i, int32_t high) { highest[i] = std::max(0, high); });
     RollingExtremes<false>(
-        startBar, count, span, [prices](int i) { return Bar(prices, i).low; }, tails,
+        start, count, span, [prices](int i) { return Bar(prices, i).low; }, tails,
         [&highest, out](int i, int32_t lowest) {
             out->values[i] = static_cast<double>(static_cast<int64_t>(highest[i]) + lowest) * 0.5;
         });
-    LeadFill(out->values, startBar);
+    if (start == startBar) LeadFill(out->values, startBar);
 }
 
 }  // namespace
 
-bool ComputeBollingerBands(const PriceSeries* prices, IntSeries* typical, const BollingerLines& lines, int n)
+bool ComputeBollingerBands(const PriceSeries* prices, IntSeries* typical, const BollingerLines& lines, int n, int from)
 {
     KernelScratch* scratch = GetKernelScratch();
     if (!scratch) return false;
     const int count = BarCount(prices);
+    n = ClampPeriod(n);
+    // The bands of bar i read the squares of bars i-n+1..i, each square the
+    // centre of its own window: from a bar whose windows all lie past the
+    // first, bars from - 2n + 2 on are enough. Closer to the start every
+    // bar is computed.
+    const int bandsFrom = from >= 2 * n - 1 ? from : 0;
+    const int centreFrom = bandsFrom > 0 ? bandsFrom - n + 1 : 0;
+    const int typicalFrom = centreFrom > 0 ? centreFrom - n + 1 : 0;
     typical->count = count;
-    for (int i = 0; i < count; ++i) {
+    for (int i = typicalFrom; i < count; ++i) {
         const DailyBar& bar = Bar(prices, i);
         typical->values[i] = SaturateToInt((static_cast<int64_t>(bar.high) + bar.low + bar.close) / 3);
     }
     SetCounts(lines, count);
-    n = ClampPeriod(n);
     RealSeries* centre = lines.centre;
     if (count < n) {
         for (int i = 0; i < count; ++i) centre->values[i] = typical->values[i];
         return true;
     }
-    AverageWholeNumbers(count, n, [typical](int i) { return typical->values[i]; }, centre);
+    AverageWholeNumbers(count, n, [typical](int i) { return typical->values[i]; }, centre, centreFrom);
 
     RealSeries* squares = scratch->real2;
     squares->count = count;
-    for (int i = 0; i < count; ++i) {
+    for (int i = centreFrom; i < count; ++i) {
         const double deviation = centre->values[i] - typical->values[i];
         squares->values[i] = deviation * deviation;
     }
     RealSeries* variance = scratch->real1;
-    AverageRealSeries(squares, variance, n);
-    for (int i = n; i < count; ++i) {
+    AverageRealSeries(squares, variance, n, bandsFrom);
+    for (int i = StartBar(n, bandsFrom); i < count; ++i) {
         const double sigma = std::sqrt(variance->values[i]);
         const double mid = centre->values[i];
         lines.up1->values[i] = sigma + mid;
@@ -82,17 +91,17 @@ bool ComputeBollingerBands(const PriceSeries* prices, IntSeries* typical, const 
     return true;
 }
 
-void IchimokuConversionLine(const PriceSeries* prices, RealSeries* out)
+void IchimokuConversionLine(const PriceSeries* prices, RealSeries* out, int from)
 {
-    MidpointLine(prices, out, kConversionSpan, kConversionStartBar);
+    MidpointLine(prices, out, kConversionSpan, kConversionStartBar, from);
 }
 
-void IchimokuBaseLine(const PriceSeries* prices, RealSeries* out)
+void IchimokuBaseLine(const PriceSeries* prices, RealSeries* out, int from)
 {
-    MidpointLine(prices, out, kBaseSpan, kBaseStartBar);
+    MidpointLine(prices, out, kBaseSpan, kBaseStartBar, from);
 }
 
-void IchimokuLeadingSpan2(const PriceSeries* prices, RealSeries* out)
+void IchimokuLeadingSpan2(const PriceSeries* prices, RealSeries* out, int from)
 {
-    MidpointLine(prices, out, kLeadingSpan2, kLeadingSpan2StartBar);
+    MidpointLine(prices, out, kLeadingSpan2, kLeadingSpan2StartBar, from);
 }

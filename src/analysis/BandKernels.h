@@ -22,11 +22,12 @@ struct BollingerLines {
 // written, as the typical price. Every output gets the bar count. Uses the
 // thread's kernel scratch series; false (nothing written) when they cannot
 // be had.
-bool ComputeBollingerBands(const PriceSeries* prices, IntSeries* typical, const BollingerLines& lines, int n);
+bool ComputeBollingerBands(const PriceSeries* prices, IntSeries* typical, const BollingerLines& lines, int n,
+                           int from = 0);
 
 // The Ichimoku lines before their shift: (highest high + lowest low) / 2
 // over 9, 26 and 52 bars, computed from bar 30, 30 and 52 on and led back
 // from there; 0.0 everywhere for series too short to reach that bar.
-void IchimokuConversionLine(const PriceSeries* prices, RealSeries* out);
-void IchimokuBaseLine(const PriceSeries* prices, RealSeries* out);
-void IchimokuLeadingSpan2(const PriceSeries* prices, RealSeries* out);
+void IchimokuConversionLine(const PriceSeries* prices, RealSeries* out, int from = 0);
+void IchimokuBaseLine(const PriceSeries* prices, RealSeries* out, int from = 0);
+void IchimokuLeadingSpan2(const PriceSeries* prices, RealSeries* out, int from = 0);

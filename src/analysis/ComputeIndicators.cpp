@@ -33,6 +33,9 @@ struct PeriodWork {
     // The first set wants both the S-ROC and the OBV: their averages are
     // computed side by side, at the S-ROC's step.
     bool obvWithSroc;
+    // The first bar anything reads of the window kernels' series; the bars
+    // before it keep what they held. 0: every bar.
+    int from;
 };
 
 bool IsFirstSet(const PeriodWork& w, const SeriesSet& set) { return set.ints == w.first.ints; }
@@ -76,33 +79,41 @@ void Difference(const IntSeries* a, const IntSeries* b, IntSeries* out)
     }
 }
 
+// The first bar of its input a simple average over `period` bars reads to
+// give its values from bar `from` on (0 when that reaches its first window).
+int WindowFrom(int from, int period)
+{
+    return std::max(from - std::max(period, 1) + 1, 0);
+}
+
 // ---------------------------------------------------------------- kernels
 // One function per indicator (or member), computing from the set's periods.
 
 void PriceAverage(const PeriodWork& w, const SeriesSet& set, int k)
 {
-    AverageCloseReal(w.prices, set.reals[kRealPriceAverage + k], set.p[kParamPriceAverage + k]);
+    AverageCloseReal(w.prices, set.reals[kRealPriceAverage + k], set.p[kParamPriceAverage + k], w.from);
 }
 
 void VolumeAverage(const PeriodWork& w, const SeriesSet& set, int k)
 {
-    ComputeVolumeAverage(w.prices, set.ints[kIntVolumeAverage + k], set.p[kParamVolumeAverage + k]);
+    ComputeVolumeAverage(w.prices, set.ints[kIntVolumeAverage + k], set.p[kParamVolumeAverage + k], w.from);
 }
 
+// The first rate's range over 36 months is read: it takes every bar.
 void DeviationRate(const PeriodWork& w, const SeriesSet& set, int k)
 {
     ComputeDeviationRate(w.prices, set.ints[kIntDeviation + k], set.p[kParamDeviationAverage + k],
-                         set.p[kParamDeviationSecond + k]);
+                         set.p[kParamDeviationSecond + k], k == 0 ? 0 : w.from);
 }
 
 void Rsi(const PeriodWork& w, const SeriesSet& set, int k)
 {
-    ComputeRsi(w.prices, set.ints[kIntRsi + k], set.p[kParamRsi + k]);
+    ComputeRsi(w.prices, set.ints[kIntRsi + k], set.p[kParamRsi + k], w.from);
 }
 
 void Rci(const PeriodWork& w, const SeriesSet& set, int k)
 {
-    ComputeRci(w.prices, set.ints[kIntRci + k], set.p[kParamRci + k]);
+    ComputeRci(w.prices, set.ints[kIntRci + k], set.p[kParamRci + k], w.from);
 }
 
 // The wanted lines in one call: long periods share one ranking of the series.
@@ -114,12 +125,12 @@ void RciLines(const PeriodWork& w, const SeriesSet& set, unsigned wanted)
         outs[k] = (wanted >> k) & 1 ? set.ints[kIntRci + k] : nullptr;
         periods[k] = set.p[kParamRci + k];
     }
-    ComputeRciLines(w.prices, outs, periods, kRciLines);
+    ComputeRciLines(w.prices, outs, periods, kRciLines, w.from);
 }
 
 void Psychological(const PeriodWork& w, const SeriesSet& set, int k)
 {
-    ComputePsychological(w.prices, set.ints[kIntPsychological + k], set.p[kParamPsychological + k]);
+    ComputePsychological(w.prices, set.ints[kIntPsychological + k], set.p[kParamPsychological + k], w.from);
 }
 
 void MacdAverage(const PeriodWork& w, const SeriesSet& set, int slot, int entry)
@@ -142,39 +153,67 @@ void Macd(const PeriodWork& w, const SeriesSet& set, int)
     MacdLines(set);
 }
 
+// The DMI's lines are simple averages of per-bar values. The second set
+// takes the first set's ratios, and its +DI and -DI where their periods
+// agree, so both are computed from the bar either set reads first: the ADX
+// from w.from on averages the DX (from the +DI and -DI) of its window.
+int DiFrom(const PeriodWork& w)
+{
+    int from = WindowFrom(w.from, w.first.p[kParamAdx]);
+    if (w.second.p) from = std::min(from, WindowFrom(w.from, w.second.p[kParamAdx]));
+    return from;
+}
+
+int DmiRatiosFrom(const PeriodWork& w)
+{
+    const int di = DiFrom(w);
+    int from = std::min(WindowFrom(di, w.first.p[kParamDmiPlus]), WindowFrom(di, w.first.p[kParamDmiMinus]));
+    if (w.second.p)
+        from = std::min({from, WindowFrom(di, w.second.p[kParamDmiPlus]), WindowFrom(di, w.second.p[kParamDmiMinus])});
+    return from;
+}
+
 // +DM, -DM, the true range and their per-bar ratios: no period.
 void DirectionalRatios(const PeriodWork& w, const SeriesSet& set)
 {
     IntSeries* const* in = set.ints;
-    ComputeDirectionalMovement(w.prices, in[kIntPlusDm], in[kIntMinusDm]);
-    ComputeTrueRange(w.prices, in[kIntTrueRange]);
-    RatioSeries(in[kIntPlusDm], in[kIntTrueRange], in[kIntPlusDmRatio]);
-    RatioSeries(in[kIntMinusDm], in[kIntTrueRange], in[kIntMinusDmRatio]);
+    const int from = DmiRatiosFrom(w);
+    ComputeDirectionalMovement(w.prices, in[kIntPlusDm], in[kIntMinusDm], from);
+    ComputeTrueRange(w.prices, in[kIntTrueRange], from);
+    RatioSeries(in[kIntPlusDm], in[kIntTrueRange], in[kIntPlusDmRatio], from);
+    RatioSeries(in[kIntMinusDm], in[kIntTrueRange], in[kIntMinusDmRatio], from);
 }
 
-void DirectionalIndex(const SeriesSet& set)
+void DirectionalIndex(const PeriodWork& w, const SeriesSet& set)
 {
     IntSeries* const* in = set.ints;
-    DirectionalIndexSeries(in[kIntPlusDi], in[kIntMinusDi], in[kIntDx]);
-    AverageIntSeries(in[kIntDx], in[kIntAdx], set.p[kParamAdx]);
+    DirectionalIndexSeries(in[kIntPlusDi], in[kIntMinusDi], in[kIntDx], DiFrom(w));
+    AverageIntSeries(in[kIntDx], in[kIntAdx], set.p[kParamAdx], w.from);
+}
+
+void DiAverage(const PeriodWork& w, const SeriesSet& set, int slot, int ratio, int entry)
+{
+    AverageIntSeries(set.ints[ratio], set.ints[slot], set.p[entry], DiFrom(w));
 }
 
 void Dmi(const PeriodWork& w, const SeriesSet& set, int)
 {
-    IntSeries* const* in = set.ints;
     DirectionalRatios(w, set);
-    AverageIntSeries(in[kIntPlusDmRatio], in[kIntPlusDi], set.p[kParamDmiPlus]);
-    AverageIntSeries(in[kIntMinusDmRatio], in[kIntMinusDi], set.p[kParamDmiMinus]);
-    DirectionalIndex(set);
+    DiAverage(w, set, kIntPlusDi, kIntPlusDmRatio, kParamDmiPlus);
+    DiAverage(w, set, kIntMinusDi, kIntMinusDmRatio, kParamDmiMinus);
+    DirectionalIndex(w, set);
 }
 
 void Stochastics(const PeriodWork& w, const SeriesSet& set, int)
 {
     IntSeries* const* in = set.ints;
+    // The %SD of the bars from w.from on averages the %D of its window.
+    const int sdBars = std::max<int>(set.p[kParamStochasticsSD], 1);
+    const int dFrom = std::max(w.from - sdBars + 1, 0);
     if (!ComputeStochastics(w.prices, in[kIntStochasticsK], set.p[kParamStochasticsK], in[kIntStochasticsD],
-                            set.p[kParamStochasticsD]))
+                            set.p[kParamStochasticsD], dFrom))
         return;
-    AverageIntSeries(in[kIntStochasticsD], in[kIntStochasticsSD], set.p[kParamStochasticsSD]);
+    AverageIntSeries(in[kIntStochasticsD], in[kIntStochasticsSD], set.p[kParamStochasticsSD], w.from);
 }
 
 void SrocRatio(const SeriesSet& set)
@@ -205,7 +244,7 @@ void Sroc(const PeriodWork& w, const SeriesSet& set, int)
 
 void VolumeRatio(const PeriodWork& w, const SeriesSet& set, int)
 {
-    ComputeVolumeRatio(w.prices, set.ints[kIntVolumeRatio], set.p[kParamVolumeRatio]);
+    ComputeVolumeRatio(w.prices, set.ints[kIntVolumeRatio], set.p[kParamVolumeRatio], w.from);
 }
 
 // The ratio is market-wide; its span only chose how it was averaged.
@@ -229,18 +268,18 @@ void Obv(const PeriodWork& w, const SeriesSet& set, int)
 void Ichimoku(const PeriodWork& w, const SeriesSet& set, int)
 {
     RealSeries* const* real = set.reals;
-    IchimokuConversionLine(w.prices, real[kRealIchimokuConversion]);
-    IchimokuBaseLine(w.prices, real[kRealIchimokuBase]);
+    IchimokuConversionLine(w.prices, real[kRealIchimokuConversion], w.from);
+    IchimokuBaseLine(w.prices, real[kRealIchimokuBase], w.from);
     const RealSeries* conversion = real[kRealIchimokuConversion];
     const RealSeries* base = real[kRealIchimokuBase];
     RealSeries* span1 = real[kRealIchimokuSpan1];
     span1->count = conversion->count;
-    for (int i = 0; i < InUse(conversion->count); ++i)
+    for (int i = w.from; i < InUse(conversion->count); ++i)
         span1->values[i] = (conversion->values[i] + base->values[i]) * 0.5;
-    IchimokuLeadingSpan2(w.prices, real[kRealIchimokuSpan2]);
+    IchimokuLeadingSpan2(w.prices, real[kRealIchimokuSpan2], w.from);
     RealSeries* lagging = real[kRealIchimokuLagging];
     lagging->count = w.prices->count;
-    for (int i = 0; i < InUse(w.prices->count); ++i) lagging->values[i] = w.prices->bars[i].close;
+    for (int i = w.from; i < InUse(w.prices->count); ++i) lagging->values[i] = w.prices->bars[i].close;
 }
 
 void Bollinger(const PeriodWork& w, const SeriesSet& set, int)
@@ -249,7 +288,7 @@ void Bollinger(const PeriodWork& w, const SeriesSet& set, int)
     const BollingerLines lines = {real[kRealBollingerCentre], real[kRealBollingerUp1], real[kRealBollingerDown1],
                                   real[kRealBollingerUp2],    real[kRealBollingerDown2], real[kRealBollingerUp3],
                                   real[kRealBollingerDown3]};
-    ComputeBollingerBands(w.prices, set.ints[kIntTypicalPrice], lines, set.p[kParamBollinger]);
+    ComputeBollingerBands(w.prices, set.ints[kIntTypicalPrice], lines, set.p[kParamBollinger], w.from);
 }
 
 void Parabolic(const PeriodWork& w, const SeriesSet& set, int)
@@ -285,9 +324,9 @@ void DmiSecond(const PeriodWork& w)
                                 {kIntMinusDi, kIntMinusDmRatio, kParamDmiMinus}};
     for (const auto& [slot, ratio, entry] : averages) {
         if (SamePeriods(w, entry, 1)) CopySeries(w.first.ints[slot], w.second.ints[slot]);
-        else AverageIntSeries(w.second.ints[ratio], w.second.ints[slot], w.second.p[entry]);
+        else DiAverage(w, w.second, slot, ratio, entry);
     }
-    DirectionalIndex(w.second);
+    DirectionalIndex(w, w.second);
 }
 
 void ObvSecond(const PeriodWork& w)
@@ -479,9 +518,10 @@ bool ComputeIndicatorsWith(PackedStockCode code, ChartContext* ctx, const Indica
         block.params = inputs.userParams[p];
         const bool obvWithSroc = IsRestrictedFlagWanted(inputs.restriction, p, kNeedSroc) &&
                                  IsRestrictedFlagWanted(inputs.restriction, p, kNeedObv);
+        const int from = inputs.firstBarRead ? std::max(inputs.firstBarRead[p], 0) : 0;
         works[p] = {p, block.adjusted, SetOf(block.intSeries, block.realSeries, block.params.entries),
                     SetOf(block.intSeries2, block.realSeries2, secondSet ? inputs.secondParams[p].entries : nullptr),
-                    obvWithSroc};
+                    obvWithSroc, from};
     }
     for (const IndicatorStep& step : kSteps) {
         for (const PeriodWork& work : works) RunFirstSet(step, work, inputs);

@@ -21,6 +21,16 @@ struct IndicatorInputs {
     const IndicatorParams* secondParams;        // [3] the second set's periods; null: the second set is left alone
     const IndicatorNeedMask* secondMask;        // what the second set needs; read only with secondParams
     bool skipScenarioMarks = false;             // the marks are neither replayed nor cleared (nothing reads them)
+    // [3] daily, weekly, monthly: the first bar anything reads of the series
+    // whose value at a bar depends on the bars of a window before it alone
+    // (simple averages, the second and third deviation rate, RSI, RCI, DMI,
+    // stochastics, psychological line, volume ratio, Ichimoku, Bollinger).
+    // They are computed from there on with the bits a whole computation
+    // gives; their bars before it keep what they held. The chains (the
+    // exponential averages, MACD, S-ROC, OBV, parabolic SAR), the first
+    // deviation rate (its range over 36 months is read) and the
+    // advance/decline ratio take every bar. Null: every bar.
+    const int32_t* firstBarRead = nullptr;
 };
 
 // The program's inputs: the settings image's periods, the back-tester's

@@ -127,15 +127,17 @@ double SumWindowNewestFirst(Value value, int last, int n)
 // The shape of the simple averages of integers: a series shorter than n is
 // copied (copy(i)); otherwise the first window's mean(sum, true) goes to
 // bars 0..n-1 and every later bar i gets mean(sum, false), with the window
-// sums kept running.
+// sums kept running. Only the bars from `from` on are wanted: a later
+// window's mean depends on its own bars alone, so the sums start there and
+// the bars before keep what they held.
 template <typename T, typename Copy, typename Value, typename Mean>
-void RunningAverageShape(int count, int n, T* out, Copy copy, Value value, Mean mean)
+void RunningAverageShape(int count, int n, T* out, Copy copy, Value value, Mean mean, int from = 0)
 {
     if (count < n) {
         for (int i = 0; i < count; ++i) out[i] = copy(i);
         return;
     }
-    RunningIntWindows(n - 1, count, n, value, [&](int i, int64_t sum) {
+    RunningIntWindows(std::max(n - 1, from), count, n, value, [&](int i, int64_t sum) {
         if (i == n - 1) FillValues(out, 0, n, mean(sum, true));
         else out[i] = mean(sum, false);
     });
@@ -145,14 +147,18 @@ void RunningAverageShape(int count, int n, T* out, Copy copy, Value value, Mean 
 // definitions add them in doubles in a set order; below 2^53 every partial
 // sum is exact, so the 64-bit sum gives the same bits in any order.
 template <typename Value>
-void AverageWholeNumbers(int count, int n, Value value, RealSeries* out)
+void AverageWholeNumbers(int count, int n, Value value, RealSeries* out, int from = 0)
 {
     out->count = count;
     n = ClampPeriod(n);
     RunningAverageShape(
         count, n, out->values, [&](int i) { return static_cast<double>(value(i)); }, value,
-        [n](int64_t sum, bool) { return static_cast<double>(sum) / n; });
+        [n](int64_t sum, bool) { return static_cast<double>(sum) / n; }, from);
 }
+
+// The first bar a kernel starts at: its own first computed bar, or a later
+// one wanted from; LeadFill belongs only to a start at the first.
+inline int StartBar(int first, int from) { return std::max(first, from); }
 
 inline const DailyBar& Bar(const PriceSeries* prices, int i) { return prices->bars[i]; }
 

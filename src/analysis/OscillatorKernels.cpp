@@ -38,14 +38,15 @@ int32_t RsiValue(RsSums sums, int n)
 
 }  // namespace
 
-void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n)
+void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n, int from)
 {
     const int count = BarCount(prices);
     out->count = count;
     n = ClampPeriod(n);
     const int first = n + 1;
     FillValues(out->values, 0, first, kNeutral);
-    if (count <= first) return;
+    const int start = StartBar(first, from);
+    if (count <= start) return;
     // The rises and falls of the n changes ending at bar i (the change of bar
     // k is close k - close k-1), kept running: each bar adds its change and
     // takes away the one that left the window. Whole yen in 64 bits are
@@ -56,21 +57,21 @@ void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n)
         up += sign * (change > 0 ? change : 0);   // without branches: the signs are random
         down += sign * (change > 0 ? 0 : -change);
     };
-    for (int bar = first - n + 1; bar < first; ++bar) slide(bar, 1);
-    for (int start = first; start < count; start += kValueBlock) {
-        const int end = std::min(count, start + kValueBlock);
+    for (int bar = start - n + 1; bar < start; ++bar) slide(bar, 1);
+    for (int block = start; block < count; block += kValueBlock) {
+        const int end = std::min(count, block + kValueBlock);
         RsSums sums[kValueBlock];
-        for (int i = start; i < end; ++i) {
+        for (int i = block; i < end; ++i) {
             slide(i, 1);
-            if (i > first) slide(i - n, -1);
-            sums[i - start] = RsSumsOf(up, down, n);
+            if (i > start) slide(i - n, -1);
+            sums[i - block] = RsSumsOf(up, down, n);
         }
-        for (int i = start; i < end; ++i) out->values[i] = RsiValue(sums[i - start], n);
+        for (int i = block; i < end; ++i) out->values[i] = RsiValue(sums[i - block], n);
     }
-    LeadFill(out->values, first);
+    if (start == first) LeadFill(out->values, first);
 }
 
-bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSeries* d, int m)
+bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSeries* d, int m, int from)
 {
     KernelScratch* scratch = GetKernelScratch();
     if (!scratch) return false;
@@ -87,43 +88,47 @@ bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSerie
     range->count = count;
     aboveLow->count = count;
     if (count <= n) return true;
+    // %D from startD on reads the numerators and ranges of its window, %K
+    // is wanted from `from` on.
+    const int firstD = n + m, startD = StartBar(firstD, from);
+    const int startK = StartBar(n, std::min(from, startD - m + 1));
+    if (startK >= count) return true;
     // The highest high and lowest low of bars i-n+1..i, kept rolling; the
     // highest waits in the range series for its lowest.
     int32_t tails[kSeriesCapacity];
     RollingExtremes<true>(
-        n, count, n, [prices](int i) { return Bar(prices, i).high; }, tails,
+        startK, count, n, [prices](int i) { return Bar(prices, i).high; }, tails,
         [range](int i, int32_t highest) { range->values[i] = highest; });
     RollingExtremes<false>(
-        n, count, n, [prices](int i) { return Bar(prices, i).low; }, tails, [=](int i, int32_t lowest) {
+        startK, count, n, [prices](int i) { return Bar(prices, i).low; }, tails, [=](int i, int32_t lowest) {
             const double width = static_cast<double>(range->values[i]) - lowest;
             const double above = static_cast<double>(Bar(prices, i).close) - lowest;
             k->values[i] = width == 0.0 ? 0 : TruncToInt(above * 10000 / width);
             aboveLow->values[i] = TruncToInt(above);
             range->values[i] = TruncToInt(width);
         });
-    LeadFill(k->values, n);
+    if (startK == n) LeadFill(k->values, n);
 
     // The numerators and ranges of bars i-m+1..i, kept running: the
     // definition adds them in doubles, but they are 32-bit whole numbers, so
     // those sums are exact and equal to these 64-bit ones.
-    const int firstD = n + m;
-    if (count <= firstD) return true;
+    if (count <= startD) return true;
     int64_t sumAbove = 0, sumRange = 0;
     auto slide = [aboveLow, range, &sumAbove, &sumRange](int bar, int64_t sign) {
         sumAbove += sign * aboveLow->values[bar];
         sumRange += sign * range->values[bar];
     };
-    for (int bar = firstD - m + 1; bar < firstD; ++bar) slide(bar, 1);
-    for (int i = firstD; i < count; ++i) {
+    for (int bar = startD - m + 1; bar < startD; ++bar) slide(bar, 1);
+    for (int i = startD; i < count; ++i) {
         slide(i, 1);
-        if (i > firstD) slide(i - m, -1);
+        if (i > startD) slide(i - m, -1);
         d->values[i] = sumRange == 0 ? 0 : TruncToInt(static_cast<double>(sumAbove) * 10000 / static_cast<double>(sumRange));
     }
-    LeadFill(d->values, firstD);
+    if (startD == firstD) LeadFill(d->values, firstD);
     return true;
 }
 
-void ComputePsychological(const PriceSeries* prices, IntSeries* out, int n)
+void ComputePsychological(const PriceSeries* prices, IntSeries* out, int n, int from)
 {
     const int count = BarCount(prices);
     out->count = count;
@@ -132,7 +137,7 @@ void ComputePsychological(const PriceSeries* prices, IntSeries* out, int n)
     // An unchanged close counts as a rise.
     auto notFalling = [prices](int bar) -> int64_t { return Bar(prices, bar).close >= Bar(prices, bar - 1).close; };
     // At most 5121 bars x 10000: the division fits 32 bits, which divide faster.
-    RunningIntWindows(n, count, n, notFalling, [out, n](int i, int64_t notFallingBars) {
+    RunningIntWindows(StartBar(n, from), count, n, notFalling, [out, n](int i, int64_t notFallingBars) {
         out->values[i] = static_cast<int32_t>(notFallingBars) * 10000 / n;
     });
 }

@@ -11,12 +11,12 @@
 // Over the n close-to-close changes ending at each bar from n + 1 on:
 // 100 - 100 / (1 + RS), clamped to 0..10000; bars before take the first
 // value (5000 when the series has n + 1 bars or fewer).
-void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n);
+void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n, int from = 0);
 // %K over n bars (lead 5000) and %D summing its numerators and ranges over m
 // bars (lead 50). Uses the thread's kernel scratch series; false (nothing
 // written) when they cannot be had.
-bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSeries* d, int m);
+bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSeries* d, int m, int from = 0);
 // Share of the last n close-to-close changes that did not fall (lead 5000).
-void ComputePsychological(const PriceSeries* prices, IntSeries* out, int n);
+void ComputePsychological(const PriceSeries* prices, IntSeries* out, int n, int from = 0);
 // in[i] x 10000 / in[i - n] (lead 5000; 0 where the lagged value is 0).
 void RatioToLagged(const IntSeries* in, IntSeries* out, int n);

@@ -257,12 +257,12 @@ bool StartLine(int count, IntSeries* out, int n)
 
 }  // namespace
 
-void ComputeRci(const PriceSeries* prices, IntSeries* out, int n)
+void ComputeRci(const PriceSeries* prices, IntSeries* out, int n, int from)
 {
-    ComputeRciLines(prices, &out, &n, 1);
+    ComputeRciLines(prices, &out, &n, 1, from);
 }
 
-void ComputeRciLines(const PriceSeries* prices, IntSeries* const* outs, const int* periods, int lines)
+void ComputeRciLines(const PriceSeries* prices, IntSeries* const* outs, const int* periods, int lines, int from)
 {
     const int count = BarCount(prices);
     PriceColumn closes;   // the short windows' closes, copied once for all lines
@@ -275,16 +275,19 @@ void ComputeRciLines(const PriceSeries* prices, IntSeries* const* outs, const in
         // a signal file can ask for one) are cut to 320.
         const int n = std::min(periods[line], kRciWorkEntries);
         if (!out || !StartLine(count, out, n)) continue;
-        const int first = n + 1;
+        // Each bar's value comes from its window's d alone, whichever bar
+        // the sliding starts at.
+        const int first = n + 1, start = StartBar(first, from);
+        if (start >= count) continue;
         if (n <= kCountedPeriodLimit) {
             if (!copied) CopyColumn(prices, &DailyBar::close, count, &closes);
             copied = true;
-            RciByCounting(closes.values, out, ShapeOf(n), first, count);
+            RciByCounting(closes.values, out, ShapeOf(n), start, count);
         } else {
             if (!ranked) RankEveryBar(prices, count, &ranks);
             ranked = true;
-            RciByPlaces(ranks, out, ShapeOf(n), first, count);
+            RciByPlaces(ranks, out, ShapeOf(n), start, count);
         }
-        LeadFill(out->values, first);
+        if (start == first) LeadFill(out->values, first);
     }
 }

@@ -164,13 +164,38 @@ void CountAdvanceDeclineOf(const StockRecord& record, const ChartContext* ctx, c
             CountAdvanceDecline(ctx->periods[p].adjusted, counts.calendar[p], counts.rising[p], counts.falling[p]);
 }
 
+bool AnyValid(const uint8_t* valid, int count)
+{
+    return std::any_of(valid, valid + count, [](uint8_t flag) { return flag != 0; });
+}
+
+// The series a worker's context holds are read by nothing but the operand
+// values of the last two bars, unless the loaded signal file's entries
+// test conditions on them or a valid scenario is replayed over them.
+bool OnlyOperandBarsRead(const IndicatorInputs& inputs)
+{
+    if (g_refreshTestHooks.wholeSeries || inputs.secondParams) return false;
+    const ScenarioMarkSources sources = CurrentScenarioMarkSources();
+    return !AnyValid(sources.pluginValid, std::clamp(sources.pluginScenarios, 0, kScenarioMarkSlots)) &&
+           !AnyValid(sources.ownValid, kScenarioMarkSlots);
+}
+
 // The computation shared by the workers and RefreshOneStock, on series
-// prepared by PrepareSeries. False when the indicators could not be
-// computed (nothing is then written).
-bool ComputeStock(int index, ChartContext* ctx, const PeriodsWanted& wanted)
+// prepared by PrepareSeries; a worker's context (operandBarsOnly) leaves
+// out the bars of the window kernels' series that nothing reads. False when
+// the indicators could not be computed (nothing is then written).
+bool ComputeStock(int index, ChartContext* ctx, const PeriodsWanted& wanted, bool operandBarsOnly)
 {
     StockRecord& record = g_stockTable->records[index];
-    if (!ComputeIndicators(record.info.code, ctx)) return false;
+    IndicatorInputs inputs = CurrentIndicatorInputs();
+    int32_t firstBarRead[kChartPeriods];
+    if (operandBarsOnly && OnlyOperandBarsRead(inputs)) {
+        int32_t barCounts[kChartPeriods];
+        for (int p = 0; p < kChartPeriods; ++p) barCounts[p] = wanted.period[p] ? BarsOf(ctx, p) : 0;
+        OperandBarsRead(barCounts, firstBarRead);
+        inputs.firstBarRead = firstBarRead;
+    }
+    if (!ComputeIndicatorsWith(record.info.code, ctx, inputs)) return false;
     StoreBarCounts(record, ctx, wanted);
     for (int p = 0; p < kChartPeriods; ++p) {
         if (!wanted.period[p]) continue;
@@ -242,7 +267,7 @@ bool RefreshStockAt(int index, ChartContext* ctx, RefreshRun& run)
     // listing) say nothing new: the record keeps what its last whole series
     // gave, so a file that reads short for a while costs the screens nothing.
     if (BarsOf(ctx, kPeriodDaily) < 2) return false;
-    return ComputeStock(index, ctx, wanted);
+    return ComputeStock(index, ctx, wanted, true);
 }
 
 void NoteDone(RefreshRun& run)
@@ -540,7 +565,12 @@ void RefreshOneStock(PackedStockCode code)
     LoadDailySeries(code, ctx->periods[kPeriodDaily].raw);
     const PeriodsWanted wanted = CurrentPeriodsWanted();
     PrepareSeries(ctx, wanted);
-    ComputeStock(index, ctx, wanted);
+    ComputeStock(index, ctx, wanted, false);
+}
+
+void OperandBarsRead(const int32_t barCounts[kChartPeriods], int32_t firstBarRead[kChartPeriods])
+{
+    for (int p = 0; p < kChartPeriods; ++p) firstBarRead[p] = std::max(barCounts[p] - 2 - kLongCloudShift, 0);
 }
 
 ScenarioMarkSources ScenarioMarkSourcesOf(const SignalSettings* file, const ScenarioTable* ownScenarioTable)

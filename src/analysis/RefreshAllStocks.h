@@ -85,6 +85,12 @@ ScenarioMarkSources CurrentScenarioMarkSources();
 // UpdateSignalMarks with the given sources.
 void UpdateSignalMarksWith(PackedStockCode code, const ChartContext* ctx, const ScenarioMarkSources& sources);
 
+// The first bar of each period (daily, weekly, monthly, of their bar counts)
+// the refresh reads of the window kernels' series when only the operand
+// values of the last two bars come from them: the cloud of 52 bars before
+// the previous bar reaches furthest back. 0 where the series is shorter.
+void OperandBarsRead(const int32_t barCounts[kChartPeriods], int32_t firstBarRead[kChartPeriods]);
+
 // ------------------------------------------------------------ tests
 
 // The product never sets them.
@@ -95,5 +101,6 @@ struct RefreshTestHooks {
     uint32_t refusedThreads = 0;           // bit t: worker t cannot be created
     BufferAllocator contextAllocator = {};  // allocate null: the default (the workers' contexts)
     BufferAllocator scratchAllocator = {};  // the same for the workers' kernel scratch
+    bool wholeSeries = false;              // the workers compute every bar of every series
 };
 extern RefreshTestHooks g_refreshTestHooks;

@@ -13,7 +13,7 @@ int64_t Magnitude(int64_t value) { return value < 0 ? -value : value; }
 
 }  // namespace
 
-void ComputeDirectionalMovement(const PriceSeries* prices, IntSeries* plus, IntSeries* minus)
+void ComputeDirectionalMovement(const PriceSeries* prices, IntSeries* plus, IntSeries* minus, int from)
 {
     const int count = BarCount(prices);
     plus->count = count;
@@ -21,7 +21,7 @@ void ComputeDirectionalMovement(const PriceSeries* prices, IntSeries* plus, IntS
     if (count < 1) return;
     plus->values[0] = 0;
     minus->values[0] = 0;
-    for (int i = 1; i < count; ++i) {
+    for (int i = StartBar(1, from); i < count; ++i) {
         const int64_t up = static_cast<int64_t>(Bar(prices, i).high) - Bar(prices, i - 1).high;
         const int64_t down = static_cast<int64_t>(Bar(prices, i - 1).low) - Bar(prices, i).low;
         // Only the larger positive move counts; equal moves cancel.
@@ -30,34 +30,34 @@ void ComputeDirectionalMovement(const PriceSeries* prices, IntSeries* plus, IntS
     }
 }
 
-void ComputeTrueRange(const PriceSeries* prices, IntSeries* out)
+void ComputeTrueRange(const PriceSeries* prices, IntSeries* out, int from)
 {
     const int count = BarCount(prices);
     out->count = count;
     if (count < 1) return;
     out->values[0] = SaturateToInt(Magnitude(static_cast<int64_t>(Bar(prices, 0).high) - Bar(prices, 0).low));
-    for (int i = 1; i < count; ++i) {
+    for (int i = StartBar(1, from); i < count; ++i) {
         const int64_t high = Bar(prices, i).high, low = Bar(prices, i).low, previous = Bar(prices, i - 1).close;
         out->values[i] = SaturateToInt(std::max({Magnitude(high - low), Magnitude(high - previous), Magnitude(low - previous)}));
     }
 }
 
-void RatioSeries(const IntSeries* a, const IntSeries* b, IntSeries* out)
+void RatioSeries(const IntSeries* a, const IntSeries* b, IntSeries* out, int from)
 {
     const int count = ClampCount(a->count);
     out->count = count;
-    for (int i = 0; i < count; ++i) {
+    for (int i = StartBar(0, from); i < count; ++i) {
         const int64_t divisor = b->values[i];
         // The product stays below 2^45.
         out->values[i] = divisor == 0 ? 0 : SaturateToInt(TruncatedQuotient(int64_t{a->values[i]} * 10000, divisor));
     }
 }
 
-void DirectionalIndexSeries(const IntSeries* a, const IntSeries* b, IntSeries* out)
+void DirectionalIndexSeries(const IntSeries* a, const IntSeries* b, IntSeries* out, int from)
 {
     const int count = ClampCount(a->count);
     out->count = count;
-    for (int i = 0; i < count; ++i) {
+    for (int i = StartBar(0, from); i < count; ++i) {
         const int64_t plus = a->values[i], minus = b->values[i];
         const int64_t sum = plus + minus;
         // The product stays below 2^46.

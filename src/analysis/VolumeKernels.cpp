@@ -59,14 +59,15 @@ bool ComputeObv(const PriceSeries* prices, IntSeries* out)
     return true;
 }
 
-void ComputeVolumeRatio(const PriceSeries* prices, IntSeries* out, int n)
+void ComputeVolumeRatio(const PriceSeries* prices, IntSeries* out, int n, int from)
 {
     const int count = BarCount(prices);
     out->count = count;
     n = ClampPeriod(n);
     const int first = n + 1;
     FillValues(out->values, 0, first, kNeutralRatio);
-    if (count <= first) return;
+    const int start = StartBar(first, from);
+    if (count <= start) return;
     // The volumes of bars i-n+1..i on rising and falling closes and in all,
     // kept running: each bar adds its volume and takes away the one that
     // left the window. Whole shares in 64 bits are exact, as the double sums
@@ -80,14 +81,14 @@ void ComputeVolumeRatio(const PriceSeries* prices, IntSeries* out, int n)
         falling += volume * (close < previous);
         all += volume;
     };
-    for (int bar = first - n + 1; bar < first; ++bar) slide(bar, 1);
-    for (int i = first; i < count; ++i) {
+    for (int bar = start - n + 1; bar < start; ++bar) slide(bar, 1);
+    for (int i = start; i < count; ++i) {
         slide(i, 1);
-        if (i > first) slide(i - n, -1);
+        if (i > start) slide(i - n, -1);
         const int64_t unchanged = all - rising - falling;
         const double half = static_cast<double>(unchanged) * 0.5;
         const double ratio = VolumeRatioValue(static_cast<double>(rising) + half, static_cast<double>(falling) + half);
         out->values[i] = TruncToInt(ratio * 100.0 * 100.0);
     }
-    LeadFill(out->values, first);
+    if (start == first) LeadFill(out->values, first);
 }

@@ -17,4 +17,4 @@ int32_t ObvBlockShares(int32_t tradingUnit, int64_t firstVolumes);
 // Volume on rising closes against volume on falling closes over the n bars
 // ending at each bar from n + 1 on, unchanged closes counting half to each;
 // 10000 = 100 %, 50000 with no falling volume at all. Lead 10000.
-void ComputeVolumeRatio(const PriceSeries* prices, IntSeries* out, int n);
+void ComputeVolumeRatio(const PriceSeries* prices, IntSeries* out, int n, int from = 0);

@@ -15,7 +15,7 @@ const std::vector<int32_t> kCloses = {10, 11, 14, 19, 20, 26};
 TEST(SimpleAverages, IntegerAveragesRoundOnlyTheLaterWindows)
 {
     auto prices = MakeCloses(kCloses);
-    const PeriodKernel closeInt = AverageCloseInt;
+    const PeriodKernel closeInt = EveryBar<AverageCloseInt>;
     const PeriodKernel volume = [](const PriceSeries* p, IntSeries* out, int n) {
         // The same closes as volumes: the volume average has the same asymmetry.
         auto asVolumes = std::make_unique<PriceSeries>(*p);

@@ -90,7 +90,7 @@ std::unique_ptr<PriceSeries> Climb(int count)
     return MakeSeries(bars);
 }
 
-using IchimokuKernel = void (*)(const PriceSeries*, RealSeries*);
+using IchimokuKernel = void (*)(const PriceSeries*, RealSeries*, int from);
 
 struct IchimokuCase {
     const char* id;
@@ -117,7 +117,7 @@ TEST(Ichimoku, MidpointLinesStartAtTheirFixedBars)
     for (const IchimokuCase& row : cases) {
         auto prices = Climb(row.count);
         auto out = NewRealOutput();
-        row.kernel(prices.get(), out.get());
+        row.kernel(prices.get(), out.get(), 0);
         EXPECT_EQ(out->count, row.count) << row.id;
         EXPECT_EQ(out->values[row.bar], row.expected) << row.id;
         EXPECT_EQ(out->values[row.count], kUntouchedReal) << row.id;
@@ -129,11 +129,11 @@ TEST(Ichimoku, ComputedBarsDependOnlyOnTheirWindow)
     auto prices = Climb(70);
     for (IchimokuKernel kernel : {IchimokuConversionLine, IchimokuBaseLine, IchimokuLeadingSpan2}) {
         auto plain = NewRealOutput();
-        kernel(prices.get(), plain.get());
+        kernel(prices.get(), plain.get(), 0);
         for (int extra : kReplayShifts) {
             auto shifted = WithLeadingBars(*prices, extra);
             auto replayed = NewRealOutput();
-            kernel(shifted.get(), replayed.get());
+            kernel(shifted.get(), replayed.get(), 0);
             for (int bar = 52; bar < 70; ++bar) EXPECT_EQ(replayed->values[bar + extra], plain->values[bar]) << bar;
         }
     }

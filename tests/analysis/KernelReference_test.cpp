@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <type_traits>
 
 namespace {
 
@@ -203,63 +204,71 @@ struct KernelPair {
     Run reference;
 };
 
-template <void (*Kernel)(const PriceSeries*, IntSeries*, int)>
-void PricesToInt(const Inputs& in, int n, int, Outputs* out) { Kernel(in.prices.get(), out->ints[0].get(), n); }
+// Calls a kernel over every bar: those that take the first bar wanted get 0.
+template <typename Kernel, typename... Args>
+void CallOverEveryBar(Kernel kernel, Args... args)
+{
+    if constexpr (std::is_invocable_v<Kernel, Args..., int>) kernel(args..., 0);
+    else kernel(args...);
+}
 
-template <void (*Kernel)(const PriceSeries*, RealSeries*, int)>
-void PricesToReal(const Inputs& in, int n, int, Outputs* out) { Kernel(in.prices.get(), out->reals[0].get(), n); }
+template <auto Kernel>
+void PricesToInt(const Inputs& in, int n, int, Outputs* out) { CallOverEveryBar(Kernel, in.prices.get(), out->ints[0].get(), n); }
 
-template <void (*Kernel)(const PriceSeries*, RealSeries*)>
-void Line(const Inputs& in, int, int, Outputs* out) { Kernel(in.prices.get(), out->reals[0].get()); }
+template <auto Kernel>
+void PricesToReal(const Inputs& in, int n, int, Outputs* out) { CallOverEveryBar(Kernel, in.prices.get(), out->reals[0].get(), n); }
 
-template <void (*Kernel)(const IntSeries*, IntSeries*, int), std::unique_ptr<IntSeries> Inputs::*input>
-void IntToInt(const Inputs& in, int n, int, Outputs* out) { Kernel((in.*input).get(), out->ints[0].get(), n); }
+template <auto Kernel>
+void Line(const Inputs& in, int, int, Outputs* out) { CallOverEveryBar(Kernel, in.prices.get(), out->reals[0].get()); }
+
+template <auto Kernel, std::unique_ptr<IntSeries> Inputs::*input>
+void IntToInt(const Inputs& in, int n, int, Outputs* out) { CallOverEveryBar(Kernel, (in.*input).get(), out->ints[0].get(), n); }
 
 // In place, as the indicator computation may call it: the input copied to
 // the output first.
-template <void (*Kernel)(const IntSeries*, IntSeries*, int)>
+template <auto Kernel>
 void IntInPlace(const Inputs& in, int n, int, Outputs* out)
 {
     *out->ints[0] = *in.volumes;
-    Kernel(out->ints[0].get(), out->ints[0].get(), n);
+    CallOverEveryBar(Kernel, out->ints[0].get(), out->ints[0].get(), n);
 }
 
-template <void (*Kernel)(const RealSeries*, RealSeries*, int)>
-void RealToReal(const Inputs& in, int n, int, Outputs* out) { Kernel(in.reals.get(), out->reals[0].get(), n); }
+template <auto Kernel>
+void RealToReal(const Inputs& in, int n, int, Outputs* out) { CallOverEveryBar(Kernel, in.reals.get(), out->reals[0].get(), n); }
 
 // The average is the closes' own n-bar average written over with n at every
 // seventh bar (0 and negative means among them) and the output is the
 // average itself.
-template <void (*Kernel)(const PriceSeries*, const IntSeries*, IntSeries*)>
+template <auto Kernel>
 void Deviation(const Inputs& in, int n, int, Outputs* out)
 {
     IntSeries* average = out->ints[0].get();
     ReferenceAverageCloseInt(in.prices.get(), average, 9);
     for (int i = 0; i < kSeriesCapacity; i += 7) average->values[i] = n;
-    Kernel(in.prices.get(), average, average);
+    CallOverEveryBar(Kernel, in.prices.get(), average, average);
 }
 
 // Bar by bar of two integer series: the closes over the volumes (zero and
 // negative among them) or the other way round.
-template <void (*Kernel)(const IntSeries*, const IntSeries*, IntSeries*), bool kClosesFirst>
+template <auto Kernel, bool kClosesFirst>
 void TwoSeries(const Inputs& in, int, int, Outputs* out)
 {
     const IntSeries* closes = in.closes.get();
     const IntSeries* volumes = in.volumes.get();
-    Kernel(kClosesFirst ? closes : volumes, kClosesFirst ? volumes : closes, out->ints[0].get());
+    CallOverEveryBar(Kernel, kClosesFirst ? closes : volumes, kClosesFirst ? volumes : closes, out->ints[0].get());
 }
 
-template <void (*Kernel)(const PriceSeries*, IntSeries*, int, int)>
-void TwoPeriods(const Inputs& in, int n, int m, Outputs* out) { Kernel(in.prices.get(), out->ints[0].get(), n, m); }
+template <auto Kernel>
+void TwoPeriods(const Inputs& in, int n, int m, Outputs* out) { CallOverEveryBar(Kernel, in.prices.get(), out->ints[0].get(), n, m); }
 
-template <void (*Kernel)(const PriceSeries*, IntSeries*, int, IntSeries*, int)>
+template <auto Kernel>
 void Stochastics(const Inputs& in, int n, int m, Outputs* out)
 {
-    Kernel(in.prices.get(), out->ints[0].get(), n, out->ints[1].get(), m);
+    CallOverEveryBar(Kernel, in.prices.get(), out->ints[0].get(), n, out->ints[1].get(), m);
 }
 
-template <void (*Kernel)(const PriceSeries*, IntSeries*, const BollingerLines&, int)>
-void Bollinger(const Inputs& in, int n, int, Outputs* out) { Kernel(in.prices.get(), out->ints[0].get(), out->Lines(), n); }
+template <auto Kernel>
+void Bollinger(const Inputs& in, int n, int, Outputs* out) { CallOverEveryBar(Kernel, in.prices.get(), out->ints[0].get(), out->Lines(), n); }
 
 // The kernels that answer whether they had their scratch series (the
 // reference needs none).

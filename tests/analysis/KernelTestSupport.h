@@ -112,6 +112,12 @@ struct IntProbe {
 constexpr int kReplayShifts[] = {1, 3, 17};
 
 using PeriodKernel = std::function<void(const PriceSeries*, IntSeries*, int)>;
+// A kernel that also takes the first bar wanted, over every bar.
+template <auto Kernel>
+void EveryBar(const PriceSeries* prices, IntSeries* out, int n)
+{
+    Kernel(prices, out, n, 0);
+}
 
 inline void ExpectProbes(const PeriodKernel& kernel, const PriceSeries& series, const std::vector<IntProbe>& rows)
 {

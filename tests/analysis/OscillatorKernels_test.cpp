@@ -18,7 +18,7 @@ TEST(Rsi, RisesAgainstFallsOverTheLastNChanges)
         {"n + 1 bars only: neutral", 5, 5, 5000, false},
         {"period 0 taken as 1: a fall", 0, 5, 0, true}, {"period 1, a rise", 1, 3, 9900, true},
     };
-    ExpectProbes(ComputeRsi, *prices, rows);
+    ExpectProbes(EveryBar<ComputeRsi>, *prices, rows);
 }
 
 TEST(Rsi, OnlyRisesOnlyFallsAndFlat)
@@ -52,7 +52,7 @@ TEST(Rci, RankCorrelationOfClosesWithAge)
         {"lead", 3, 1, -5000, false},
         {"n + 1 bars only", 5, 5, 5000, false},
     };
-    ExpectProbes(ComputeRci, *prices, rows);
+    ExpectProbes(EveryBar<ComputeRci>, *prices, rows);
 }
 
 TEST(Rci, EqualClosesRankByAge)
@@ -185,7 +185,7 @@ TEST(Psychological, ShareOfChangesThatDidNotFall)
         {"two of three", 3, 3, 6666, true}, {"two of three later", 3, 4, 6666, true},
         {"lead stays neutral", 3, 2, 5000, false}, {"longer than series", 9, 4, 5000, false},
     };
-    ExpectProbes(ComputePsychological, *prices, rows);
+    ExpectProbes(EveryBar<ComputePsychological>, *prices, rows);
 
     auto flat = MakeCloses(std::vector<int32_t>(5, 3));
     auto out = NewIntOutput();

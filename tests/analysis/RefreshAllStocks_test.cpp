@@ -38,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -297,6 +298,30 @@ TEST_F(RefreshMarketTest, RecordsHoldTheirStocksCountsAndLastValues)
         EXPECT_EQ(record.operandValues[kOperandThisMonth][0], series->bars[series->count - 1].close);
         for (const auto& slot : record.operandValues)
             for (double value : slot) ASSERT_TRUE(std::isfinite(value));
+    }
+}
+
+// The workers compute the window kernels' series only where the operand
+// values read them: the table is the one of workers computing every bar,
+// with the factory periods and with random ones (long windows, periods of
+// 0, 1 and beyond the series).
+TEST_F(RefreshMarketTest, WorkersComputingOnlyTheBarsReadFillTheTableOfWholeSeries)
+{
+    std::mt19937 random(17);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round > 0)
+            for (IndicatorParams& params : g_settings.indicatorParams)
+                for (uint16_t& entry : params.entries)
+                    if (random() % 2) entry = static_cast<uint16_t>(random() % 4 == 0 ? random() % 300 : random() % 40);
+        g_refreshTestHooks.wholeSeries = true;
+        RestoreLoadedTable();
+        FullRecompute(3);
+        const std::vector<uint8_t> whole = TableBytes();
+        g_refreshTestHooks.wholeSeries = false;
+        RestoreLoadedTable();
+        FullRecompute(3);
+        EXPECT_TRUE(TableBytes() == whole) << "the stock table differs";
     }
 }
 

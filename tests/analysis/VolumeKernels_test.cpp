@@ -131,7 +131,7 @@ TEST(VolumeRatio, RisingAgainstFallingVolumeWithUnchangedHalved)
         {"unchanged only", 1, 3, 10000, true},
         {"n + 1 bars only", 5, 5, 10000, false},
     };
-    ExpectProbes(ComputeVolumeRatio, *prices, rows);
+    ExpectProbes(EveryBar<ComputeVolumeRatio>, *prices, rows);
 }
 
 TEST(VolumeRatio, ZeroVolumesAndFlatPricesAreNeutral)
