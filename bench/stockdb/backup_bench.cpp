@@ -1,5 +1,6 @@
 // Backup and restore of the full demo market beside `cp -r` of the same
-// two folders, and the maintenance walks over 5,000 stocks with the price
+// two folders (and beside `cp -r` followed by `sync`, the least a durable
+// copy costs, in one run: "ratio_to_cp_sync"), and the maintenance walks over 5,000 stocks with the price
 // cache empty (range 0) and full (range 1): stocks per second.
 #include "support/BenchMarket.h"
 
@@ -58,6 +59,41 @@ void BM_CpOfTheSameFolders(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CpOfTheSameFolders)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+double SecondsOf(const std::chrono::steady_clock::time_point& start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration times the backup, every file of which is on the disk when
+// it returns, and then `cp -r` of the same folders followed by `sync`. An
+// untimed `sync` before each leaves neither paying for the other's writes.
+void BM_BackupAgainstCpAndSync(benchmark::State& state)
+{
+    const std::string& market = Market();
+    const std::string target = s_backupRoot + "/cp";
+    const std::string copy = "mkdir -p '" + target + "' && cp -r '" + market + "/DAY' '" + market + "/BASEDATA' '" + target + "' && sync";
+    char path[260];
+    double backupSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        if (system("sync") != 0) state.SkipWithError("sync");
+        auto start = std::chrono::steady_clock::now();
+        if (CreateBackup(market.c_str(), path, sizeof path, nullptr) != BackupOutcome::Made) state.SkipWithError("backup");
+        const double backup = SecondsOf(start);
+        if (system("sync") != 0) state.SkipWithError("sync");
+        start = std::chrono::steady_clock::now();
+        if (system(copy.c_str()) != 0) state.SkipWithError("cp");
+        const double copied = SecondsOf(start);
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(target);
+        state.SetIterationTime(backup);
+        backupSeconds += backup;
+        copySeconds += copied;
+    }
+    state.counters["ratio_to_cp_sync"] = copySeconds > 0 ? backupSeconds / copySeconds : 0;
+    state.counters["cp_sync_ms"] = benchmark::Counter(copySeconds * 1e3 / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_BackupAgainstCpAndSync)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_RestoreFullMarket(benchmark::State& state)
 {

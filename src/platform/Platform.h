@@ -30,6 +30,7 @@ constexpr FileHandle kNoFile = -1;
 enum class FileOpenMode {
     ReadExclusive,        // read, no sharing, must exist
     CreateWriteThrough,   // read/write, no sharing, create or truncate, write-through
+    CreateFlushedOnce,    // the same without write-through: on the disk once PlatformFlushFile returned
 };
 
 // size, when given, receives the file's size where the open learns it on
@@ -41,6 +42,9 @@ int32_t PlatformReadFile(FileHandle file, void* buffer, uint32_t len, uint32_t* 
 int32_t PlatformWriteFile(FileHandle file, const void* buffer, uint32_t len, uint32_t* done);
 int32_t PlatformRewindFile(FileHandle file);
 int32_t PlatformFlushFile(FileHandle file);
+// Makes the folder's list of names (files created, renamed or removed in
+// it) as durable as a flushed file is. 0 or the error.
+int32_t PlatformFlushFolder(const char* path);
 void PlatformCloseFile(FileHandle file);
 
 // Replaces target by source in one step (the target may exist).

@@ -79,7 +79,9 @@ int32_t PlatformOpenFile(const char* path, FileOpenMode mode, FileHandle* out, i
     if (size) *size = -1;
     if (int32_t injected = InjectedFileFault(FileOperation::Open, path)) return injected;
     std::string native = NativePath(path);
-    int flags = mode == FileOpenMode::ReadExclusive ? O_RDONLY : (O_RDWR | O_CREAT | O_TRUNC | O_DSYNC);
+    int flags = O_RDWR | O_CREAT | O_TRUNC;
+    if (mode == FileOpenMode::ReadExclusive) flags = O_RDONLY;
+    else if (mode == FileOpenMode::CreateWriteThrough) flags |= O_DSYNC;
     int fd = open(native.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) return LastError(native);
     struct stat info;
@@ -145,6 +147,19 @@ int32_t PlatformFlushFile(FileHandle file)
 {
     if (int32_t injected = InjectedFileFault(FileOperation::Flush, nullptr)) return injected;
     return fsync(Descriptor(file)) != 0 ? Win32ErrorFromErrno(errno) : 0;
+}
+
+// A name is on the disk only when its folder is: POSIX asks for the
+// folder's own sync.
+int32_t PlatformFlushFolder(const char* path)
+{
+    if (int32_t injected = InjectedFileFault(FileOperation::Flush, path)) return injected;
+    std::string native = NativePath(path);
+    int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return LastError(native);
+    const int32_t error = fsync(fd) != 0 ? Win32ErrorFromErrno(errno) : 0;
+    close(fd);
+    return error;
 }
 
 void PlatformCloseFile(FileHandle file)

@@ -48,7 +48,8 @@ int32_t PlatformOpenFile(const char* path, FileOpenMode mode, FileHandle* out, i
         file = CreateFileW(wide.text, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     else
         file = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+                           FILE_ATTRIBUTE_NORMAL | (mode == FileOpenMode::CreateWriteThrough ? FILE_FLAG_WRITE_THROUGH : 0),
+                           nullptr);
     if (file == INVALID_HANDLE_VALUE) return LastError();
     *out = reinterpret_cast<FileHandle>(file);
     return 0;
@@ -91,6 +92,14 @@ int32_t PlatformFlushFile(FileHandle file)
 {
     if (int32_t injected = InjectedFileFault(FileOperation::Flush, nullptr)) return injected;
     return FlushFileBuffers(Handle(file)) ? 0 : LastError();
+}
+
+// The file system logs the names of its folders in order, and a rename
+// that makes a set of files count is made with write-through, which brings
+// the names before it to the disk too: nothing is left to flush here.
+int32_t PlatformFlushFolder(const char* path)
+{
+    return InjectedFileFault(FileOperation::Flush, path);
 }
 
 void PlatformCloseFile(FileHandle file)

@@ -12,6 +12,7 @@
 #include "stockdb/WholeFile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -59,15 +60,36 @@ RestoreOutcome RestoreWithPopup(const char* source)
     return RestoreBackup(source, dataRoot, &progress);
 }
 
-// The failure and, when known, its reason in words.
-void TellBackupFailed(WindowRef owner, int32_t error)
+// Appends the text to out, cut where out is full.
+void AppendText(char* out, size_t size, const char* text)
 {
-    char text[512];
-    size_t used = static_cast<size_t>(snprintf(text, sizeof text, "%s", kTextRunBackupErrorBox));
-    if (error && used < sizeof text) {
+    const size_t used = strlen(out);
+    if (used + 1 < size) snprintf(out + used, size - used, "%s", text);
+}
+
+// The failure, when known its reason in words, and the files that failed.
+void TellBackupFailed(WindowRef owner, int32_t error, const CopyFailures& failures)
+{
+    char text[1024], line[kMaxPathBytes * 2];
+    snprintf(text, sizeof text, "%s", kTextRunBackupErrorBox);
+    if (error) {
         char why[256];
         DescribeFileError(error, why, sizeof why);
-        snprintf(text + used, sizeof text - used, kTextRunBackupErrorReason, why);
+        snprintf(line, sizeof line, kTextRunBackupErrorReason, why);
+        AppendText(text, sizeof text, line);
+    }
+    char names[kNamedCopyFailures * (kMaxPathBytes + 2)] = "";
+    for (int k = 0; k < failures.count && k < kNamedCopyFailures; ++k) {
+        if (k) AppendText(names, sizeof names, kTextRunBackupFileSeparator);
+        AppendText(names, sizeof names, failures.names[k]);
+    }
+    if (names[0]) {
+        snprintf(line, sizeof line, kTextRunBackupFailedFiles, names);
+        AppendText(text, sizeof text, line);
+    }
+    if (failures.count > kNamedCopyFailures) {
+        snprintf(line, sizeof line, kTextRunBackupMoreFailedFiles, failures.count - kNamedCopyFailures);
+        AppendText(text, sizeof text, line);
     }
     ShowMessageText(owner, text, kTextBackupErrorCaption, kMsgOk | kMsgIconStop);
 }
@@ -81,10 +103,11 @@ int32_t RunBackup(bool silent)
     BackupProgress progress = PopupProgress();
     BackupOutcome outcome = BackupOutcome::Failed;
     int32_t error = 0;
+    CopyFailures failures = {};
     if (CurrentDataRoot(dataRoot, sizeof dataRoot)) {
         // The backup copies the files: changes still in the cache go first.
         FlushDailyCache();
-        outcome = CreateBackup(dataRoot, nullptr, 0, &progress, &error);
+        outcome = CreateBackup(dataRoot, nullptr, 0, &progress, &error, &failures);
     }
     if (outcome == BackupOutcome::Failed) UpdateBackupProgress(0, 100, kTextRunBackupFailed);
     if (outcome == BackupOutcome::Made) {
@@ -100,7 +123,7 @@ int32_t RunBackup(bool silent)
         else if (outcome == BackupOutcome::Stopped)
             ShowMessageText(owner, kTextRunBackupStoppedBox, kTextBackupErrorCaption, kMsgOk | kMsgIconStop);
         else
-            TellBackupFailed(owner, error);
+            TellBackupFailed(owner, error, failures);
     }
     ClosePopup();
     if (outcome == BackupOutcome::Made) return 0;

@@ -8,10 +8,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -21,6 +26,8 @@ constexpr uint32_t kCopyChunkBytes = 1u << 20;
 // Beside the live folders while a restore runs.
 constexpr char kStagingSuffix[] = ".restoring";
 constexpr char kReplacedSuffix[] = ".replaced";
+// Beside the set's name while a backup's copy is made.
+constexpr char kCopyingSuffix[] = ".copying";
 
 std::atomic<bool> s_restoreRunning{false};
 
@@ -70,6 +77,17 @@ bool CountEntry(const char* name, bool isFolder, void* context)
 
 // --- Copying ------------------------------------------------------------------
 
+// The files of a tree are copied a batch at a time on several threads, so
+// that their writes and flushes to the disk overlap. Each file is written
+// without write-through and flushed once, and its folder is flushed after
+// its files: the copy is on the disk when CopyFolderTree returns true. The
+// progress, the stop and the first error stay with the calling thread,
+// which waits for the batch in short steps.
+constexpr int kCopyBatchFiles = 256;
+constexpr int kCopyThreads = 8;
+constexpr std::chrono::milliseconds kCopyWaitStep{50};
+constexpr int32_t kNotCopied = -1;
+
 // Opening and reading retry as every file access of the program does; a
 // failed write is final (the copy is then abandoned and removed).
 int32_t CopyOneFile(const char* src, const char* dst, char* chunk)
@@ -77,7 +95,7 @@ int32_t CopyOneFile(const char* src, const char* dst, char* chunk)
     FileHandle in = kNoFile, out = kNoFile;
     int32_t error = PlatformOpenFile(src, FileOpenMode::ReadExclusive, &in);
     if (error) return error;
-    error = PlatformOpenFile(dst, FileOpenMode::CreateWriteThrough, &out);
+    error = PlatformOpenFile(dst, FileOpenMode::CreateFlushedOnce, &out);
     while (error == 0) {
         uint32_t got = 0;
         error = PlatformReadFile(in, chunk, kCopyChunkBytes, &got);
@@ -90,12 +108,44 @@ int32_t CopyOneFile(const char* src, const char* dst, char* chunk)
     return error;
 }
 
-struct CopyWalk {
-    const char* src;
-    const char* dst;
+struct CopyJob {
+    char from[kTreePathBytes];
+    char to[kTreePathBytes];
+    const char* name;   // the file's name within from
+    int32_t error;      // kNotCopied until a worker took the job
+};
+
+struct CopyBatch {
+    int count;
+    CopyJob jobs[kCopyBatchFiles];
+    std::atomic<int> next;      // the job the next worker takes
+    std::atomic<int> finished;
+    std::atomic<bool> halt;     // a failure or a stop: no further job is taken
+    std::mutex endLock;
+    std::condition_variable workerEnded;
+    int running;                // under endLock
+};
+
+void CopyBatchJobs(CopyBatch* batch, char* chunk)
+{
+    for (int k = batch->next.fetch_add(1); k < batch->count && !batch->halt.load(); k = batch->next.fetch_add(1)) {
+        CopyJob& job = batch->jobs[k];
+        job.error = CopyOneFile(job.from, job.to, chunk);
+        if (job.error) batch->halt = true;
+        ++batch->finished;
+    }
+    std::lock_guard<std::mutex> hold(batch->endLock);
+    --batch->running;
+    batch->workerEnded.notify_all();
+}
+
+struct CopyRun {
     BackupProgress* progress;
-    char* chunk;
-    int32_t* error;   // the first error of the copy, for the user's message
+    CopyBatch* batch;
+    char* chunks[kCopyThreads];
+    size_t nameStart;           // where the path below the tree's parent begins
+    int32_t* error;             // the first error of the copy, for the user's message
+    CopyFailures* failures;
     bool ok;
 };
 
@@ -104,32 +154,141 @@ void NoteFirstError(int32_t* noted, int32_t error)
     if (noted && *noted == 0) *noted = error;
 }
 
-bool CopyTree(const char* src, const char* dst, BackupProgress* progress, char* chunk, int32_t* error);
+// The file last taken and the count finished so far; false when the
+// display asked to stop.
+bool TellCopyProgress(CopyRun* run)
+{
+    BackupProgress* progress = run->progress;
+    if (!progress) return true;
+    const CopyBatch* batch = run->batch;
+    const int taken = std::clamp(batch->next.load(), 1, batch->count);
+    char text[kMaxPathBytes + 32];
+    snprintf(text, sizeof text, kTextBackupCopying, batch->jobs[taken - 1].name);
+    return TellBackupProgress(progress, progress->done + batch->finished.load(), progress->total, text);
+}
 
+bool StartCopyWorker(CopyBatch* batch, char* chunk, std::thread* handle)
+{
+    {
+        std::lock_guard<std::mutex> hold(batch->endLock);
+        ++batch->running;
+    }
+    // std::thread reports a thread it could not create only by throwing.
+    try {
+        *handle = std::thread(CopyBatchJobs, batch, chunk);
+        return true;
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> hold(batch->endLock);
+        --batch->running;
+        return false;
+    }
+}
+
+void WaitForCopyWorkers(CopyRun* run)
+{
+    CopyBatch* batch = run->batch;
+    std::unique_lock<std::mutex> hold(batch->endLock);
+    while (!batch->workerEnded.wait_for(hold, kCopyWaitStep, [batch] { return batch->running == 0; })) {
+        hold.unlock();
+        if (!TellCopyProgress(run)) batch->halt = true;
+        hold.lock();
+    }
+}
+
+void NoteFailedCopy(CopyRun* run, const CopyJob& job)
+{
+    NoteFirstError(run->error, job.error);
+    CopyFailures* failures = run->failures;
+    if (!failures) return;
+    if (failures->count < kNamedCopyFailures)
+        snprintf(failures->names[failures->count], sizeof failures->names[0], "%s", job.from + run->nameStart);
+    ++failures->count;
+}
+
+// Copies the batch's files on the workers (on this thread when none could
+// start) and empties it; false after a failure or a stop.
+bool RunCopyBatch(CopyRun* run)
+{
+    CopyBatch* batch = run->batch;
+    if (batch->count == 0) return run->ok;
+    batch->next = 0;
+    batch->finished = 0;
+    batch->halt = !TellCopyProgress(run);
+    std::thread crew[kCopyThreads];
+    int started = 0;
+    for (int t = 0; t < kCopyThreads && t < batch->count && run->chunks[t]; ++t)
+        if (StartCopyWorker(batch, run->chunks[t], &crew[t])) ++started;
+    if (started == 0) {
+        std::lock_guard<std::mutex> hold(batch->endLock);
+        ++batch->running;
+    }
+    if (started == 0) CopyBatchJobs(batch, run->chunks[0]);
+    WaitForCopyWorkers(run);
+    for (std::thread& worker : crew)
+        if (worker.joinable()) worker.join();
+    if (!TellCopyProgress(run)) run->ok = false;
+    for (int k = 0; k < batch->count; ++k) {
+        const CopyJob& job = batch->jobs[k];
+        if (job.error > 0) NoteFailedCopy(run, job);
+        if (job.error != 0) run->ok = false;
+    }
+    if (run->progress) run->progress->done += batch->finished.load();
+    batch->count = 0;
+    return run->ok;
+}
+
+bool CopyTree(const char* src, const char* dst, CopyRun* run);
+
+struct CopyWalk {
+    const char* src;
+    const char* dst;
+    CopyRun* run;
+};
+
+// A folder is copied at once, a file joins the batch (a full one is
+// copied first).
 bool CopyEntry(const char* name, bool isFolder, void* context)
 {
     auto* walk = static_cast<CopyWalk*>(context);
-    char from[kTreePathBytes], to[kTreePathBytes];
-    if (!Join(from, walk->src, name) || !Join(to, walk->dst, name)) return walk->ok = false;
-    if (isFolder) return walk->ok = CopyTree(from, to, walk->progress, walk->chunk, walk->error);
-    char text[kMaxPathBytes + 32];
-    snprintf(text, sizeof text, kTextBackupCopying, name);
-    if (!TellBackupProgress(walk->progress, walk->progress ? walk->progress->done : 0,
-                            walk->progress ? walk->progress->total : 0, text))
-        return walk->ok = false;
-    if (const int32_t error = CopyOneFile(from, to, walk->chunk)) {
-        NoteFirstError(walk->error, error);
-        return walk->ok = false;
+    CopyRun* run = walk->run;
+    if (isFolder) {
+        char from[kTreePathBytes], to[kTreePathBytes];
+        if (!Join(from, walk->src, name) || !Join(to, walk->dst, name)) return run->ok = false;
+        return CopyTree(from, to, run);
     }
-    if (walk->progress) ++walk->progress->done;
+    CopyBatch* batch = run->batch;
+    if (batch->count == kCopyBatchFiles && !RunCopyBatch(run)) return false;
+    CopyJob& job = batch->jobs[batch->count];
+    if (!Join(job.from, walk->src, name) || !Join(job.to, walk->dst, name)) return run->ok = false;
+    job.name = job.from + strlen(walk->src) + 1;
+    job.error = kNotCopied;
+    ++batch->count;
     return true;
 }
 
-bool CopyTree(const char* src, const char* dst, BackupProgress* progress, char* chunk, int32_t* error)
+// The folder's files are on the disk, and then its names.
+bool CopyTree(const char* src, const char* dst, CopyRun* run)
 {
-    if (!CreateFolderWithParents(dst)) return false;
-    CopyWalk walk = {src, dst, progress, chunk, error, true};
-    return PlatformListFolder(src, CopyEntry, &walk) && walk.ok;
+    if (!CreateFolderWithParents(dst)) return run->ok = false;
+    CopyWalk walk = {src, dst, run};
+    if (!PlatformListFolder(src, CopyEntry, &walk)) run->ok = false;
+    // A copy that failed already takes no further file.
+    if (!run->ok) run->batch->count = 0;
+    if (!RunCopyBatch(run)) return false;
+    if (const int32_t error = PlatformFlushFolder(dst)) {
+        NoteFirstError(run->error, error);
+        return run->ok = false;
+    }
+    return true;
+}
+
+// Where the path below the tree's parent folder begins ("DAY\1001").
+size_t NameStartBelowParent(const char* tree)
+{
+    const char* cut = nullptr;
+    for (const char* c = tree; *c; ++c)
+        if (*c == '\\' || *c == '/') cut = c;
+    return cut ? static_cast<size_t>(cut - tree + 1) : 0;
 }
 
 // --- Deleting -----------------------------------------------------------------
@@ -159,6 +318,19 @@ bool DeleteEntry(const char* name, bool isFolder, void* context)
     if (PlatformDeleteFile(child) != 0) walk->ok = false;
     if (walk->progress) ++walk->progress->done;
     return true;
+}
+
+// The copy's folder takes the set's name: it now counts as a backup. Its
+// names first and the backup root's after the rename reach the disk.
+// A root that cannot be flushed takes the name back: the caller then
+// removes the copy as it removes any that failed.
+bool MarkSetMade(const char* copying, const char* set, const char* root, int32_t* error)
+{
+    int32_t failed = PlatformFlushFolder(copying);
+    if (!failed) failed = PlatformRenameFile(copying, set);
+    if (!failed && (failed = PlatformFlushFolder(root)) != 0) PlatformRenameFile(set, copying);
+    NoteFirstError(error, failed);
+    return failed == 0;
 }
 
 // --- Listing ------------------------------------------------------------------
@@ -287,14 +459,21 @@ int CountFilesInTree(const char* path)
     return walk.files;
 }
 
-bool CopyFolderTree(const char* src, const char* dst, BackupProgress* progress, int32_t* error)
+bool CopyFolderTree(const char* src, const char* dst, BackupProgress* progress, int32_t* error, CopyFailures* failures)
 {
-    std::unique_ptr<char[]> chunk(new (std::nothrow) char[kCopyChunkBytes]);
-    if (!chunk) {
+    std::unique_ptr<CopyBatch> batch(new (std::nothrow) CopyBatch());
+    std::unique_ptr<char[]> chunks[kCopyThreads];
+    CopyRun run = {progress, batch.get(), {}, NameStartBelowParent(src), error, failures, true};
+    for (int t = 0; t < kCopyThreads; ++t) {
+        chunks[t].reset(new (std::nothrow) char[kCopyChunkBytes]);
+        run.chunks[t] = chunks[t].get();
+        if (!run.chunks[t]) break;
+    }
+    if (!batch || !run.chunks[0]) {
         NoteFirstError(error, kErrorNotEnoughMemory);
         return false;
     }
-    return CopyTree(src, dst, progress, chunk.get(), error);
+    return CopyTree(src, dst, &run);
 }
 
 bool DeleteFolderTreeWithProgress(const char* path, BackupProgress* progress)
@@ -304,26 +483,34 @@ bool DeleteFolderTreeWithProgress(const char* path, BackupProgress* progress)
     return PlatformRemoveFolder(path) == 0 && walk.ok;
 }
 
-BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, BackupProgress* progress, int32_t* error)
+BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, BackupProgress* progress, int32_t* error,
+                           CopyFailures* failures)
 {
     int32_t firstError = 0;
     TellBackupProgress(progress, 0, 100, kTextBackupPreparing);
     char root[kMaxPathBytes];
     if (!GetBackupRoot(root, sizeof root)) return BackupOutcome::Failed;
     const LocalTime now = PlatformGetLocalTime();
-    char name[32], set[kTreePathBytes];
+    char name[32], set[kTreePathBytes], copying[kTreePathBytes];
     snprintf(name, sizeof name, "%04d%02d%02d_%02d%02d%02d", now.year % 10000, now.month % 100, now.day % 100,
              now.hour % 100, now.minute % 100, now.second % 100);
-    // An existing set of the same second is another backup: never mixed into.
-    if (!Join(set, root, name)) return BackupOutcome::Failed;
-    if (const int32_t made = PlatformCreateFolder(set)) {
+    // The copy is made under a name no list takes for a set, and given the
+    // set's name only when all of it is on the disk: a copy cut short by
+    // anything, even the end of the process, never counts as a backup. An
+    // existing set of the same second is another backup: never mixed into.
+    if (!Join(set, root, name) || !Append(copying, set, kCopyingSuffix)) return BackupOutcome::Failed;
+    if (PlatformFolderExists(set)) {
+        NoteFirstError(error, kErrorAlreadyExists);
+        return BackupOutcome::Failed;
+    }
+    if (const int32_t made = PlatformCreateFolder(copying)) {
         NoteFirstError(error, made);
         return BackupOutcome::Failed;
     }
 
     char day[kTreePathBytes], base[kTreePathBytes], dayCopy[kTreePathBytes], baseCopy[kTreePathBytes];
     bool ok = Join(day, dataRoot, kBackupDayFolder) && Join(base, dataRoot, kBackupBaseFolder) &&
-              Join(dayCopy, set, kBackupDayFolder) && Join(baseCopy, set, kBackupBaseFolder);
+              Join(dayCopy, copying, kBackupDayFolder) && Join(baseCopy, copying, kBackupBaseFolder);
     if (ok && progress) {
         TellBackupProgress(progress, 10, 100, kTextBackupCounting);
         progress->total = CountFilesInTree(day) + CountFilesInTree(base);
@@ -331,20 +518,21 @@ BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, Bac
     }
     if (ok) {
         TellBackupProgress(progress, 20, 100, kTextBackupCopyingDay);
-        ok = CopyFolderTree(day, dayCopy, progress, &firstError);
+        ok = CopyFolderTree(day, dayCopy, progress, &firstError, failures);
         if (!ok) TellBackupProgress(progress, 0, 100, kTextBackupDayFailed);
     }
     if (ok) {
         TellBackupProgress(progress, 60, 100, kTextBackupCopyingBase);
-        ok = CopyFolderTree(base, baseCopy, progress, &firstError);
+        ok = CopyFolderTree(base, baseCopy, progress, &firstError, failures);
         if (!ok) TellBackupProgress(progress, 0, 100, kTextBackupBaseFailed);
     }
+    if (ok && !(progress && progress->stopped)) ok = MarkSetMade(copying, set, root, &firstError);
     if (!ok) {
         // A partial copy is no backup: kept, it would count as one of the
         // two and push a good one out, and a first start would restore it.
         const bool stopped = progress && progress->stopped;
         if (!stopped) NoteFirstError(error, firstError);
-        DeleteFolderTreeWithProgress(set, nullptr);
+        DeleteFolderTreeWithProgress(copying, nullptr);
         if (progress) {
             const bool wasStopped = progress->stopped;
             progress->stopped = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "stockdb/Codes.h"
+#include "stockdb/Limits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,22 +44,35 @@ bool GetBackupRoot(char* out, size_t size);
 bool IsBackupSetName(const char* name);
 
 int CountFilesInTree(const char* path);
+// The files a copy could not make, by their paths below the copied tree's
+// parent ("DAY\\1001"): the first few named, all counted.
+constexpr int kNamedCopyFailures = 3;
+struct CopyFailures {
+    int count;
+    char names[kNamedCopyFailures][kMaxPathBytes];
+};
 // dst is created (an existing folder is fine) and every file and subfolder
-// of src copied into it. Each file is told before its copy. The first
-// failure, or a stop, ends the copy: false, and error (when given and
-// still 0) receives the failure's Win32 error.
-bool CopyFolderTree(const char* src, const char* dst, BackupProgress* progress, int32_t* error = nullptr);
+// of src copied into it, several files at a time on worker threads; the
+// display is told from the calling thread, in short steps, the file last
+// taken and the files done. true only when every file and folder of the
+// copy was flushed to the disk. The first failure, or a stop, ends the
+// copy: false, error (when given and still 0) receives the failure's Win32
+// error and failures (when given) the files that failed.
+bool CopyFolderTree(const char* src, const char* dst, BackupProgress* progress, int32_t* error = nullptr,
+                    CopyFailures* failures = nullptr);
 // Deletes every file and subfolder and then path itself; false when
 // anything stayed.
 bool DeleteFolderTreeWithProgress(const char* path, BackupProgress* progress);
 
 enum class BackupOutcome { Made, Failed, Stopped };
 // A new set named from the local time with copies of dataRoot's DAY and
-// BASEDATA. A copy that failed or was stopped removes the new set: only a
-// complete copy counts as a backup. pathOut (when given) gets its path;
-// error (when given and still 0) the Win32 error that made it fail.
+// BASEDATA. The copies are made under another name, which the set's takes
+// only when all of them are on the disk; a copy that failed or was stopped
+// is removed: only a complete copy counts as a backup. pathOut (when given)
+// gets its path; error (when given and still 0) the Win32 error that made
+// it fail, failures (when given) the files that failed.
 BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, BackupProgress* progress,
-                           int32_t* error = nullptr);
+                           int32_t* error = nullptr, CopyFailures* failures = nullptr);
 // Deletes the oldest sets until keep remain. The number deleted, or -1
 // when the backup root cannot be listed.
 int CleanupOldBackups(int keep, BackupProgress* progress);

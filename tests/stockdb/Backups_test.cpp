@@ -8,6 +8,7 @@
 #include "stockdb/BackupsTexts.h"
 
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -85,31 +86,85 @@ TEST_F(BackupTest, FailedCopyIsNoBackupAndDeletesNoOlderOne)
 {
     for (int second = 1; second <= 2; ++second) ASSERT_EQ(MakeBackupAt(this, second), BackupOutcome::Made);
     const auto first = FilesBelow(SetPath("20260105_093001"));
-    FileFaultPlan plan;
-    plan.operation = FileOperation::Write;
-    plan.error = 112;   // the disk is full
-    plan.failuresLeft = 1;
-    // The third file's write fails.
-    struct Skip {
-        FileFaultPlan* plan;
-        int writes;
-    } skip = {&plan, 0};
+    // The copy of DAY\1003 finds the disk full.
     InstallFileFault(
         [](FileOperation operation, const char* path, void* context) -> int32_t {
-            auto* s = static_cast<Skip*>(context);
-            if (operation != FileOperation::Write) return 0;
-            return ++s->writes == 3 ? InjectPlannedFault(operation, path, s->plan) : 0;
+            const std::string& root = *static_cast<const std::string*>(context);
+            const std::string target = path ? path : "", file = "DAY\\1003";
+            const bool copyOf1003 = target.compare(0, root.size(), root) == 0 && target.size() > file.size() &&
+                                    target.compare(target.size() - file.size(), file.size(), file) == 0;
+            return operation == FileOperation::Open && copyOf1003 ? 112 : 0;
         },
-        &skip);
+        &backupRoot_);
     g_platformTestHooks.clock.second = 3;
     EXPECT_EQ(RunBackup(false), 112) << "the reason it failed";
     RemoveFileFault();
     EXPECT_EQ(FoldersIn(backupRoot_), (std::vector<std::string>{"20260105_093001", "20260105_093002"}));
     EXPECT_EQ(FilesBelow(SetPath("20260105_093001")), first);
-    char reason[256];
+    char reason[256], files[256];
     snprintf(reason, sizeof reason, kTextRunBackupErrorReason, kTextFileDiskFull);
-    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), std::string(kTextRunBackupErrorBox) + reason)
-        << "the box says why";
+    snprintf(files, sizeof files, kTextRunBackupFailedFiles, "DAY\\1003");
+    EXPECT_EQ(std::string(g_uiEventLog.lastMessage), std::string(kTextRunBackupErrorBox) + reason + files)
+        << "the box says why and which file";
+}
+
+// Many files in nested folders, copied side by side over several batches:
+// the set holds exactly the live files, its name appears only after every
+// file and folder was flushed, and the display sees the files counted up
+// from the calling thread.
+TEST_F(BackupTest, ConcurrentCopiesCountAsASetOnlyOnceAllAreOnTheDisk)
+{
+    constexpr int kExtraFiles = 600;
+    for (int k = 0; k < kExtraFiles; ++k) {
+        char name[32];
+        snprintf(name, sizeof name, k % 7 ? "DAY/X%03d" : "BASEDATA/sub/deeper/Y%03d", k);
+        std::filesystem::create_directories(FullPath("BASEDATA/sub/deeper"));
+        WriteBytes(name, std::vector<uint8_t>(static_cast<size_t>(k % 300 + 1), static_cast<uint8_t>(k)));
+    }
+    struct Watch {
+        std::string root;
+        std::atomic<int> flushes{0};
+        std::atomic<int> flushesAtRename{-1};
+        int reports = 0, lastDone = 0, total = 0;
+        bool setSeenEarly = false, doneWentBack = false;
+    } watch;
+    watch.root = backupRoot_;
+    InstallFileFault(
+        [](FileOperation operation, const char* path, void* context) -> int32_t {
+            auto* w = static_cast<Watch*>(context);
+            if (operation == FileOperation::Flush) ++w->flushes;
+            if (operation == FileOperation::Rename && path && std::string(path).find(w->root) == 0)
+                w->flushesAtRename = w->flushes.load();
+            return 0;
+        },
+        &watch);
+    BackupProgress progress = {
+        [](int position, int range, const char*, void* context) {
+            auto* w = static_cast<Watch*>(context);
+            BackupList list = {};
+            if (range > 100) {
+                if (FindNewestBackup(&list) != 0) w->setSeenEarly = true;
+                if (position < w->lastDone) w->doneWentBack = true;
+                w->lastDone = position;
+                w->total = range;
+            }
+            ++w->reports;
+            return true;
+        },
+        &watch, 0, 0, false};
+    char path[260] = "";
+    ASSERT_EQ(CreateBackup(CurrentFolder().c_str(), path, sizeof path, &progress), BackupOutcome::Made);
+    RemoveFileFault();
+
+    const int files = static_cast<int>(LiveFiles("DAY").size() + LiveFiles("BASEDATA").size());
+    EXPECT_EQ(FoldersIn(backupRoot_), std::vector<std::string>{"20260105_093000"});
+    EXPECT_EQ(FilesBelow(SetPath("20260105_093000/DAY")), LiveFiles("DAY"));
+    EXPECT_EQ(FilesBelow(SetPath("20260105_093000/BASEDATA")), LiveFiles("BASEDATA"));
+    EXPECT_FALSE(watch.setSeenEarly) << "no set was listed while its copy ran";
+    EXPECT_GE(watch.flushesAtRename.load(), files) << "every file was flushed before the set took its name";
+    EXPECT_FALSE(watch.doneWentBack);
+    EXPECT_EQ(watch.total, files);
+    EXPECT_EQ(watch.lastDone, files) << "the display saw every file done";
 }
 
 // A disk that takes part of a copy and then nothing, without an error: the

@@ -8,6 +8,7 @@
 #include "GuiSupport_win.h"
 
 #include "app/Frame_win.h"
+#include "app/MessageLoop_win.h"
 #include "platform/Cp932_win.h"
 #include "stockdb/Backups.h"
 #include "stockdb/PriceCache.h"
@@ -18,6 +19,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -238,7 +240,19 @@ int RunBackups(int argc, char** argv)
         Check(FileBytes(data + "\\DAY\\1001") == indexBefore, "the cancelled old-backup restore changed nothing");
     }
 
+    // 6. The exit with the month's backup due: its popup shows the copy
+    // while the program ends, and the set is made.
+    const int setsBeforeExit = FindNewestBackup(&list);
+    g_privateSettings.lastAutoBackupDate = 0;
+    bool exitPopupSeen = false;
+    std::thread watcher([&] { exitPopupSeen = HandWaitForDialog(L"バックアップ中...", 300) != nullptr; });
     SendMessageW(s_frame, WM_CLOSE, 0, 0);
-    RunProgramUntilIdle();
+    Check(RunMessageLoop() == 0, "the loop ended on the close");
+    RunExitSequence();
+    watcher.join();
+    Shot("15-after-the-exit");
+    Check(exitPopupSeen, "the exit's backup showed its popup \"バックアップ中...\"");
+    Check(FindNewestBackup(&list) == std::min(setsBeforeExit + 1, 2), "the exit made the month's backup");
+    Check(g_privateSettings.lastAutoBackupDate == GetTodayPacked(), "the date of the exit's backup was recorded");
     return Finish();
 }

@@ -147,7 +147,9 @@ int RunScenario(int argc, char** argv)
           "the restart shows the window at the saved placement");
     PaintedNow(frame);
     SaveScreenshot(out + "\\03-restarted.bmp");
-    CloseAndWait(frame, &again);
+    // The first close of a month also made the monthly backup; this one
+    // has none to make.
+    Note("second-shutdown-seconds %.2f", CloseAndWait(frame, &again));
     Check(FileBytes(data + "\\stock.dat") == tableBefore, "stock.dat is unchanged after the second run");
     // The placement's minimised and maximised positions are the window
     // system's (the program does not set them), so they are left out.
