@@ -365,6 +365,41 @@ PackedDate DateOfSetName(const char* name)
     return PackDate(digits(0, 4), digits(4, 2), digits(6, 2));
 }
 
+// A copy that a killed process left behind never counts as a set, but its
+// files would fill the backup root month after month. One dated before
+// today cannot still be in progress (a copy takes minutes), even by
+// another data folder's program sharing the root, so the next backup
+// removes it.
+struct StaleCopyWalk {
+    const char* root;
+    PackedDate today;
+};
+
+bool IsStaleCopyName(const char* name, PackedDate today)
+{
+    char set[kBackupNameChars + 1];
+    if (strlen(name) != static_cast<size_t>(kBackupNameChars) + strlen(kCopyingSuffix) ||
+        strcmp(name + kBackupNameChars, kCopyingSuffix) != 0)
+        return false;
+    snprintf(set, sizeof set, "%.*s", kBackupNameChars, name);
+    return IsBackupSetName(set) && DateOfSetName(set) < today;
+}
+
+bool RemoveStaleCopyEntry(const char* name, bool isFolder, void* context)
+{
+    const auto* walk = static_cast<const StaleCopyWalk*>(context);
+    char path[kTreePathBytes];
+    if (isFolder && IsStaleCopyName(name, walk->today) && Join(path, walk->root, name))
+        DeleteFolderTreeWithProgress(path, nullptr);
+    return true;
+}
+
+void RemoveStaleCopies(const char* root)
+{
+    StaleCopyWalk walk = {root, GetTodayPacked()};
+    PlatformListFolder(root, RemoveStaleCopyEntry, &walk);
+}
+
 bool IsFullPath(const char* source)
 {
     return strchr(source, ':') || source[0] == '\\' || source[0] == '/';
@@ -499,6 +534,7 @@ BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, Bac
     // anything, even the end of the process, never counts as a backup. An
     // existing set of the same second is another backup: never mixed into.
     if (!Join(set, root, name) || !Append(copying, set, kCopyingSuffix)) return BackupOutcome::Failed;
+    RemoveStaleCopies(root);
     if (PlatformFolderExists(set)) {
         NoteFirstError(error, kErrorAlreadyExists);
         return BackupOutcome::Failed;

@@ -188,6 +188,19 @@ TEST_F(BackupTest, StoppedBackupRemovesItsFolder)
     EXPECT_TRUE(FoldersIn(backupRoot_).empty());
 }
 
+// A copy a killed process left behind is removed by a later day's backup;
+// one of today may be another program's copy in progress and stays, and so
+// do folders that are not copies.
+TEST_F(BackupTest, ABackupRemovesCopiesThatEarlierDaysLeftBehind)
+{
+    std::filesystem::create_directories(SetPath("20260104_235959.copying/DAY"));
+    std::filesystem::create_directories(SetPath("20260105_080000.copying"));
+    std::filesystem::create_directories(SetPath("2026.copying"));
+    ASSERT_EQ(MakeBackupAt(this, 0), BackupOutcome::Made);
+    EXPECT_EQ(FoldersIn(backupRoot_),
+              (std::vector<std::string>{"2026.copying", "20260105_080000.copying", "20260105_093000"}));
+}
+
 TEST_F(BackupTest, RestoreMakesDayAndBasedataEqualToTheBackup)
 {
     ASSERT_EQ(MakeBackupAt(this, 0), BackupOutcome::Made);
