@@ -59,6 +59,11 @@ size_t FormatCommLogLine(char (&line)[kCommLogLineBytes], const LocalTime& time,
                          const char* host, uint32_t port, const char* path, uint32_t error, uint32_t elapsedMs,
                          const char* extra);
 
+// The text with the value of every secret key (a password, the hash that
+// stands for one, a token: "passwd=...", "\"sPassword\":\"...\"") replaced
+// by "***", cut to fit; every line of the log goes through it.
+void MaskCommLogSecrets(const char* text, char* out, size_t size);
+
 // The length of the longest start of text, at most limit bytes, that ends
 // on a character boundary of code page 932.
 size_t Cp932CutLength(const char* text, size_t length, size_t limit);

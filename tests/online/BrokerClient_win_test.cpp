@@ -110,7 +110,7 @@ TEST_F(BrokerWire, OnlyAWholeReplyIsHandedOnAndEveryOtherIsLoggedWithItsCounts)
     } cases[] = {
         {"a status other than 200", {"broker", "/e_api_v4r10/request/*", 404, "404 Not Found"}, kNetErrorUnexpectedReply},
         {"a 500 with a JSON body", {"broker", "/e_api_v4r10/request/*", 500, object}, kNetErrorUnexpectedReply},
-        {"a length larger than the body", {"broker", "/e_api_v4r10/request/*", 200, object, "-", "cut"}, 12030},
+        {"a length larger than the body", {"broker", "/e_api_v4r10/request/*", 200, object, "-", "cut"}, kNetErrorCut},
         {"cut mid-body without a length", {"broker", "/e_api_v4r10/request/*", 200, object, "-", "half"},
          kNetErrorUnexpectedReply},
         {"an HTML page", {"broker", "/e_api_v4r10/request/*", 200, "<html><body>busy</body></html>"},

@@ -71,6 +71,30 @@ std::vector<StandInRequest> StandIns::Requests() const
     return requests;
 }
 
+StandIns::Connections StandIns::CountConnections() const
+{
+    Connections counts;
+    std::ifstream log(Path("connections.txt"), std::ios::binary);
+    std::string word;
+    while (log >> word) {
+        if (word == "open") {
+            ++counts.opened;
+        } else if (word == "closed") {
+            uint64_t sent = 0;
+            log >> sent;
+            ++counts.closed;
+            if (sent > counts.mostSent) counts.mostSent = sent;
+        }
+    }
+    return counts;
+}
+
+void StandIns::ForgetConnections()
+{
+    std::error_code ignored;
+    std::filesystem::remove(Path("connections.txt"), ignored);
+}
+
 std::string StandIns::BaseUrl(const char* service)
 {
     std::string variable = "VELMORA_";
