@@ -7,6 +7,7 @@
 #include "online/HttpHelpers.h"
 #include "online/NetDiagnosisTexts.h"
 #include "online/RequestRun.h"
+#include "online/RequestSockets_win.h"
 #include "online/SettingsPackages_win.h"
 #include "online/Version_win.h"
 #include "platform/Clipboard_win.h"
@@ -551,6 +552,9 @@ void ExchangeHttpProbe(HttpProbe* probe, RequestProgress* progress)
                 ReadReplyDetails(request, result, progress);
                 result->httpOk = entry.expectedStatus ? result->httpStatus == static_cast<uint32_t>(entry.expectedStatus)
                                                       : result->httpStatus != 0;
+                // The probe reads the start of the body only: the rest
+                // is not fetched.
+                ShutDownSocketsTo(entry.port);
                 handles.CloseAll();
                 return;
             }
@@ -565,7 +569,14 @@ void RunHttpProbe(void* context, RequestProgress* progress)
     ExchangeHttpProbe(static_cast<HttpProbe*>(context), progress);
 }
 
-void AbortHttpProbe(void* context) { static_cast<HttpProbe*>(context)->handles.LetGo(); }
+// A probe let go stops talking at once: its connection is shut, its
+// handles closed.
+void AbortHttpProbe(void* context)
+{
+    HttpProbe* probe = static_cast<HttpProbe*>(context);
+    ShutDownSocketsTo(probe->entry.port);
+    probe->handles.LetGo();
+}
 
 void FreeHttpProbe(void* context) { delete static_cast<HttpProbe*>(context); }
 

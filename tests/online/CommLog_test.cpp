@@ -115,6 +115,9 @@ TEST(ErrorText, EveryRowAndRangeOfTheTable)
         {0, kExpectNone},
         {1, kExpectUnexpectedReply},
         {2, kExpectLocalFile},
+        {5, kExpectRedirectLoop},
+        {6, kExpectRedirectElsewhere},
+        {7, kExpectCut},
         {200, kExpectHttpOk},
         {301, kExpectMoved},
         {302, kExpectMoved},
@@ -154,7 +157,7 @@ TEST(ErrorText, EveryRowAndRangeOfTheTable)
         // Outside every range; a negative number compares as a large one.
         {3, kExpectUserStopped},
         {4, kExpectReplyTooLarge},
-        {5, kExpectUnknown},
+        {8, kExpectUnknown},
         {99, kExpectUnknown},
         {600, kExpectUnknown},
         {11999, kExpectUnknown},
