@@ -96,11 +96,11 @@ bool IsSecretKey(const char* key, size_t length)
     return false;
 }
 
-// Where the value of a secret key starts at text[at] (a key's first
-// character), or 0 when no secret key starts there.
-size_t SecretValueStart(const char* text, size_t at)
+// Where the value of a secret key starts at text[at], or 0 when no secret
+// key starts there (a key starts after a character that is none of a key's).
+size_t SecretValueStart(const char* text, size_t at, bool afterKeyCharacter)
 {
-    if (at > 0 && IsKeyCharacter(text[at - 1])) return 0;
+    if (afterKeyCharacter) return 0;
     size_t end = at;
     while (IsKeyCharacter(text[end])) ++end;
     if (end == at || !IsSecretKey(text + at, end - at)) return 0;
@@ -112,19 +112,23 @@ size_t SecretValueStart(const char* text, size_t at)
 void MaskSecretsInto(const char* text, char* out, size_t size)
 {
     size_t length = 0;
+    bool afterKeyCharacter = false;
     out[0] = 0;
     for (size_t at = 0; text[at] && length + 1 < size;) {
         if (IsCp932LeadByte(static_cast<unsigned char>(text[at])) && text[at + 1]) {
             if (length + 2 >= size) break;
             out[length++] = text[at++];
             out[length++] = text[at++];
+            afterKeyCharacter = false;
             continue;
         }
-        const size_t value = SecretValueStart(text, at);
+        const size_t value = SecretValueStart(text, at, afterKeyCharacter);
         if (!value) {
+            afterKeyCharacter = IsKeyCharacter(text[at]);
             out[length++] = text[at++];
             continue;
         }
+        afterKeyCharacter = false;
         const size_t keyLength = value - at;
         if (length + keyLength + sizeof kMaskedValue > size) break;
         memcpy(out + length, text + at, keyLength);
