@@ -65,6 +65,8 @@ TEST(CommLogLine, SecretsAreMaskedInEveryField)
         {"/login", "{\"sPassword\":\"Secret-1\",\"sUserId\":\"me\"}", "{\"sPassword\":\"***\",\"sUserId\":\"me\"}"},
         {"/a?PASSWORD=Secret-1 next", "token=Secret-1", "/a?PASSWORD=*** next"},
         {"/?compass=north&bypass=1", nullptr, "/?compass=north&bypass=1"},
+        // A double-byte character whose second byte is a letter ends no key.
+        {"/\x83\x41passwd=Secret-1", nullptr, "/\x83\x41passwd=***"},
     };
     for (const auto& c : cases) {
         const std::string line = Line("Pellido2", "127.0.0.1", 51066, c.path, 0, 5, c.extra);
