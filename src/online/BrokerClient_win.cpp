@@ -7,6 +7,7 @@
 #include "online/InternetHandles_win.h"
 #include "online/OnlineLinks.h"
 #include "online/RequestRun.h"
+#include "online/RequestSockets_win.h"
 #include "online/TransferEnd.h"
 #include "platform/Cp932_win.h"
 
@@ -14,9 +15,11 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -66,11 +69,39 @@ struct Exchange {
     char refusedNote[192] = "";
 
     LetGoHandles handles;   // the connection and request (the internet handle is shared)
+    std::shared_ptr<std::atomic<bool>> workerAlive = std::make_shared<std::atomic<bool>>(true);
+    bool letGo = false;
 };
 
 uint32_t ElapsedOf(const Exchange& exchange) { return GetTickCount() - exchange.started; }
 
-void AbortExchange(void* context) { static_cast<Exchange*>(context)->handles.LetGo(); }
+// Exchanges whose workers have not ended, and those of them let go: the
+// feeds' threads and the window's thread may each have one in flight to
+// the same port.
+std::atomic<int> s_exchangesAlive{0};
+std::atomic<int> s_exchangesLetGo{0};
+
+// True when no exchange that is still wanted can own a socket to the
+// broker: then its sockets may be shut.
+bool NoWantedExchange() { return s_exchangesAlive.load() == s_exchangesLetGo.load(); }
+
+// Ends the connection of an exchange whose reply was not taken, when it is
+// the only one in flight; otherwise only its handles close.
+void EndExchangeConnection(Exchange* exchange)
+{
+    if (s_exchangesAlive.load() == 1) ShutDownSocketsTo(exchange->parts.port);
+}
+
+// A let-go exchange's sockets are shut as soon as no wanted exchange may
+// own one; otherwise the call it waits in ends at the system's time-out.
+void AbortExchange(void* context)
+{
+    Exchange* exchange = static_cast<Exchange*>(context);
+    exchange->letGo = true;
+    ++s_exchangesLetGo;
+    ShutDownSocketsWhileAlive(exchange->parts.port, exchange->workerAlive, NoWantedExchange);
+    exchange->handles.LetGo();
+}
 
 bool FailExchange(Exchange* exchange, const char* call, uint32_t error)
 {
@@ -184,7 +215,9 @@ void RunExchange(void* context, RequestProgress* progress)
         exchange->reply = WholeReplyOrNone(read, length, exchange->status, announced, exchange);
     }
     // At the end, or at the limit: the connection goes, nothing more is read.
+    if (!exchange->reply) EndExchangeConnection(exchange);
     exchange->handles.CloseAll();
+    *exchange->workerAlive = false;
 }
 
 void FreeExchange(void* context)
@@ -192,7 +225,9 @@ void FreeExchange(void* context)
     Exchange* exchange = static_cast<Exchange*>(context);
     free(exchange->reply);
     free(exchange->body);
+    if (exchange->letGo) --s_exchangesLetGo;
     delete exchange;
+    --s_exchangesAlive;
 }
 
 Exchange* NewExchange(HINTERNET internet, const BrokerUrlParts& parts, const char* body)
@@ -206,6 +241,7 @@ Exchange* NewExchange(HINTERNET internet, const BrokerUrlParts& parts, const cha
         delete exchange;
         return nullptr;
     }
+    ++s_exchangesAlive;
     return exchange;
 }
 

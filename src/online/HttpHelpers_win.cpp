@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -100,6 +101,7 @@ struct Transfer {
     uint32_t started = 0;
 
     LetGoHandles handles;
+    std::shared_ptr<std::atomic<bool>> workerAlive = std::make_shared<std::atomic<bool>>(true);
 
     bool answered = false;
     bool statusIsNumber = false;
@@ -166,7 +168,7 @@ void EndConnection(Transfer* transfer)
 void AbortTransfer(void* context)
 {
     Transfer* transfer = static_cast<Transfer*>(context);
-    if (transfer->port) ShutDownSocketsTo(transfer->port);
+    if (transfer->port) ShutDownSocketsWhileAlive(transfer->port, transfer->workerAlive, nullptr);
     transfer->handles.LetGo();
 }
 
@@ -357,6 +359,7 @@ void RunTransfer(void* context, RequestProgress* progress)
     if (wholeBody && !transfer->oneRead) transfer->handles.CloseAll();
     else EndConnection(transfer);
     if (transfer->body) transfer->body[transfer->length] = 0;
+    *transfer->workerAlive = false;
 }
 
 void DeleteTransfer(Transfer* transfer)

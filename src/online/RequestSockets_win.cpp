@@ -2,13 +2,19 @@
 
 #include <ws2tcpip.h>
 
+#include <chrono>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 // Socket handles are kernel handles, multiples of 4; a process of this
 // program holds far fewer than this many handles.
 constexpr uintptr_t kLastHandleValue = 0x10000;
+// How often, and how long, a let-go worker's new connections are shut.
+constexpr auto kReapInterval = std::chrono::milliseconds(20);
+constexpr int kReapLooks = 150;
 
 void StartWinsockOnce()
 {
@@ -45,4 +51,20 @@ int ShutDownSocketsTo(uint16_t port)
         ++count;
     }
     return count;
+}
+
+void ShutDownSocketsWhileAlive(uint16_t port, std::shared_ptr<std::atomic<bool>> workerAlive, bool (*mayShutDown)())
+{
+    if (!mayShutDown || mayShutDown()) ShutDownSocketsTo(port);
+    // The standard thread reports a failed start only by throwing; without
+    // the follow-up the worker ends at its time-out.
+    try {
+        std::thread([port, workerAlive, mayShutDown] {
+            for (int look = 0; look < kReapLooks && workerAlive->load(); ++look) {
+                std::this_thread::sleep_for(kReapInterval);
+                if (workerAlive->load() && (!mayShutDown || mayShutDown())) ShutDownSocketsTo(port);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+    }
 }

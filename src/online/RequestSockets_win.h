@@ -12,8 +12,17 @@
 
 #include <winsock2.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 
 // Shuts down (both ways) the stream sockets of this process connected to
 // the port; returns how many.
 int ShutDownSocketsTo(uint16_t port);
+
+// The abort of a request whose worker was let go: shuts the port's sockets
+// down now and, while *workerAlive holds, again every little while for a
+// few seconds (WinINet makes a new connection for a request whose pooled
+// one broke), each time only when mayShutDown (null: always) allows.
+void ShutDownSocketsWhileAlive(uint16_t port, std::shared_ptr<std::atomic<bool>> workerAlive,
+                               bool (*mayShutDown)());

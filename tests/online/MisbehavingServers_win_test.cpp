@@ -204,17 +204,6 @@ int ThreadsOfThisProcess()
     return count;
 }
 
-// The stand-ins' connections all ended (bounded wait); true then.
-bool ConnectionsEnded(const StandIns& standIns)
-{
-    for (int look = 0; look < 400; ++look) {
-        const StandIns::Connections counts = standIns.CountConnections();
-        if (counts.closed >= counts.opened) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 // Points a service at another base URL for the test's time.
 class ServiceUrlOverride {
 public:
@@ -286,7 +275,7 @@ TEST_F(MisbehavingServers, EveryEndingIsClassifiedAndLoggedWithTheAddressUsed)
             EXPECT_NE(lines.find("  " + address + "  " + path + "  " + ErrorText(c.error)), std::string::npos) << lines;
         }
         ASSERT_TRUE(AbandonedRequestsEnded());
-        ASSERT_TRUE(ConnectionsEnded(standIns_));
+        ASSERT_TRUE(standIns_.ConnectionsEnded());
     }
 }
 
@@ -325,12 +314,12 @@ TEST_F(MisbehavingServers, ABoundEndsTheTransfer)
     for (const Helper& helper : kHelpers) {
         if (helper.oneRead) continue;
         SCOPED_TRACE(helper.name);
-        ASSERT_TRUE(ConnectionsEnded(standIns_));
+        ASSERT_TRUE(standIns_.ConnectionsEnded());
         standIns_.ForgetConnections();
         standIns_.SetReplies({{helper.service, helper.path, 200, "", "-", "huge"}});
         EXPECT_EQ(helper.run(folder_), kNetErrorTooLarge);
         ASSERT_TRUE(AbandonedRequestsEnded());
-        ASSERT_TRUE(ConnectionsEnded(standIns_));
+        ASSERT_TRUE(standIns_.ConnectionsEnded());
         EXPECT_EQ(standIns_.Requests().size(), 1u);
         EXPECT_LT(standIns_.CountConnections().mostSent, 40000000u);
     }
@@ -399,7 +388,7 @@ TEST_F(MisbehavingServers, ARunOfStopsHoldsThreadsAndConnectionsFlat)
     SetRequestWaitHooks(&hooks);
     const Helper& classic = kHelpers[1];
     standIns_.SetReplies({{classic.service, classic.path, 200, "", "-", "hang", 120000}});
-    ASSERT_TRUE(ConnectionsEnded(standIns_));
+    ASSERT_TRUE(standIns_.ConnectionsEnded());
     standIns_.ForgetConnections();
     const int threadsBefore = ThreadsOfThisProcess();
     for (int stop = 0; stop < kStops; ++stop) {
@@ -410,7 +399,7 @@ TEST_F(MisbehavingServers, ARunOfStopsHoldsThreadsAndConnectionsFlat)
         ClearProgressCancel();
     }
     ASSERT_TRUE(AbandonedRequestsEnded());
-    ASSERT_TRUE(ConnectionsEnded(standIns_));
+    ASSERT_TRUE(standIns_.ConnectionsEnded());
     const StandIns::Connections counts = standIns_.CountConnections();
     EXPECT_EQ(counts.opened, kStops);
     EXPECT_EQ(counts.closed, kStops);

@@ -1,10 +1,12 @@
 #include "StandIns.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -87,6 +89,16 @@ StandIns::Connections StandIns::CountConnections() const
         }
     }
     return counts;
+}
+
+bool StandIns::ConnectionsEnded() const
+{
+    for (int look = 0; look < 400; ++look) {
+        const Connections counts = CountConnections();
+        if (counts.closed >= counts.opened) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 void StandIns::ForgetConnections()

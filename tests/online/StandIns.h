@@ -41,6 +41,8 @@ public:
         uint64_t mostSent = 0;
     };
     Connections CountConnections() const;
+    // Waits (at most 20 s) until every connection accepted has ended; true then.
+    bool ConnectionsEnded() const;
     // Forgets the connections counted so far (their counts start at 0).
     void ForgetConnections();
     // "http://127.0.0.1:port" of a service, as exported by the wrapper.
