@@ -43,6 +43,7 @@ constexpr wchar_t kHttp10[] = L"HTTP/1.0";
 constexpr uint32_t kStatusOk = 200;
 constexpr uint32_t kStatusUnauthorized = 401;
 constexpr uint32_t kDefaultError = 1;
+constexpr DWORD kErrorConnectionAborted = 12030;
 constexpr DWORD kErrorInvalidServerResponse = 12152;
 constexpr uint32_t kDataServicePieceBytes = 1023;
 constexpr uint32_t kSettingsPieceBytes = 4096;
@@ -104,6 +105,7 @@ struct Transfer {
     std::shared_ptr<std::atomic<bool>> workerAlive = std::make_shared<std::atomic<bool>>(true);
 
     bool answered = false;
+    bool statusLineCame = false;   // no status line: the connection broke before any reply
     bool statusIsNumber = false;
     uint32_t status = 0;
     uint8_t* body = nullptr;     // limit + 1 bytes, zero-terminated
@@ -163,12 +165,19 @@ void EndConnection(Transfer* transfer)
     transfer->handles.CloseAll();
 }
 
+// Transfers whose waits have not ended: while one is wanted, no let-go
+// worker's connections are shut (they might be the wanted one's).
+std::atomic<int> s_transfersWanted{0};
+
+bool NoWantedTransfer() { return s_transfersWanted.load() == 0; }
+
 // The waiting thread's side of a let-go request (RequestRun.h): the call
 // the worker waits in ends at once.
 void AbortTransfer(void* context)
 {
     Transfer* transfer = static_cast<Transfer*>(context);
-    if (transfer->port) ShutDownSocketsWhileAlive(transfer->port, transfer->workerAlive, nullptr);
+    --s_transfersWanted;
+    if (transfer->port) ShutDownSocketsWhileAlive(transfer->port, transfer->workerAlive, NoWantedTransfer);
     transfer->handles.LetGo();
 }
 
@@ -208,8 +217,9 @@ void QueryStatus(HINTERNET request, Transfer* transfer)
     wchar_t wide[32];
     DWORD size = sizeof wide;
     char text[32];
-    transfer->statusIsNumber = HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE, wide, &size, nullptr) &&
-                               WideToCp932(wide, text, sizeof text) && ParseStatusText(text, &transfer->status);
+    transfer->statusLineCame = HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE, wide, &size, nullptr) != FALSE;
+    transfer->statusIsNumber = transfer->statusLineCame && WideToCp932(wide, text, sizeof text) &&
+                               ParseStatusText(text, &transfer->status);
     size = sizeof wide;
     transfer->announced = 0;
     if (HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, wide, &size, nullptr))
@@ -444,7 +454,10 @@ void LogTransfer(const Transfer& transfer, uint32_t error, const char* extra)
 // *error and the transfer belongs to its worker (or is freed here).
 bool RunAndWait(Transfer* transfer, uint32_t* error)
 {
+    ++s_transfersWanted;
     const RequestEnd end = RunRequestOffThread(RunTransfer, transfer, FreeTransfer, transfer->deadlines, AbortTransfer);
+    // A let-go transfer stopped being wanted in its abort.
+    if (end == RequestEnd::Finished || end == RequestEnd::NotStarted) --s_transfersWanted;
     if (end == RequestEnd::Finished) return true;
     *error = ErrorOfRequestEnd(end);
     char extra[kExtraBytes];
@@ -468,6 +481,10 @@ uint32_t CheckFinished(const Transfer& transfer)
 uint32_t CheckStatus(const Transfer& transfer)
 {
     if (!transfer.answered) return 0;
+    if (!transfer.statusLineCame) {
+        LogTransfer(transfer, kErrorConnectionAborted, kTextExtraHttpStatus);
+        return kErrorConnectionAborted;
+    }
     if (!transfer.statusIsNumber) {
         LogTransfer(transfer, kNetErrorUnexpectedReply, kTextExtraHttpStatus);
         return kNetErrorUnexpectedReply;
@@ -517,7 +534,10 @@ uint32_t Fetch(Transfer* transfer, bool* finished)
         return error;
     }
     error = CheckStatus(*transfer);
-    NoteOutcome(*transfer, error == kNetErrorUnexpectedReply ? TransferEnd::UnexpectedReply : TransferEnd::Done, error);
+    const TransferEnd end = error == kNetErrorUnexpectedReply ? TransferEnd::UnexpectedReply
+                            : error == kErrorConnectionAborted ? TransferEnd::Reset
+                                                               : TransferEnd::Done;
+    NoteOutcome(*transfer, end, error);
     return error;
 }
 
@@ -536,6 +556,19 @@ bool IsOk(uint32_t status) { return status == kStatusOk; }
 bool IsOkOrUnauthorized(uint32_t status) { return status == kStatusOk || status == kStatusUnauthorized; }
 
 // --- DownloadUrlToBuffer --------------------------------------------------------
+
+// A stop seen before a try ends the download as the user's stop, at the
+// URL's address.
+void NoteStoppedBeforeTry(const char* url)
+{
+    TransferOutcome outcome{};
+    outcome.end = TransferEnd::Stopped;
+    outcome.error = kNetErrorStopped;
+    char path[kPathBytes];
+    if (!SplitHttpUrl(url, outcome.host, sizeof outcome.host, &outcome.port, path, sizeof path))
+        snprintf(outcome.host, sizeof outcome.host, "%s", url ? url : "");
+    NoteTransferOutcome(outcome);
+}
 
 bool CancelledByUser()
 {
@@ -607,6 +640,7 @@ uint32_t DownloadUrlToBuffer(const char* url, bool readAll)
         if (CancelledByUser()) {
             buffer.ok = 0;
             buffer.lastError = kNetErrorStopped;
+            NoteStoppedBeforeTry(url);
             return 0;
         }
         TryDownloadUrl(url);
@@ -670,6 +704,7 @@ bool HttpGetSettingsPackage(const char* path, const char* localFile)
     if (ok && PlatformReplaceFile(transfer->file, localFile) != 0) {
         g_settingsDownloadError = kNetErrorLocalFile;
         LogTransfer(*transfer, kNetErrorLocalFile, localFile);
+        NoteOutcome(*transfer, TransferEnd::LocalFile, kNetErrorLocalFile);
         ok = false;
     }
     if (!ok) PlatformDeleteFile(transfer->file);
