@@ -1104,6 +1104,21 @@ Bytes WithFirstByte(uint8_t first, const Bytes& rest)
     return bytes;
 }
 
+void WriteRedirectLocationSeeds()
+{
+    const Bytes port80 = {80, 0};
+    Bytes relative = port80, elsewhere = port80, login = port80;
+    const std::string relativeText = "/data/2026/202611.php";
+    const std::string elsewhereText = "http://127.0.0.2:8080/?x=1";
+    const std::string loginText = "/?userid=me@mail.example&passwd=secret&hashcd=0123";
+    relative.insert(relative.end(), relativeText.begin(), relativeText.end());
+    elsewhere.insert(elsewhere.end(), elsewhereText.begin(), elsewhereText.end());
+    login.insert(login.end(), loginText.begin(), loginText.end());
+    WriteSeed("redirect_location", "relative", relative);
+    WriteSeed("redirect_location", "elsewhere", elsewhere);
+    WriteSeed("redirect_location", "login", login);
+}
+
 void WriteSettingsPackageSeeds()
 {
     WriteSeed("settings_package_list", "four_lines", Text("pw\r\na.pw.1.zip\r\nnotes.txt\r\n\r\nB.PW.ZIP"));
@@ -1389,6 +1404,7 @@ int main(int argc, char** argv)
     WriteOnlineReplySeeds();
     WriteTextExportSeeds();
     WriteCredentialSeeds();
+    WriteRedirectLocationSeeds();
 
     FreeDailyCache();
     FreeStockTable();

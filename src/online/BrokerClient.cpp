@@ -23,7 +23,6 @@ constexpr int kFirstSectorAlias = 251;
 constexpr size_t kReplyFieldBytes = 16;
 constexpr size_t kReasonBytes = 96;
 constexpr uint32_t kHttpStatusOk = 200;
-constexpr uint32_t kConnectionAborted = 12030;
 
 bool IsJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -112,7 +111,7 @@ BrokerReplyVerdict JudgeBrokerReply(uint32_t status, int64_t announcedLength, co
 
 uint32_t BrokerReplyError(BrokerReplyVerdict verdict)
 {
-    return verdict == BrokerReplyVerdict::ShortOfLength ? kConnectionAborted : kNetErrorUnexpectedReply;
+    return verdict == BrokerReplyVerdict::ShortOfLength ? kNetErrorCut : kNetErrorUnexpectedReply;
 }
 
 void DescribeBrokerReply(BrokerReplyVerdict verdict, uint32_t status, int64_t announcedLength, size_t length,

@@ -4,17 +4,24 @@
 #include "online/RealtimeFeed.h"
 
 #include "online/CommLog.h"
+#include "online/InternetHandles_win.h"
 #include "online/OnlineLinks.h"
 #include "online/RequestRun.h"
+#include "online/RequestSockets_win.h"
+#include "online/TransferEnd.h"
 #include "platform/Cp932_win.h"
 
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace {
@@ -44,48 +51,63 @@ HINTERNET SharedInternetHandle(const BrokerUrlParts& parts)
 
 // One exchange, carried out by a worker thread (RequestRun.h) while the
 // caller waits within the deadlines: the worker touches only this, and
-// frees it when the wait gave up on it.
+// frees it when the wait gave up on it. Its handles are shared: the wait
+// closes them when it lets the worker go, so that nothing more is sent.
 struct Exchange {
-    HINTERNET internet;
-    BrokerUrlParts parts;
-    char* body;                // copied, null for a GET
-    char* reply;
-    const char* failedCall;
-    uint32_t error;
+    HINTERNET internet = nullptr;
+    BrokerUrlParts parts{};
+    char* body = nullptr;      // copied, null for a GET
+    char* reply = nullptr;
+    const char* failedCall = nullptr;
+    uint32_t error = 0;
+    uint32_t status = 0;
+    uint64_t received = 0;
+    uint32_t started = 0;
     // A reply that did not arrive whole: judged by the worker while its
     // request is open, logged by the caller with this note.
-    bool replyRefused;
-    char refusedNote[192];
+    bool replyRefused = false;
+    char refusedNote[192] = "";
+
+    LetGoHandles handles;   // the connection and request (the internet handle is shared)
+    std::shared_ptr<std::atomic<bool>> workerAlive = std::make_shared<std::atomic<bool>>(true);
+    bool letGo = false;
 };
 
-// The reply to its end in a buffer that doubles from 16 KB, at most
-// kBrokerReplyLimit bytes; null when it cannot grow or exceeds the limit
-// (the reply is dropped).
-char* ReadReply(HINTERNET request, RequestProgress* progress, Exchange* exchange, size_t* replyLength)
+uint32_t ElapsedOf(const Exchange& exchange) { return GetTickCount() - exchange.started; }
+
+// Exchanges whose workers have not ended, and those of them let go: the
+// feeds' threads and the window's thread may each have one in flight to
+// the same port.
+std::atomic<int> s_exchangesAlive{0};
+std::atomic<int> s_exchangesLetGo{0};
+
+// True when no exchange that is still wanted can own a socket to the
+// broker: then its sockets may be shut.
+bool NoWantedExchange() { return s_exchangesAlive.load() == s_exchangesLetGo.load(); }
+
+// Ends the connection of an exchange whose reply was not taken, when it is
+// the only one in flight; otherwise only its handles close.
+void EndExchangeConnection(Exchange* exchange)
 {
-    size_t size = kBrokerFirstReadBytes, length = 0;
-    char* buffer = static_cast<char*>(malloc(size));
-    if (!buffer) return nullptr;
-    for (;;) {
-        if (length >= size - 1) {
-            char* grown = size < kBrokerReplyLimit ? static_cast<char*>(realloc(buffer, size * 2)) : nullptr;
-            if (!grown) {
-                exchange->failedCall = "InternetReadFile";
-                exchange->error = size < kBrokerReplyLimit ? kErrorNotEnoughMemory : kNetErrorTooLarge;
-                free(buffer);
-                return nullptr;
-            }
-            buffer = grown;
-            size *= 2;
-        }
-        DWORD got = 0;
-        if (!InternetReadFile(request, buffer + length, static_cast<DWORD>(size - 1 - length), &got) || got == 0) break;
-        length += got;
-        NoteRequestBytes(progress, got);
-    }
-    buffer[length] = 0;
-    *replyLength = length;
-    return buffer;
+    if (s_exchangesAlive.load() == 1) ShutDownSocketsTo(exchange->parts.port);
+}
+
+// A let-go exchange's sockets are shut as soon as no wanted exchange may
+// own one; otherwise the call it waits in ends at the system's time-out.
+void AbortExchange(void* context)
+{
+    Exchange* exchange = static_cast<Exchange*>(context);
+    exchange->letGo = true;
+    ++s_exchangesLetGo;
+    ShutDownSocketsWhileAlive(exchange->parts.port, exchange->workerAlive, NoWantedExchange);
+    exchange->handles.LetGo();
+}
+
+bool FailExchange(Exchange* exchange, const char* call, uint32_t error)
+{
+    exchange->failedCall = call;
+    exchange->error = error;
+    return false;
 }
 
 uint32_t ReplyStatus(HINTERNET request)
@@ -103,14 +125,51 @@ int64_t AnnouncedLength(HINTERNET request)
     return static_cast<int64_t>(wcstoull(text, nullptr, 10));
 }
 
+// The reply in a buffer that doubles from 16 KB: exactly the announced
+// length, or to its end when none was announced; at most kBrokerReplyLimit
+// bytes (an announced length beyond it is refused before anything is
+// read). Null when it cannot grow or exceeds the limit (the reply is
+// dropped, the connection closed with nothing more read).
+char* ReadReply(HINTERNET request, RequestProgress* progress, Exchange* exchange, int64_t announced,
+                size_t* replyLength)
+{
+    if (announced > static_cast<int64_t>(kBrokerReplyLimit)) {
+        FailExchange(exchange, "InternetReadFile", kNetErrorTooLarge);
+        return nullptr;
+    }
+    size_t size = kBrokerFirstReadBytes, length = 0;
+    char* buffer = static_cast<char*>(malloc(size));
+    if (!buffer) return nullptr;
+    for (;;) {
+        if (length >= size - 1) {
+            char* grown = size < kBrokerReplyLimit ? static_cast<char*>(realloc(buffer, size * 2)) : nullptr;
+            if (!grown) {
+                FailExchange(exchange, "InternetReadFile", size < kBrokerReplyLimit ? kErrorNotEnoughMemory : kNetErrorTooLarge);
+                free(buffer);
+                return nullptr;
+            }
+            buffer = grown;
+            size *= 2;
+        }
+        size_t ask = size - 1 - length;
+        if (announced >= 0) ask = std::min(ask, static_cast<size_t>(announced) - std::min(static_cast<size_t>(announced), length));
+        DWORD got = 0;
+        if (ask == 0 || !InternetReadFile(request, buffer + length, static_cast<DWORD>(ask), &got) || got == 0) break;
+        length += got;
+        exchange->received = length;
+        NoteRequestBytes(progress, got);
+    }
+    buffer[length] = 0;
+    *replyLength = length;
+    return buffer;
+}
+
 // Only a reply that arrived whole is handed on; any other is dropped here,
 // while its request is still open to tell its status and length, and the
 // caller logs it with its byte counts, so that nothing of it is ever stored.
-char* WholeReplyOrNone(HINTERNET request, char* reply, size_t length, Exchange* exchange)
+char* WholeReplyOrNone(char* reply, size_t length, uint32_t status, int64_t announced, Exchange* exchange)
 {
     if (!reply) return nullptr;
-    const uint32_t status = ReplyStatus(request);
-    const int64_t announced = AnnouncedLength(request);
     const BrokerReplyVerdict verdict = JudgeBrokerReply(status, announced, reply, length);
     if (verdict == BrokerReplyVerdict::Whole) return reply;
     free(reply);
@@ -120,37 +179,45 @@ char* WholeReplyOrNone(HINTERNET request, char* reply, size_t length, Exchange* 
     return nullptr;
 }
 
+bool OpenExchange(Exchange* exchange)
+{
+    const BrokerUrlParts& parts = exchange->parts;
+    HINTERNET connection = InternetConnectW(exchange->internet, WideFromCp932(parts.host).c_str(), parts.port, nullptr,
+                                            nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    if (!connection) return FailExchange(exchange, "InternetConnect", GetLastError());
+    if (!exchange->handles.Keep(&InternetHandles::connection, connection)) return FailExchange(exchange, "InternetConnect", kNetErrorStopped);
+    // The broker's session URLs are where its requests go: a redirect is
+    // never followed, its status refuses the reply.
+    const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT |
+                        (parts.secure ? INTERNET_FLAG_SECURE : 0);
+    HINTERNET request = HttpOpenRequestW(connection, exchange->body ? L"POST" : L"GET", WideFromCp932(parts.path).c_str(),
+                                         nullptr, nullptr, nullptr, flags, 0);
+    if (!request) return FailExchange(exchange, "HttpOpenRequest", GetLastError());
+    if (!exchange->handles.Keep(&InternetHandles::request, request)) return FailExchange(exchange, "HttpOpenRequest", kNetErrorStopped);
+    const DWORD bodyLength = exchange->body ? static_cast<DWORD>(strlen(exchange->body)) : 0;
+    const BOOL sent = exchange->body
+                          ? HttpSendRequestW(request, kFormHeader, static_cast<DWORD>(-1), exchange->body, bodyLength)
+                          : HttpSendRequestW(request, nullptr, 0, nullptr, 0);
+    if (!sent) return FailExchange(exchange, "HttpSendRequest", exchange->handles.WasLetGo() ? kNetErrorStopped : GetLastError());
+    return true;
+}
+
 void RunExchange(void* context, RequestProgress* progress)
 {
     Exchange* exchange = static_cast<Exchange*>(context);
-    const BrokerUrlParts& parts = exchange->parts;
-    HINTERNET request = nullptr;
-    HINTERNET connection = InternetConnectW(exchange->internet, WideFromCp932(parts.host).c_str(), parts.port, nullptr,
-                                            nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-    if (!connection) exchange->failedCall = "InternetConnect";
-    if (connection) {
-        const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | (parts.secure ? INTERNET_FLAG_SECURE : 0);
-        request = HttpOpenRequestW(connection, exchange->body ? L"POST" : L"GET", WideFromCp932(parts.path).c_str(),
-                                   nullptr, nullptr, nullptr, flags, 0);
-        if (!request) exchange->failedCall = "HttpOpenRequest";
-    }
+    HINTERNET request = OpenExchange(exchange) ? exchange->handles.Get(&InternetHandles::request) : nullptr;
     if (request) {
-        const DWORD bodyLength = exchange->body ? static_cast<DWORD>(strlen(exchange->body)) : 0;
-        const BOOL sent = exchange->body
-                              ? HttpSendRequestW(request, kFormHeader, static_cast<DWORD>(-1), exchange->body, bodyLength)
-                              : HttpSendRequestW(request, nullptr, 0, nullptr, 0);
-        if (!sent) {
-            exchange->failedCall = "HttpSendRequest";
-        } else {
-            NoteRequestAnswered(progress);
-            size_t length = 0;
-            char* read = ReadReply(request, progress, exchange, &length);
-            exchange->reply = WholeReplyOrNone(request, read, length, exchange);
-        }
+        NoteRequestAnswered(progress);
+        exchange->status = ReplyStatus(request);
+        const int64_t announced = AnnouncedLength(request);
+        size_t length = 0;
+        char* read = ReadReply(request, progress, exchange, announced, &length);
+        exchange->reply = WholeReplyOrNone(read, length, exchange->status, announced, exchange);
     }
-    if (exchange->failedCall && !exchange->error) exchange->error = GetLastError();
-    if (request) InternetCloseHandle(request);
-    if (connection) InternetCloseHandle(connection);
+    // At the end, or at the limit: the connection goes, nothing more is read.
+    if (!exchange->reply) EndExchangeConnection(exchange);
+    exchange->handles.CloseAll();
+    *exchange->workerAlive = false;
 }
 
 void FreeExchange(void* context)
@@ -158,36 +225,47 @@ void FreeExchange(void* context)
     Exchange* exchange = static_cast<Exchange*>(context);
     free(exchange->reply);
     free(exchange->body);
-    free(exchange);
+    if (exchange->letGo) --s_exchangesLetGo;
+    delete exchange;
+    --s_exchangesAlive;
 }
 
 Exchange* NewExchange(HINTERNET internet, const BrokerUrlParts& parts, const char* body)
 {
-    Exchange* exchange = static_cast<Exchange*>(calloc(1, sizeof(Exchange)));
+    Exchange* exchange = new (std::nothrow) Exchange;
     if (!exchange) return nullptr;
     exchange->internet = internet;
     exchange->parts = parts;
+    exchange->started = GetTickCount();
     if (body && !(exchange->body = _strdup(body))) {
-        free(exchange);
+        delete exchange;
         return nullptr;
     }
+    ++s_exchangesAlive;
     return exchange;
 }
 
 // A request's path for the log: the query holds the request's keys, so
 // the log keeps the path alone.
-void LogPath(const BrokerUrlParts& parts, uint32_t error, const char* note)
+void LogPath(const BrokerUrlParts& parts, uint32_t error, uint32_t elapsedMs, const char* note)
 {
     char path[sizeof parts.path];
     snprintf(path, sizeof path, "%.*s", static_cast<int>(strcspn(parts.path, "?")), parts.path);
-    WriteCommLog(kLogTag, parts.host, parts.port, path, error, 0, note);
+    WriteCommLog(kLogTag, parts.host, parts.port, path, error, elapsedMs, note);
     SetLastInternetError(error);
 }
 
-// The error of an exchange the wait gave up on, logged with its path.
-void LogAbandoned(const BrokerUrlParts& parts, RequestEnd end)
+void NoteExchangeOutcome(const Exchange& exchange, TransferEnd end, uint32_t error)
 {
-    LogPath(parts, ErrorOfRequestEnd(end), nullptr);
+    TransferOutcome outcome{};
+    outcome.end = end;
+    outcome.error = error;
+    outcome.status = exchange.status;
+    snprintf(outcome.host, sizeof outcome.host, "%s", exchange.parts.host);
+    outcome.port = exchange.parts.port;
+    outcome.elapsedMs = ElapsedOf(exchange);
+    outcome.received = exchange.received;
+    NoteTransferOutcome(outcome);
 }
 
 }  // namespace
@@ -204,26 +282,39 @@ char* SendBrokerRequest(const char* url, const char* body)
     if (!internet) return nullptr;
     Exchange* exchange = NewExchange(internet, parts, body);
     if (!exchange) {
-        LogAbandoned(parts, RequestEnd::NotStarted);
+        LogPath(parts, ErrorOfRequestEnd(RequestEnd::NotStarted), 0, nullptr);
         return nullptr;
     }
     // The broker's own time-out bounds the wait for an answer as it bounds
     // WinINet's (which Wine does not apply).
     RequestDeadlines deadlines = GetRequestDeadlines();
     if (deadlines.connectMs > kBrokerTimeoutMs) deadlines.connectMs = kBrokerTimeoutMs;
-    const RequestEnd end = RunRequestOffThread(RunExchange, exchange, FreeExchange, deadlines);
+    const RequestEnd end = RunRequestOffThread(RunExchange, exchange, FreeExchange, deadlines, AbortExchange);
     if (end != RequestEnd::Finished) {
+        // The worker may still hold the exchange: only its start and
+        // counts are read, as they stand.
+        const uint32_t error = ErrorOfRequestEnd(end);
+        NoteExchangeOutcome(*exchange, TransferEndOfError(error), error);
+        LogPath(parts, error, ElapsedOf(*exchange), nullptr);
         if (end == RequestEnd::NotStarted) FreeExchange(exchange);
-        LogAbandoned(parts, end);
         return nullptr;
     }
     char* reply = exchange->reply;
     exchange->reply = nullptr;
     if (exchange->failedCall) {
-        WriteCommLog(kLogTag, parts.host, parts.port, exchange->failedCall, exchange->error, 0, nullptr);
+        if (!exchange->error) exchange->error = kNetErrorUnexpectedReply;
+        WriteCommLog(kLogTag, parts.host, parts.port, exchange->failedCall, exchange->error, ElapsedOf(*exchange),
+                     nullptr);
         SetLastInternetError(exchange->error);
+        NoteExchangeOutcome(*exchange, TransferEndOfError(exchange->error), exchange->error);
     } else if (exchange->replyRefused) {
-        LogPath(parts, exchange->error, exchange->refusedNote);
+        LogPath(parts, exchange->error, ElapsedOf(*exchange), exchange->refusedNote);
+        const TransferEnd kind = exchange->error == kNetErrorCut ? TransferEnd::Cut
+                                 : exchange->status == 200       ? TransferEnd::UnexpectedReply
+                                                                 : TransferEnd::Done;
+        NoteExchangeOutcome(*exchange, kind, exchange->error);
+    } else {
+        NoteExchangeOutcome(*exchange, TransferEnd::Done, 0);
     }
     FreeExchange(exchange);
     return reply;

@@ -27,6 +27,9 @@ constexpr ErrorTextRow kErrorTexts[] = {
     {kNetErrorLocalFile, kTextErrorLocalFile},
     {kNetErrorStopped, kTextErrorStopped},
     {kNetErrorTooLarge, kTextErrorTooLarge},
+    {kNetErrorRedirectLoop, kTextErrorRedirectLoop},
+    {kNetErrorRedirectElsewhere, kTextErrorRedirectElsewhere},
+    {kNetErrorCut, kTextErrorCut},
     {200, kTextHttpOk},
     {301, kTextHttpMoved},
     {302, kTextHttpMoved},
@@ -61,6 +64,81 @@ constexpr ErrorTextRow kErrorTexts[] = {
     {12163, kTextInetOffline},
 };
 
+bool IsCp932LeadByte(unsigned char byte);
+
+// The keys whose values the log never holds: passwords, the second data
+// service's hash that stands for the password, session tokens. A value is
+// masked after "key=" up to the next '&', blank or quote, and in a JSON
+// pair "key":"value".
+constexpr const char* kSecretKeys[] = {"passwd", "password", "pass", "pwd", "hashcd", "hash", "token", "session",
+                                       "sPassword", "sSecondPassword"};
+constexpr char kMaskedValue[] = "***";
+
+bool IsKeyCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool SameLetters(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool IsSecretKey(const char* key, size_t length)
+{
+    for (const char* secret : kSecretKeys)
+        if (strlen(secret) == length && SameLetters(key, secret, length)) return true;
+    return false;
+}
+
+// Where the value of a secret key starts at text[at], or 0 when no secret
+// key starts there (a key starts after a character that is none of a key's).
+size_t SecretValueStart(const char* text, size_t at, bool afterKeyCharacter)
+{
+    if (afterKeyCharacter) return 0;
+    size_t end = at;
+    while (IsKeyCharacter(text[end])) ++end;
+    if (end == at || !IsSecretKey(text + at, end - at)) return 0;
+    if (text[end] == '=') return end + 1;
+    if (text[end] == '"' && text[end + 1] == ':' && text[end + 2] == '"') return end + 3;
+    return 0;
+}
+
+void MaskSecretsInto(const char* text, char* out, size_t size)
+{
+    size_t length = 0;
+    bool afterKeyCharacter = false;
+    out[0] = 0;
+    for (size_t at = 0; text[at] && length + 1 < size;) {
+        if (IsCp932LeadByte(static_cast<unsigned char>(text[at])) && text[at + 1]) {
+            if (length + 2 >= size) break;
+            out[length++] = text[at++];
+            out[length++] = text[at++];
+            afterKeyCharacter = false;
+            continue;
+        }
+        const size_t value = SecretValueStart(text, at, afterKeyCharacter);
+        if (!value) {
+            afterKeyCharacter = IsKeyCharacter(text[at]);
+            out[length++] = text[at++];
+            continue;
+        }
+        afterKeyCharacter = false;
+        const size_t keyLength = value - at;
+        if (length + keyLength + sizeof kMaskedValue > size) break;
+        memcpy(out + length, text + at, keyLength);
+        memcpy(out + length + keyLength, kMaskedValue, sizeof kMaskedValue - 1);
+        length += keyLength + sizeof kMaskedValue - 1;
+        at = value + strcspn(text + value, "&\" \t");
+    }
+    out[length] = 0;
+}
+
 bool IsCp932LeadByte(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 
 const char* TextOrEmpty(const char* text) { return text ? text : ""; }
@@ -91,6 +169,12 @@ void MoveLogToOldPart(const char* logPath)
 }
 
 }  // namespace
+
+void MaskCommLogSecrets(const char* text, char* out, size_t size)
+{
+    if (!out || size == 0) return;
+    MaskSecretsInto(text ? text : "", out, size);
+}
 
 size_t Cp932CutLength(const char* text, size_t length, size_t limit)
 {
@@ -150,6 +234,12 @@ size_t FormatCommLogLine(char (&line)[kCommLogLineBytes], const LocalTime& time,
     char stamp[kCommLogStampBytes];
     snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", time.year, time.month, time.day, time.hour,
              time.minute, time.second);
+    // No password, hash or token reaches the file, whichever field holds it.
+    char maskedPath[kCommLogLineBytes], maskedExtra[kCommLogLineBytes];
+    MaskCommLogSecrets(TextOrEmpty(path), maskedPath, sizeof maskedPath);
+    MaskCommLogSecrets(TextOrEmpty(extra), maskedExtra, sizeof maskedExtra);
+    path = maskedPath;
+    extra = maskedExtra;
     char result[kCommLogResultBytes];
     if (error == 0)
         snprintf(result, sizeof result, "OK");

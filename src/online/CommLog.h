@@ -16,6 +16,9 @@ constexpr uint32_t kNetErrorUnexpectedReply = 1;
 constexpr uint32_t kNetErrorLocalFile = 2;
 constexpr uint32_t kNetErrorStopped = 3;     // the user stopped the request
 constexpr uint32_t kNetErrorTooLarge = 4;    // the reply exceeds what it can hold
+constexpr uint32_t kNetErrorRedirectLoop = 5;       // redirected more often than a request follows
+constexpr uint32_t kNetErrorRedirectElsewhere = 6;  // redirected to another host or port
+constexpr uint32_t kNetErrorCut = 7;         // the body ended before its announced length
 // A request that passed its deadline counts as WinINet's own time-out.
 constexpr uint32_t kNetErrorTimedOut = 12002;
 
@@ -55,6 +58,11 @@ bool GetCommLogFolder(char* buffer, size_t size);
 size_t FormatCommLogLine(char (&line)[kCommLogLineBytes], const LocalTime& time, const char* operation,
                          const char* host, uint32_t port, const char* path, uint32_t error, uint32_t elapsedMs,
                          const char* extra);
+
+// The text with the value of every secret key (a password, the hash that
+// stands for one, a token: "passwd=...", "\"sPassword\":\"...\"") replaced
+// by "***", cut to fit; every line of the log goes through it.
+void MaskCommLogSecrets(const char* text, char* out, size_t size);
 
 // The length of the longest start of text, at most limit bytes, that ends
 // on a character boundary of code page 932.

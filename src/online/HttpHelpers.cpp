@@ -36,7 +36,7 @@ constexpr size_t kErrorTextBytes = 320;
 bool ShouldStopTrying(bool succeeded, uint32_t error, int tryNumber)
 {
     if (succeeded || error == kErrorNameNotResolved || error == kErrorCannotConnect || error == kNetErrorStopped ||
-        error == kNetErrorTooLarge)
+        error == kNetErrorTooLarge || error == kNetErrorRedirectLoop || error == kNetErrorRedirectElsewhere)
         return true;
     // The server answered with a status other than 200: asking again
     // gets the same answer.

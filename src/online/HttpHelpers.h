@@ -36,7 +36,14 @@ constexpr uint32_t kDataServiceDefaultError = 11;
 // Every helper runs its request on a worker thread within the deadlines of
 // RequestRun.h; a request that takes too long fails with kNetErrorTimedOut,
 // one the user stops with kNetErrorStopped, a body beyond the helper's
-// limit with kNetErrorTooLarge, each logged with its path and bytes.
+// limit with kNetErrorTooLarge (refused at the limit, or at once when its
+// announced length exceeds it), a body that ends before its announced
+// length with kNetErrorCut, each logged with its path and bytes. A body
+// is read to exactly its announced length. Redirects are followed on the
+// request's own host and port only, at most kMostRedirects of them, each
+// logged (kNetErrorRedirectLoop beyond, kNetErrorRedirectElsewhere for
+// another address). How the request ended, and where it went, is left
+// for the waiting thread in LastTransferOutcome() (TransferEnd.h).
 
 // Up to five tries (see ShouldStopTrying); reads the body of a status-200
 // reply to its end into the raw buffer with its terminating zero (a body
@@ -72,8 +79,8 @@ uint32_t HttpGetDataService2Login(const char* path, char* reply, uint32_t capaci
 
 constexpr int kDownloadTries = 5;
 // After try tryNumber (1 = the first): stop on success, on 12007 (no name)
-// or 12029 (no connection), when the user stopped, the body was too large
-// or the server answered with a status other than 200 (a page of an error
+// or 12029 (no connection), when the user stopped, the body was too large,
+// a redirect looped or went elsewhere, or the server answered with a status other than 200 (a page of an error
 // is refused, never kept; another try brings the same), on a time-out
 // (12002) from the second try on, and after the fifth try.
 bool ShouldStopTrying(bool succeeded, uint32_t error, int tryNumber);

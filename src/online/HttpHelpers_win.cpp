@@ -3,9 +3,10 @@
 // rules they share (tries, read room, work buffer, status text) are in
 // HttpHelpers.cpp. Every request is one transfer that a worker thread
 // carries out (RequestRun.h) while the user-interface thread waits; the
-// worker touches nothing but its transfer, which it frees itself when the
-// wait let it go, and the waiting thread alone logs and fills the shared
-// buffer.
+// worker touches nothing but its transfer (and the log, for each redirect
+// it follows), which it frees itself when the wait let it go, and the
+// waiting thread fills the shared buffer. A wait that lets the worker go
+// closes the transfer's handles: the worker sends nothing more.
 #include "online/HttpHelpers.h"
 
 #include "online/CommLog.h"
@@ -13,7 +14,9 @@
 #include "online/InternetHandles_win.h"
 #include "online/OnlineLinks.h"
 #include "online/RequestRun.h"
+#include "online/RequestSockets_win.h"
 #include "online/ServiceAddress.h"
+#include "online/TransferEnd.h"
 #include "platform/Cp932_win.h"
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
@@ -23,9 +26,12 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -73,33 +79,42 @@ const HelperProfile kPellido2Profile = {kLabelPellido2, kAgentDataService, Servi
 const Timeouts kDownloadUrlTimeouts = {10000, 10000, 10000, 15000, 15000};
 
 // What one request asks, and what came of it. The worker fills the second
-// half; the waiting thread reads it only after the worker has finished.
+// half; the waiting thread reads it only after the worker has finished (or,
+// for the log line of a request it let go, the counts as they stand). The
+// handles are shared: the waiting thread closes them when it lets the
+// worker go, which ends a call the worker is blocked in.
 struct Transfer {
-    const HelperProfile* profile;
-    Timeouts timeouts;
-    char url[kPathBytes];        // set: one InternetOpenUrl of it
-    char host[kServiceHostBytes];
-    uint16_t port;
-    char path[kPathBytes];
-    bool withAccount;
-    char user[kAccountBytes];
-    char password[kAccountBytes];
-    bool (*wantsBody)(uint32_t status);
-    uint32_t limit;              // the most body bytes accepted
-    uint32_t piece;              // the most one read asks for (0: the room)
-    bool oneRead;                // the login's single read
-    char file[kPathBytes];       // set: the body is streamed into this file
-    uint32_t started;
+    const HelperProfile* profile = nullptr;
+    Timeouts timeouts{};
+    RequestDeadlines deadlines{};
+    char url[kPathBytes] = "";   // set: one InternetOpenUrl of it
+    char host[kServiceHostBytes] = "";
+    uint16_t port = 0;
+    char path[kPathBytes] = "";
+    bool withAccount = false;
+    char user[kAccountBytes] = "";
+    char password[kAccountBytes] = "";
+    bool (*wantsBody)(uint32_t status) = nullptr;
+    uint32_t limit = 0;          // the most body bytes accepted
+    uint32_t piece = 0;          // the most one read asks for (0: the room)
+    bool oneRead = false;        // the login's single read
+    char file[kPathBytes] = "";  // set: the body is streamed into this file
+    uint32_t started = 0;
 
-    bool answered;
-    bool statusIsNumber;
-    uint32_t status;
-    uint8_t* body;               // limit + 1 bytes, zero-terminated
-    uint32_t length;
-    uint64_t received;
-    uint64_t announced;          // Content-Length, 0 when none
-    const char* failedCall;
-    uint32_t error;
+    LetGoHandles handles;
+    std::shared_ptr<std::atomic<bool>> workerAlive = std::make_shared<std::atomic<bool>>(true);
+
+    bool answered = false;
+    bool statusLineCame = false;   // no status line: the connection broke before any reply
+    bool statusIsNumber = false;
+    uint32_t status = 0;
+    uint8_t* body = nullptr;     // limit + 1 bytes, zero-terminated
+    uint32_t length = 0;
+    std::atomic<uint64_t> received{0};
+    uint64_t announced = 0;      // Content-Length, 0 when none
+    uint32_t redirects = 0;
+    const char* failedCall = nullptr;
+    uint32_t error = 0;
 };
 
 uint32_t Elapsed(const Transfer& transfer) { return PlatformTickCount() - transfer.started; }
@@ -109,13 +124,21 @@ void SetTimeout(HINTERNET session, DWORD option, DWORD milliseconds)
     if (milliseconds) InternetSetOptionW(session, option, &milliseconds, sizeof milliseconds);
 }
 
-void SetTimeouts(HINTERNET session, const Timeouts& timeouts)
+// The profile's time-out, never beyond the request's deadline: a worker
+// that the wait let go then ends by the system's own time-out as well,
+// where closing its handles does not end a call it is blocked in.
+DWORD Bounded(DWORD profileMs, uint32_t deadlineMs) { return profileMs && profileMs < deadlineMs ? profileMs : deadlineMs; }
+
+void SetTimeouts(HINTERNET session, const Transfer& transfer)
 {
-    SetTimeout(session, INTERNET_OPTION_CONNECT_TIMEOUT, timeouts.connect);
-    SetTimeout(session, INTERNET_OPTION_RECEIVE_TIMEOUT, timeouts.receive);
-    SetTimeout(session, INTERNET_OPTION_SEND_TIMEOUT, timeouts.send);
-    SetTimeout(session, INTERNET_OPTION_DATA_SEND_TIMEOUT, timeouts.dataSend);
-    SetTimeout(session, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, timeouts.dataReceive);
+    const Timeouts& t = transfer.timeouts;
+    const RequestDeadlines& d = transfer.deadlines;
+    const uint32_t answerOrPiece = std::max(d.connectMs, d.readMs);
+    SetTimeout(session, INTERNET_OPTION_CONNECT_TIMEOUT, Bounded(t.connect, d.connectMs));
+    SetTimeout(session, INTERNET_OPTION_RECEIVE_TIMEOUT, Bounded(t.receive, answerOrPiece));
+    SetTimeout(session, INTERNET_OPTION_SEND_TIMEOUT, Bounded(t.send, d.connectMs));
+    SetTimeout(session, INTERNET_OPTION_DATA_SEND_TIMEOUT, Bounded(t.dataSend, d.connectMs));
+    SetTimeout(session, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, Bounded(t.dataReceive, answerOrPiece));
 }
 
 // --- The worker's side ------------------------------------------------------------
@@ -130,29 +153,61 @@ bool Fail(Transfer* transfer, const char* call, uint32_t error)
 bool FailWithLastError(Transfer* transfer, const char* call, uint32_t defaultError)
 {
     const DWORD error = GetLastError();
+    if (transfer->handles.WasLetGo()) return Fail(transfer, call, kNetErrorStopped);
     return Fail(transfer, call, error ? error : defaultError);
 }
 
-bool Open(Transfer* transfer, InternetHandles* handles, uint32_t defaultError)
+// Ends the connection of a request whose reply is not read to its end:
+// nothing more of it is read, nothing more sent.
+void EndConnection(Transfer* transfer)
 {
-    handles->session = InternetOpenW(WideFromCp932(transfer->profile->agent).c_str(), INTERNET_OPEN_TYPE_PRECONFIG,
-                                     nullptr, nullptr, 0);
-    if (!handles->session) return FailWithLastError(transfer, "InternetOpen", defaultError);
-    SetTimeouts(handles->session, transfer->timeouts);
+    if (transfer->port) ShutDownSocketsTo(transfer->port);
+    transfer->handles.CloseAll();
+}
+
+// Transfers whose waits have not ended: while one is wanted, no let-go
+// worker's connections are shut (they might be the wanted one's).
+std::atomic<int> s_transfersWanted{0};
+
+bool NoWantedTransfer() { return s_transfersWanted.load() == 0; }
+
+// The waiting thread's side of a let-go request (RequestRun.h): the call
+// the worker waits in ends at once.
+void AbortTransfer(void* context)
+{
+    Transfer* transfer = static_cast<Transfer*>(context);
+    --s_transfersWanted;
+    if (transfer->port) ShutDownSocketsWhileAlive(transfer->port, transfer->workerAlive, NoWantedTransfer);
+    transfer->handles.LetGo();
+}
+
+bool Open(Transfer* transfer, uint32_t defaultError)
+{
+    HINTERNET session = InternetOpenW(WideFromCp932(transfer->profile->agent).c_str(), INTERNET_OPEN_TYPE_PRECONFIG,
+                                      nullptr, nullptr, 0);
+    if (!session) return FailWithLastError(transfer, "InternetOpen", defaultError);
+    if (!transfer->handles.Keep(&InternetHandles::session, session)) return Fail(transfer, "InternetOpen", kNetErrorStopped);
+    SetTimeouts(session, *transfer);
+    // Redirects are followed by hand, each one judged and logged.
     if (transfer->url[0]) {
-        handles->request = InternetOpenUrlW(handles->session, WideFromCp932(transfer->url).c_str(), nullptr, 0,
-                                            INTERNET_FLAG_RELOAD, 0);
-        return handles->request || FailWithLastError(transfer, "InternetOpenUrl", defaultError);
+        HINTERNET request = InternetOpenUrlW(session, WideFromCp932(transfer->url).c_str(), nullptr, 0,
+                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT, 0);
+        if (!request) return FailWithLastError(transfer, "InternetOpenUrl", defaultError);
+        return transfer->handles.Keep(&InternetHandles::request, request) || Fail(transfer, "InternetOpenUrl", kNetErrorStopped);
     }
     const std::wstring user = WideFromCp932(transfer->user), password = WideFromCp932(transfer->password);
-    handles->connection = InternetConnectW(handles->session, WideFromCp932(transfer->host).c_str(), transfer->port,
-                                           transfer->withAccount ? user.c_str() : nullptr,
-                                           transfer->withAccount ? password.c_str() : nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-    if (!handles->connection) return FailWithLastError(transfer, "InternetConnect", defaultError);
-    handles->request = HttpOpenRequestW(handles->connection, L"GET", WideFromCp932(transfer->path).c_str(),
-                                        transfer->profile->version, nullptr, nullptr, transfer->profile->flags, 0);
-    if (!handles->request) return FailWithLastError(transfer, "HttpOpenRequest", defaultError);
-    if (!HttpSendRequestW(handles->request, nullptr, 0, nullptr, 0))
+    HINTERNET connection = InternetConnectW(session, WideFromCp932(transfer->host).c_str(), transfer->port,
+                                            transfer->withAccount ? user.c_str() : nullptr,
+                                            transfer->withAccount ? password.c_str() : nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    if (!connection) return FailWithLastError(transfer, "InternetConnect", defaultError);
+    if (!transfer->handles.Keep(&InternetHandles::connection, connection))
+        return Fail(transfer, "InternetConnect", kNetErrorStopped);
+    HINTERNET request = HttpOpenRequestW(connection, L"GET", WideFromCp932(transfer->path).c_str(),
+                                         transfer->profile->version, nullptr, nullptr,
+                                         transfer->profile->flags | INTERNET_FLAG_NO_AUTO_REDIRECT, 0);
+    if (!request) return FailWithLastError(transfer, "HttpOpenRequest", defaultError);
+    if (!transfer->handles.Keep(&InternetHandles::request, request)) return Fail(transfer, "HttpOpenRequest", kNetErrorStopped);
+    if (!HttpSendRequestW(request, nullptr, 0, nullptr, 0))
         return FailWithLastError(transfer, "HttpSendRequest", defaultError);
     return true;
 }
@@ -162,11 +217,53 @@ void QueryStatus(HINTERNET request, Transfer* transfer)
     wchar_t wide[32];
     DWORD size = sizeof wide;
     char text[32];
-    transfer->statusIsNumber = HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE, wide, &size, nullptr) &&
-                               WideToCp932(wide, text, sizeof text) && ParseStatusText(text, &transfer->status);
+    transfer->statusLineCame = HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE, wide, &size, nullptr) != FALSE;
+    transfer->statusIsNumber = transfer->statusLineCame && WideToCp932(wide, text, sizeof text) &&
+                               ParseStatusText(text, &transfer->status);
     size = sizeof wide;
+    transfer->announced = 0;
     if (HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, wide, &size, nullptr))
         transfer->announced = wcstoull(wide, nullptr, 10);
+}
+
+bool IsRedirect(uint32_t status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
+// The redirect's target on the same host and port into the transfer's
+// path (and URL), logged; false with the redirect's error when it goes
+// elsewhere or one redirect too many came. A redirect without a usable
+// Location stays what it is: a status that brings no body.
+bool FollowRedirect(HINTERNET request, Transfer* transfer, bool* follow)
+{
+    *follow = false;
+    wchar_t wide[kPathBytes];
+    DWORD size = sizeof wide;
+    char location[kPathBytes], path[kPathBytes];
+    if (!HttpQueryInfoW(request, HTTP_QUERY_LOCATION, wide, &size, nullptr) ||
+        !WideToCp932(wide, location, sizeof location))
+        return true;
+    char extra[kExtraBytes];
+    snprintf(extra, sizeof extra, kTextExtraRedirect, location);
+    const RedirectVerdict verdict = JudgeRedirect(location, transfer->host, transfer->port, path, sizeof path);
+    if (verdict == RedirectVerdict::Invalid) return true;
+    if (verdict == RedirectVerdict::Elsewhere) {
+        WriteCommLog(transfer->profile->label, transfer->host, transfer->port, transfer->path,
+                     kNetErrorRedirectElsewhere, Elapsed(*transfer), extra);
+        return Fail(transfer, kTextCallRedirect, kNetErrorRedirectElsewhere);
+    }
+    if (transfer->redirects >= kMostRedirects) {
+        WriteCommLog(transfer->profile->label, transfer->host, transfer->port, transfer->path,
+                     kNetErrorRedirectLoop, Elapsed(*transfer), extra);
+        return Fail(transfer, kTextCallRedirect, kNetErrorRedirectLoop);
+    }
+    WriteCommLog(transfer->profile->label, transfer->host, transfer->port, transfer->path, transfer->status,
+                 Elapsed(*transfer), extra);
+    ++transfer->redirects;
+    snprintf(transfer->path, sizeof transfer->path, "%s", path);
+    if (transfer->url[0])
+        snprintf(transfer->url, sizeof transfer->url, "http://%s:%u%s", transfer->host,
+                 static_cast<unsigned>(transfer->port), path);
+    *follow = true;
+    return true;
 }
 
 bool StoreBytes(Transfer* transfer, FileHandle file, const uint8_t* bytes, uint32_t count)
@@ -180,20 +277,36 @@ bool StoreBytes(Transfer* transfer, FileHandle file, const uint8_t* bytes, uint3
     return Fail(transfer, "WriteFile", kNetErrorLocalFile);
 }
 
-// Reads the body to its end, into the transfer's buffer or its file. A
-// body beyond the limit is refused; one that ends before the length its
+// How much the next read asks for: the room, at most a piece, never past
+// the length the server announced (0: the body is complete).
+uint32_t NextReadRoom(const Transfer& transfer, uint32_t room)
+{
+    if (transfer.piece && transfer.piece < room) room = transfer.piece;
+    if (transfer.announced && !transfer.oneRead) {
+        const uint64_t left = transfer.announced - std::min(transfer.announced, transfer.received.load());
+        if (left < room) room = static_cast<uint32_t>(left);
+    }
+    return room;
+}
+
+// Reads the body, into the transfer's buffer or its file: exactly the
+// length the server announced, or to its end when it announced none. A
+// body beyond the limit is refused at the limit (an announced length
+// beyond it before anything is read); one that ends before the length its
 // server announced was cut on the way (WinINet reports that as an
 // ordinary end).
 bool ReadBody(HINTERNET request, Transfer* transfer, RequestProgress* progress, FileHandle file)
 {
     static thread_local uint8_t piece[kSettingsPieceBytes];
+    if (transfer->announced > transfer->limit) return Fail(transfer, "InternetReadFile", kNetErrorTooLarge);
     for (;;) {
         uint8_t* target = file == kNoFile ? transfer->body + transfer->length : piece;
-        uint32_t room = file == kNoFile ? transfer->limit + 1 - transfer->length : sizeof piece;
-        if (transfer->piece && transfer->piece < room) room = transfer->piece;
-        DWORD got = 0;
+        const uint32_t room = file == kNoFile ? transfer->limit + 1 - transfer->length : sizeof piece;
         if (room == 0) return Fail(transfer, "InternetReadFile", kNetErrorTooLarge);
-        if (!InternetReadFile(request, target, room, &got))
+        const uint32_t ask = NextReadRoom(*transfer, room);
+        if (ask == 0) break;
+        DWORD got = 0;
+        if (!InternetReadFile(request, target, ask, &got))
             return FailWithLastError(transfer, transfer->oneRead ? kTextCallReadLogin : "InternetReadFile",
                                      kDataServiceDefaultError);
         if (got == 0) break;
@@ -204,7 +317,7 @@ bool ReadBody(HINTERNET request, Transfer* transfer, RequestProgress* progress, 
         if (transfer->oneRead) return true;
     }
     if (transfer->received == 0 && transfer->oneRead) return Fail(transfer, kTextCallReadLogin, kDataServiceDefaultError);
-    if (transfer->announced > transfer->received) return Fail(transfer, "InternetReadFile", kErrorConnectionAborted);
+    if (transfer->announced > transfer->received) return Fail(transfer, "InternetReadFile", kNetErrorCut);
     return true;
 }
 
@@ -219,19 +332,50 @@ bool ReadBodyToFile(HINTERNET request, Transfer* transfer, RequestProgress* prog
     return ok;
 }
 
+// Sends the request, following the redirects it may follow, up to the
+// reply whose status counts; false when a call failed.
+bool SendFollowingRedirects(Transfer* transfer, RequestProgress* progress, uint32_t defaultError)
+{
+    for (;;) {
+        if (!Open(transfer, defaultError)) return false;
+        transfer->answered = true;
+        NoteRequestAnswered(progress);
+        HINTERNET request = transfer->handles.Get(&InternetHandles::request);
+        if (!request) return Fail(transfer, "HttpQueryInfo", kNetErrorStopped);
+        QueryStatus(request, transfer);
+        bool follow = false;
+        if (!transfer->statusIsNumber || !IsRedirect(transfer->status)) return true;
+        if (!FollowRedirect(request, transfer, &follow)) return false;
+        if (!follow) return true;
+        EndConnection(transfer);
+    }
+}
+
 void RunTransfer(void* context, RequestProgress* progress)
 {
     Transfer* transfer = static_cast<Transfer*>(context);
-    InternetHandles handles;
     const uint32_t defaultError = transfer->oneRead ? kDataServiceDefaultError : kDefaultError;
-    if (!Open(transfer, &handles, defaultError)) return;
-    transfer->answered = true;
-    NoteRequestAnswered(progress);
-    QueryStatus(handles.request, transfer);
-    if (!transfer->statusIsNumber || !transfer->wantsBody(transfer->status)) return;
-    if (transfer->file[0]) ReadBodyToFile(handles.request, transfer, progress);
-    else ReadBody(handles.request, transfer, progress, kNoFile);
+    bool wholeBody = false;
+    if (SendFollowingRedirects(transfer, progress, defaultError) && transfer->statusIsNumber &&
+        transfer->wantsBody(transfer->status)) {
+        HINTERNET request = transfer->handles.Get(&InternetHandles::request);
+        if (!request) Fail(transfer, "InternetReadFile", kNetErrorStopped);
+        else if (transfer->file[0]) wholeBody = ReadBodyToFile(request, transfer, progress);
+        else wholeBody = ReadBody(request, transfer, progress, kNoFile);
+    }
+    // A body read to its end leaves the connection to WinINet; at a limit,
+    // a failure or a reply not taken, the connection goes and nothing more
+    // is read.
+    if (wholeBody && !transfer->oneRead) transfer->handles.CloseAll();
+    else EndConnection(transfer);
     if (transfer->body) transfer->body[transfer->length] = 0;
+    *transfer->workerAlive = false;
+}
+
+void DeleteTransfer(Transfer* transfer)
+{
+    free(transfer->body);
+    delete transfer;
 }
 
 void FreeTransfer(void* context)
@@ -239,18 +383,18 @@ void FreeTransfer(void* context)
     Transfer* transfer = static_cast<Transfer*>(context);
     // A file the wait gave up on is no download.
     if (transfer->file[0]) PlatformDeleteFile(transfer->file);
-    free(transfer->body);
-    free(transfer);
+    DeleteTransfer(transfer);
 }
 
 // --- The waiting side ------------------------------------------------------------
 
 Transfer* NewTransfer(const HelperProfile& profile, const char* host, const char* path, uint32_t limit)
 {
-    Transfer* transfer = static_cast<Transfer*>(calloc(1, sizeof(Transfer)));
+    Transfer* transfer = new (std::nothrow) Transfer;
     if (!transfer) return nullptr;
     transfer->profile = &profile;
     transfer->timeouts = profile.timeouts;
+    transfer->deadlines = GetRequestDeadlines();
     const ServiceAddress address = GetServiceAddress(profile.service);
     snprintf(transfer->host, sizeof transfer->host, "%s", host ? host : address.host);
     transfer->port = address.port;
@@ -258,6 +402,19 @@ Transfer* NewTransfer(const HelperProfile& profile, const char* host, const char
     transfer->limit = limit;
     transfer->started = PlatformTickCount();
     return transfer;
+}
+
+// A transfer of a whole URL: its host, port and path are those of the URL
+// (the URL itself when it is none of the plain http form).
+void SetUrl(Transfer* transfer, const char* url)
+{
+    snprintf(transfer->url, sizeof transfer->url, "%s", url);
+    if (!SplitHttpUrl(url, transfer->host, sizeof transfer->host, &transfer->port, transfer->path,
+                      sizeof transfer->path)) {
+        snprintf(transfer->host, sizeof transfer->host, "%s", url);
+        transfer->port = 0;
+        transfer->path[0] = 0;
+    }
 }
 
 void SetAccount(Transfer* transfer, const char* user, const char* password)
@@ -270,9 +427,9 @@ void SetAccount(Transfer* transfer, const char* user, const char* password)
 // "InternetReadFile  受信 n / m バイト" and what ended the wait.
 void DescribeTransfer(const Transfer& transfer, RequestEnd end, char (&extra)[kExtraBytes])
 {
-    const RequestDeadlines deadlines = GetRequestDeadlines();
+    const RequestDeadlines& deadlines = transfer.deadlines;
     // Bodies are refused well below 4 GB, so the counts fit.
-    const unsigned received = static_cast<unsigned>(transfer.received);
+    const unsigned received = static_cast<unsigned>(transfer.received.load());
     if (end == RequestEnd::TimedOut)
         snprintf(extra, sizeof extra, kTextExtraDeadline, transfer.answered ? kTextDeadlineRead : kTextDeadlineConnect,
                  deadlines.connectMs, deadlines.readMs, deadlines.totalMs, received);
@@ -289,18 +446,7 @@ void DescribeTransfer(const Transfer& transfer, RequestEnd end, char (&extra)[kE
 
 void LogTransfer(const Transfer& transfer, uint32_t error, const char* extra)
 {
-    if (!transfer.url[0]) {
-        WriteCommLog(transfer.profile->label, transfer.host, transfer.port, transfer.path, error, Elapsed(transfer),
-                     extra);
-        return;
-    }
-    char host[kServiceHostBytes], path[kPathBytes];
-    uint16_t port = 0;
-    if (!SplitHttpUrl(transfer.url, host, sizeof host, &port, path, sizeof path)) {
-        snprintf(host, sizeof host, "%s", transfer.url);
-        path[0] = 0;
-    }
-    WriteCommLog(transfer.profile->label, host, port, path, error, Elapsed(transfer), extra);
+    WriteCommLog(transfer.profile->label, transfer.host, transfer.port, transfer.path, error, Elapsed(transfer), extra);
 }
 
 // Runs the transfer; true when the worker finished (the caller keeps and
@@ -308,7 +454,10 @@ void LogTransfer(const Transfer& transfer, uint32_t error, const char* extra)
 // *error and the transfer belongs to its worker (or is freed here).
 bool RunAndWait(Transfer* transfer, uint32_t* error)
 {
-    const RequestEnd end = RunRequestOffThread(RunTransfer, transfer, FreeTransfer, GetRequestDeadlines());
+    ++s_transfersWanted;
+    const RequestEnd end = RunRequestOffThread(RunTransfer, transfer, FreeTransfer, transfer->deadlines, AbortTransfer);
+    // A let-go transfer stopped being wanted in its abort.
+    if (end == RequestEnd::Finished || end == RequestEnd::NotStarted) --s_transfersWanted;
     if (end == RequestEnd::Finished) return true;
     *error = ErrorOfRequestEnd(end);
     char extra[kExtraBytes];
@@ -332,6 +481,10 @@ uint32_t CheckFinished(const Transfer& transfer)
 uint32_t CheckStatus(const Transfer& transfer)
 {
     if (!transfer.answered) return 0;
+    if (!transfer.statusLineCame) {
+        LogTransfer(transfer, kErrorConnectionAborted, kTextExtraHttpStatus);
+        return kErrorConnectionAborted;
+    }
     if (!transfer.statusIsNumber) {
         LogTransfer(transfer, kNetErrorUnexpectedReply, kTextExtraHttpStatus);
         return kNetErrorUnexpectedReply;
@@ -339,6 +492,22 @@ uint32_t CheckStatus(const Transfer& transfer)
     if (transfer.wantsBody(transfer.status)) return 0;
     LogTransfer(transfer, transfer.status, kTextExtraHttpStatus);
     return transfer.status;
+}
+
+// The waiting thread's note of how its request ended, for the text the
+// user is told.
+void NoteOutcome(const Transfer& transfer, TransferEnd end, uint32_t error)
+{
+    TransferOutcome outcome{};
+    outcome.end = end;
+    outcome.error = error;
+    outcome.status = transfer.answered && transfer.statusIsNumber ? transfer.status : 0;
+    snprintf(outcome.host, sizeof outcome.host, "%s", transfer.host);
+    outcome.port = transfer.port;
+    outcome.elapsedMs = Elapsed(transfer);
+    outcome.received = transfer.received.load();
+    outcome.redirects = transfer.redirects;
+    NoteTransferOutcome(outcome);
 }
 
 // Runs a transfer whose body goes to the buffer: 0 and the body, or the
@@ -350,21 +519,29 @@ uint32_t Fetch(Transfer* transfer, bool* finished)
     if (!transfer->file[0]) {
         transfer->body = static_cast<uint8_t*>(malloc(static_cast<size_t>(transfer->limit) + 1));
         if (!transfer->body) {
-            free(transfer);
+            delete transfer;
             return kErrorNotEnoughMemory;
         }
     }
-    if (!RunAndWait(transfer, &error)) return error;
+    if (!RunAndWait(transfer, &error)) {
+        NoteOutcome(*transfer, TransferEndOfError(error), error);
+        return error;
+    }
     *finished = true;
     error = CheckFinished(*transfer);
-    return error ? error : CheckStatus(*transfer);
+    if (error) {
+        NoteOutcome(*transfer, TransferEndOfError(error), error);
+        return error;
+    }
+    error = CheckStatus(*transfer);
+    const TransferEnd end = error == kNetErrorUnexpectedReply ? TransferEnd::UnexpectedReply
+                            : error == kErrorConnectionAborted ? TransferEnd::Reset
+                                                               : TransferEnd::Done;
+    NoteOutcome(*transfer, end, error);
+    return error;
 }
 
-void ReleaseFinished(Transfer* transfer)
-{
-    free(transfer->body);
-    free(transfer);
-}
+void ReleaseFinished(Transfer* transfer) { DeleteTransfer(transfer); }
 
 // The body into the shared raw buffer, zero-terminated.
 const uint8_t* KeepBody(const Transfer& transfer, uint32_t* outLength)
@@ -379,6 +556,19 @@ bool IsOk(uint32_t status) { return status == kStatusOk; }
 bool IsOkOrUnauthorized(uint32_t status) { return status == kStatusOk || status == kStatusUnauthorized; }
 
 // --- DownloadUrlToBuffer --------------------------------------------------------
+
+// A stop seen before a try ends the download as the user's stop, at the
+// URL's address.
+void NoteStoppedBeforeTry(const char* url)
+{
+    TransferOutcome outcome{};
+    outcome.end = TransferEnd::Stopped;
+    outcome.error = kNetErrorStopped;
+    char path[kPathBytes];
+    if (!SplitHttpUrl(url, outcome.host, sizeof outcome.host, &outcome.port, path, sizeof path))
+        snprintf(outcome.host, sizeof outcome.host, "%s", url ? url : "");
+    NoteTransferOutcome(outcome);
+}
 
 bool CancelledByUser()
 {
@@ -401,7 +591,7 @@ void TryDownloadUrl(const char* url)
     static const HelperProfile kUrlProfile = {kLabelDownloadUrl, kAgentClassic, Service::Lantry, kHttp11, 0, {}};
     transfer->profile = &kUrlProfile;
     transfer->timeouts = kDownloadUrlTimeouts;
-    snprintf(transfer->url, sizeof transfer->url, "%s", url);
+    SetUrl(transfer, url);
     transfer->wantsBody = IsOk;
     bool finished = false;
     const uint32_t error = Fetch(transfer, &finished);
@@ -450,6 +640,7 @@ uint32_t DownloadUrlToBuffer(const char* url, bool readAll)
         if (CancelledByUser()) {
             buffer.ok = 0;
             buffer.lastError = kNetErrorStopped;
+            NoteStoppedBeforeTry(url);
             return 0;
         }
         TryDownloadUrl(url);
@@ -500,7 +691,7 @@ bool HttpGetSettingsPackage(const char* path, const char* localFile)
     transfer->piece = kSettingsPieceBytes;
     if (snprintf(transfer->file, sizeof transfer->file, "%s.%u.part", localFile, ++s_tryNumber) >=
         static_cast<int>(sizeof transfer->file)) {
-        free(transfer);
+        delete transfer;
         g_settingsDownloadError = kNetErrorLocalFile;
         return false;
     }
@@ -513,6 +704,7 @@ bool HttpGetSettingsPackage(const char* path, const char* localFile)
     if (ok && PlatformReplaceFile(transfer->file, localFile) != 0) {
         g_settingsDownloadError = kNetErrorLocalFile;
         LogTransfer(*transfer, kNetErrorLocalFile, localFile);
+        NoteOutcome(*transfer, TransferEnd::LocalFile, kNetErrorLocalFile);
         ok = false;
     }
     if (!ok) PlatformDeleteFile(transfer->file);

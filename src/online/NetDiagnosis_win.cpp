@@ -7,6 +7,7 @@
 #include "online/HttpHelpers.h"
 #include "online/NetDiagnosisTexts.h"
 #include "online/RequestRun.h"
+#include "online/RequestSockets_win.h"
 #include "online/SettingsPackages_win.h"
 #include "online/Version_win.h"
 #include "platform/Clipboard_win.h"
@@ -520,43 +521,61 @@ uint32_t ProbeTcpConnect(const addrinfo* address, uint16_t port, uint32_t timeou
 
 namespace {
 
-// The GET of one server, on a worker of its own: WinINet's time-outs,
-// which Wine does not apply, set only for a system that does.
-void ExchangeHttpProbe(const NetDiagServerEntry& entry, NetDiagServerResult* result, RequestProgress* progress)
+struct HttpProbe {
+    NetDiagServerEntry entry;
+    NetDiagServerResult result;
+    LetGoHandles handles;
+};
+
+// The GET of one server, on a worker of its own: WinINet's time-outs
+// bound a probe that the wait let go, whose handles the wait closed.
+void ExchangeHttpProbe(HttpProbe* probe, RequestProgress* progress)
 {
-    InternetHandles handles;
+    const NetDiagServerEntry& entry = probe->entry;
+    NetDiagServerResult* result = &probe->result;
+    LetGoHandles& handles = probe->handles;
     const DWORD access = entry.direct ? INTERNET_OPEN_TYPE_DIRECT : INTERNET_OPEN_TYPE_PRECONFIG;
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_AUTO_REDIRECT |
                   INTERNET_FLAG_NO_COOKIES;
     if (entry.secure) flags |= INTERNET_FLAG_SECURE;
-    handles.session = InternetOpenW(kProbeAgent, access, nullptr, nullptr, 0);
-    if (handles.session) {
-        SetProbeTimeouts(handles.session);
-        handles.connection = InternetConnectW(handles.session, WideFromCp932(entry.host).c_str(), entry.port, nullptr,
-                                              nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET session = InternetOpenW(kProbeAgent, access, nullptr, nullptr, 0);
+    if (session && handles.Keep(&InternetHandles::session, session)) {
+        SetProbeTimeouts(session);
+        HINTERNET connection = InternetConnectW(session, WideFromCp932(entry.host).c_str(), entry.port, nullptr,
+                                                nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+        if (connection && handles.Keep(&InternetHandles::connection, connection)) {
+            HINTERNET request = HttpOpenRequestW(connection, L"GET", WideFromCp932(entry.path).c_str(), nullptr,
+                                                 nullptr, nullptr, flags, 0);
+            if (request && handles.Keep(&InternetHandles::request, request) &&
+                HttpSendRequestW(request, nullptr, 0, nullptr, 0)) {
+                NoteRequestAnswered(progress);
+                ReadReplyDetails(request, result, progress);
+                result->httpOk = entry.expectedStatus ? result->httpStatus == static_cast<uint32_t>(entry.expectedStatus)
+                                                      : result->httpStatus != 0;
+                // The probe reads the start of the body only: the rest
+                // is not fetched.
+                ShutDownSocketsTo(entry.port);
+                handles.CloseAll();
+                return;
+            }
+        }
     }
-    if (handles.connection)
-        handles.request = HttpOpenRequestW(handles.connection, L"GET", WideFromCp932(entry.path).c_str(), nullptr,
-                                           nullptr, nullptr, flags, 0);
-    if (!handles.request || !HttpSendRequestW(handles.request, nullptr, 0, nullptr, 0)) {
-        result->httpError = LastErrorOr(kNetErrorUnexpectedReply);
-        return;
-    }
-    NoteRequestAnswered(progress);
-    ReadReplyDetails(handles.request, result, progress);
-    result->httpOk = entry.expectedStatus ? result->httpStatus == static_cast<uint32_t>(entry.expectedStatus)
-                                          : result->httpStatus != 0;
+    result->httpError = LastErrorOr(kNetErrorUnexpectedReply);
+    handles.CloseAll();
 }
-
-struct HttpProbe {
-    NetDiagServerEntry entry;
-    NetDiagServerResult result;
-};
 
 void RunHttpProbe(void* context, RequestProgress* progress)
 {
+    ExchangeHttpProbe(static_cast<HttpProbe*>(context), progress);
+}
+
+// A probe let go stops talking at once: its connection is shut, its
+// handles closed.
+void AbortHttpProbe(void* context)
+{
     HttpProbe* probe = static_cast<HttpProbe*>(context);
-    ExchangeHttpProbe(probe->entry, &probe->result, progress);
+    ShutDownSocketsTo(probe->entry.port);
+    probe->handles.LetGo();
 }
 
 void FreeHttpProbe(void* context) { delete static_cast<HttpProbe*>(context); }
@@ -574,9 +593,10 @@ RequestDeadlines HttpProbeDeadlines()
 void ProbeHttpServer(const NetDiagServerEntry& entry, NetDiagServerResult* result)
 {
     const uint32_t started = PlatformTickCount();
-    HttpProbe* probe = new (std::nothrow) HttpProbe{entry, *result};
-    const RequestEnd end =
-        probe ? RunRequestOffThread(RunHttpProbe, probe, FreeHttpProbe, HttpProbeDeadlines()) : RequestEnd::NotStarted;
+    HttpProbe* probe = new (std::nothrow) HttpProbe{entry, *result, {}};
+    const RequestEnd end = probe ? RunRequestOffThread(RunHttpProbe, probe, FreeHttpProbe, HttpProbeDeadlines(),
+                                                       AbortHttpProbe)
+                                 : RequestEnd::NotStarted;
     if (end == RequestEnd::Finished) *result = probe->result;
     else result->httpError = ErrorOfRequestEnd(end);
     // A worker let go keeps its probe and frees it when it ends.

@@ -53,6 +53,7 @@ struct RequestTask {
     RequestBody body = nullptr;
     void* context = nullptr;
     RequestRelease release = nullptr;
+    RequestAbort abort = nullptr;
     RequestProgress progress;
 };
 
@@ -97,12 +98,15 @@ bool WaitForDone(RequestTask* task)
 }
 
 // Lets the worker go unless it ended meanwhile; true when it was let go.
+// The worker cannot release its context while the lock is held, so the
+// abort still finds it.
 bool Abandon(RequestTask* task)
 {
     std::lock_guard<std::mutex> hold(task->lock);
     if (task->done) return false;
     task->abandoned = true;
     ++s_abandonedAlive;
+    if (task->abort) task->abort(task->context);
     return true;
 }
 
@@ -201,13 +205,14 @@ uint32_t ErrorOfRequestEnd(RequestEnd end)
 }
 
 RequestEnd RunRequestOffThread(RequestBody body, void* context, RequestRelease release,
-                               const RequestDeadlines& deadlines)
+                               const RequestDeadlines& deadlines, RequestAbort abort)
 {
     RequestTask* task = new (std::nothrow) RequestTask;
     if (!task) return RequestEnd::NotStarted;
     task->body = body;
     task->context = context;
     task->release = release;
+    task->abort = abort;
     task->progress.lastActivityMs = NowMs();
     if (!StartTask(task)) {
         delete task;

@@ -47,13 +47,18 @@ enum class RequestEnd {
 
 using RequestBody = void (*)(void* context, RequestProgress* progress);
 using RequestRelease = void (*)(void* context);
+// Called by the waiting thread, once, when it lets a worker go, while the
+// context is still alive: it closes what the worker is blocked on, so that
+// the worker stops talking and ends, and sends nothing more.
+using RequestAbort = void (*)(void* context);
 
 // Runs body(context) on a new thread and waits for it within the
 // deadlines, pumping messages and watching the stop request (on the
 // user-interface thread; another thread waits within the deadlines only).
-// release frees the context when the worker outlives the wait.
+// release frees the context when the worker outlives the wait; abort (when
+// given) tells the worker that it was let go.
 RequestEnd RunRequestOffThread(RequestBody body, void* context, RequestRelease release,
-                               const RequestDeadlines& deadlines);
+                               const RequestDeadlines& deadlines, RequestAbort abort = nullptr);
 
 // The error a request ends with when the wait did not see it finish: the
 // time-out, the user's stop, or no memory for a thread.

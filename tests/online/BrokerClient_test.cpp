@@ -375,7 +375,7 @@ TEST(BrokerReplyJudge, OnlyAWholeClosedJsonReplyOfStatus200IsUsed)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(JudgeBrokerReply(c.status, c.announced, c.body.data(), c.body.size()), c.verdict);
     }
-    EXPECT_EQ(BrokerReplyError(BrokerReplyVerdict::ShortOfLength), 12030u);
+    EXPECT_EQ(BrokerReplyError(BrokerReplyVerdict::ShortOfLength), kNetErrorCut);
     EXPECT_EQ(BrokerReplyError(BrokerReplyVerdict::NotClosedJson), kNetErrorUnexpectedReply);
     char note[192];
     DescribeBrokerReply(BrokerReplyVerdict::ShortOfLength, 200, 2000, 1000, note, sizeof note);

@@ -4,6 +4,7 @@
 // requests and the reply files. The stand-in speaks plain HTTP on a port
 // of 127.0.0.1 (the product's https is not exercised here).
 #include "BrokerTestSupport.h"
+#include "OnlineTestSupport.h"
 #include "StandIns.h"
 
 #include "online/BrokerClient.h"
@@ -13,6 +14,9 @@
 #include "online/CommLog.h"
 #include "online/CommLogTestTexts.h"
 #include "online/OnlineLinks.h"
+#include "online/RequestRun.h"
+#include "online/TransferEnd.h"
+#include "platform/ProgressWindow.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/WholeFile.h"
 
@@ -110,7 +114,7 @@ TEST_F(BrokerWire, OnlyAWholeReplyIsHandedOnAndEveryOtherIsLoggedWithItsCounts)
     } cases[] = {
         {"a status other than 200", {"broker", "/e_api_v4r10/request/*", 404, "404 Not Found"}, kNetErrorUnexpectedReply},
         {"a 500 with a JSON body", {"broker", "/e_api_v4r10/request/*", 500, object}, kNetErrorUnexpectedReply},
-        {"a length larger than the body", {"broker", "/e_api_v4r10/request/*", 200, object, "-", "cut"}, 12030},
+        {"a length larger than the body", {"broker", "/e_api_v4r10/request/*", 200, object, "-", "cut"}, kNetErrorCut},
         {"cut mid-body without a length", {"broker", "/e_api_v4r10/request/*", 200, object, "-", "half"},
          kNetErrorUnexpectedReply},
         {"an HTML page", {"broker", "/e_api_v4r10/request/*", 200, "<html><body>busy</body></html>"},
@@ -269,6 +273,41 @@ TEST_F(BrokerWire, ShutdownClosesTheSharedHandleAndALaterRequestOpensItAgain)
     ShutdownBrokerApi();
     ShutdownBrokerApi();
     EXPECT_EQ(Fetch(std::string(g_brokerSession.requestUrl) + "?2", nullptr), "{}");
+}
+
+// A stopped request stops talking at once: its connection is shut, its
+// worker ends, though the server would hold the connection for minutes.
+int s_brokerPumps = 0;
+void PressStopAfterAFewLooks()
+{
+    if (++s_brokerPumps == 10) OnProgressButton(kProgressCancelButton);
+}
+bool BrokerStopPressed() { return IsProgressCancelled(); }
+
+TEST_F(BrokerWire, AStoppedRequestLetsItsConnectionGoAtOnce)
+{
+    const RequestDeadlines longDeadlines = {60000, 60000, 60000};
+    SetRequestDeadlinesForTest(&longDeadlines);
+    const RequestWaitHooks hooks = {PressStopAfterAFewLooks, BrokerStopPressed};
+    SetRequestWaitHooks(&hooks);
+    standIns_.SetReplies({{"broker", "/e_api_v4r10/request/*", 200, "", "-", "hang", 120000}});
+    // Connections pooled by earlier requests may end meanwhile: they count
+    // as closed only.
+    standIns_.ForgetConnections();
+    constexpr int kStops = 5;
+    for (int stop = 0; stop < kStops; ++stop) {
+        s_brokerPumps = 0;
+        OpenProgressWindow(nullptr, true, 0, 1);
+        EXPECT_EQ(Fetch(std::string(g_brokerSession.requestUrl) + "?p", nullptr), "(none)");
+        EXPECT_EQ(LastTransferOutcome().end, TransferEnd::Stopped);
+        CloseProgressWindow();
+        ClearProgressCancel();
+    }
+    EXPECT_TRUE(AbandonedRequestsEnded());
+    EXPECT_TRUE(standIns_.ConnectionsEnded());
+    EXPECT_EQ(standIns_.CountConnections().opened, kStops);
+    SetRequestWaitHooks(nullptr);
+    SetRequestDeadlinesForTest(nullptr);
 }
 
 }  // namespace

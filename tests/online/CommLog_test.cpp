@@ -51,6 +51,31 @@ TEST(CommLogLine, ResultOfAnErrorNamesItsNumberAndText)
     EXPECT_NE(line.find(kExpectResult401), std::string::npos) << line;
 }
 
+// No password, password hash or token reaches a line, in the path or the
+// extra text; the rest of the line stays as it was.
+TEST(CommLogLine, SecretsAreMaskedInEveryField)
+{
+    const struct {
+        const char* path;
+        const char* extra;
+        const char* kept;
+    } cases[] = {
+        {"/?userid=me@mail.example&passwd=Secret-1", nullptr, "/?userid=me@mail.example&passwd=***  "},
+        {"/?hashcd=0123456789abcdef0123456789abcdef&dlname=day20261201g", nullptr, "/?hashcd=***&dlname=day20261201g"},
+        {"/login", "{\"sPassword\":\"Secret-1\",\"sUserId\":\"me\"}", "{\"sPassword\":\"***\",\"sUserId\":\"me\"}"},
+        {"/a?PASSWORD=Secret-1 next", "token=Secret-1", "/a?PASSWORD=*** next"},
+        {"/?compass=north&bypass=1", nullptr, "/?compass=north&bypass=1"},
+        // A double-byte character whose second byte is a letter ends no key.
+        {"/\x83\x41passwd=Secret-1", nullptr, "/\x83\x41passwd=***"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = Line("Pellido2", "127.0.0.1", 51066, c.path, 0, 5, c.extra);
+        EXPECT_EQ(line.find("Secret-1"), std::string::npos) << line;
+        EXPECT_EQ(line.find("0123456789abcdef"), std::string::npos) << line;
+        EXPECT_NE(line.find(c.kept), std::string::npos) << line;
+    }
+}
+
 // A line that would not fit loses its extra text first, never half a
 // double-byte character, and still ends in CR LF.
 TEST(CommLogLine, LongTextIsCutBeforeTheLineBreak)
@@ -92,6 +117,9 @@ TEST(ErrorText, EveryRowAndRangeOfTheTable)
         {0, kExpectNone},
         {1, kExpectUnexpectedReply},
         {2, kExpectLocalFile},
+        {5, kExpectRedirectLoop},
+        {6, kExpectRedirectElsewhere},
+        {7, kExpectCut},
         {200, kExpectHttpOk},
         {301, kExpectMoved},
         {302, kExpectMoved},
@@ -131,7 +159,7 @@ TEST(ErrorText, EveryRowAndRangeOfTheTable)
         // Outside every range; a negative number compares as a large one.
         {3, kExpectUserStopped},
         {4, kExpectReplyTooLarge},
-        {5, kExpectUnknown},
+        {8, kExpectUnknown},
         {99, kExpectUnknown},
         {600, kExpectUnknown},
         {11999, kExpectUnknown},

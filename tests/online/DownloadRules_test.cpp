@@ -38,6 +38,10 @@ TEST(DownloadTries, StopRule)
         {false, 12152, 5, true},
         {false, 3, 1, true},       // the user stopped
         {false, 4, 1, true},       // the body exceeds what it can hold
+        {false, 5, 1, true},       // a redirect loop loops again
+        {false, 6, 1, true},       // a redirect elsewhere is refused again
+        {false, 7, 1, false},      // a cut body is tried again
+        {false, 7, 5, true},
         {false, 404, 1, true},     // the server answered: a page of an error stays one
         {false, 500, 1, true},
         {false, 503, 1, true},

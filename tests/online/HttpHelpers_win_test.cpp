@@ -373,7 +373,7 @@ TEST_F(HttpHelpers, DataServiceBodyIsCutAtTheBuffer)
     uint32_t length = 0, error = 0;
     EXPECT_EQ(HttpGetFromDataService2("127.0.0.1", "h", "", &length, &error), nullptr);
     EXPECT_EQ(error, kNetErrorTooLarge);
-    EXPECT_NE(LogText().find("] Pellido2  " + HostPort("pellido2") + "  /?hashcd=h  "), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("] Pellido2  " + HostPort("pellido2") + "  /?hashcd=***  "), std::string::npos) << LogText();
 }
 
 // The login names the data host; the second service's port applies to it.
@@ -404,7 +404,9 @@ TEST_F(HttpHelpers, ALoginPageOfAnErrorIsNoLoginWhateverItHolds)
     uint32_t length = 0;
     EXPECT_EQ(HttpGetDataService2Login("/?userid=u&passwd=p", reply, sizeof reply, &length), 500u);
     EXPECT_EQ(length, 0u);
-    EXPECT_EQ(Count(LogText(), "/?userid=u&passwd=p"), 1u) << LogText();
+    // The password never reaches the log.
+    EXPECT_EQ(Count(LogText(), "/?userid=u&passwd=***"), 1u) << LogText();
+    EXPECT_EQ(Count(LogText(), "passwd=p"), 0u) << LogText();
     standIns_.SetReplies({{"pellido2", "/?userid=*", 200, hash + "\tdata.example.jp"}});
     EXPECT_EQ(HttpGetDataService2Login("/?userid=u&passwd=p", reply, sizeof reply, &length), 0u);
     EXPECT_EQ(std::string(reply, length), hash + "\tdata.example.jp");

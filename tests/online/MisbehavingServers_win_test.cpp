@@ -11,13 +11,18 @@
 #include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"
 #include "online/RequestRun.h"
+#include "online/TransferEnd.h"
 #include "platform/ProgressWindow.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -131,7 +136,9 @@ protected:
     // The log lines of a request (path column), counted.
     size_t LinesOf(const Helper& helper) const
     {
-        const std::string log = LogText(), head = "  " + HostPort(helper.service) + "  " + helper.path + "  ";
+        char logged[512];
+        MaskCommLogSecrets(helper.path, logged, sizeof logged);
+        const std::string log = LogText(), head = "  " + HostPort(helper.service) + "  " + logged + "  ";
         size_t count = 0;
         for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) ++count;
         return count;
@@ -175,12 +182,149 @@ TEST_F(MisbehavingServers, ABodyCutBeforeItsLengthFails)
     for (const Helper& helper : kHelpers) {
         if (helper.oneRead) continue;   // one read, whatever came
         standIns_.SetReplies({{helper.service, helper.path, 200, std::string(5000, 'c'), "-", "cut"}});
-        EXPECT_EQ(helper.run(folder_), 12030u) << helper.name;
+        EXPECT_EQ(helper.run(folder_), kNetErrorCut) << helper.name;
         EXPECT_GE(LinesOf(helper), 1u) << helper.name << "\n" << LogText();
         EXPECT_FALSE(AnyPartFile()) << helper.name;
     }
     EXPECT_NE(LogText().find(" / 10001 "), std::string::npos) << LogText();
 }
+
+// --- Endings, each classified with the address it went to -----------------------
+
+int ThreadsOfThisProcess()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+// Points a service at another base URL for the test's time.
+class ServiceUrlOverride {
+public:
+    ServiceUrlOverride(const char* variable, const std::string& url) : variable_(variable)
+    {
+        const char* old = getenv(variable);
+        old_ = old ? old : "";
+        _putenv_s(variable, url.c_str());
+    }
+    ~ServiceUrlOverride() { _putenv_s(variable_, old_.c_str()); }
+
+private:
+    const char* variable_;
+    std::string old_;
+};
+
+struct EndingCase {
+    const char* name;
+    StandInReply reply;
+    bool refused;            // the service points at the port where nothing listens
+    TransferEnd end;
+    uint32_t error;          // 0: the helper succeeds
+};
+
+// Every ending of the classic data service's helper against a stand-in:
+// the error it hands back, the kind and address its thread keeps, and the
+// log line with both.
+TEST_F(MisbehavingServers, EveryEndingIsClassifiedAndLoggedWithTheAddressUsed)
+{
+    const std::string path = "/data/2026/202611.php";
+    const std::string pellido = HostPort("pellido");
+    const std::string elsewhere = "Location: " + StandIns::BaseUrl("lantry") + path;
+    const std::string body(5000, 'z');
+    const EndingCase cases[] = {
+        {"refused", {"pellido", path, 200, body}, true, TransferEnd::Refused, 12029},
+        {"no answer", {"pellido", path, 200, body, "-", "hang", kSilenceMs}, false, TransferEnd::NoAnswer,
+         kNetErrorTimedOut},
+        {"reset", {"pellido", path, 200, body, "-", "drop"}, false, TransferEnd::Reset, 12030},
+        {"cut", {"pellido", path, 200, body, "-", "cut"}, false, TransferEnd::Cut, kNetErrorCut},
+        {"too large", {"pellido", path, 200, "", "-", "huge"}, false, TransferEnd::TooLarge, kNetErrorTooLarge},
+        {"redirect loop", {"pellido", path, 302, "", "-", "reply", 0, "Location: " + path}, false,
+         TransferEnd::RedirectLoop, kNetErrorRedirectLoop},
+        {"redirect elsewhere", {"pellido", path, 302, "", "-", "reply", 0, elsewhere}, false,
+         TransferEnd::RedirectElsewhere, kNetErrorRedirectElsewhere},
+        // What follows the announced length is not waited for.
+        {"longer than announced", {"pellido", path, 200, body, "-", "over", kSilenceMs}, false, TransferEnd::Done, 0},
+    };
+    for (const EndingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIns_.SetReplies({c.reply});
+        ForgetTransferOutcome();
+        const size_t logBefore = LogText().size();
+        uint32_t error = 0;
+        std::string address = pellido;
+        {
+            const std::string closed = StandIns::BaseUrl("closed");
+            ServiceUrlOverride override("VELMORA_PELLIDO_URL", c.refused ? closed : StandIns::BaseUrl("pellido"));
+            if (c.refused) address = closed.substr(strlen("http://"));
+            error = RunClassic(folder_);
+        }
+        EXPECT_EQ(error, c.error);
+        const TransferOutcome outcome = LastTransferOutcome();
+        EXPECT_EQ(outcome.end, c.end);
+        char told[kTransferHostBytes + 8];
+        FormatTransferAddress(outcome, told, sizeof told);
+        EXPECT_EQ(told, address);
+        const std::string lines = LogText().substr(logBefore);
+        if (c.error) {
+            EXPECT_NE(lines.find("  " + address + "  " + path + "  " + ErrorText(c.error)), std::string::npos) << lines;
+        }
+        ASSERT_TRUE(AbandonedRequestsEnded());
+        ASSERT_TRUE(standIns_.ConnectionsEnded());
+    }
+}
+
+// A redirect loop ends after a few redirects, each logged; one to another
+// port is not followed at all; one on the service's own host is followed.
+TEST_F(MisbehavingServers, RedirectsStayOnTheServiceAndEndBeforeTheyLoop)
+{
+    const std::string path = "/data/2026/202611.php", other = "/data/2026/202611b.php";
+    standIns_.SetReplies({{"pellido", path, 302, "", "-", "reply", 0, "Location: " + path}});
+    EXPECT_EQ(RunClassic(folder_), kNetErrorRedirectLoop);
+    EXPECT_EQ(standIns_.Requests().size(), kMostRedirects + 1);
+    EXPECT_GE(LinesOf({"", "pellido", path.c_str(), nullptr, false}), kMostRedirects + 1) << LogText();
+
+    const std::string elsewhere = StandIns::BaseUrl("lantry") + path;
+    standIns_.SetReplies({{"pellido", path, 302, "", "-", "reply", 0, "Location: " + elsewhere},
+                          {"lantry", path, 200, "moved"}});
+    EXPECT_EQ(RunClassic(folder_), kNetErrorRedirectElsewhere);
+    ASSERT_EQ(standIns_.Requests().size(), 1u);
+    EXPECT_EQ(standIns_.Requests()[0].service, "pellido");
+    EXPECT_NE(LogText().find(elsewhere), std::string::npos) << LogText();
+
+    standIns_.SetReplies({{"pellido", path, 302, "", "-", "reply", 0, "Location: " + other},
+                          {"pellido", other, 200, "here"}});
+    uint32_t length = 0, error = 0;
+    const uint8_t* got = HttpGetFromDataService("u", "p", path.c_str(), &length, &error);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got), length), "here");
+    EXPECT_EQ(LastTransferOutcome().redirects, 1u);
+    EXPECT_NE(LogText().find(other), std::string::npos) << LogText();
+}
+
+// At its bound a transfer closes its connection: of a body of 200 MB the
+// server gets rid of little more than the bound and what the sockets hold.
+TEST_F(MisbehavingServers, ABoundEndsTheTransfer)
+{
+    for (const Helper& helper : kHelpers) {
+        if (helper.oneRead) continue;
+        SCOPED_TRACE(helper.name);
+        ASSERT_TRUE(standIns_.ConnectionsEnded());
+        standIns_.ForgetConnections();
+        standIns_.SetReplies({{helper.service, helper.path, 200, "", "-", "huge"}});
+        EXPECT_EQ(helper.run(folder_), kNetErrorTooLarge);
+        ASSERT_TRUE(AbandonedRequestsEnded());
+        ASSERT_TRUE(standIns_.ConnectionsEnded());
+        EXPECT_EQ(standIns_.Requests().size(), 1u);
+        EXPECT_LT(standIns_.CountConnections().mostSent, 40000000u);
+    }
+}
+
 
 // The progress window's 中止 ends a request that waits for a silent
 // server within a moment, long before its deadline.
@@ -221,8 +365,46 @@ TEST_F(MisbehavingServers, AnEmptyLoginReadIsLoggedWithItsError)
     EXPECT_EQ(RunLogin(folder_), kDataServiceDefaultError);
     char result[256];
     FormatErrorNumber(result, sizeof result, kDataServiceDefaultError);
-    EXPECT_NE(LogText().find("  /?userid=u&passwd=p  " + std::string(result)), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("  /?userid=u&passwd=***  " + std::string(result)), std::string::npos) << LogText();
+    EXPECT_EQ(LogText().find("passwd=p"), std::string::npos) << LogText();
     EXPECT_EQ(LogText().find("  OK  "), std::string::npos) << LogText();
+}
+
+// Many stops against a silent server leave nothing behind: the let-go
+// requests end, their threads with them, and the server sees every
+// connection closed.
+int s_stopPumps = 0;
+void PressStopSoon()
+{
+    if (++s_stopPumps == 10) OnProgressButton(kProgressCancelButton);
+}
+
+TEST_F(MisbehavingServers, ARunOfStopsHoldsThreadsAndConnectionsFlat)
+{
+    constexpr int kStops = 50;
+    const RequestDeadlines deadlines = {3000, 3000, 6000};
+    SetRequestDeadlinesForTest(&deadlines);
+    const RequestWaitHooks hooks = {PressStopSoon, StopPressed};
+    SetRequestWaitHooks(&hooks);
+    const Helper& classic = kHelpers[1];
+    standIns_.SetReplies({{classic.service, classic.path, 200, "", "-", "hang", 120000}});
+    ASSERT_TRUE(standIns_.ConnectionsEnded());
+    standIns_.ForgetConnections();
+    const int threadsBefore = ThreadsOfThisProcess();
+    for (int stop = 0; stop < kStops; ++stop) {
+        s_stopPumps = 0;
+        OpenProgressWindow(nullptr, true, 0, 1);
+        EXPECT_EQ(classic.run(folder_), kNetErrorStopped);
+        CloseProgressWindow();
+        ClearProgressCancel();
+    }
+    ASSERT_TRUE(AbandonedRequestsEnded());
+    ASSERT_TRUE(standIns_.ConnectionsEnded());
+    const StandIns::Connections counts = standIns_.CountConnections();
+    EXPECT_EQ(counts.opened, kStops);
+    EXPECT_EQ(counts.closed, kStops);
+    EXPECT_LE(ThreadsOfThisProcess(), threadsBefore + 2);
+    EXPECT_EQ(standIns_.Requests().size(), static_cast<size_t>(kStops));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "StandIns.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -69,6 +71,40 @@ std::vector<StandInRequest> StandIns::Requests() const
         requests.push_back(StandInRequest{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]});
     }
     return requests;
+}
+
+StandIns::Connections StandIns::CountConnections() const
+{
+    Connections counts;
+    std::ifstream log(Path("connections.txt"), std::ios::binary);
+    std::string word;
+    while (log >> word) {
+        if (word == "open") {
+            ++counts.opened;
+        } else if (word == "closed") {
+            uint64_t sent = 0;
+            log >> sent;
+            ++counts.closed;
+            if (sent > counts.mostSent) counts.mostSent = sent;
+        }
+    }
+    return counts;
+}
+
+bool StandIns::ConnectionsEnded() const
+{
+    for (int look = 0; look < 400; ++look) {
+        const Connections counts = CountConnections();
+        if (counts.closed >= counts.opened) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+void StandIns::ForgetConnections()
+{
+    std::error_code ignored;
+    std::filesystem::remove(Path("connections.txt"), ignored);
 }
 
 std::string StandIns::BaseUrl(const char* service)

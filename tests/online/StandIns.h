@@ -33,6 +33,18 @@ public:
     // Replaces the reply table and empties the request log.
     void SetReplies(const std::vector<StandInReply>& replies);
     std::vector<StandInRequest> Requests() const;
+    // The connections the stand-ins accepted and those that ended since
+    // the folder's start, and the most body bytes one of them sent.
+    struct Connections {
+        int opened = 0;
+        int closed = 0;
+        uint64_t mostSent = 0;
+    };
+    Connections CountConnections() const;
+    // Waits (at most 20 s) until every connection accepted has ended; true then.
+    bool ConnectionsEnded() const;
+    // Forgets the connections counted so far (their counts start at 0).
+    void ForgetConnections();
     // "http://127.0.0.1:port" of a service, as exported by the wrapper.
     static std::string BaseUrl(const char* service);
 

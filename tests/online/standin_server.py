@@ -26,12 +26,24 @@ separated, the first matching row answers:
                      only its own text can tell)
             badstatus  a status line whose code is text
             hang     reads the request and never answers; the connection
-                     closes after delay_ms (30 s when 0)
+                     closes after delay_ms (30 s when 0), or when the
+                     client closes it
+            over     announces half the body's length, sends the whole
+                     body and keeps the connection open as hang does
+            huge     announces 200,000,000 bytes and sends them as fast
+                     as the client takes them, until it closes
             stall    sends the status, the headers (the whole body's
                      length) and half the body, then nothing; closes
                      after delay_ms (30 s when 0)
   body_file "-" (empty) or a file name in the folder
   headers   "-" or "Name: value|Name: value"
+
+Every connection is noted in <folder>/connections.txt: "open" when it is
+accepted, "closed <body bytes sent>" when it ends (a test counts the
+connections a client still holds, and what it took of a huge body).
+
+Beside the services a port where nothing listens ("closed") stands for a
+server that refuses the connection.
 
 Every request is appended to <folder>/requests.txt as one tab-separated
 line: service, method, path and query, HTTP version, User-Agent,
@@ -89,6 +101,10 @@ class Folder:
         with open(os.path.join(self.path, name), "rb") as data:
             return data.read()
 
+    def note_connection(self, line):
+        with self.lock, open(os.path.join(self.path, "connections.txt"), "a", encoding="utf-8") as log:
+            log.write(line + "\n")
+
     def log(self, fields):
         line = "\t".join(fields) + "\n"
         with self.lock, open(os.path.join(self.path, "requests.txt"), "a", encoding="utf-8") as log:
@@ -121,6 +137,19 @@ def make_handler(service, folder):
         def log_message(self, *args):
             pass
 
+        def setup(self):
+            super().setup()
+            self.body_sent = 0
+            folder.note_connection("open")
+
+        def finish(self):
+            try:
+                super().finish()
+            except OSError:
+                pass
+            finally:
+                folder.note_connection("closed %d" % self.body_sent)
+
         def answer(self, status, headers, body, length=None):
             self.log_request(status)
             self.send_response_only(status)
@@ -136,10 +165,28 @@ def make_handler(service, folder):
 
         def hold_and_close(self, seconds):
             # A server that took the request and went silent: the client
-            # must end the wait itself.
+            # must end the wait itself. A client that lets go is seen at
+            # once (its close, or anything more it sends).
             self.close_connection = True
-            time.sleep(seconds)
+            self.connection.settimeout(seconds)
+            try:
+                self.connection.recv(1)
+            except OSError:
+                pass
             self.connection.close()
+
+        def send_huge(self, status):
+            self.close_connection = True
+            self.send_response_only(status)
+            self.send_header("Content-Length", "200000000")
+            self.end_headers()
+            self.wfile.flush()
+            chunk = b"h" * 65536
+            try:
+                while self.body_sent < 200000000:
+                    self.body_sent += self.connection.send(chunk)
+            except OSError:
+                pass
 
         def handle_any(self):
             length = int(self.headers.get("Content-Length") or 0)
@@ -153,6 +200,19 @@ def make_handler(service, folder):
                 return
             hold = (int(row["delay"] or 0) or 30000) / 1000.0
             if row["action"] == "hang":
+                self.hold_and_close(hold)
+                return
+            if row["action"] == "huge":
+                self.send_huge(int(row["status"]))
+                return
+            if row["action"] == "over":
+                body = folder.body(row["body"])
+                self.send_response_only(int(row["status"]))
+                self.send_header("Content-Length", str(len(body) // 2))
+                self.end_headers()
+                self.wfile.write(body)
+                self.wfile.flush()
+                self.body_sent = len(body)
                 self.hold_and_close(hold)
                 return
             if row["action"] == "stall":
@@ -233,6 +293,15 @@ def start_reference_listener():
     return listener.getsockname()[1]
 
 
+def free_port():
+    # A port that was free a moment ago and where nothing listens now.
+    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()
+    return port
+
+
 def start_ftp_list_server(path):
     try:
         from pyftpdlib.authorizers import DummyAuthorizer
@@ -266,6 +335,7 @@ def main():
         servers.append(("ftplist", ftp))
     ports = "".join("%s %d\n" % (service, server.server_address[1]) for service, server in servers)
     ports += "reference %d\n" % start_reference_listener()
+    ports += "closed %d\n" % free_port()
     temporary = os.path.join(folder.path, "ports.tmp")
     with open(temporary, "w") as out:
         out.write(ports)
