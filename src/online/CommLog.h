@@ -16,6 +16,9 @@ constexpr uint32_t kNetErrorUnexpectedReply = 1;
 constexpr uint32_t kNetErrorLocalFile = 2;
 constexpr uint32_t kNetErrorStopped = 3;     // the user stopped the request
 constexpr uint32_t kNetErrorTooLarge = 4;    // the reply exceeds what it can hold
+constexpr uint32_t kNetErrorRedirectLoop = 5;       // redirected more often than a request follows
+constexpr uint32_t kNetErrorRedirectElsewhere = 6;  // redirected to another host or port
+constexpr uint32_t kNetErrorCut = 7;         // the body ended before its announced length
 // A request that passed its deadline counts as WinINet's own time-out.
 constexpr uint32_t kNetErrorTimedOut = 12002;
 
