@@ -131,7 +131,7 @@ TEST(ErrorText, EveryRowAndRangeOfTheTable)
         // Outside every range; a negative number compares as a large one.
         {3, kExpectUserStopped},
         {4, kExpectReplyTooLarge},
-        {5, kExpectUnknown},
+        {8, kExpectUnknown},
         {99, kExpectUnknown},
         {600, kExpectUnknown},
         {11999, kExpectUnknown},
