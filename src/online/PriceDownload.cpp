@@ -2,7 +2,6 @@
 
 #include "online/CommLog.h"
 #include "online/DataServiceCalls.h"
-#include "online/FailureCause.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdateTexts.h"
@@ -35,6 +34,7 @@ constexpr int kService2ExtraTries = 3;
 constexpr uint32_t kService2RetrySleepMs = 4000;
 constexpr uint32_t kService2SmallestArchive = 64;
 constexpr uint32_t kStatusUnauthorized = 401, kStatusForbidden = 403, kStatusNotFound = 404;
+constexpr uint32_t kLowestStatus = 100, kHighestStatus = 599;
 constexpr uint32_t kReloginPauseMs = 30000;
 constexpr uint32_t kService2ThirtySecondCode = 60001;
 constexpr uint32_t kMinService2HostChars = 7;
@@ -150,14 +150,18 @@ StepOutcome FetchFromService2(const StepRequest& request, const char* list, int6
     return StoreArchive(request, reply, length) ? StepOutcome::Stored : StepOutcome::Failed;
 }
 
+// The server answered (a status, or a reply of the second service): it
+// said there is nothing, rather than the request failing on the way.
+bool IsServerAnswer(uint32_t error) { return error == 0 || (error >= kLowestStatus && error <= kHighestStatus); }
+
 // A failed month goes into the run's summary. A day that the server
 // answered without an archive says nothing (it may not be out yet); a day
-// whose request failed on the way (no connection, no answer, a cut or
-// overfull reply) is a failure like a month: the run must not end as if
-// there had been no new data.
+// whose request failed on the way (no connection, no answer, a broken,
+// cut or overfull reply, anything but the server's answer) is a failure
+// like a month: the run must not end as if there had been no new data.
 void NoteStepFailure(const StepRequest& request, const DownloadStep& step, uint32_t error)
 {
-    if (step.wholeMonth || IsTransportFailure(error)) NoteRunFailure(request.label, error);
+    if (step.wholeMonth || !IsServerAnswer(error)) NoteRunFailure(request.label, error);
 }
 
 void PrepareDownloadFolder()

@@ -490,7 +490,12 @@ protected:
         // Nothing listens on port 1 of the loopback: the connection is refused.
         case ServerFault::Refused: _putenv_s("VELMORA_PELLIDO_URL", "http://127.0.0.1:1"); break;
         case ServerFault::Silent: reply.action = "hang"; reply.delayMs = 3000; break;
-        case ServerFault::Reset: reply.action = "drop"; break;
+        // Without the account's challenge: the connection breaks on the
+        // first request itself.
+        case ServerFault::Reset:
+            reply.action = "drop";
+            reply.auth = "-";
+            break;
         case ServerFault::Stalled: reply.action = "stall"; reply.delayMs = 3000; break;
         case ServerFault::Oversized: reply.body = std::string(2 * 1024 * 1024, 'x'); break;
         case ServerFault::LengthMismatch: reply.action = "cut"; break;
@@ -514,11 +519,13 @@ TEST_P(FailingServiceRun, EndsWithOneBoxThatSaysWhatHappened)
     EXPECT_EQ(g_settings.lastPriceDate, kLastHeld);
     ExpectDayFilesGrownBy({});
     EXPECT_EQ(g_updateDialogRecord.doneShown, 0) << "no dialog says that there was no new data";
-    ASSERT_EQ(g_uiEventLog.messages, 1);
+    std::string captions;
+    for (int i = 0; i < g_uiEventLog.captionCount && i < 8; ++i) captions += std::string(g_uiEventLog.captions[i]) + "|";
+    ASSERT_EQ(g_uiEventLog.messages, 1) << captions << "\n" << g_uiEventLog.lastMessage;
     const std::string box = g_uiEventLog.lastMessage;
     char head[128];
     snprintf(head, sizeof head, kTextRunFailedHead, 5);
-    EXPECT_NE(box.find(head), std::string::npos) << box;
+    EXPECT_NE(box.find(head), std::string::npos) << box << "\n" << FileText(LogPath());
     char noAnswer[128];
     snprintf(noAnswer, sizeof noAnswer, kTextCauseNoAnswer, 2u);
     const std::string words = row.words ? row.words : noAnswer;
