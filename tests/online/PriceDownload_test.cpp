@@ -294,7 +294,8 @@ TEST_F(Download, LoginResultsAndTheirMessages)
         uint32_t error = 0;
         EXPECT_EQ(LoginDataService2(&block, &error), row.result) << row.reply;
         if (row.message) EXPECT_STREQ(g_serviceMessageText, row.message) << row.reply;
-        else EXPECT_NE(std::string(g_serviceMessageText).find("51066"), std::string::npos);
+        else EXPECT_NE(std::string(g_serviceMessageText).find(std::to_string(GetServiceAddress(Service::Pellido2).port)),
+                       std::string::npos) << "the port in use";
         EXPECT_STREQ(block.loginHash, "old") << "a failed login keeps the old hash";
     }
 }

@@ -335,7 +335,13 @@ TEST_F(SettingsPackageDownload, TheDoneQuestionFollowsOnlyAPackageThatCame)
         SetRequestWaitHooks(nullptr);
         ClearProgressCancel();
         EXPECT_FALSE(IsProgressWindowOpen());
-        EXPECT_EQ(g_uiEventLog.messages, c.caption ? 1 : 0) << g_uiEventLog.lastMessage;
+        // The applied package's memo file asks before it is taken: the
+        // question of the work's end comes last.
+        if (c.text) {
+            EXPECT_GE(g_uiEventLog.messages, 1);
+        } else {
+            EXPECT_EQ(g_uiEventLog.messages, c.caption ? 1 : 0) << g_uiEventLog.lastMessage;
+        }
         if (c.caption) {
             EXPECT_STREQ(g_uiEventLog.lastCaption, c.caption);
         }
