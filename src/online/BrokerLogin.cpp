@@ -7,7 +7,9 @@
 #include "online/BrokerRequest.h"
 #include "online/BrokerStop.h"
 #include "online/CommLog.h"
+#include "online/TransferEnd.h"
 #include "platform/Platform.h"
+#include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"
 
@@ -142,8 +144,24 @@ int32_t EvaluateRefusedLogin(const RequestParams* reply)
     return kBrokerLoginFailed;
 }
 
+// A request that got no usable reply: what happened to it, told as such.
+// Only a server that could not be reached is a question of the
+// connection; one that answered cut, overfull or unreadable replies is not.
+const char* NetworkErrorMessage(uint32_t internetError)
+{
+    switch (TransferEndOfError(internetError)) {
+    case TransferEnd::NoAnswer: return kTextBrokerNoAnswer;
+    case TransferEnd::Reset:
+    case TransferEnd::Cut: return kTextBrokerReplyCutOff;
+    case TransferEnd::TooLarge: return kTextBrokerReplyTooLarge;
+    case TransferEnd::UnexpectedReply: return kTextReplyUnreadable;
+    default: return kTextNoConnection;
+    }
+}
+
 const char* LoginErrorMessage(int32_t result)
 {
+    if (result == kBrokerNetworkError) return NetworkErrorMessage(GetLastInternetError());
     switch (result) {
     case kBrokerDocumentsUnread: return kTextDocumentsUnread;
     case kBrokerClockSkew: return kTextClockSkew;
@@ -201,6 +219,8 @@ bool AnswerFailedProbe(int32_t result)
     char extra[160];
     snprintf(extra, sizeof extra, kTextProbeFailedExtra, static_cast<long>(result));
     WriteCommLog(kBrokerLogLabel, nullptr, 0, kProbeRequestName, GetLastInternetError(), 0, extra);
+    // The user who stopped the probe is told nothing more.
+    if (WasBrokerLoginStopped()) return false;
     char text[kBrokerMessageBytes];
     FormatBrokerLoginError(result, text, sizeof text);
     ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconStop);
@@ -403,18 +423,25 @@ void CloseBrokerSession()
 
 int32_t ProbeBrokerSession()
 {
-    ShowBrokerLoginBanner();
+    // The probe waits for the broker up to its deadline: the progress
+    // window says what runs and its 中止 ends the wait. Inside an
+    // operation's own window the probe shows its text there.
+    const bool ownWindow = !IsProgressWindowOpen();
+    if (ownWindow) OpenProgressWindow(nullptr, true, 0, 1);
+    SetProgressText(kTextLoginInProgress);
     // The reference index "1001" under its API code "101".
     BrokerQuoteEntry entry = {};
     const PackedStockCode apiCode = PackCode('1', '0', '1', 0);
     const int32_t result = FetchMarketPrices(&apiCode, 1, &entry, 1);
-    HideBrokerLoginBanner();
+    if (ownWindow) CloseProgressWindow();
     if (result == kBrokerOk || result == kBrokerStopped) return result;
     // A reply of the broker's own that refuses the request ends the
     // session; a reply that did not arrive whole, or no reply, says nothing
     // about it and is a failed request.
     return result == kBrokerPriceError ? kBrokerLoginFailed : result;
 }
+
+bool WasBrokerLoginStopped() { return GetLastInternetError() == kNetErrorStopped && IsProgressCancelled(); }
 
 bool EnsureBrokerLogin()
 {

@@ -65,7 +65,6 @@ PackedDate ParseDocumentUpdateDate(const char* text);
 // The last notice's date (kept until the settings store holds it).
 extern PackedDate g_brokerLastDocumentNotice;
 
-// The banner shown while a stored session is probed (a window on
-// Windows, nothing natively).
-void ShowBrokerLoginBanner();
-void HideBrokerLoginBanner();
+// True when the last login or probe ended because the user pressed 中止
+// of its progress window.
+bool WasBrokerLoginStopped();

@@ -498,7 +498,7 @@ void BuildStockMasterFromBroker(bool* changed)
 {
     *changed = false;
     if (!EnsureBrokerLogin()) {
-        if (!g_brokerLinkState.stopReported)
+        if (!g_brokerLinkState.stopReported && !WasBrokerLoginStopped())
             ShowMessageText(GetMainWindowRef(), kTextLoginAbandoned, kProgramTitle, kMsgOk | kMsgIconStop);
         return;
     }

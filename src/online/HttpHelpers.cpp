@@ -2,6 +2,7 @@
 #include "online/HttpHelpers.h"
 
 #include "online/CommLog.h"
+#include "online/FailureCause.h"
 #include "online/HttpHelpersTexts.h"
 #include "online/JapaneseText.h"
 #include "online/OnlineLinks.h"
@@ -145,12 +146,15 @@ void ShowLantryServerError(const char* label, int32_t error)
     ShowMessageText(GetMainWindowRef(), message, kProgramTitle, kMsgOk | kMsgIconStop);
 }
 
-void ShowDataService2Error(int32_t error)
+// The address the request went to, with the port in use (an override's
+// port, not the built-in one), and what happened in words.
+void ShowDataService2Error(int32_t error, const char* host)
 {
     char errorText[kErrorTextBytes];
-    FormatErrorNumber(errorText, sizeof errorText, static_cast<uint32_t>(error));
+    FormatFailureCause(static_cast<uint32_t>(error), errorText, sizeof errorText);
+    const ServiceAddress address = GetServiceAddress(Service::Pellido2);
     snprintf(g_serviceMessageText, sizeof g_serviceMessageText, kTextDataService2Error,
-             GetServiceAddress(Service::Pellido2).host, errorText);
+             host && host[0] ? host : address.host, static_cast<unsigned>(address.port), errorText);
 }
 
 // No message of a data service is left over from before the start for a

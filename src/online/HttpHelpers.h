@@ -117,8 +117,9 @@ const uint8_t* ShiftJisTextOfDownload(uint32_t* outLength, bool convert);
 // (RunReport.h) the failure goes into the run's summary instead.
 void ShowLantryServerError(const char* label, int32_t error);
 // Leaves the second data service's connection message in
-// g_serviceMessageText; shows nothing.
-void ShowDataService2Error(int32_t error);
+// g_serviceMessageText (the host given, else the login host, and the port
+// in use); shows nothing.
+void ShowDataService2Error(int32_t error, const char* host = nullptr);
 constexpr size_t kServiceMessageBytes = 1024;
 extern char g_serviceMessageText[kServiceMessageBytes];
 

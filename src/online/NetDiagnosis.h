@@ -157,5 +157,6 @@ void BuildNetDiagReport(const NetDiagResult& result, const char* code, const Net
 // characters turned into blanks, never half a double-byte character.
 void NetDiagFirstLine(const char* body, size_t length, char (&out)[kNetDiagFirstLineBytes]);
 
-// At most one run at a time: 0 -> 1 by compare-exchange.
+// At most one run at a time: 0 -> 1 by compare-exchange; 2 while the run
+// has been asked to stop (its dialog was closed) and lets go of its probes.
 extern std::atomic<int32_t> g_netDiagRunning;

@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -371,13 +373,28 @@ void EnableResultButtons(HWND dialog, bool enable)
         EnableWindow(GetDlgItem(dialog, control), enable);
 }
 
+// The dialog hears of every finished probe (the count in wParam).
+void TellProbeFinished(int finished, int)
+{
+    HWND dialog = s_dialog.load();
+    if (dialog && IsWindow(dialog)) PostMessageW(dialog, kNetDiagProgressMessage, static_cast<WPARAM>(finished), 0);
+}
+
 DWORD WINAPI NetDiagThreadProc(void*)
 {
-    RunNetDiagOnce(&s_result, s_secondServiceInUse);
+    const bool done = RunNetDiagOnce(&s_result, s_secondServiceInUse, TellProbeFinished);
     g_netDiagRunning.store(0);
     HWND dialog = s_dialog.load();
-    if (dialog && IsWindow(dialog)) PostMessageW(dialog, kNetDiagDoneMessage, 0, 0);
+    if (done && dialog && IsWindow(dialog)) PostMessageW(dialog, kNetDiagDoneMessage, 0, 0);
     return 0;
+}
+
+void ShowProgress(HWND dialog, int finished)
+{
+    if (g_netDiagRunning.load() == 0) return;
+    char text[256];
+    snprintf(text, sizeof text, kTextNetDiagProgress, finished, NetDiagProbeCount());
+    SetDialogText(dialog, IDC_NET_DIAG_CODE, text);
 }
 
 void CreateCodeFont(HWND dialog)
@@ -451,10 +468,12 @@ void OpenLogFolder(HWND dialog)
     if (GetCommLogFolder(folder, sizeof folder)) OpenFolderInShell(dialog, folder);
 }
 
+// Closing the dialog (閉じる, Esc, the caption's close) while a run is on
+// stops it: the run is let go and tells nothing.
 void ForgetDialog(HWND dialog)
 {
     HWND expected = dialog;
-    s_dialog.compare_exchange_strong(expected, nullptr);
+    if (s_dialog.compare_exchange_strong(expected, nullptr)) StopNetDiag();
 }
 
 }  // namespace
@@ -604,27 +623,88 @@ void ProbeHttpServer(const NetDiagServerEntry& entry, NetDiagServerResult* resul
     result->httpMs = Since(started);
 }
 
-void RunNetDiagProbes(NetDiagResult* result)
+namespace {
+
+// One run's probes side by side: the reference host, each server, and the
+// FTP host followed by the list, each on a thread of its own that writes
+// only its own part of the shared record. Every probe ends by its own
+// deadlines; a run the user stopped is let go, and its threads keep the
+// record alive until the last of them ends.
+struct ProbeRun {
+    NetDiagResult result;
+    std::atomic<int> finished{0};
+    void (*progress)(int finished, int total);
+};
+
+constexpr int kProbeTasks = 1 + kNetDiagServers + 1;
+
+void RunProbeTask(const std::shared_ptr<ProbeRun>& run, int task)
 {
-    ClearNetDiagResult(result);
     WinsockSession winsock;
+    NetDiagResult& result = run->result;
     if (winsock.error != 0) {
         // Nothing can be resolved: every name gets the start's error.
         const uint32_t error = static_cast<uint32_t>(winsock.error);
-        result->reference.resolveError = result->reference.v4Error = result->reference.v6Error = error;
-        for (NetDiagServerResult& server : result->servers) server.resolveError = error;
-        result->ftp.error = error;
+        if (task == 0) result.reference.resolveError = result.reference.v4Error = result.reference.v6Error = error;
+        else if (task <= kNetDiagServers) result.servers[task - 1].resolveError = error;
+        else result.ftp.error = error;
+    } else if (task == 0) {
+        ProbeReference(&result.reference);
+    } else if (task <= kNetDiagServers) {
+        ProbeServer(GetNetDiagServer(task - 1), &result.servers[task - 1]);
     } else {
-        ProbeReference(&result->reference);
-        for (int k = 0; k < kNetDiagServers; ++k) ProbeServer(GetNetDiagServer(k), &result->servers[k]);
-        ProbeFtpHost(&result->ftp);
+        ProbeFtpHost(&result.ftp);
     }
-    if (!result->ftp.host[0]) {
-        const ServiceAddress ftp = GetServiceAddress(Service::FtpList);
-        snprintf(result->ftp.host, sizeof result->ftp.host, "%s", ftp.host);
-        result->ftp.port = ftp.port;
+    if (task == kProbeTasks - 1) {
+        if (!result.ftp.host[0]) {
+            const ServiceAddress ftp = GetServiceAddress(Service::FtpList);
+            snprintf(result.ftp.host, sizeof result.ftp.host, "%s", ftp.host);
+            result.ftp.port = ftp.port;
+        }
+        ProbeSettingsList(&result);
     }
-    ProbeSettingsList(result);
+    const int finished = run->finished.fetch_add(1) + 1;
+    if (run->progress) run->progress(finished, kProbeTasks);
+}
+
+// g_netDiagRunning while the thread's run has been asked to stop.
+constexpr int32_t kRunStopping = 2;
+constexpr DWORD kStopLookMs = 50;
+constexpr int kStoppedRunLooks = 40;
+
+}  // namespace
+
+int NetDiagProbeCount() { return kProbeTasks; }
+
+bool RunNetDiagProbes(NetDiagResult* result, void (*progress)(int finished, int total))
+{
+    std::shared_ptr<ProbeRun> run(new (std::nothrow) ProbeRun);
+    if (!run) return false;
+    ClearNetDiagResult(&run->result);
+    run->progress = progress;
+    int started = 0;
+    for (int task = 0; task < kProbeTasks; ++task) {
+        // The standard thread reports a failed start only by throwing; a
+        // probe without a thread of its own runs here.
+        try {
+            std::thread([run, task] { RunProbeTask(run, task); }).detach();
+        } catch (const std::system_error&) {
+            RunProbeTask(run, task);
+        }
+        ++started;
+    }
+    while (run->finished.load() < started) {
+        if (g_netDiagRunning.load() == kRunStopping) return false;
+        Sleep(kStopLookMs);
+    }
+    *result = run->result;
+    return true;
+}
+
+void StopNetDiag()
+{
+    int32_t running = 1;
+    g_netDiagRunning.compare_exchange_strong(running, kRunStopping);
 }
 
 void GatherNetDiagFacts(bool secondServiceInUse, NetDiagMachineFacts* facts)
@@ -648,14 +728,18 @@ void GatherNetDiagFacts(bool secondServiceInUse, NetDiagMachineFacts* facts)
         facts->logFile[0] = 0;
 }
 
-void RunNetDiagOnce(NetDiagResult* result, bool secondServiceInUse)
+bool RunNetDiagOnce(NetDiagResult* result, bool secondServiceInUse, void (*progress)(int finished, int total))
 {
-    RunNetDiagProbes(result);
+    if (!RunNetDiagProbes(result, progress)) {
+        WriteCommLog(kTextNetDiagLabel, nullptr, 0, kTextNetDiagCodePath, kNetErrorStopped, 0, nullptr);
+        return false;
+    }
     BuildNetDiagCode(*result, g_netDiagCode, sizeof g_netDiagCode);
     NetDiagMachineFacts facts;
     GatherNetDiagFacts(secondServiceInUse, &facts);
     BuildNetDiagReport(*result, g_netDiagCode, facts);
     WriteCommLog(kTextNetDiagLabel, nullptr, 0, kTextNetDiagCodePath, 0, 0, g_netDiagCode);
+    return true;
 }
 
 uint32_t NetDiagRunsStarted() { return s_runsStarted.load(); }
@@ -666,6 +750,9 @@ void StartNetDiag(HWND dialog)
     SetDialogText(dialog, IDC_NET_DIAG_CODE, kTextNetDiagWaiting);
     SetDialogText(dialog, IDC_NET_DIAG_REPORT, "");
     EnableResultButtons(dialog, false);
+    // A run stopped a moment ago lets go of its probes at its next look.
+    for (int looks = 0; looks < kStoppedRunLooks && g_netDiagRunning.load() == kRunStopping; ++looks)
+        Sleep(kStopLookMs);
     int32_t idle = 0;
     if (!g_netDiagRunning.compare_exchange_strong(idle, 1)) return;
     s_secondServiceInUse = g_privateSettings.dataSource == kSecondDataService;
@@ -688,6 +775,9 @@ INT_PTR CALLBACK NetDiagDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         return TRUE;
     case kNetDiagDoneMessage:
         ShowResult(dialog);
+        return TRUE;
+    case kNetDiagProgressMessage:
+        ShowProgress(dialog, static_cast<int>(wParam));
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {

@@ -13,6 +13,8 @@
 
 // The thread's message to its dialog: the code and the report are ready.
 constexpr UINT kNetDiagDoneMessage = WM_APP + 0x4D;
+// A probe of the run has finished (wParam: how many have).
+constexpr UINT kNetDiagProgressMessage = WM_APP + 0x4E;
 
 // Command 33193: the dialog, modal over the main window.
 void OpenNetDiagDialog();
@@ -34,8 +36,17 @@ void SetNameResolverForTest(NameResolver resolver);
 uint32_t ProbeTcpConnect(const addrinfo* address, uint16_t port, uint32_t timeoutMs, uint32_t* elapsedMs);
 // One GET of the entry's path: status, Date, the first line of the body.
 void ProbeHttpServer(const NetDiagServerEntry& entry, NetDiagServerResult* result);
-// Every probe in order, each logged; Winsock started and cleaned up here.
-void RunNetDiagProbes(NetDiagResult* result);
+// Every probe, each logged: the reference host, each server, and the FTP
+// host with the list, side by side, so that a silent network costs the
+// longest of them, not their sum. progress (may be null) hears of each
+// finished probe, on the probe's thread. False, with the record
+// untouched, when StopNetDiag asked the run to stop.
+bool RunNetDiagProbes(NetDiagResult* result, void (*progress)(int finished, int total) = nullptr);
+// The probes of one run.
+int NetDiagProbeCount();
+// Asks the dialog's active run to stop waiting for its probes (they end by
+// their deadlines on their own); nothing when no run is active.
+void StopNetDiag();
 // What the report says about this computer.
 void GatherNetDiagFacts(bool secondServiceInUse, NetDiagMachineFacts* facts);
 // The probes, the code, the report and the code's log line: the thread's
@@ -44,7 +55,9 @@ void GatherNetDiagFacts(bool secondServiceInUse, NetDiagMachineFacts* facts);
 // worker after 10 s, a TCP connect after 7 s, an HTTP probe on a worker
 // after 10 s per step, each way of the list on a worker after the request
 // deadlines.
-void RunNetDiagOnce(NetDiagResult* result, bool secondServiceInUse);
+// False when the run was stopped (logged, nothing built).
+bool RunNetDiagOnce(NetDiagResult* result, bool secondServiceInUse,
+                    void (*progress)(int finished, int total) = nullptr);
 // The runs started since the program began (tests).
 uint32_t NetDiagRunsStarted();
 // The dialog that the thread will tell, or null.

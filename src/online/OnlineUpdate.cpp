@@ -240,21 +240,31 @@ bool DownloadPricesOfDataService(int32_t* count)
 }
 
 // The head line of dialog 230: what came, or plainly that nothing did.
-void FormatDoneTitle(bool pricesNew, int32_t archives, bool infoNew, char (&title)[kUpdateDoneTextBytes])
+// pricesAlone: the stock information came, or something of the run failed,
+// so that only the prices can be said to have had nothing new.
+void FormatDoneTitle(bool pricesNew, int32_t archives, bool pricesAlone, char (&title)[kUpdateDoneTextBytes])
 {
     if (pricesNew && archives > 0) snprintf(title, sizeof title, kTextDoneImported, archives);
     else if (pricesNew) snprintf(title, sizeof title, "%s", kTextDoneTitle);
-    else snprintf(title, sizeof title, "%s", infoNew ? kTextDoneNoPrices : kTextDoneNothing);
+    else snprintf(title, sizeof title, "%s", pricesAlone ? kTextDoneNoPrices : kTextDoneNothing);
 }
 
-// "* new *" marks prices only when the newest price date moved on.
-void ShowRunResult(int32_t archives, bool pricesNew, bool masterNew, bool splitNew)
+// "* new *" marks prices only when the newest price date moved on. A run
+// whose price requests failed and that brought no prices ends with the
+// summary of its failures alone: "no new data" is only for a server that
+// said so. When only other requests failed, the title speaks of the
+// prices alone, and the summary tells the rest.
+void ShowRunResult(int32_t archives, bool pricesNew, bool masterNew, bool splitNew, bool priceRequestsFailed)
 {
+    if (!pricesNew && priceRequestsFailed) {
+        g_onlineUpdateRunning = 0;
+        return;
+    }
     char texts[3][kUpdateDoneTextBytes], title[kUpdateDoneTextBytes];
     FormatUpdateDoneText(g_settings.lastPriceDate, pricesNew, texts[0]);
     FormatUpdateDoneText(g_settings.stockInfoDate, masterNew, texts[1]);
     FormatUpdateDoneText(g_settings.splitListDate, splitNew, texts[2]);
-    FormatDoneTitle(pricesNew, archives, masterNew || splitNew, title);
+    FormatDoneTitle(pricesNew, archives, masterNew || splitNew || g_runReport.failures > 0, title);
     g_onlineUpdateRunning = 0;
     const bool robot = g_onlineRunHooks.robotLinkScenarioExists && g_onlineRunHooks.robotLinkScenarioExists();
     ShowUpdateDone(title, texts, robot);
@@ -341,6 +351,13 @@ void ShowStockInfoResult(bool splitNew, bool masterNew)
     ShowUpdateDone(title, texts, robot);
 }
 
+// A stock-information update whose requests failed and that brought
+// nothing is told by the run's summary alone, never as "no new data".
+bool FailedWithNothingNew(bool splitNew, bool masterNew)
+{
+    return g_runReport.failures > 0 && !splitNew && !masterNew;
+}
+
 // The past-price thread stops while the tables change under it.
 template <typename Fetch>
 void WithHistoryFetchPaused(Fetch fetch)
@@ -358,10 +375,10 @@ void UpdateStockInfo(bool show)
     bool splitNew = false, masterNew = false;
     BeginRunReport();
     WithHistoryFetchPaused([&] { UpdateStockInfoFiles(&splitNew, &masterNew, true); });
-    const bool stopped = RunWasStopped();
+    const bool told = RunWasStopped() || FailedWithNothingNew(splitNew, masterNew);
     EndRunReport();
     if (!show) return;   // without its own result the caller's run tells the refused rows
-    if (stopped) TellRefusedRows();
+    if (told) TellRefusedRows();
     else ShowStockInfoResult(splitNew, masterNew);
 }
 
@@ -375,9 +392,9 @@ void UpdateStockInfoFromLantry()
         if (IsProgressCancelled()) NoteRunStopped();
         else ProcessDownloadedStockInfoFiles(&splitNew, &masterNew, true);
     });
-    const bool stopped = RunWasStopped();
+    const bool told = RunWasStopped() || FailedWithNothingNew(splitNew, masterNew);
     EndRunReport();
-    if (stopped) TellRefusedRows();
+    if (told) TellRefusedRows();
     else ShowStockInfoResult(splitNew, masterNew);
 }
 
@@ -453,17 +470,18 @@ void RunOnlineUpdateSteps()
     UpdateStockInfoFiles(&splitNew, &masterNew, false);
 
     int32_t count = 0;
-    if ((broker && g_brokerLinkState.linkFailed) || StoppedAfterStep()) {
+    if (StoppedAfterStep() || (broker && g_brokerLinkState.linkFailed)) {
         g_onlineUpdateRunning = 0;
         CloseProgressWindow();
         TellRefusedRows();
         return;
     }
     const PackedDate priceDateBefore = g_settings.lastPriceDate;
+    const int failuresBefore = g_runReport.failures;
     if (broker) {
         count = UpdatePricesFromBroker();
         TellRefusedRows();
-        ShowRunResult(0, count > 0, masterNew, splitNew);
+        ShowRunResult(0, count > 0, masterNew, splitNew, g_runReport.failures > failuresBefore);
         return;
     }
     if (!DownloadPricesOfDataService(&count)) {
@@ -472,7 +490,8 @@ void RunOnlineUpdateSteps()
         return;
     }
     TellRefusedRows();
-    ShowRunResult(count, g_settings.lastPriceDate > priceDateBefore, masterNew, splitNew);
+    ShowRunResult(count, g_settings.lastPriceDate > priceDateBefore, masterNew, splitNew,
+                  g_runReport.failures > failuresBefore);
 }
 
 }  // namespace

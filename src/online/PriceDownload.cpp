@@ -8,6 +8,7 @@
 #include "online/PriceDownloadTexts.h"
 #include "online/RequestRun.h"
 #include "online/RunReport.h"
+#include "online/ServiceAddress.h"
 #include "online/ServiceReplies.h"
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
@@ -33,6 +34,7 @@ constexpr int kService2ExtraTries = 3;
 constexpr uint32_t kService2RetrySleepMs = 4000;
 constexpr uint32_t kService2SmallestArchive = 64;
 constexpr uint32_t kStatusUnauthorized = 401, kStatusForbidden = 403, kStatusNotFound = 404;
+constexpr uint32_t kLowestStatus = 100, kHighestStatus = 599;
 constexpr uint32_t kReloginPauseMs = 30000;
 constexpr uint32_t kService2ThirtySecondCode = 60001;
 constexpr uint32_t kMinService2HostChars = 7;
@@ -124,9 +126,11 @@ bool IsService2Failure(const uint8_t* reply, uint32_t length)
     return !reply || ParseService2ErrorReply(reinterpret_cast<const char*>(reply), length, &code);
 }
 
-StepOutcome FetchFromService2(const StepRequest& request, const char* list, int64_t listLength, bool* asked)
+StepOutcome FetchFromService2(const StepRequest& request, const char* list, int64_t listLength, bool* asked,
+                              uint32_t* lastError)
 {
     *asked = false;
+    *lastError = 0;
     if (!list || !Service2ListHasName(list, static_cast<size_t>(listLength), request.name)) return StepOutcome::Failed;
     *asked = true;
     const DataServiceLoginBlock& block = g_privateSettings.dataService2;
@@ -138,6 +142,7 @@ StepOutcome FetchFromService2(const StepRequest& request, const char* list, int6
         uint32_t error = 0;
         length = 0;
         reply = g_dataServiceCalls.getService2(block.host, block.loginHash, request.suffix, &length, &error);
+        *lastError = reply ? 0 : error;
         if (error == kNetErrorStopped) return StepOutcome::Stopped;
         if (!IsService2Failure(reply, length)) break;
     }
@@ -145,11 +150,18 @@ StepOutcome FetchFromService2(const StepRequest& request, const char* list, int6
     return StoreArchive(request, reply, length) ? StepOutcome::Stored : StepOutcome::Failed;
 }
 
-// A failed month goes into the run's summary; a day that fails says
-// nothing (its archive may not be out yet).
+// The server answered (a status, or a reply of the second service): it
+// said there is nothing, rather than the request failing on the way.
+bool IsServerAnswer(uint32_t error) { return error == 0 || (error >= kLowestStatus && error <= kHighestStatus); }
+
+// A failed month goes into the run's summary. A day that the server
+// answered without an archive says nothing (it may not be out yet); a day
+// whose request failed on the way (no connection, no answer, a broken,
+// cut or overfull reply, anything but the server's answer) is a failure
+// like a month: the run must not end as if there had been no new data.
 void NoteStepFailure(const StepRequest& request, const DownloadStep& step, uint32_t error)
 {
-    if (step.wholeMonth) NoteRunFailure(request.label, error);
+    if (step.wholeMonth || !IsServerAnswer(error)) NoteRunFailure(request.label, error);
 }
 
 void PrepareDownloadFolder()
@@ -171,7 +183,7 @@ StepOutcome FetchStep(const StepRequest& request, const DownloadStep& step, cons
                       bool* asked, uint32_t* error)
 {
     *asked = false;
-    if (IsService2Selected()) return FetchFromService2(request, list, listLength, asked);
+    if (IsService2Selected()) return FetchFromService2(request, list, listLength, asked, error);
     // No archive exists for a day the market was closed.
     if (IsClosedDay(step)) return StepOutcome::Failed;
     *asked = true;
@@ -278,13 +290,16 @@ int32_t RequestDataService2Login(const char* userId, const char* password, uint3
     const uint32_t transport = g_dataServiceCalls.getService2Login(path, reply, kLoginReplyBytes, &length);
     int32_t result;
     if (transport != 0) {
-        result = static_cast<int32_t>(transport);
+        // The transport's numbers (1 to 4 among them) must not be read as
+        // the results of the service's codes.
+        result = kService2NoReply;
+        *error = transport;
     } else {
         uint32_t code = 0;
         result = ParseService2LoginReply(reply, length, hash, host, &code);
+        *error = code ? code : result == kService2Ok ? 0 : kNetErrorUnexpectedReply;
     }
     free(reply);
-    *error = static_cast<uint32_t>(result);
     return result;
 }
 
@@ -329,15 +344,31 @@ namespace {
 
 void LeaveService2Message(const char* text) { snprintf(g_serviceMessageText, sizeof g_serviceMessageText, "%s", text); }
 
-bool IsTransportError(int32_t result)
+// A request that failed on the way: its cause and the address it went
+// to; a stop of the user leaves no message (the stop is told once by the
+// operation that was stopped).
+void LeaveService2TransportFailure(uint32_t error, const char* host)
 {
-    return result == kService2NoReply || IsWinInetError(static_cast<uint32_t>(result));
+    if (error == kNetErrorStopped) g_serviceMessageText[0] = 0;
+    else ShowDataService2Error(static_cast<int32_t>(error ? error : kDataServiceDefaultError), host);
 }
 
-void LeaveService2Failure(int32_t result)
+void LeaveService2Failure(int32_t result, uint32_t transport, const char* host)
 {
-    if (IsTransportError(result)) ShowDataService2Error(result);
+    if (result == kService2NoReply) LeaveService2TransportFailure(transport, host);
     else LeaveService2Message(Service2MessageOfResult(result));
+}
+
+// A login the service refused (or answered with something unusable) is
+// logged as failed; a transport failure the helper has logged already.
+void LogRefusedService2Login(int32_t result, uint32_t error)
+{
+    if (result == kService2NoReply) return;
+    const ServiceAddress address = GetServiceAddress(Service::Pellido2);
+    char extra[64];
+    snprintf(extra, sizeof extra, kTextService2LoginFailedLog, static_cast<int>(result));
+    WriteCommLog(kLabelPellido2, address.host, address.port, kTextService2LoginCall,
+                 error ? error : kNetErrorUnexpectedReply, 0, extra);
 }
 
 }  // namespace
@@ -357,7 +388,7 @@ int32_t LoginDataService2(DataServiceLoginBlock* block, uint32_t* error)
     }
     if (listed == kService2NoReply && listError != 0) {
         *error = listError;
-        ShowDataService2Error(static_cast<int32_t>(listError));
+        LeaveService2TransportFailure(listError, block->host);
         return kService2NoReply;
     }
     const uint32_t now = PlatformTickCount();
@@ -381,11 +412,12 @@ int32_t LoginDataService2(DataServiceLoginBlock* block, uint32_t* error)
         const int32_t relisted = FetchDataService2FileList(block->loginHash, block->host, &listError);
         if (relisted == kService2Ok) return kService2Ok;
         *error = listError;
-        LeaveService2Failure(relisted == kService2NoReply && listError ? static_cast<int32_t>(listError) : relisted);
+        LeaveService2Failure(relisted, listError, block->host);
         return relisted;
     }
     *error = loginError;
-    LeaveService2Failure(result);
+    LogRefusedService2Login(result, loginError);
+    LeaveService2Failure(result, loginError, nullptr);
     return result;
 }
 

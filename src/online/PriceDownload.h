@@ -46,7 +46,8 @@ int32_t DownloadPriceFiles(int32_t* count);
 // --- The second data service ----------------------------------------------------
 
 // The login request: 0 with the new hash and host, else the result of the
-// code table, -1 for an unusable reply, or the transport error.
+// code table (*error the code), -1 for an unusable reply, or 11 when the
+// request failed on the way (*error the transport's error).
 int32_t RequestDataService2Login(const char* userId, const char* password, uint32_t* error,
                                  char (&hash)[64], char (&host)[64]);
 // The file list into pd2\pd2_last_datamd.txt: 0, 4..10, 5 for a hash or

@@ -1,6 +1,7 @@
 #include "online/RunReport.h"
 
 #include "online/CommLog.h"
+#include "online/FailureCause.h"
 #include "online/RunReportTexts.h"
 #include "platform/Ui.h"
 
@@ -29,7 +30,8 @@ void NoteErrorKind(const char* label, uint32_t error)
 {
     RunReport& report = g_runReport;
     for (int i = 0; i < report.errorKinds; ++i)
-        if (report.errors[i] == error) return;
+        // Failures of one cause are told once, by the first of them.
+        if (IsSameCause(report.errors[i], error)) return;
     if (report.errorKinds == kRunReportErrorKinds) return;
     report.errors[report.errorKinds] = error;
     snprintf(report.errorItems[report.errorKinds], kRunReportLabelBytes, "%s", label);
@@ -92,7 +94,7 @@ size_t FormatRunReport(const RunReport& report, const char* logFolder, char* out
         Append(out, size, &used, "\r\n%s\r\n", kTextRunFirstErrors);
         for (int i = 0; i < report.errorKinds; ++i) {
             char error[kCommLogResultBytes];
-            FormatErrorNumber(error, sizeof error, report.errors[i]);
+            FormatFailureCause(report.errors[i], error, sizeof error);
             Append(out, size, &used, "  %s: %s\r\n", report.errorItems[i], error);
         }
     }

@@ -3,6 +3,7 @@
 #include "../../resources/ResourceIds.h"
 #include "analysis/Groups.h"
 #include "online/CommLog.h"
+#include "online/FailureCause.h"
 #include "online/HttpHelpers.h"
 #include "online/HttpHelpersTexts.h"
 #include "online/RequestRun.h"
@@ -246,7 +247,7 @@ void ChoosePackage()
 void ShowDownloadFailure(uint32_t error)
 {
     char text[kErrorTextBytes];
-    FormatErrorNumber(text, sizeof text, error);
+    FormatFailureCause(error, text, sizeof text);
     char message[768];
     snprintf(message, sizeof message, kTextPackageDownloadFailed, text);
     ShowMessageText(nullptr, message, kTextPackageDownloadCaption, MB_OK | MB_ICONSTOP);
@@ -355,14 +356,14 @@ void FillSettingsPackageList(HWND list)
     }
 }
 
-void DownloadSettingsPackage(HWND)
+bool DownloadSettingsPackage(HWND)
 {
     EmptyDownloadFolder();
     char requestPath[kSettingsPackagePathBytes];
     char localPath[kSettingsPackagePathBytes];
     if (!BuildPackagePaths(g_settingsPackages.chosenName, requestPath, localPath)) {
         ShowDownloadFailure(kNetErrorUnexpectedReply);
-        return;
+        return false;
     }
     PlatformCreateFolder(kSettingsDownloadFolder);
     OpenStoppableWait(kTextDownloadingPackage);
@@ -373,13 +374,13 @@ void DownloadSettingsPackage(HWND)
     if (!fetched) {
         EmptyDownloadFolder();
         if (g_settingsDownloadError != kNetErrorStopped) ShowDownloadFailure(g_settingsDownloadError);
-        return;
+        return false;
     }
     MakeDataRootCurrent();
     if (!ExtractZipToFolder(localPath, kSettingsDownloadPrefix, false, kPackageUnpackLimits)) {
         EmptyDownloadFolder();
         ShowMessageText(nullptr, kTextPackageUnpackFailed, kTextPackageUnpackCaption, MB_OK | MB_ICONSTOP);
-        return;
+        return false;
     }
     char folder[256];
     PackageFolderOfPath(localPath, folder, sizeof folder);
@@ -392,6 +393,7 @@ void DownloadSettingsPackage(HWND)
         ApplySettingsFile(path);
     }
     EmptyDownloadFolder();
+    return true;
 }
 
 INT_PTR CALLBACK SettingsDownloadDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -409,8 +411,10 @@ INT_PTR CALLBACK SettingsDownloadDlgProc(HWND dialog, UINT message, WPARAM wPara
             if (HIWORD(wParam) == LBN_SELCHANGE) ChoosePackage();
             return TRUE;
         case IDC_SETTINGS_DOWNLOAD:
-            DownloadSettingsPackage(dialog);
-            if (ShowMessageText(nullptr, kTextPackagesDoneQuestion, kProgramTitle, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            // Only a package that came and was applied is "done": after a
+            // stop or a failure the window stays as it is.
+            if (DownloadSettingsPackage(dialog) &&
+                ShowMessageText(nullptr, kTextPackagesDoneQuestion, kProgramTitle, MB_YESNO | MB_ICONQUESTION) == IDYES)
                 DestroyWindow(dialog);
             return TRUE;
         case IDCANCEL:

@@ -22,6 +22,7 @@ int32_t FetchSettingsPackageList(int32_t mode, PackageNameSlot* names, int32_t m
 // Rebuilds the shown names from the password and adds their titles to the
 // emptied list box.
 void FillSettingsPackageList(HWND list);
-// Downloads, unpacks and applies the chosen package.
-void DownloadSettingsPackage(HWND window);
+// Downloads, unpacks and applies the chosen package; false when it was
+// stopped or failed (told by its own box, a stop by none).
+bool DownloadSettingsPackage(HWND window);
 INT_PTR CALLBACK SettingsDownloadDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

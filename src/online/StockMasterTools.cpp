@@ -1,6 +1,7 @@
 #include "online/StockMasterTools.h"
 
 #include "online/CommLog.h"
+#include "online/FailureCause.h"
 #include "online/DataServiceCalls.h"
 #include "online/PriceDownload.h"
 #include "online/RssLink.h"
@@ -316,8 +317,11 @@ int LookUpStockMarketOnQuotePage(PackedStockCode code)
     uint32_t length = 0, error = 0;
     const uint8_t* page = g_stockMasterToolCalls.downloadQuotePage(path, &length, &error);
     if (!page) {
+        // A stop of the user ends the rebuild quietly: its caller sees the
+        // flag and writes nothing.
+        if (error == kNetErrorStopped || IsProgressCancelled()) return 0;
         char reason[512] = "";
-        FormatErrorNumber(reason, sizeof reason, error);
+        FormatFailureCause(error, reason, sizeof reason);
         char text[1024];
         snprintf(text, sizeof text, kTextQuotePageFailed, StockCodeToText(code), reason);
         ShowMessageText(GetMainWindowRef(), text, kProgramTitle, kMsgOk | kMsgIconStop);

@@ -457,9 +457,14 @@ bool StartsLikeZip(const char* path)
 }
 
 // A file the import cannot use: into the open run's summary, else a box.
+// A run's own download that was refused is removed as a stopped run's
+// are: nothing of it may be read in later as if it had come whole.
 void ReportUnusablePriceFile(const char* path, bool tooLarge)
 {
-    if (g_stockDbHooks.priceFileRefused && g_stockDbHooks.priceFileRefused(FileNameOf(path), tooLarge)) return;
+    if (g_stockDbHooks.priceFileRefused && g_stockDbHooks.priceFileRefused(FileNameOf(path), tooLarge)) {
+        PlatformDeleteFile(path);
+        return;
+    }
     constexpr int64_t kMegabyte = 1000000;
     if (tooLarge) ReportPriceFile(kTextPriceFileTooLarge, path, static_cast<int>((kMaxPriceListBytes + kMegabyte - 1) / kMegabyte));
     else ReportPriceFile(kTextDamagedPriceFile, path);

@@ -3,6 +3,7 @@
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerLogin.h"
+#include "online/CommLog.h"
 #include "online/BrokerLoginTexts.h"
 #include "online/CommLogTestTexts.h"
 #include "online/BrokerStop.h"
@@ -232,6 +233,29 @@ TEST_F(BrokerLoginTest, ErrorBoxTextsInBothForms)
         FormatBrokerLoginError(row.code, text, sizeof text);
         EXPECT_EQ(strncmp(text, row.message, strlen(row.message)), 0) << row.code;
     }
+}
+
+// A request without a usable reply is told by what happened to it: only a
+// server that could not be reached is a question of the connection and
+// the firewall; a server that answered late, cut, overfull or unreadable
+// is told so.
+TEST_F(BrokerLoginTest, ANetworkFailureIsToldByItsCause)
+{
+    g_brokerLastReply = BrokerLastReply{};
+    const struct {
+        uint32_t error;
+        const char* message;
+    } rows[] = {{12029, kTextNoConnection},        {12007, kTextNoConnection},
+                {12002, kTextBrokerNoAnswer},      {12030, kTextBrokerReplyCutOff},
+                {kNetErrorCut, kTextBrokerReplyCutOff}, {kNetErrorTooLarge, kTextBrokerReplyTooLarge},
+                {kNetErrorUnexpectedReply, kTextReplyUnreadable}};
+    for (const auto& row : rows) {
+        SetLastInternetError(row.error);
+        char text[kBrokerMessageBytes];
+        FormatBrokerLoginError(kBrokerNetworkError, text, sizeof text);
+        EXPECT_EQ(strncmp(text, row.message, strlen(row.message)), 0) << row.error << ": " << text;
+    }
+    SetLastInternetError(0);
 }
 
 TEST_F(BrokerLoginTest, WithoutCredentialsTheLoginFailsWithoutTrafficAndSaysSo)

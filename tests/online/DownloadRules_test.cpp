@@ -275,6 +275,8 @@ TEST_F(ServiceMessages, LantryErrorIsShownWithItsExactText)
     }
 }
 
+// The message names the address in use: the override's port, not the
+// service's built-in one.
 TEST_F(ServiceMessages, DataService2ErrorIsLeftForTheCaller)
 {
     g_serviceMessageText[0] = 0;

@@ -66,6 +66,24 @@ int SilentResolver(const char* host, const addrinfo* hints, addrinfo** list)
     return getaddrinfo(host, nullptr, hints, list);
 }
 
+std::atomic<int> s_lookupsWaiting{0};
+std::atomic<int> s_mostLookupsAtOnce{0};
+
+// A resolver that holds each lookup until every probe's lookup has come
+// (or 8 s have passed), noting how many waited at once.
+int GatheringResolver(const char* host, const addrinfo* hints, addrinfo** list)
+{
+    const int waiting = ++s_lookupsWaiting;
+    for (int most = s_mostLookupsAtOnce.load(); waiting > most && !s_mostLookupsAtOnce.compare_exchange_weak(most, waiting);) {
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (s_mostLookupsAtOnce.load() < NetDiagProbeCount() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int error = getaddrinfo(host, nullptr, hints, list);
+    --s_lookupsWaiting;
+    return error;
+}
+
 class NetDiagnosisWin : public UserFoldersTest {
 protected:
     void SetUp() override
@@ -202,10 +220,9 @@ protected:
         GetDlgItemTextW(dialog, control, text, 512);
         return text;
     }
-    // Pumps messages until the dialog shows a code, at most kDialogDeadline.
+    // Pumps messages until the dialog shows its result, at most kDialogDeadline.
     bool WaitForCode(HWND dialog)
     {
-        const std::wstring waiting = WideFromCp932(kExpectDiagWaiting);
         const auto deadline = std::chrono::steady_clock::now() + kDialogDeadline;
         while (std::chrono::steady_clock::now() < deadline) {
             MSG message;
@@ -215,7 +232,9 @@ protected:
                     DispatchMessageW(&message);
                 }
             }
-            if (Text(dialog, IDC_NET_DIAG_CODE) != waiting) return true;
+            // The code field counts the finished probes on the way; the
+            // buttons come with the result.
+            if (IsWindowEnabled(GetDlgItem(dialog, IDC_NET_DIAG_SAVE))) return true;
             Sleep(20);
         }
         return false;
@@ -227,10 +246,10 @@ protected:
     }
 };
 
-TEST_F(NetDiagnosisDialog, OneRunAtATimeAndASecondDialogWaitsForIt)
+TEST_F(NetDiagnosisDialog, OneRunAtATimeAndClosingStopsIt)
 {
     // The classic service answers slowly, so that the run is still active
-    // while the dialog is pressed and opened again.
+    // while the dialog is pressed and closed.
     std::vector<StandInReply> replies = Replies();
     replies[0].delayMs = 1500;
     standIns_.SetReplies(replies);
@@ -241,12 +260,24 @@ TEST_F(NetDiagnosisDialog, OneRunAtATimeAndASecondDialogWaitsForIt)
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(first, IDC_NET_DIAG_SAVE)));
     SendMessageW(first, WM_COMMAND, IDC_NET_DIAG_AGAIN, 0);
     EXPECT_EQ(before + 1, NetDiagRunsStarted()) << "no second thread while a run is active";
-    DestroyWindow(first);
+    // Esc (the dialog's cancel) closes the dialog and stops its run, which
+    // is logged as stopped and builds nothing.
+    g_netDiagCode[0] = 0;
+    SendMessageW(first, WM_COMMAND, IDCANCEL, 0);
     EXPECT_EQ(nullptr, GetNetDiagDialog());
+    const auto limit = std::chrono::steady_clock::now() + kDialogDeadline;
+    while (g_netDiagRunning.load() != 0 && std::chrono::steady_clock::now() < limit) Sleep(20);
+    EXPECT_EQ(0, g_netDiagRunning.load()) << "the stopped run ended";
+    EXPECT_EQ(0, g_netDiagCode[0]) << "a stopped run builds no code";
+    char stopped[256];
+    FormatErrorNumber(stopped, sizeof stopped, kNetErrorStopped);
+    EXPECT_TRUE(Contains(FileText(LogPath()), stopped)) << FileText(LogPath());
+    DestroyWindow(first);
 
+    // A new dialog starts a new run, which ends with its code.
     HWND second = Open();
     ASSERT_TRUE(second);
-    EXPECT_EQ(before + 1, NetDiagRunsStarted());
+    EXPECT_EQ(before + 2, NetDiagRunsStarted());
     ASSERT_TRUE(WaitForCode(second)) << "no result within the deadline";
     EXPECT_EQ(WideFromCp932(kExpectCodeAllOk), Text(second, IDC_NET_DIAG_CODE));
     for (int control : {IDC_NET_DIAG_SAVE, IDC_NET_DIAG_COPY, IDC_NET_DIAG_AGAIN})
@@ -299,6 +330,25 @@ TEST_F(NetDiagnosisWin, SilentServersEndByTheirDeadlines)
     EXPECT_EQ(result_.lists[0].error, kNetErrorTimedOut) << report_;
     EXPECT_TRUE(Contains(code_, "1=NG(12002)")) << code_;
     EXPECT_TRUE(AbandonedRequestsEnded());
+}
+
+// The probes run side by side: the reference host, the four servers and
+// the FTP host all wait in their name lookups at once, so that a silent
+// network costs the longest probe, not the sum of them; the run still
+// ends with every path OK.
+TEST_F(NetDiagnosisWin, TheProbesRunSideBySide)
+{
+    const RequestDeadlines longDeadlines = {15000, 15000, 30000};
+    SetRequestDeadlinesForTest(&longDeadlines);
+    standIns_.SetReplies(Replies());
+    s_lookupsWaiting = 0;
+    s_mostLookupsAtOnce = 0;
+    SetNameResolverForTest(GatheringResolver);
+    Run();
+    SetNameResolverForTest(nullptr);
+    SetRequestDeadlinesForTest(nullptr);
+    EXPECT_EQ(NetDiagProbeCount(), s_mostLookupsAtOnce.load());
+    EXPECT_EQ(kExpectCodeAllOk, code_) << report_;
 }
 
 // A resolver that never answers: every lookup (the reference, the four

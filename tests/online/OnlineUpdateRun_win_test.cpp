@@ -19,6 +19,9 @@
 #include "online/RequestRun.h"
 #include "online/RunReportTexts.h"
 #include "online/CommLog.h"
+#include "online/FailureCause.h"
+#include "online/FailureCauseTexts.h"
+#include "online/OnlineUpdateTexts.h"
 #include "platform/ProgressWindow.h"
 #include "online/RefusedRowsTestTexts.h"
 #include "platform/Ui.h"
@@ -364,7 +367,8 @@ TEST_F(OnlineUpdateRun, SecondServiceLogsInListsAndAsksByName)
 
 // A month archive from a server that misbehaves, through the whole run:
 // the run ends by its deadlines, the days that came whole and valid are
-// imported and nothing of the month, TMPDOWN keeps no part of it, one
+// imported and nothing of the month, TMPDOWN keeps no part of it (nor the
+// archive the import refused), one
 // summary names the month (or its file) and the log's folder, and the log
 // holds the failure's line with its path.
 enum class MonthFault { Silent, Cut, Oversized, ZipBomb, Half };
@@ -423,12 +427,12 @@ TEST_P(MisbehavingMonthRun, FailsAloneAndIsToldOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(g_settings.lastPriceDate, kToday);
     ExpectDayFilesGrownBy(ThisMonthDays());
-    // The days' archives stay for the import as always; of the month only
-    // an archive that arrived whole (and was then refused) is there.
-    std::vector<std::string> expected = {"20261201.php.zip", "20261202.php.zip", "20261203.php.zip",
-                                         "20261204.php.zip"};
+    // The days' archives stay for the import as always; nothing of the
+    // month is there, not even an archive that arrived whole and was then
+    // refused by the import.
+    const std::vector<std::string> expected = {"20261201.php.zip", "20261202.php.zip", "20261203.php.zip",
+                                               "20261204.php.zip"};
     const bool stored = fault == MonthFault::ZipBomb || fault == MonthFault::Half;
-    if (stored) expected.insert(expected.begin(), "202611.php.zip");
     EXPECT_EQ(DownloadFolderFiles(), expected);
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/" + kMemoryZipFile));
     EXPECT_EQ(g_uiEventLog.messages, 1);
@@ -450,6 +454,103 @@ INSTANTIATE_TEST_SUITE_P(Faults, MisbehavingMonthRun,
                                            MonthFaultCase{"ZipBomb", MonthFault::ZipBomb},
                                            MonthFaultCase{"Half", MonthFault::Half}),
                          [](const ::testing::TestParamInfo<MonthFaultCase>& info) { return std::string(info.param.name); });
+
+// Every request of the data service fails the same way: the run ends with
+// one box (never "no new data"), which counts the month and the four days
+// and names the first cause in words with its number, and the log holds
+// each request's line with its path. Nothing is imported.
+enum class ServerFault { Refused, Silent, Reset, Stalled, Oversized, LengthMismatch };
+
+struct ServerFaultCase {
+    const char* name;
+    ServerFault fault;
+    // The words of the cause the box names; either, where the transport
+    // may see the fault either way.
+    const char* words;
+    const char* otherWords;
+};
+
+class FailingServiceRun : public OnlineUpdateRun, public ::testing::WithParamInterface<ServerFaultCase> {
+protected:
+    void TearDown() override
+    {
+        _putenv_s("VELMORA_PELLIDO_URL", savedAddress_.c_str());
+        SetRequestDeadlinesForTest(nullptr);
+        EXPECT_TRUE(AbandonedRequestsEnded());
+        OnlineUpdateRun::TearDown();
+    }
+    // Every archive of the run answered with the fault.
+    void ServeFault(ServerFault fault)
+    {
+        const char* address = getenv("VELMORA_PELLIDO_URL");
+        savedAddress_ = address ? address : "";
+        std::vector<StandInReply> replies = LantryReplies();
+        StandInReply reply = {"pellido", "/data/2026/*", 200, Zip("n.txt", PriceList(MonthDays())), Account()};
+        switch (fault) {
+        // Nothing listens on port 1 of the loopback: the connection is refused.
+        case ServerFault::Refused: _putenv_s("VELMORA_PELLIDO_URL", "http://127.0.0.1:1"); break;
+        case ServerFault::Silent: reply.action = "hang"; reply.delayMs = 3000; break;
+        // Without the account's challenge: the connection breaks on the
+        // first request itself.
+        case ServerFault::Reset:
+            reply.action = "drop";
+            reply.auth = "-";
+            break;
+        case ServerFault::Stalled: reply.action = "stall"; reply.delayMs = 3000; break;
+        case ServerFault::Oversized: reply.body = std::string(2 * 1024 * 1024, 'x'); break;
+        case ServerFault::LengthMismatch: reply.action = "cut"; break;
+        }
+        replies.push_back(reply);
+        standIns_.SetReplies(replies);
+    }
+    std::string savedAddress_;
+};
+
+TEST_P(FailingServiceRun, EndsWithOneBoxThatSaysWhatHappened)
+{
+    const ServerFaultCase& row = GetParam();
+    const RequestDeadlines shortDeadlines = {1200, 1200, 6000};
+    SetRequestDeadlinesForTest(&shortDeadlines);
+    ServeFault(row.fault);
+    ResetUiEventLog();
+
+    RunOnlineUpdate();
+
+    EXPECT_EQ(g_settings.lastPriceDate, kLastHeld);
+    ExpectDayFilesGrownBy({});
+    EXPECT_EQ(g_updateDialogRecord.doneShown, 0) << "no dialog says that there was no new data";
+    std::string captions;
+    for (int i = 0; i < g_uiEventLog.captionCount && i < 8; ++i) captions += std::string(g_uiEventLog.captions[i]) + "|";
+    ASSERT_EQ(g_uiEventLog.messages, 1) << captions << "\n" << g_uiEventLog.lastMessage;
+    const std::string box = g_uiEventLog.lastMessage;
+    char head[128];
+    snprintf(head, sizeof head, kTextRunFailedHead, 5);
+    EXPECT_NE(box.find(head), std::string::npos) << box << "\n" << FileText(LogPath());
+    char noAnswer[128];
+    snprintf(noAnswer, sizeof noAnswer, kTextCauseNoAnswer, 2u);
+    const std::string words = row.words ? row.words : noAnswer;
+    const bool told = box.find(words) != std::string::npos ||
+                      (row.otherWords && box.find(row.otherWords) != std::string::npos);
+    EXPECT_TRUE(told) << box;
+    EXPECT_EQ(box.find(kTextDoneNothing), std::string::npos);
+    char logFolder[512];
+    ASSERT_TRUE(GetCommLogFolder(logFolder, sizeof logFolder));
+    EXPECT_NE(box.find(logFolder), std::string::npos) << box;
+    const std::string log = FileText(LogPath());
+    for (const char* path : {"/data/2026/202611.php", "/data/2026/20261204.php"})
+        EXPECT_NE(log.find(std::string("  ") + path + "  "), std::string::npos) << path << "\n" << log;
+    printf("[ending %s] %s\n", row.name, box.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailingServiceRun,
+                         ::testing::Values(ServerFaultCase{"Refused", ServerFault::Refused, kTextCauseUnreachable, nullptr},
+                                           ServerFaultCase{"Silent", ServerFault::Silent, nullptr, nullptr},
+                                           ServerFaultCase{"Reset", ServerFault::Reset, kTextCauseReset, nullptr},
+                                           ServerFaultCase{"Stalled", ServerFault::Stalled, nullptr, nullptr},
+                                           ServerFaultCase{"Oversized", ServerFault::Oversized, kTextCauseTooLarge, nullptr},
+                                           ServerFaultCase{"LengthMismatch", ServerFault::LengthMismatch, kTextCauseCut,
+                                                           kTextCauseReset}),
+                         [](const ::testing::TestParamInfo<ServerFaultCase>& info) { return std::string(info.param.name); });
 
 // The 中止 of the download's progress window while the month's server is
 // silent ends the run at once: nothing is imported (the data folder and the

@@ -4,10 +4,15 @@
 // local stand-in servers under Wine).
 #include "PriceDownloadFixture.h"
 
+#include "online/CommLog.h"
+#include "online/FailureCause.h"
+#include "online/FailureCauseTexts.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdateTexts.h"
 #include "online/PriceDownloadTexts.h"
+#include "online/RunReportTexts.h"
+#include "online/ServiceAddress.h"
 #include "online/ServiceReplies.h"
 #include "online/ServiceRepliesTexts.h"
 #include "platform/Ui.h"
@@ -276,7 +281,7 @@ TEST_F(Download, LoginResultsAndTheirMessages)
         {"@ErrorCode:12345", 0, 10, kTextService2CodeOther},
         {"no tab here", 0, -1, kTextService2Unknown},
         {"0123\t127.0.0.1", 0, -1, kTextService2Unknown},
-        {"", 12029, 12029, nullptr},
+        {"", 12029, kService2NoReply, nullptr},
     };
     for (const Row& row : rows) {
         ForgetDataService2Login();
@@ -289,8 +294,128 @@ TEST_F(Download, LoginResultsAndTheirMessages)
         uint32_t error = 0;
         EXPECT_EQ(LoginDataService2(&block, &error), row.result) << row.reply;
         if (row.message) EXPECT_STREQ(g_serviceMessageText, row.message) << row.reply;
-        else EXPECT_NE(std::string(g_serviceMessageText).find("51066"), std::string::npos);
+        else EXPECT_NE(std::string(g_serviceMessageText).find(std::to_string(GetServiceAddress(Service::Pellido2).port)),
+                       std::string::npos) << "the port in use";
         EXPECT_STREQ(block.loginHash, "old") << "a failed login keeps the old hash";
+    }
+}
+
+// A login or list request that failed on the way is told by its cause and
+// the address used (the port in use, not the built-in one); the
+// transport's own numbers (a stop 3, an overfull reply 4) are never taken
+// for the service's codes, and a stop leaves no message at all.
+void SetVariable(const char* name, const char* value)
+{
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    setenv(name, value, 1);
+#endif
+}
+
+TEST_F(Download, ALoginThatFailedOnTheWayIsToldByItsCause)
+{
+    const char* variable = ServiceOverrideVariable(Service::Pellido2);
+    const std::string saved = getenv(variable) ? getenv(variable) : "";
+    SetVariable(variable, "http://127.0.0.1:40123");
+    struct Row {
+        uint32_t transport;
+        const char* words;   // null: no message
+    };
+    const Row rows[] = {
+        {12029, kTextCauseUnreachable},
+        {12030, kTextCauseReset},
+        {kNetErrorCut, kTextCauseCut},
+        {kNetErrorTooLarge, kTextCauseTooLarge},
+        {kNetErrorStopped, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.transport);
+        for (bool atLogin : {true, false}) {
+            ForgetDataService2Login();
+            DataServiceLoginBlock block = {};
+            strcpy(block.userId, "id");
+            strcpy(block.password, "pw");
+            // With a whole hash the list is asked first; without one the
+            // login is.
+            if (!atLogin) {
+                strcpy(block.loginHash, kTestHash);
+                strcpy(block.host, "127.0.0.1");
+            }
+            loginTransport_ = atLogin ? row.transport : 0;
+            service2Transport_ = atLogin ? 0 : row.transport;
+            strcpy(g_serviceMessageText, "left over");
+            uint32_t error = 0;
+            EXPECT_EQ(LoginDataService2(&block, &error), kService2NoReply);
+            EXPECT_EQ(error, row.transport);
+            const std::string message = g_serviceMessageText;
+            if (!row.words) {
+                EXPECT_EQ(message, "");
+                continue;
+            }
+            EXPECT_NE(message.find(row.words), std::string::npos) << message;
+            EXPECT_NE(message.find("40123"), std::string::npos) << message;
+            EXPECT_EQ(message.find(kTextService2Code60001), std::string::npos);
+            EXPECT_EQ(message.find(kTextService2Unknown), std::string::npos);
+        }
+    }
+    SetVariable(variable, saved.c_str());
+}
+
+TEST_F(Download, ARefusedLoginIsLogged)
+{
+    DataServiceLoginBlock block = {};
+    strcpy(block.userId, "id");
+    strcpy(block.password, "pw");
+    loginReply_ = "@ErrorCode:60001";
+    uint32_t error = 0;
+    EXPECT_EQ(LoginDataService2(&block, &error), kService2Refused);
+    EXPECT_EQ(error, 60001u);
+    const std::string log = LogText();
+    EXPECT_NE(log.find(kTextService2LoginCall), std::string::npos) << log;
+    char failed[64];
+    snprintf(failed, sizeof failed, kTextService2LoginFailedLog, static_cast<int>(kService2Refused));
+    EXPECT_NE(log.find(failed), std::string::npos) << log;
+    EXPECT_EQ(log.find("passwd"), std::string::npos) << "the password stays out of the log";
+}
+
+// Days whose requests failed on the way are failures of the run: one box
+// counts them and names the first cause of each kind in words, where a day
+// the server answered without an archive says nothing.
+TEST_F(Download, DaysThatFailedOnTheWayAreToldOnceByTheirCause)
+{
+    const struct {
+        uint32_t transport;
+        std::string words;
+    } rows[] = {
+        {12029, kTextCauseUnreachable},
+        {12002, ""},
+        {12030, kTextCauseReset},
+        {kNetErrorCut, kTextCauseCut},
+        {kNetErrorTooLarge, kTextCauseTooLarge},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.transport);
+        SelectService2();
+        g_settings.lastPriceDate = PackDate(2026, 12, 1);
+        WriteList("day20261202g\nday20261203g\nday20261204g\n");
+        service2Transport_ = row.transport;
+        ResetUiEventLog();
+        int32_t count = -1;
+        EXPECT_EQ(DownloadPriceFiles(&count), kDownloadDone);
+        EXPECT_EQ(count, 0);
+        ASSERT_EQ(g_uiEventLog.messages, 1);
+        const std::string box = g_uiEventLog.lastMessage;
+        char head[128];
+        snprintf(head, sizeof head, kTextRunFailedHead, 3);
+        EXPECT_NE(box.find(head), std::string::npos) << box;
+        char cause[256];
+        FormatFailureCause(row.transport, cause, sizeof cause);
+        if (!row.words.empty()) {
+            EXPECT_NE(std::string(cause).find(row.words), std::string::npos);
+        }
+        EXPECT_NE(box.find(cause), std::string::npos) << box;
+        EXPECT_EQ(box.find(cause), box.rfind(cause)) << "the first of the kind, once";
     }
 }
 

@@ -2,6 +2,9 @@
 // few, then a count), the first error of each kind, the stop, and where
 // the log is; one box at the outermost end, none when nothing went wrong.
 #include "online/CommLog.h"
+#include "online/FailureCause.h"
+#include "online/FailureCauseTexts.h"
+#include "online/RequestRun.h"
 #include "online/RunReport.h"
 #include "online/RunReportTexts.h"
 #include "platform/Ui.h"
@@ -70,15 +73,53 @@ TEST_F(RunReportTest, TheFirstItemsAndTheFirstErrorOfEachKind)
     snprintf(more, sizeof more, kTextRunMoreItems, 12 - kRunReportItems);
     EXPECT_EQ(Count(text, more), 1u);
     char first[256];
-    FormatErrorNumber(first, sizeof first, 12029);
+    FormatFailureCause(12029, first, sizeof first);
     EXPECT_EQ(Count(text, std::string("item00: ") + first), 1u) << "the first of the kind";
     EXPECT_EQ(Count(text, first), 1u) << "once per kind";
-    FormatErrorNumber(first, sizeof first, 12002);
+    FormatFailureCause(12002, first, sizeof first);
     EXPECT_EQ(Count(text, std::string("item03: ") + first), 1u);
     EXPECT_EQ(Count(text, "item05: "), 1u);
     EXPECT_EQ(Count(text, "item06: "), 0u) << "at most four kinds";
     EXPECT_NE(text.find("LOGS"), std::string::npos);
     EndRunReport();
+}
+
+// The summary says what happened in words: failures of one cause (a
+// connection refused by WinINet or by the socket, a connection aborted or
+// reset) count as one kind, told by the first of them with its number;
+// the no-answer words name the deadline in seconds.
+TEST_F(RunReportTest, CausesAreToldInWordsOncePerKind)
+{
+    const RequestDeadlines deadlines = {20000, 30000, 180000};
+    SetRequestDeadlinesForTest(&deadlines);
+    BeginRunReport();
+    const struct {
+        const char* label;
+        uint32_t error;
+    } failures[] = {{"a", 12029}, {"b", 10061}, {"c", 12030}, {"d", 12031}, {"e", 12002}, {"f", kNetErrorTooLarge}};
+    for (const auto& failure : failures) NoteRunFailure(failure.label, failure.error);
+    const std::string text = Formatted();
+    char noAnswer[128];
+    snprintf(noAnswer, sizeof noAnswer, kTextCauseNoAnswer, 20u);
+    const struct {
+        const char* told;
+        const char* words;
+        uint32_t error;
+    } expected[] = {{"a: ", kTextCauseUnreachable, 12029}, {"c: ", kTextCauseReset, 12030},
+                    {"e: ", noAnswer, 12002}, {"f: ", kTextCauseTooLarge, kNetErrorTooLarge}};
+    for (const auto& row : expected) {
+        char line[256];
+        snprintf(line, sizeof line, "  %s%s", row.told, row.words);
+        EXPECT_EQ(Count(text, line), 1u) << line << "\n" << text;
+        char number[64];
+        snprintf(number, sizeof number, "%u", row.error);
+        EXPECT_NE(text.find(number), std::string::npos);
+    }
+    EXPECT_EQ(Count(text, "  b: "), 0u) << "a refusal of the socket is a refusal";
+    EXPECT_EQ(Count(text, "  d: "), 0u) << "a reset is a broken connection as an abort is";
+    EXPECT_EQ(Count(text, kTextCauseUnreachable), 1u);
+    EndRunReport();
+    SetRequestDeadlinesForTest(nullptr);
 }
 
 TEST_F(RunReportTest, AStopIsLoggedOnceAndTold)

@@ -3,6 +3,7 @@
 // passive and active mode), and a package downloaded, unpacked and applied
 // into a temporary data folder.
 #include "OnlineTestSupport.h"
+#include "../../resources/ResourceIds.h"
 #include "StandIns.h"
 
 #include "chart/Memos.h"
@@ -289,6 +290,70 @@ TEST_F(SettingsPackageDownload, AMisbehavingServerAppliesNothingAndLeavesNothing
         EXPECT_TRUE(AbandonedRequestsEnded());
     }
     SetRequestDeadlinesForTest(nullptr);
+}
+
+// The window's download button: only a package that came and was applied
+// is followed by the question whether the work is done; a stop of the
+// user is followed by no box at all, a failure by its own box alone.
+bool StopPressed();
+int s_downloadPumps = 0;
+void PressStopWhileThePackageWaits()
+{
+    if (++s_downloadPumps == 20) OnProgressButton(kProgressCancelButton);
+}
+
+TEST_F(SettingsPackageDownload, TheDoneQuestionFollowsOnlyAPackageThatCame)
+{
+    const std::string path = "/support/download/dl_service/x.pw.1.zip";
+    const std::string archive = data_ + "\\built.zip";
+    ASSERT_TRUE(WriteZipArchive(archive, {{"x.pw.1/memo.dat", MemoFile("package memo")}}));
+    const std::string good = FileText(archive);
+    std::filesystem::remove(archive);
+    const struct {
+        const char* name;
+        StandInReply reply;
+        bool stop;
+        const char* caption;   // of the only box; null: none
+        const char* text;      // its text, when known
+    } cases[] = {
+        {"stopped", {"lantry", path, 200, good, kPackageAccount, "hang", 8000}, true, nullptr, nullptr},
+        {"missing", {"lantry", "/elsewhere", 200, good, kPackageAccount}, false, kTextPackageDownloadCaption, nullptr},
+        {"applied", {"lantry", path, 200, good, kPackageAccount}, false, kProgramTitle, kTextPackagesDoneQuestion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIns_.SetReplies({c.reply});
+        HWND window = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS_DOWNLOAD), nullptr,
+                                         SettingsDownloadDlgProc, 0);
+        ASSERT_TRUE(window);
+        snprintf(g_settingsPackages.chosenName, sizeof g_settingsPackages.chosenName, "x.pw.1.zip");
+        const RequestWaitHooks hooks = {PressStopWhileThePackageWaits, StopPressed};
+        if (c.stop) SetRequestWaitHooks(&hooks);
+        s_downloadPumps = 0;
+        ResetUiEventLog();
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDC_SETTINGS_DOWNLOAD, BN_CLICKED), 0);
+        SetRequestWaitHooks(nullptr);
+        ClearProgressCancel();
+        EXPECT_FALSE(IsProgressWindowOpen());
+        // The applied package's memo file asks before it is taken: the
+        // question of the work's end comes last.
+        if (c.text) {
+            EXPECT_GE(g_uiEventLog.messages, 1);
+        } else {
+            EXPECT_EQ(g_uiEventLog.messages, c.caption ? 1 : 0) << g_uiEventLog.lastMessage;
+        }
+        if (c.caption) {
+            EXPECT_STREQ(g_uiEventLog.lastCaption, c.caption);
+        }
+        if (c.text) {
+            EXPECT_STREQ(g_uiEventLog.lastMessage, c.text);
+        }
+        EXPECT_TRUE(DownloadFolderIsEmpty());
+        EXPECT_TRUE(IsWindow(window)) << "no answer closed the window";
+        DestroyWindow(window);
+        EXPECT_TRUE(AbandonedRequestsEnded());
+    }
+    EXPECT_EQ(g_memoTable->count, 1) << "only the applied package's memo";
 }
 
 TEST_F(SettingsPackageDownload, AnArchiveThatReachesOutsideTheFolderAppliesNothing)

@@ -4,6 +4,8 @@
 #include "PriceDownloadFixture.h"
 #include "support/StockCodes.h"
 
+#include "online/CommLog.h"
+#include "online/FailureCauseTexts.h"
 #include "online/StockMasterTools.h"
 #include "online/StockMasterToolsTexts.h"
 #include "platform/ProgressWindow.h"
@@ -57,6 +59,8 @@ protected:
         quoteRequests_.clear();
         quotePage_ = kTextWordTokyo1;
         cancelOnQuote_ = false;
+        quoteError_ = 12029;
+        ClearProgressCancel();
         ResetUiEventLog();
     }
     void TearDown() override { g_stockMasterToolCalls = saved_; }
@@ -88,7 +92,7 @@ protected:
         quoteRequests_ += std::string(path) + ";";
         if (cancelOnQuote_) OnProgressButton(kProgressCancelButton);
         if (quotePage_.empty()) {
-            *error = 12029;
+            *error = quoteError_;
             return nullptr;
         }
         *length = static_cast<uint32_t>(quotePage_.size());
@@ -100,6 +104,7 @@ protected:
     static inline std::string quoteRequests_;
     static inline std::string quotePage_;
     static inline bool cancelOnQuote_ = false;
+    static inline uint32_t quoteError_ = 12029;
 };
 
 constexpr char kPrices[] = "date,code,market,open,high,low,close,volume\r\n"
@@ -177,6 +182,26 @@ TEST_F(StockMasterMergeTest, CancelEndsTheRunAsCancelled)
     cancelOnQuote_ = true;
     EXPECT_FALSE(Merge("3000,A,a,1,2,3\r\n3001,B,b,1,2,3\r\n", kPrices));
     EXPECT_EQ(quoteRequests_, "/q?s=3000;");
+}
+
+// A quote page that could not be had: a stop of the user ends the merge
+// with no box at all; a failure is told with its cause in words.
+TEST_F(StockMasterMergeTest, AStopAtTheQuotePageShowsNoBoxAFailureItsCause)
+{
+    quotePage_.clear();
+    cancelOnQuote_ = true;
+    quoteError_ = kNetErrorStopped;
+    EXPECT_FALSE(Merge("3000,A,a,1,2,3\r\n3001,B,b,1,2,3\r\n", kPrices));
+    EXPECT_EQ(g_uiEventLog.messages, 0) << g_uiEventLog.lastMessage;
+
+    ClearProgressCancel();
+    cancelOnQuote_ = false;
+    quoteError_ = 12029;
+    EXPECT_TRUE(Merge("3000,A,a,1,2,3\r\n", kPrices));
+    ASSERT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_NE(std::string(g_uiEventLog.lastMessage).find(kTextCauseUnreachable), std::string::npos)
+        << g_uiEventLog.lastMessage;
+    EXPECT_NE(std::string(g_uiEventLog.lastMessage).find("3000"), std::string::npos);
 }
 
 // --- The command ---------------------------------------------------------------

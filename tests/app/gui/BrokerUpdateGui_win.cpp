@@ -1,11 +1,11 @@
 // The online update with the broker as data source, from its menu command
 // against the local stand-in servers (run through
 // tests/online/run_with_standins.sh), on a session an earlier run stored:
-// the probe's banner "TS-APIログイン処理中..." while the stand-in holds its
-// reply a second, both masters built from replies made from the demo
-// folder, today's prices of every stock and the update-complete dialog
-// (230), whose texts are read before OK. The banner and the dialog are
-// photographed.
+// the probe's progress window "TS-APIログイン処理中..." with 中止 while the
+// stand-in holds its reply a second, both masters built from replies made
+// from the demo folder, today's prices of every stock and the
+// update-complete dialog (230), whose texts are read before OK. The probe's
+// window and the dialog are photographed.
 #include "GuiSupport_win.h"
 
 #include "online/BrokerClient.h"
@@ -13,6 +13,7 @@
 #include "online/OnlineUpdate.h"
 #include "online/RealtimeBatch.h"
 #include "platform/Platform.h"
+#include "platform/ProgressWindow_win.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
@@ -32,7 +33,7 @@ namespace {
 std::string s_out;
 std::string s_standIns;
 constexpr PackedDate kToday = PackDate(2026, 12, 4);
-constexpr wchar_t kBannerText[] = L"TS-API\u30ed\u30b0\u30a4\u30f3\u51e6\u7406\u4e2d...";
+constexpr wchar_t kProbeText[] = L"TS-API\u30ed\u30b0\u30a4\u30f3\u51e6\u7406\u4e2d...";
 
 
 std::string ApiCode(PackedStockCode code)
@@ -86,23 +87,22 @@ std::vector<StandInRow> Replies()
 // --- The hand --------------------------------------------------------------------
 
 struct Seen {
-    bool banner = false;
-    RECT bannerRect = {};
+    bool probeShown = false;
+    bool probeStopVisible = false;
     bool done = false;
     std::wstring texts[3];
 };
 
-HWND FindBanner(HWND frame)
+// The progress window while it shows the probe's text.
+HWND FindProbeProgress()
 {
-    HWND child = nullptr;
-    while ((child = FindWindowExW(frame, child, L"Static", nullptr)) != nullptr) {
-        // The program's thread is inside the probe's request: a text asked
-        // for with a message would wait until the banner is gone.
-        wchar_t text[64] = {};
-        InternalGetWindowText(child, text, 64);
-        if (std::wstring(text) == kBannerText && IsWindowVisible(child)) return child;
-    }
-    return nullptr;
+    HWND progress = GetProgressWindowHandle();
+    if (!progress) return nullptr;
+    // The program's thread waits inside the probe's request, pumping; the
+    // text is read without a message all the same.
+    wchar_t text[64] = {};
+    InternalGetWindowText(GetDlgItem(progress, IDC_PROGRESS_TEXT), text, 64);
+    return std::wstring(text) == kProbeText && IsWindowVisible(progress) ? progress : nullptr;
 }
 
 std::wstring TextOf(HWND dialog, int id)
@@ -112,12 +112,13 @@ std::wstring TextOf(HWND dialog, int id)
     return text;
 }
 
-void Hand(HWND frame, Seen* seen)
+void Hand(Seen* seen)
 {
-    HWND banner = nullptr;
-    seen->banner = HandWaitUntil([&] { return (banner = FindBanner(frame)) != nullptr; }, 30000);
-    if (banner) {
-        GetWindowRect(banner, &seen->bannerRect);
+    HWND probe = nullptr;
+    seen->probeShown = HandWaitUntil([&] { return (probe = FindProbeProgress()) != nullptr; }, 30000);
+    if (probe) {
+        HWND stop = GetDlgItem(probe, IDCANCEL);
+        seen->probeStopVisible = stop && IsWindowVisible(stop);
         SaveScreenshot(s_out + "\\broker_probe.bmp");
     }
     HWND done = HandWaitForDoneDialog(180000);
@@ -129,6 +130,44 @@ void Hand(HWND frame, Seen* seen)
         SaveScreenshot(s_out + "\\broker_update_done.bmp");
         PostMessageW(done, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         HandWaitGone(done);
+    }
+}
+
+// The probe's 中止 pressed while the broker holds the price reply: the
+// run ends with one box that says the user stopped, and nothing else
+// (no login box, no done dialog).
+struct StopSeen {
+    bool probeShown = false;
+    bool windowGone = false;
+    std::wstring box;
+    bool doneShown = false;
+    bool anotherBox = false;
+};
+
+HWND SummaryBox()
+{
+    for (HWND window = nullptr; (window = FindWindowExW(nullptr, window, L"#32770", nullptr)) != nullptr;)
+        if (IsWindowVisible(window) && window != GetProgressWindowHandle()) return window;
+    return nullptr;
+}
+
+void StopHand(StopSeen* seen)
+{
+    HWND probe = nullptr;
+    seen->probeShown = HandWaitUntil([&] { return (probe = FindProbeProgress()) != nullptr; }, 30000);
+    if (!probe) return;
+    HandPressButton(probe, IDCANCEL);
+    seen->windowGone = HandWaitUntil([] { return !FindProbeProgress(); }, 10000);
+    HWND box = nullptr;
+    HandWaitUntil([&] { return (box = SummaryBox()) != nullptr; }, 30000);
+    if (!box) return;
+    seen->doneShown = GetDlgItem(box, IDC_DONE_PRICES) != nullptr;
+    PaintedNow(box);
+    SaveScreenshot(s_out + "\\broker_probe_stopped.bmp");
+    seen->box = HandAnswerBox(box, IDOK);
+    if (HWND more = HandWaitForDialogOrProgramIdle(L"Velmora22")) {
+        seen->anotherBox = true;
+        HandAnswerBox(more, IDOK);
     }
 }
 
@@ -163,15 +202,11 @@ int RunBrokerUpdate(int argc, char** argv)
     const std::string dayFile = std::string(argv[2]) + "\\DAY\\" + CodeText(stock);
 
     Seen seen;
-    RunPriceUpdateWithHand(frame, [&] { Hand(frame, &seen); });
+    RunPriceUpdateWithHand(frame, [&] { Hand(&seen); });
 
-    Check(seen.banner, "the probe showed its banner over the main window");
-    RECT client;
-    GetClientRect(frame, &client);
-    Note("banner %ld x %ld", seen.bannerRect.right - seen.bannerRect.left, seen.bannerRect.bottom - seen.bannerRect.top);
-    Check(seen.bannerRect.right - seen.bannerRect.left == 600 && seen.bannerRect.bottom - seen.bannerRect.top == 60,
-          "the banner is 600 x 60");
-    Check(!FindBanner(frame), "the banner went with the probe");
+    Check(seen.probeShown, "the probe showed its text in the progress window");
+    Check(seen.probeStopVisible, "the probe's progress window shows 中止");
+    Check(!FindProbeProgress(), "the probe's window went with the probe");
     Check(seen.done, "the run went on to dialog 230");
     Note("dialog 230: [%s] [%s] [%s]", Utf8(seen.texts[0]).c_str(), Utf8(seen.texts[1]).c_str(),
          Utf8(seen.texts[2]).c_str());
@@ -186,6 +221,26 @@ int RunBrokerUpdate(int argc, char** argv)
           "the stock's DAY file ends with the broker's bar of today");
     const std::string requests = ReadWholeBytes(s_standIns + "\\requests.txt");
     Check(requests.find("auth/") == std::string::npos, "the stored session was used: no login");
+
+    // Again on a stored session, the broker now silent on the probe.
+    StoreSessionOfAnEarlierRun(broker);
+    std::vector<StandInRow> silent = Replies();
+    for (StandInRow& row : silent)
+        if (row.path == "/e_api_v4r10/price/*") {
+            row.delayMs = 60000;
+            row.action = "hang";
+        }
+    WriteStandInReplies(s_standIns, silent);
+    g_updateDialogRecord.doneShown = 0;
+    StopSeen stop;
+    RunPriceUpdateWithHand(frame, [&] { StopHand(&stop); });
+    Check(stop.probeShown, "the probe's progress window came again");
+    Check(stop.windowGone, "中止 closed the probe's window");
+    Note("box after the stop: %s", Utf8(stop.box).c_str());
+    // "ユーザーが中止しました..."
+    Check(stop.box.find(L"\u30e6\u30fc\u30b6\u30fc\u304c\u4e2d\u6b62") == 0, "one box says that the user stopped");
+    Check(!stop.doneShown && g_updateDialogRecord.doneShown == 0, "no done dialog follows the stop");
+    Check(!stop.anotherBox, "nothing else follows the stop");
 
     g_platformTestHooks.clockOverride = false;
     SendMessageW(frame, WM_CLOSE, 0, 0);

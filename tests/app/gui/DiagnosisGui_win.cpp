@@ -118,7 +118,9 @@ void Hand(Seen* seen)
     seen->waitingShown = TextOf(dialog, IDC_NET_DIAG_CODE) == waiting;
     SaveScreenshot(s_out + "\\01-running.bmp");
     // The run ends within the probes' time limits; a minute at most here.
-    HandWaitUntil([&] { return TextOf(dialog, IDC_NET_DIAG_CODE) != waiting; }, 60000);
+    // On the way the code field counts the finished probes; the buttons
+    // come with the result.
+    HandWaitUntil([&] { return IsWindowEnabled(GetDlgItem(dialog, IDC_NET_DIAG_SAVE)) != 0; }, 60000);
     // The report and the buttons follow the code in the same step.
     HandSettled(dialog);
     seen->code = TextOf(dialog, IDC_NET_DIAG_CODE);
