@@ -355,14 +355,14 @@ void FillSettingsPackageList(HWND list)
     }
 }
 
-void DownloadSettingsPackage(HWND)
+bool DownloadSettingsPackage(HWND)
 {
     EmptyDownloadFolder();
     char requestPath[kSettingsPackagePathBytes];
     char localPath[kSettingsPackagePathBytes];
     if (!BuildPackagePaths(g_settingsPackages.chosenName, requestPath, localPath)) {
         ShowDownloadFailure(kNetErrorUnexpectedReply);
-        return;
+        return false;
     }
     PlatformCreateFolder(kSettingsDownloadFolder);
     OpenStoppableWait(kTextDownloadingPackage);
@@ -373,25 +373,27 @@ void DownloadSettingsPackage(HWND)
     if (!fetched) {
         EmptyDownloadFolder();
         if (g_settingsDownloadError != kNetErrorStopped) ShowDownloadFailure(g_settingsDownloadError);
-        return;
+        return false;
     }
     MakeDataRootCurrent();
     if (!ExtractZipToFolder(localPath, kSettingsDownloadPrefix, false, kPackageUnpackLimits)) {
         EmptyDownloadFolder();
         ShowMessageText(nullptr, kTextPackageUnpackFailed, kTextPackageUnpackCaption, MB_OK | MB_ICONSTOP);
-        return;
+        return false;
     }
     char folder[256];
     PackageFolderOfPath(localPath, folder, sizeof folder);
     DatFiles files;
     PlatformListFolder(folder, CollectDatFile, &files);
-    for (const std::string& name : files.names) {
-        char path[kSettingsPackagePathBytes];
-        snprintf(path, sizeof path, "%s\\%s", folder, name.c_str());
-        MakeDataRootCurrent();
-        ApplySettingsFile(path);
-    }
+    std::vector<std::string> paths;
+    for (const std::string& name : files.names) paths.push_back(std::string(folder) + "\\" + name);
+    std::vector<const char*> pathTexts;
+    for (const std::string& path : paths) pathTexts.push_back(path.c_str());
+    // A package with one file the program would not load is refused whole
+    // (told by the check, which names the file) and leaves nothing behind.
+    const bool applied = ApplySettingsPackage(pathTexts.data(), static_cast<int>(pathTexts.size()));
     EmptyDownloadFolder();
+    return applied;
 }
 
 INT_PTR CALLBACK SettingsDownloadDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -409,8 +411,10 @@ INT_PTR CALLBACK SettingsDownloadDlgProc(HWND dialog, UINT message, WPARAM wPara
             if (HIWORD(wParam) == LBN_SELCHANGE) ChoosePackage();
             return TRUE;
         case IDC_SETTINGS_DOWNLOAD:
-            DownloadSettingsPackage(dialog);
-            if (ShowMessageText(nullptr, kTextPackagesDoneQuestion, kProgramTitle, MB_YESNO | MB_ICONQUESTION) == IDYES)
+            // The question says the files arrived: not after a package that
+            // failed or was refused.
+            if (DownloadSettingsPackage(dialog) &&
+                ShowMessageText(nullptr, kTextPackagesDoneQuestion, kProgramTitle, MB_YESNO | MB_ICONQUESTION) == IDYES)
                 DestroyWindow(dialog);
             return TRUE;
         case IDCANCEL:
