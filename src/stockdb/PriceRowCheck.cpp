@@ -116,14 +116,19 @@ void NoteRefusedRow(PriceRowFault fault, PackedDate date, const char* source)
     NoteRefusedRows(fault, 1, date, source);
 }
 
+void NoteRefusedStockRows(PriceRowFault fault, int32_t count, PackedDate date, PackedStockCode code)
+{
+    char source[16] = "DAY\\";
+    StockCodeToBuffer(code, source + 4);
+    source[8] = 0;
+    NoteRefusedRows(fault, count, date, source);
+}
+
 bool RefuseImpossibleBar(const DailyBar& bar, PackedDate latestDate, PackedStockCode code)
 {
     const PriceRowFault fault = CheckDailyBar(bar, latestDate);
     if (fault == PriceRowFault::None) return false;
-    char source[16] = "DAY\\";
-    StockCodeToBuffer(code, source + 4);
-    source[8] = 0;
-    NoteRefusedRow(fault, bar.date, source);
+    NoteRefusedStockRows(fault, 1, bar.date, code);
     return true;
 }
 

@@ -52,6 +52,8 @@ PackedDate ArchiveFirstDateOfName(const char* name);
 // CheckDailyBar, and a bar that fails it noted (NoteRefusedRow, the source
 // "DAY\<code>"): true when the bar is refused.
 bool RefuseImpossibleBar(const DailyBar& bar, PackedDate latestDate, PackedStockCode code);
+// Rows of one stock refused by a reader before they became bars (source "DAY\<code>").
+void NoteRefusedStockRows(PriceRowFault fault, int32_t count, PackedDate date, PackedStockCode code);
 
 // The refused rows of the run so far, whatever thread refused them.
 struct RefusedRowTally {
