@@ -5,6 +5,7 @@
 
 #include "online/BrokerClient.h"
 #include "online/BrokerPrices.h"
+#include "stockdb/PriceRowCheck.h"
 
 #include <string>
 
@@ -19,7 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(result == 0 || result == -5 || result == -8 || result == -13);
     int filled = 0;
     for (int i = 0; i < 3; ++i) {
-        FUZZ_CHECK(entries[i].code == codes[i] && entries[i].reserved == 0);
+        FUZZ_CHECK(entries[i].code == codes[i]);
+        // A refused row keeps its date and carries no prices.
+        const PriceRowFault fault = static_cast<PriceRowFault>(entries[i].fault);
+        FUZZ_CHECK(fault == PriceRowFault::None || fault == PriceRowFault::PriceOutOfRange ||
+                   fault == PriceRowFault::Duplicate);
+        if (fault != PriceRowFault::None)
+            FUZZ_CHECK(entries[i].date == today && entries[i].current == 0 && entries[i].volume == 0 &&
+                       entries[i].time == 0);
         FUZZ_CHECK(entries[i].date == 0 || entries[i].date == today);
         FUZZ_CHECK((entries[i].time >> 16) <= 23 && (entries[i].time >> 8 & 0xff) <= 59 && (entries[i].time & 0xff) == 0);
         if (entries[i].date) ++filled;

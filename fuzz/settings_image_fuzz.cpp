@@ -6,7 +6,8 @@
 // every checked field holds a value the program can use; a file that needed
 // any field cleaned is kept aside and told once, and a whole file keeps the
 // bytes a load has no business with; a saved image loads back as it was,
-// as a whole file.
+// as a whole file. The check of a downloaded package accepts exactly the
+// image files of the image's size that this load takes whole.
 #include "FuzzSupport.h"
 
 #include "chart/Palette.h"
@@ -142,6 +143,8 @@ void MakeImageFile(const uint8_t* data, size_t size, std::vector<uint8_t>* file,
 void CheckStartUpLoad(const uint8_t* data, size_t size)
 {
     WriteFuzzFile("vlmra.dat", data, size);
+    // The check of a downloaded package judges an image as this load does.
+    const bool passesPackageCheck = SettingsImageFilePassesChecks("vlmra.dat");
     bool taken = size >= kImageBytes;
     memset(&g_settings, 0x5A, kImageBytes);
     g_firstStartDisplay = taken;
@@ -154,6 +157,7 @@ void CheckStartUpLoad(const uint8_t* data, size_t size)
     const bool damaged = g_uiEventLog.messages > 0;
     FUZZ_CHECK(g_uiEventLog.messages <= 1 && (taken || !damaged));
     FUZZ_CHECK(TakeFuzzKeptCopies("vlmra_damaged_") == (damaged ? 1 : 0));
+    FUZZ_CHECK(passesPackageCheck == (size == kImageBytes && !damaged));
     if (taken && !damaged) {
         CheckMigrated(g_settings);
         static SettingsImage stored;

@@ -319,19 +319,7 @@ bool LoadMainOrBackupFile(const char* noneLoads)
     return backup > 0;
 }
 
-// Whether a backup would load: read into a table of its own, so that the
-// check changes nothing.
-bool BackupPassesChecks(const char* backup, void*)
-{
-    int64_t size = 0;
-    uint8_t* bytes = ReadKnownGroupFile(backup, &size);
-    GroupTable* table = bytes ? static_cast<GroupTable*>(malloc(sizeof(GroupTable))) : nullptr;
-    bool converted = false;
-    const bool passes = table && ReadGroupImage(bytes, size, FindOlderLayout(size), table, &converted);
-    free(table);
-    free(bytes);
-    return passes;
-}
+bool BackupPassesChecks(const char* backup, void*) { return GroupFilePassesChecks(backup); }
 
 // The backups turn only after grp.dat was written: a failed save leaves
 // every file as it was, the oldest backup too. A backup that would not load
@@ -375,6 +363,19 @@ int LoadGroupImage(const void* bytes, int64_t size, bool* converted)
     // The stock records still carry the bits of the table loaded before.
     SyncAllMembershipBits();
     return 0;
+}
+
+// Read into a table of its own, so that the check changes nothing.
+bool GroupFilePassesChecks(const char* path)
+{
+    int64_t size = 0;
+    uint8_t* bytes = ReadKnownGroupFile(path, &size);
+    GroupTable* table = bytes ? static_cast<GroupTable*>(malloc(sizeof(GroupTable))) : nullptr;
+    bool converted = false;
+    const bool passes = table && ReadGroupImage(bytes, size, FindOlderLayout(size), table, &converted);
+    free(table);
+    free(bytes);
+    return passes;
 }
 
 int LoadGroupFile(const char* path)

@@ -29,6 +29,8 @@ bool InitGroups();
 // is no stock code): the live table is then left as it was. Condition
 // slots and members beyond the counts are not read.
 int LoadGroupFile(const char* path);
+// Whether LoadGroupFile would load the file; reads only.
+bool GroupFilePassesChecks(const char* path);
 // The same on bytes already read; *converted tells whether the file must
 // be rewritten in the current form.
 int LoadGroupImage(const void* bytes, int64_t size, bool* converted);

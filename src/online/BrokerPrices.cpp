@@ -45,25 +45,28 @@ const char* FindWithin(Span span, const char* pattern)
     return nullptr;
 }
 
-// The value of "key":"..." inside the object; false when missing, not
-// closed inside the object, or longer than kValueBytes - 1.
-bool ValueIn(Span span, const char* key, char (&out)[kValueBytes])
+enum class Member { Missing, Read, TooLong };
+
+// The value of "key":"..." inside the object: Missing when there is none
+// (or it is not closed inside the object), TooLong beyond kValueBytes - 1.
+Member MemberIn(Span span, const char* key, char (&out)[kValueBytes])
 {
     char pattern[48];
     snprintf(pattern, sizeof pattern, "\"%s\":\"", key);
     out[0] = 0;
     const char* found = FindWithin(span, pattern);
-    if (!found) return false;
+    if (!found) return Member::Missing;
     const char* value = found + strlen(pattern);
     size_t length = 0;
-    while (value + length < span.end && value[length] != '"') {
-        if (++length >= kValueBytes) return false;
-    }
-    if (value + length >= span.end) return false;
+    while (value + length < span.end && value[length] != '"') ++length;
+    if (value + length >= span.end) return Member::Missing;
+    if (length >= kValueBytes) return Member::TooLong;
     memcpy(out, value, length);
     out[length] = 0;
-    return true;
+    return Member::Read;
 }
+
+bool ValueIn(Span span, const char* key, char (&out)[kValueBytes]) { return MemberIn(span, key, out) == Member::Read; }
 
 // The integer part of a decimal text (sign, digits, optional fraction of digits).
 bool ParseIntegerPart(const char* text, int64_t* value)
@@ -89,11 +92,23 @@ bool ParseIntegerPart(const char* text, int64_t* value)
 
 bool FitsInt32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
-void ReadPrice(Span span, const char* key, int32_t* field)
+// A price (or, with thousands, an index's volume) into field: 0 when the
+// object has none or leaves it empty; false, with field 0, for a value that
+// is no number fitting 32 bits.
+bool ReadPrice(Span span, const char* key, int32_t* field, bool thousands = false)
 {
     char text[kValueBytes];
     int32_t value = 0;
-    *field = ValueIn(span, key, text) && ParseBrokerPrice(text, &value) ? value : 0;
+    *field = 0;
+    switch (MemberIn(span, key, text)) {
+    case Member::Missing: return true;
+    case Member::TooLong: return false;
+    case Member::Read: break;
+    }
+    if (text[0] == 0) return true;
+    if (!(thousands ? ParseBrokerThousands(text, &value) : ParseBrokerPrice(text, &value))) return false;
+    *field = value;
+    return true;
 }
 
 // The data array: the text after "key": and its "[", or null.
@@ -121,14 +136,49 @@ int CountOccurrences(const char* text, const char* pattern)
     return count;
 }
 
-void ReadBar(Span span, DailyBar* bar)
+// False when a value is no number that fits.
+bool ReadBar(Span span, DailyBar* bar)
 {
-    ReadPrice(span, "pDOP", &bar->open);
-    ReadPrice(span, "pDHP", &bar->high);
-    ReadPrice(span, "pDLP", &bar->low);
-    ReadPrice(span, "pDPP", &bar->close);
-    ReadPrice(span, "pDV", &bar->volume);
+    bool read = ReadPrice(span, "pDOP", &bar->open);
+    read &= ReadPrice(span, "pDHP", &bar->high);
+    read &= ReadPrice(span, "pDLP", &bar->low);
+    read &= ReadPrice(span, "pDPP", &bar->close);
+    read &= ReadPrice(span, "pDV", &bar->volume);
+    return read;
 }
+
+// An entry whose row cannot be taken: dated, without prices.
+void RefuseEntry(BrokerQuoteEntry* entry, PriceRowFault fault, PackedDate today)
+{
+    const PackedStockCode code = entry->code;
+    *entry = BrokerQuoteEntry{};
+    entry->code = code;
+    entry->date = today;
+    entry->fault = static_cast<uint32_t>(fault);
+}
+
+void ReadQuote(Span object, BrokerQuoteEntry* entry, PackedDate today)
+{
+    char text[kValueBytes];
+    *entry = BrokerQuoteEntry{entry->code, 0, 0, today, 0, 0, 0, 0, 0};
+    bool read = ReadPrice(object, "pDPP", &entry->current);
+    read &= ReadPrice(object, "pDOP", &entry->open);
+    read &= ReadPrice(object, "pDHP", &entry->high);
+    read &= ReadPrice(object, "pDLP", &entry->low);
+    read &= ReadPrice(object, "pDV", &entry->volume, IsApiIndexCode(entry->code));
+    if (!read) {
+        RefuseEntry(entry, PriceRowFault::PriceOutOfRange, today);
+        return;
+    }
+    if (ValueIn(object, "tDPP:T", text)) entry->time = ParseBrokerQuoteTime(text);
+}
+
+// The bars kept so far end with a date the reply gives again: that bar
+// goes, and so does every later bar of the date.
+struct HistoryDispute {
+    PackedDate date;
+    int32_t rows;
+};
 
 }  // namespace
 
@@ -196,7 +246,8 @@ int32_t ReadMarketPriceReply(const char* reply, BrokerQuoteEntry* entries, int c
     const char* array = DataArray(reply, "\"aCLMMfdsMarketPrice\":");
     if (!array) return kBrokerJsonError;
     int matched = 0;
-    for (const char* at = strchr(array, '{'); at && matched < count; ) {
+    // Every object is read, so that a second one of a code is seen.
+    for (const char* at = strchr(array, '{'); at; ) {
         const Span object = ObjectAt(at);
         at = strchr(object.end, '{');
         char text[kValueBytes];
@@ -208,18 +259,11 @@ int32_t ReadMarketPriceReply(const char* reply, BrokerQuoteEntry* entries, int c
         for (int i = 0; i < count && !entry; ++i)
             if (entries[i].code == code) entry = &entries[i];
         if (!entry) continue;
-        *entry = BrokerQuoteEntry{};
-        entry->code = code;
-        entry->date = today;
-        ReadPrice(object, "pDPP", &entry->current);
-        ReadPrice(object, "pDOP", &entry->open);
-        ReadPrice(object, "pDHP", &entry->high);
-        ReadPrice(object, "pDLP", &entry->low);
-        if (ValueIn(object, "tDPP:T", text)) entry->time = ParseBrokerQuoteTime(text);
-        int32_t volume = 0;
-        if (ValueIn(object, "pDV", text) &&
-            (IsApiIndexCode(code) ? ParseBrokerThousands(text, &volume) : ParseBrokerPrice(text, &volume)))
-            entry->volume = volume;
+        if (entry->date != 0) {
+            RefuseEntry(entry, PriceRowFault::Duplicate, today);
+            continue;
+        }
+        ReadQuote(object, entry, today);
         ++matched;
     }
     return matched > 0 ? kBrokerOk : kBrokerNoPrices;
@@ -239,6 +283,7 @@ int32_t ReadPriceHistoryReply(const char* reply, PackedStockCode code, PriceSeri
     const PackedDate latest = LatestPossibleDate(0);
     int skip = CountOccurrences(array, "\"sDate\"") - kBrokerHistoryEntries;
     int kept = 0;
+    HistoryDispute dispute = {};
     for (const char* at = strchr(array, '{'); at && kept < kMaxDailyBars; ) {
         const Span object = ObjectAt(at);
         at = strchr(object.end, '{');
@@ -249,13 +294,27 @@ int32_t ReadPriceHistoryReply(const char* reply, PackedStockCode code, PriceSeri
         DailyBar bar = {};
         bar.date = PackDate(static_cast<int>(date / 10000), static_cast<int>(date / 100 % 100),
                             static_cast<int>(date % 100));
-        ReadBar(object, &bar);
+        if (!ReadBar(object, &bar)) {
+            NoteRefusedStockRows(PriceRowFault::PriceOutOfRange, 1, bar.date, code);
+            continue;
+        }
         if (bar.open == 0 && bar.high == 0 && bar.low == 0 && bar.close == 0) continue;
         if (RefuseImpossibleBar(bar, latest, code)) continue;
+        if (bar.date == dispute.date) {
+            ++dispute.rows;
+            continue;
+        }
+        if (kept > 0 && bar.date == series->bars[kept - 1].date) {
+            if (dispute.rows > 0) NoteRefusedStockRows(PriceRowFault::Duplicate, dispute.rows, dispute.date, code);
+            dispute = HistoryDispute{bar.date, 2};
+            --kept;
+            continue;
+        }
         // The series stays strictly ascending.
-        if (kept > 0 && bar.date <= series->bars[kept - 1].date) continue;
+        if (kept > 0 && bar.date < series->bars[kept - 1].date) continue;
         series->bars[kept++] = bar;
     }
+    if (dispute.rows > 0) NoteRefusedStockRows(PriceRowFault::Duplicate, dispute.rows, dispute.date, code);
     series->count = kept;
     return kept > 0 ? kBrokerOk : kBrokerNoPrices;
 }

@@ -12,7 +12,7 @@
 
 struct BrokerQuoteEntry {
     PackedStockCode code;    // the requested API code
-    uint32_t reserved;
+    uint32_t fault;          // a PriceRowFault: the reply's row for the code cannot be taken (its prices are 0)
     uint32_t time;           // hour << 16 | minute << 8 of the current price, 0 = none
     PackedDate date;         // today, when the code was in the reply
     int32_t open;
@@ -42,12 +42,17 @@ int32_t FetchPriceHistory(PackedStockCode code, const char* market, PriceSeries*
 // Entries must already hold their codes (the rest zero). Reads the reply
 // of a market-price request (after the maintenance check): 0, -13 for a
 // p_errno other than "0", -8 without the data array, -5 when no object
-// matched a requested code.
+// matched a requested code. An object with a price or volume that is no
+// number that fits (26 digits, "1e400"), or a second object of one code,
+// leaves its entry dated but without prices and with its fault set: the
+// reply does not say which of two rows is right.
 int32_t ReadMarketPriceReply(const char* reply, BrokerQuoteEntry* entries, int count, PackedDate today);
 // Reads a history reply into series (zeroed, its code set): 0, -7 without
 // p_errno, -14 for a p_errno not starting with "0", -8 without the data
-// array, -5 when no bar was kept. Bars of impossible dates, or not later
-// than the last bar kept, are dropped.
+// array, -5 when no bar was kept. Bars of impossible dates, or earlier
+// than the last bar kept, are dropped; bars that cannot be prices (values
+// that are no number that fits among them) and every bar of a date the
+// reply gives twice are refused and noted in the run's tally.
 int32_t ReadPriceHistoryReply(const char* reply, PackedStockCode code, PriceSeries* series);
 
 // A price text as whole yen: decimal digits with an optional sign and

@@ -277,7 +277,7 @@ void QueueRealtimeQuotes(const BrokerQuoteEntry* entries, int count)
 {
     for (int i = 0; i < count; ++i) {
         const BrokerQuoteEntry& entry = entries[i];
-        if (entry.open < 1 || entry.high < 1 || entry.low < 1 || entry.current < 1) continue;
+        if (entry.fault != 0 || entry.open < 1 || entry.high < 1 || entry.low < 1 || entry.current < 1) continue;
         if (!__atomic_load_n(&g_privateSettings.realtimeFeedOn, __ATOMIC_RELAXED) || !s_running) continue;
         BrokerQuoteRecord record;
         BuildQuoteRecord(entry, FromBrokerCode(entry.code), &record);

@@ -246,10 +246,12 @@ void PollRssMailslot()
     UpdateRssStatus();
 }
 
+bool IsLiveQuoteDate(PackedDate date) { return date == GetTodayPacked() || date == GetLastTradingDay(); }
+
 int32_t ApplyRealtimeBar(PackedStockCode code, const DailyBar& bar, PackedDate date, int32_t time, const char* text)
 {
     int32_t result = 0;
-    if ((date == GetTodayPacked() || date == GetLastTradingDay()) && g_rssLinkHooks.applyRealtimeQuote)
+    if (IsLiveQuoteDate(date) && g_rssLinkHooks.applyRealtimeQuote)
         result = g_rssLinkHooks.applyRealtimeQuote(code, bar, date, time) ? 0 : 1;
     if (date > g_rssLink.latestDate) {
         g_rssLink.latestDate = date;

@@ -138,6 +138,8 @@ constexpr uint32_t kRssDrainLimitBytes = 1u << 22;
 // Counts and logs a refused quote (the received line, the reason).
 void NoteRefusedRssQuote(const char* line, const char* reason);
 
+// Today or the last trading day: the only days a live quote may change.
+bool IsLiveQuoteDate(PackedDate date);
 // A bar of today (or the last trading day) merged into the stock; 1 when
 // the merge left the stock as it was, else 0. text is the received line.
 int32_t ApplyRealtimeBar(PackedStockCode code, const DailyBar& bar, PackedDate date, int32_t time, const char* text);

@@ -140,11 +140,14 @@ int32_t ReadPriceRow(FieldReader* reader, PackedStockCode* code, DailyBar* bar, 
     return 0;
 }
 
-// The check every path applies to its rows, and the time of day.
+// The check every path applies to its rows, the time of day, and the day:
+// a quote of an older day would rewrite that day's stored bar.
 PriceRowFault CheckQuote(const DailyBar& bar, int32_t time)
 {
-    const PriceRowFault fault = CheckDailyBar(bar, LatestPossibleDate(0));
-    return fault != PriceRowFault::None ? fault : CheckTimeOfDay(time >> 16, time >> 8 & 0xff, time & 0xff);
+    PriceRowFault fault = CheckDailyBar(bar, LatestPossibleDate(0));
+    if (fault == PriceRowFault::None) fault = CheckTimeOfDay(time >> 16, time >> 8 & 0xff, time & 0xff);
+    if (fault == PriceRowFault::None && !IsLiveQuoteDate(bar.date)) fault = PriceRowFault::OtherDate;
+    return fault;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "analysis/Groups.h"
 #include "chart/TrendLineHooks.h"
 #include "chart/TrendLines.h"
+#include "online/CommLog.h"
+#include "online/HttpHelpersTexts.h"
 #include "online/SettingsApplyTexts.h"
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"
@@ -96,6 +98,12 @@ void ApplySettingsImage(const char* path)
 {
     if (!AskYes(kTextImageQuestion)) {
         Inform(kTextImageCancelled);
+        return;
+    }
+    // The image replaced stays in the backups, so that a package that
+    // proves wrong can be undone.
+    if (KeepSettingsFileBackup() != 0) {
+        Stop(kTextImageBackupFailed);
         return;
     }
     // The loader takes the display fields with the same repairs as
@@ -262,6 +270,48 @@ bool HasMemoRecordSize(const char* bytes, int64_t size)
     return recordSize == kMemoRecordBytes || recordSize == kOldMemoRecordBytes;
 }
 
+// --- Checks of a whole package ---------------------------------------------------------
+
+bool TrendLineFilePassesChecks(const char* path)
+{
+    TrendLineBlock table(static_cast<TrendLineTable*>(calloc(1, sizeof(TrendLineTable))));
+    int64_t size = 0;
+    char* bytes = table ? LoadWholeFile(path, &size, true) : nullptr;
+    const bool passes = bytes && LoadTrendLineImage(bytes, size, table.get()) == 0;
+    FreeWholeFile(bytes);
+    return passes;
+}
+
+bool MemoFilePassesChecks(const char* path)
+{
+    int64_t size = 0;
+    char* bytes = LoadWholeFile(path, &size, true);
+    MemoTable* table = bytes && HasMemoRecordSize(bytes, size)
+                           ? UpgradeMemoTable(bytes, size, MemoSettingsSizes(), true)
+                           : nullptr;
+    FreeWholeFile(bytes);
+    FreeMemoTable(table);
+    return table != nullptr;
+}
+
+const char* FileNameOfPath(const char* path)
+{
+    const char* name = path;
+    for (const char* c = path; *c; ++c)
+        if (*c == '\\' || *c == '/') name = c + 1;
+    return name;
+}
+
+void RefusePackage(const char* path, SettingsFileFault fault)
+{
+    const char* reason = fault == SettingsFileFault::UnknownKind ? kTextPackageFileUnknownKind : kTextPackageFileFailsChecks;
+    const char* name = FileNameOfPath(path);
+    WriteCommLog(kTextLabelSettingsPackage, kTextPackageCheckHost, 0, name, 0, 0, reason);
+    char text[768];
+    snprintf(text, sizeof text, kTextPackageRefused, name, reason);
+    Stop(text);
+}
+
 }  // namespace
 
 void SetSettingsApplyHooks(const SettingsApplyHooks& hooks) { s_hooks = hooks; }
@@ -286,6 +336,36 @@ bool ClassifySettingsFile(const char* path, SettingsFileInfo* info)
         FreeWholeFile(bytes);
     }
     return info->isSettingsImage || info->isGroupFile || info->isTrendLineFile || info->isMemoFile;
+}
+
+SettingsFileFault CheckSettingsFile(const char* path)
+{
+    SettingsFileInfo info;
+    if (!ClassifySettingsFile(path, &info)) return SettingsFileFault::UnknownKind;
+    bool passes;
+    if (info.isSettingsImage) passes = SettingsImageFilePassesChecks(path);
+    else if (info.isGroupFile) passes = GroupFilePassesChecks(path);
+    else if (info.isTrendLineFile) passes = TrendLineFilePassesChecks(path);
+    else passes = MemoFilePassesChecks(path);
+    return passes ? SettingsFileFault::None : SettingsFileFault::FailsChecks;
+}
+
+bool ApplySettingsPackage(const char* const* paths, int count)
+{
+    MakeDataRootCurrent();
+    for (int k = 0; k < count; ++k) {
+        const SettingsFileFault fault = CheckSettingsFile(paths[k]);
+        if (fault != SettingsFileFault::None) {
+            RefusePackage(paths[k], fault);
+            return false;
+        }
+    }
+    // The paths are relative to the data root, which a file's step may leave.
+    for (int k = 0; k < count; ++k) {
+        MakeDataRootCurrent();
+        ApplySettingsFile(paths[k]);
+    }
+    return true;
 }
 
 void ApplySettingsFile(const char* path)

@@ -30,6 +30,22 @@ struct SettingsFileInfo {
 bool ClassifySettingsFile(const char* path, SettingsFileInfo* info);
 // Asks, applies and reports one file; the frame is refreshed in every case.
 void ApplySettingsFile(const char* path);
+
+// Why the file of a package would not load.
+enum class SettingsFileFault : int32_t {
+    None = 0,
+    UnknownKind,   // a size (and header) of none of the four kinds, or no file
+    FailsChecks,   // the loader of its kind would refuse it (or, for vlmra.dat, default a field)
+};
+// The file classified and checked, reading only, by the checks its kind's
+// loader makes when the program starts.
+SettingsFileFault CheckSettingsFile(const char* path);
+// A package's files (the paths of its folder's *.dat files in the
+// listing's order). Every file is checked before any is applied: one that
+// fails refuses the whole package, with a log line and a box naming the
+// file, and nothing changes (false). Otherwise each file is applied as
+// ApplySettingsFile does (true).
+bool ApplySettingsPackage(const char* const* paths, int count);
 void MergeDownloadedTrendLines(const char* path);
 void MergeDownloadedMemos(const char* path);
 

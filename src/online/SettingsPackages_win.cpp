@@ -386,14 +386,15 @@ bool DownloadSettingsPackage(HWND)
     PackageFolderOfPath(localPath, folder, sizeof folder);
     DatFiles files;
     PlatformListFolder(folder, CollectDatFile, &files);
-    for (const std::string& name : files.names) {
-        char path[kSettingsPackagePathBytes];
-        snprintf(path, sizeof path, "%s\\%s", folder, name.c_str());
-        MakeDataRootCurrent();
-        ApplySettingsFile(path);
-    }
+    std::vector<std::string> paths;
+    for (const std::string& name : files.names) paths.push_back(std::string(folder) + "\\" + name);
+    std::vector<const char*> pathTexts;
+    for (const std::string& path : paths) pathTexts.push_back(path.c_str());
+    // A package with one file the program would not load is refused whole
+    // (told by the check, which names the file) and leaves nothing behind.
+    const bool applied = ApplySettingsPackage(pathTexts.data(), static_cast<int>(pathTexts.size()));
     EmptyDownloadFolder();
-    return true;
+    return applied;
 }
 
 INT_PTR CALLBACK SettingsDownloadDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
@@ -411,8 +412,8 @@ INT_PTR CALLBACK SettingsDownloadDlgProc(HWND dialog, UINT message, WPARAM wPara
             if (HIWORD(wParam) == LBN_SELCHANGE) ChoosePackage();
             return TRUE;
         case IDC_SETTINGS_DOWNLOAD:
-            // Only a package that came and was applied is "done": after a
-            // stop or a failure the window stays as it is.
+            // The question says the files arrived: not after a package that
+            // failed or was refused.
             if (DownloadSettingsPackage(dialog) &&
                 ShowMessageText(nullptr, kTextPackagesDoneQuestion, kProgramTitle, MB_YESNO | MB_ICONQUESTION) == IDYES)
                 DestroyWindow(dialog);

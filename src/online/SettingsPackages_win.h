@@ -22,7 +22,8 @@ int32_t FetchSettingsPackageList(int32_t mode, PackageNameSlot* names, int32_t m
 // Rebuilds the shown names from the password and adds their titles to the
 // emptied list box.
 void FillSettingsPackageList(HWND list);
-// Downloads, unpacks and applies the chosen package; false when it was
-// stopped or failed (told by its own box, a stop by none).
+// Downloads, unpacks, checks and applies the chosen package: true when its
+// files were applied (each asked and reported by itself), false after a
+// failure or a refusal that was told (or a stop of the user's).
 bool DownloadSettingsPackage(HWND window);
 INT_PTR CALLBACK SettingsDownloadDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -103,11 +103,21 @@ bool StoreQuote(const BrokerQuoteEntry& entry, const TodayPriceDay& wanted, Pric
     return true;
 }
 
+// A row the reply held but that could not be read as one quote goes to the
+// run's tally, which the run tells at its end.
+void NoteRefusedQuote(const BrokerQuoteEntry& entry, const TodayPriceDay& wanted)
+{
+    const PriceRowFault fault = static_cast<PriceRowFault>(entry.fault);
+    NoteRefusedStockRows(fault, fault == PriceRowFault::Duplicate ? 2 : 1, wanted.day, FromBrokerCode(entry.code));
+}
+
 int StoreBatch(const BrokerQuoteEntry* entries, int count, const TodayPriceDay& wanted, PriceSeries* series)
 {
     int stored = 0;
-    for (int i = 0; i < count; ++i)
-        if (entries[i].date != 0 && entries[i].current != 0) stored += StoreQuote(entries[i], wanted, series);
+    for (int i = 0; i < count; ++i) {
+        if (entries[i].fault != 0) NoteRefusedQuote(entries[i], wanted);
+        else if (entries[i].date != 0 && entries[i].current != 0) stored += StoreQuote(entries[i], wanted, series);
+    }
     return stored;
 }
 

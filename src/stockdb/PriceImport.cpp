@@ -206,7 +206,13 @@ int SplitPriceLine(const char* line, int64_t length, FieldSpan fields[kPriceList
     }
 }
 
-LineVerdict ReadPriceLine(const char* line, int64_t length, PackedDate latest, PriceLine* out, PriceRowFault* fault)
+// The dates a source may hold: [first, latest]; first 0 for no lower bound.
+struct SourcePeriod {
+    PackedDate first;
+    PackedDate latest;
+};
+
+LineVerdict ReadPriceLine(const char* line, int64_t length, SourcePeriod period, PriceLine* out, PriceRowFault* fault)
 {
     FieldSpan fields[kPriceListFields];
     if (SplitPriceLine(line, length, fields) < kPriceListFields) return LineVerdict::Refused;
@@ -221,26 +227,47 @@ LineVerdict ReadPriceLine(const char* line, int64_t length, PackedDate latest, P
                    (out->market == kMarketIndex ? IndexVolumeFromField(fields[7], &bar.volume)
                                                 : IntegerFromField(fields[7], &bar.volume));
     if (!numbers) return LineVerdict::Refused;
-    *fault = CheckDailyBar(bar, latest);
+    *fault = CheckDailyBar(bar, period.latest);
+    // A day archive's rows of other days would rewrite bars that archive
+    // has no say over.
+    if (*fault == PriceRowFault::None && bar.date < period.first) *fault = PriceRowFault::OtherDate;
     if (*fault != PriceRowFault::None) return LineVerdict::Impossible;
     return FindStockIndex(out->code) < 0 ? LineVerdict::UnknownStock : LineVerdict::Taken;
 }
 
-// A day already in the slot is replaced by a line of the stock's main market
-// or one with more volume; a new day is added while there is room.
-void PutIntoSlot(MonthSlot* slot, const PriceLine& line, int mainMarket)
+uint16_t MarketBit(int market) { return static_cast<uint16_t>(1u << market); }
+
+// A day already in the slot is replaced by a line of another market when
+// that is the stock's main market or it has more volume; a new day is
+// added while there is room. A second line of a market already read for
+// the day puts the day in dispute. Returns the rows this line refused: 2
+// when it started a dispute (it and the row taken before), 1 for a line of
+// a day in dispute, else 0.
+int PutIntoSlot(MonthSlot* slot, const PriceLine& line, int mainMarket)
 {
     int count = std::clamp(slot->count, 0, kMonthSlotDays);
+    const uint16_t market = MarketBit(line.market);
     for (int i = 0; i < count; ++i) {
         if (slot->bars[i].date != line.bar.date) continue;
+        const uint32_t day = 1u << i;
+        if (slot->disputed & day) return 1;
+        if (slot->marketsSeen[i] & market) {
+            slot->disputed |= day;
+            return 2;
+        }
+        slot->marketsSeen[i] |= market;
         if (line.market == mainMarket || line.bar.volume > slot->bars[i].volume) slot->bars[i] = line.bar;
-        return;
+        return 0;
     }
-    if (count < kMonthSlotDays) slot->bars[count++] = line.bar;
+    if (count < kMonthSlotDays) {
+        slot->bars[count] = line.bar;
+        slot->marketsSeen[count++] = market;
+    }
     slot->count = count;
+    return 0;
 }
 
-void TakePriceLine(const PriceLine& line, MonthSlots* slots)
+int TakePriceLine(const PriceLine& line, MonthSlots* slots)
 {
     int index = FindStockIndex(line.code);
     StockInfoRecord& info = g_stockTable->records[index].info;
@@ -248,7 +275,22 @@ void TakePriceLine(const PriceLine& line, MonthSlots* slots)
         info.market = static_cast<int16_t>(line.market);
         info.listedMarkets |= GetMarketFlag(line.market);
     }
-    PutIntoSlot(&slots->slots[index], line, info.market);
+    return PutIntoSlot(&slots->slots[index], line, info.market);
+}
+
+// The days in dispute leave the slot, the others keep their order.
+void DropDisputedDays(MonthSlot* slot)
+{
+    if (!slot->disputed) return;
+    int kept = 0;
+    const int count = std::clamp(slot->count, 0, kMonthSlotDays);
+    for (int i = 0; i < count; ++i) {
+        if (slot->disputed & (1u << i)) continue;
+        slot->bars[kept] = slot->bars[i];
+        slot->marketsSeen[kept++] = slot->marketsSeen[i];
+    }
+    slot->count = kept;
+    slot->disputed = 0;
 }
 
 // Lines end in CR, LF or CR LF: servers send all three.
@@ -266,10 +308,12 @@ int64_t PastLineEnd(const char* text, int64_t len, int64_t end)
     return end;
 }
 
-void CountImpossibleRow(PriceRowFault fault, PackedDate date, PriceListCounts* found)
+void CountImpossibleRows(PriceRowFault fault, int rows, PackedDate date, PriceListCounts* found)
 {
-    if (found->impossibleRows++ == 0) found->firstImpossibleDate = date;
-    ++found->byFault[static_cast<int>(fault)];
+    if (rows <= 0) return;
+    if (found->impossibleRows == 0) found->firstImpossibleDate = date;
+    found->impossibleRows += rows;
+    found->byFault[static_cast<int>(fault)] += rows;
 }
 
 int StocksInTable() { return g_stockTable ? std::clamp(g_stockTable->count, 0, kMaxStocks) : 0; }
@@ -553,15 +597,18 @@ PackedStockCode ParseStockCodeField(const char* buffer, int64_t len, int64_t* po
 }
 
 int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, PriceListCounts* counts,
-                           PackedDate sourceDate)
+                           PackedDate sourceDate, PackedDate sourceFirstDate)
 {
     PriceListCounts found = {};
     if (counts) *counts = found;
     if (!slots) return 0;
     SetProgressStepCount(static_cast<int>(std::min<int64_t>(len, INT32_MAX)));
     int stocks = StocksInTable();
-    for (int i = 0; i < stocks; ++i) slots->slots[i].count = 0;
-    const PackedDate latest = LatestPossibleDate(sourceDate);
+    for (int i = 0; i < stocks; ++i) {
+        slots->slots[i].count = 0;
+        slots->slots[i].disputed = 0;
+    }
+    const SourcePeriod period = {sourceFirstDate, LatestPossibleDate(sourceDate)};
     // Servers save their lists with a byte-order mark, which would hide
     // the first row (the reference index, by which the price date moves).
     int64_t pos = ByteOrderMarkLength(text, len), nextProgress = kParseProgressStride;
@@ -572,10 +619,12 @@ int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, Pri
             ++found.priceLines;
             PriceLine line = {};
             PriceRowFault fault = PriceRowFault::None;
-            switch (ReadPriceLine(lineStart, lineLength, latest, &line, &fault)) {
-            case LineVerdict::Taken: TakePriceLine(line, slots); break;
+            switch (ReadPriceLine(lineStart, lineLength, period, &line, &fault)) {
+            case LineVerdict::Taken:
+                CountImpossibleRows(PriceRowFault::Duplicate, TakePriceLine(line, slots), line.bar.date, &found);
+                break;
             case LineVerdict::Refused: ++found.refusedLines; break;
-            case LineVerdict::Impossible: CountImpossibleRow(fault, line.bar.date, &found); break;
+            case LineVerdict::Impossible: CountImpossibleRows(fault, 1, line.bar.date, &found); break;
             case LineVerdict::UnknownStock: ++found.unknownStocks; break;
             }
         }
@@ -585,7 +634,10 @@ int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, Pri
             nextProgress = pos + kParseProgressStride;
         }
     }
-    for (int i = 0; i < stocks; ++i) found.slotBars += slots->slots[i].count;
+    for (int i = 0; i < stocks; ++i) {
+        DropDisputedDays(&slots->slots[i]);
+        found.slotBars += slots->slots[i].count;
+    }
     if (counts) *counts = found;
     NextProgressStage();
     return 0;
@@ -657,7 +709,8 @@ int32_t ReadPriceFile(const char* path, bool report, bool* imported)
         return 0;
     }
     PriceListCounts counts = {};
-    ParsePriceListText(text, size, slots, &counts, ArchiveDateOfName(FileNameOf(path)));
+    const char* fileName = FileNameOf(path);
+    ParsePriceListText(text, size, slots, &counts, ArchiveDateOfName(fileName), ArchiveFirstDateOfName(fileName));
     bool cancelled = IsProgressCancelled();
     if (!cancelled) {
         MergeMonthSlots(slots);

@@ -21,14 +21,16 @@ constexpr int kMonthSlotDays = 31;
 struct MonthSlot {
     int32_t count;                      // 0..31
     DailyBar bars[kMonthSlotDays];
+    uint16_t marketsSeen[kMonthSlotDays];   // a bit per market (1 << market) of the rows read for that day
+    uint32_t disputed;                  // bit k: two rows of one market for bars[k]; the parse drops it
 };
-static_assert(sizeof(MonthSlot) == 748);
+static_assert(sizeof(MonthSlot) == 816);
 
 // One slot per stock-table index.
 struct MonthSlots {
     MonthSlot slots[kMaxStocks];
 };
-static_assert(sizeof(MonthSlots) == 3740000);
+static_assert(sizeof(MonthSlots) == 4080000);
 
 // Market numbers of the price lists and the stock master (1..12), 0 = none.
 constexpr int kMarketIndex = 6;         // "i": the indices, whose volume is in thousandths
@@ -66,10 +68,13 @@ struct PriceListCounts {
 // ending in CR, LF or CR LF, a UTF-8 byte-order mark before the first
 // skipped; eight fields: date, code, market, open, high, low, close,
 // volume). A row that cannot be a price, or is dated after sourceDate (0:
-// none) or today, is refused and counted. Drives the progress window and
-// stops when it is cancelled. counts may be null. Returns 0.
+// none) or today, or before sourceFirstDate (0: none), is refused and
+// counted. Two rows of one code, day and market are both refused, and so
+// is every later row of that code and day: the text does not say which is
+// right, and the order of its lines must not decide. Drives the progress
+// window and stops when it is cancelled. counts may be null. Returns 0.
 int32_t ParsePriceListText(const char* text, int64_t len, MonthSlots* slots, PriceListCounts* counts = nullptr,
-                           PackedDate sourceDate = 0);
+                           PackedDate sourceDate = 0, PackedDate sourceFirstDate = 0);
 
 // True when a series loaded empty although the stock's file holds bars:
 // its history could not be read, and storing a merged series would replace

@@ -63,14 +63,38 @@ PackedDate LatestPossibleDate(PackedDate sourceDate)
     return sourceDate != 0 && sourceDate < today ? sourceDate : today;
 }
 
+namespace {
+
+// The period an archive's name gives: one day, or one month.
+void ArchivePeriodOfName(const char* name, PackedDate* first, PackedDate* last)
+{
+    *first = *last = 0;
+    if (!name) return;
+    int year = 0, month = 0, day = 0;
+    if (!DigitsAt(name, 4, &year) || !DigitsAt(name + 4, 2, &month) || month < 1 || month > 12 || year < 1) return;
+    if (!DigitsAt(name + 6, 2, &day)) {
+        *first = PackDate(year, month, 1);
+        *last = PackDate(year, month, DaysInMonth(year, month));
+        return;
+    }
+    if ((name[8] >= '0' && name[8] <= '9') || day < 1 || day > DaysInMonth(year, month)) return;
+    *first = *last = PackDate(year, month, day);
+}
+
+}  // namespace
+
 PackedDate ArchiveDateOfName(const char* name)
 {
-    if (!name) return 0;
-    int year = 0, month = 0, day = 0;
-    if (!DigitsAt(name, 4, &year) || !DigitsAt(name + 4, 2, &month) || month < 1 || month > 12 || year < 1) return 0;
-    if (!DigitsAt(name + 6, 2, &day)) return PackDate(year, month, DaysInMonth(year, month));
-    if (name[8] >= '0' && name[8] <= '9') return 0;
-    return day >= 1 && day <= DaysInMonth(year, month) ? PackDate(year, month, day) : 0;
+    PackedDate first, last;
+    ArchivePeriodOfName(name, &first, &last);
+    return last;
+}
+
+PackedDate ArchiveFirstDateOfName(const char* name)
+{
+    PackedDate first, last;
+    ArchivePeriodOfName(name, &first, &last);
+    return first;
 }
 
 void NoteRefusedRows(PriceRowFault fault, int32_t count, PackedDate date, const char* source)
@@ -92,14 +116,19 @@ void NoteRefusedRow(PriceRowFault fault, PackedDate date, const char* source)
     NoteRefusedRows(fault, 1, date, source);
 }
 
+void NoteRefusedStockRows(PriceRowFault fault, int32_t count, PackedDate date, PackedStockCode code)
+{
+    char source[16] = "DAY\\";
+    StockCodeToBuffer(code, source + 4);
+    source[8] = 0;
+    NoteRefusedRows(fault, count, date, source);
+}
+
 bool RefuseImpossibleBar(const DailyBar& bar, PackedDate latestDate, PackedStockCode code)
 {
     const PriceRowFault fault = CheckDailyBar(bar, latestDate);
     if (fault == PriceRowFault::None) return false;
-    char source[16] = "DAY\\";
-    StockCodeToBuffer(code, source + 4);
-    source[8] = 0;
-    NoteRefusedRow(fault, bar.date, source);
+    NoteRefusedStockRows(fault, 1, bar.date, code);
     return true;
 }
 
@@ -121,6 +150,8 @@ const char* PriceRowFaultName(PriceRowFault fault)
     case PriceRowFault::FutureDate: return kTextRowFaultFutureDate;
     case PriceRowFault::NoTime: return kTextRowFaultNoTime;
     case PriceRowFault::SplitRatio: return kTextRowFaultSplitRatio;
+    case PriceRowFault::OtherDate: return kTextRowFaultOtherDate;
+    case PriceRowFault::Duplicate: return kTextRowFaultDuplicate;
     default: return "";
     }
 }

@@ -21,6 +21,8 @@ enum class PriceRowFault : int32_t {
     FutureDate,        // after the source's own date or today
     NoTime,            // a time of day that is none ("99:99:99")
     SplitRatio,        // a split ratio that no split has
+    OtherDate,         // before the first day of the source's own period (a day archive's other days)
+    Duplicate,         // a second row of one code and day from one source: neither is taken
     Count
 };
 constexpr int kPriceRowFaultKinds = static_cast<int>(PriceRowFault::Count);
@@ -43,10 +45,15 @@ PackedDate LatestPossibleDate(PackedDate sourceDate);
 // A price archive's date from its name: "yyyymmdd..." that day,
 // "yyyymm..." the month's last day; 0 for any other name.
 PackedDate ArchiveDateOfName(const char* name);
+// The first day an archive of that name may hold: "yyyymmdd..." that day,
+// "yyyymm..." the month's first day; 0 for any other name.
+PackedDate ArchiveFirstDateOfName(const char* name);
 
 // CheckDailyBar, and a bar that fails it noted (NoteRefusedRow, the source
 // "DAY\<code>"): true when the bar is refused.
 bool RefuseImpossibleBar(const DailyBar& bar, PackedDate latestDate, PackedStockCode code);
+// Rows of one stock refused by a reader before they became bars (source "DAY\<code>").
+void NoteRefusedStockRows(PriceRowFault fault, int32_t count, PackedDate date, PackedStockCode code);
 
 // The refused rows of the run so far, whatever thread refused them.
 struct RefusedRowTally {

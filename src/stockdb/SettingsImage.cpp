@@ -4,6 +4,7 @@
 #include "platform/Ui.h"
 #include "stockdb/DamagedTableFile.h"
 #include "stockdb/QuietSettingsSaves.h"
+#include "stockdb/RotatingBackups.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImageRules.h"
 #include "stockdb/SettingsImageTexts.h"
@@ -45,7 +46,8 @@ void SetForAllPeriods(SettingsImage* image, int entry, uint16_t value)
     for (IndicatorParams& params : image->indicatorParams) params.entries[entry] = value;
 }
 
-void MigrateFormat(SettingsImage* image)
+// tellOldFormat: the program's own image, whose older form is told once.
+void MigrateFormat(SettingsImage* image, bool tellOldFormat = true)
 {
     IndicatorParams& daily = image->indicatorParams[0];
     if (daily.entries[35] == 0) {
@@ -74,7 +76,7 @@ void MigrateFormat(SettingsImage* image)
         PaletteEntry(image, 63) = 0x0000FF;
         image->reserved1A1C = 0;
         image->onlineUpdateWord = 0;
-        RunHook(g_stockDbHooks.oldSettingsFormatRead);
+        if (tellOldFormat) RunHook(g_stockDbHooks.oldSettingsFormatRead);
     }
     if (version < kFormatVersion300) {
         version = kFormatVersion300;
@@ -330,6 +332,34 @@ int32_t SaveSettingsQuietly()
     if (s_settingsReadError) return s_settingsReadError;
     if (s_settingsLeftAlone) return kNothingSaved;
     return WriteScrambledFileQuietly(kSettingsFile, &g_settings, sizeof g_settings);
+}
+
+bool SettingsImageFilePassesChecks(const char* path)
+{
+    if (GetFileSizeByName(path) != static_cast<int64_t>(sizeof(SettingsImage))) return false;
+    SettingsScratch* scratch = static_cast<SettingsScratch*>(malloc(sizeof(SettingsScratch)));
+    bool passes = scratch && ReadFilePrefix(path, &scratch->file, sizeof scratch->file) == 0;
+    if (passes) {
+        XorBuffer(&scratch->file, sizeof scratch->file, kSettingsXorKey);
+        MigrateFormat(&scratch->file, false);
+        NormaliseImage(&scratch->file);
+        MakeFactorySettings(&scratch->factory);
+        passes = RepairSettingsImageFields(&scratch->file, scratch->factory) == 0;
+    }
+    free(scratch);
+    return passes;
+}
+
+int32_t KeepSettingsFileBackup()
+{
+    MakeDataRootCurrent();
+    if (GetFileSizeByName(kSettingsFile) != static_cast<int64_t>(sizeof(SettingsImage))) return 0;
+    SettingsImage* bytes = static_cast<SettingsImage*>(malloc(sizeof(SettingsImage)));
+    if (!bytes) return kErrorNotEnoughMemory;
+    int32_t error = ReadFilePrefix(kSettingsFile, bytes, sizeof *bytes);
+    if (error == 0) error = RotateTableBackups(kSettingsBackupStem, bytes, sizeof *bytes);
+    free(bytes);
+    return error;
 }
 
 int32_t LoadSettingsImageFile(const char* path)

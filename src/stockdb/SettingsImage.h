@@ -40,6 +40,14 @@ int32_t SaveSettings();
 // field the program cannot use at its factory default.
 // Returns 0 or the read error (nothing changes then).
 int32_t LoadSettingsImageFile(const char* path);
+// Whether an image file would load as vlmra.dat does at start-up with
+// every field as it stands (none taking its default); reads only.
+bool SettingsImageFilePassesChecks(const char* path);
+// vlmra.dat as it lies on disk into the rotating backups BACKUP\vlmra01..03
+// before another image replaces its fields; 0 (also when there is no file
+// yet) or the read or write error.
+constexpr char kSettingsBackupStem[] = "vlmra";
+int32_t KeepSettingsFileBackup();
 
 inline bool IsTimeBackModeOn() { return g_settings.timeBackMode != 0; }
 // The program font size that text and chart geometry use: fresh settings hold 0

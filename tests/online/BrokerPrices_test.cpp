@@ -4,6 +4,7 @@
 #include "online/BrokerFiles.h"
 #include "online/BrokerPrices.h"
 #include "online/BrokerStop.h"
+#include "stockdb/PriceRowCheck.h"
 #include "stockdb/PrivateSettings.h"
 
 #include <gtest/gtest.h>
@@ -93,17 +94,20 @@ TEST(BrokerMarketPriceReply, FieldValues)
         const char* time;
         int32_t expectedCurrent, expectedVolume;
         uint32_t expectedTime;
+        PriceRowFault fault = PriceRowFault::None;
     };
     const Case cases[] = {
         {"index volume in thousands", "101", "2500.75", "1234567.0", "15:00", 2500, 1234, 15u << 16},
         {"sector index", "321", "1", "999", "9:5", 1, 0, 9u << 16 | 5u << 8},
         {"stock volume whole", "7203", "1", "1234567", "00:00", 1, 1234567, 0},
-        {"not a number", "7203", "abc", "1e5", "ab:cd", 0, 0, 0},
-        {"beyond 32 bits", "7203", "2147483648", "99999999999", "24:00", 0, 0, 0},
+        {"not a number", "7203", "abc", "1e5", "ab:cd", 0, 0, 0, PriceRowFault::PriceOutOfRange},
+        {"beyond 32 bits", "7203", "2147483648", "99999999999", "24:00", 0, 0, 0, PriceRowFault::PriceOutOfRange},
+        {"26 digits", "7203", "12345678901234567890123456", "100", "9:00", 0, 0, 0, PriceRowFault::PriceOutOfRange},
+        {"volume 1e400", "7203", "100", "1e400", "9:00", 0, 0, 0, PriceRowFault::PriceOutOfRange},
         {"largest", "7203", "2147483647", "-2147483648", "23:59", 2147483647, -2147483648, 23u << 16 | 59u << 8},
         {"minutes out of range", "7203", "-5", "0", "12:60", -5, 0, 0},
         {"no minutes", "7203", "", "", "12", 0, 0, 0},
-        {"index volume beyond 32 bits", "151", "1", "9999999999999", "1:2", 1, 0, 1u << 16 | 2u << 8},
+        {"index volume beyond 32 bits", "151", "1", "9999999999999999", "1:2", 0, 0, 0, PriceRowFault::PriceOutOfRange},
     };
     for (const Case& c : cases) {
         const QuoteResult read = ReadQuotes(QuoteReply({QuoteObject(c.code, c.current, c.volume, c.time)}), {c.code});
@@ -111,14 +115,25 @@ TEST(BrokerMarketPriceReply, FieldValues)
         EXPECT_EQ(read.entries[0].current, c.expectedCurrent) << c.id;
         EXPECT_EQ(read.entries[0].volume, c.expectedVolume) << c.id;
         EXPECT_EQ(read.entries[0].time, c.expectedTime) << c.id;
+        EXPECT_EQ(read.entries[0].fault, static_cast<uint32_t>(c.fault)) << c.id;
+        EXPECT_EQ(read.entries[0].date, kToday) << c.id;
     }
 }
 
-TEST(BrokerMarketPriceReply, StopsWhenEveryCodeMatched)
+TEST(BrokerMarketPriceReply, ASecondObjectOfACodeRefusesBothWhateverTheirOrder)
 {
-    // A second object of the same code after all codes matched is not read.
-    const QuoteResult read = ReadQuotes(QuoteReply({QuoteObject("7203", "1"), QuoteObject("7203", "2")}), {"7203"});
-    EXPECT_EQ(read.entries[0].current, 1);
+    const std::vector<std::string> replies[] = {
+        {QuoteObject("7203", "1"), QuoteObject("7203", "2")},
+        {QuoteObject("7203", "2"), QuoteObject("7203", "1")},
+        {QuoteObject("7203", "2"), QuoteObject("6758", "5"), QuoteObject("7203", "2")},
+    };
+    for (const auto& objects : replies) {
+        const QuoteResult read = ReadQuotes(QuoteReply(objects), {"7203", "6758"});
+        EXPECT_EQ(read.result, kBrokerOk);
+        EXPECT_EQ(read.entries[0].fault, static_cast<uint32_t>(PriceRowFault::Duplicate));
+        EXPECT_EQ(read.entries[0].current, 0);
+        EXPECT_EQ(read.entries[1].fault, 0u);
+    }
 }
 
 // --- History -------------------------------------------------------------------
@@ -190,10 +205,10 @@ TEST(BrokerHistoryReply, Results)
          HistoryReply({HistoryObject(20261301, 1), HistoryObject(20260230, 1), HistoryObject(20250229, 1),
                        HistoryObject(20240229, 1), HistoryObject(0, 1), HistoryObject(20261200, 1)}),
          kBrokerOk, 1},
-        {"not later than the previous kept bar dropped",
+        {"earlier than the previous kept bar dropped, a date twice refused",
          HistoryReply({HistoryObject(20261201, 1), HistoryObject(20261130, 2), HistoryObject(20261201, 3),
                        HistoryObject(20261202, 4)}),
-         kBrokerOk, 2},
+         kBrokerOk, 1},
         {"price text not a number", HistoryReply({"{\"sDate\":\"20261201\",\"pDPP\":\"x\",\"pDOP\":\"1e3\"}"}), kBrokerNoPrices, 0},
     };
     for (const Case& c : cases) {
@@ -202,6 +217,25 @@ TEST(BrokerHistoryReply, Results)
         EXPECT_EQ(series->count, c.count) << c.id;
         for (int i = 1; i < series->count; ++i) EXPECT_GT(series->bars[i].date, series->bars[i - 1].date) << c.id;
     }
+}
+
+TEST(BrokerHistoryReply, DatesGivenTwiceAndImpossibleNumbersAreRefusedAndNoted)
+{
+    const std::string unreadable = "{\"sDate\":\"20261125\",\"pDOP\":\"5\",\"pDHP\":\"5\",\"pDLP\":\"5\","
+                                   "\"pDPP\":\"12345678901234567890123456\",\"pDV\":\"1e400\"}";
+    const std::string reply = HistoryReply({HistoryObject(20261124, 5), unreadable, HistoryObject(20261126, 7),
+                                            HistoryObject(20261126, 1), HistoryObject(20261126, 7),
+                                            HistoryObject(20261127, 8)});
+    TakeRefusedRows();
+    auto series = std::make_unique<PriceSeries>();
+    EXPECT_EQ(ReadPriceHistoryReply(reply.c_str(), TextToStockCode("7203"), series.get()), kBrokerOk);
+    ASSERT_EQ(series->count, 2);
+    EXPECT_EQ(series->bars[0].date, PackDate(2026, 11, 24));
+    EXPECT_EQ(series->bars[1].date, PackDate(2026, 11, 27));
+    const RefusedRowTally tally = TakeRefusedRows();
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::PriceOutOfRange)], 1);
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::Duplicate)], 3);
+    EXPECT_STREQ(tally.firstSource, "DAY\\7203");
 }
 
 TEST(BrokerPriceTexts, Conversions)

@@ -117,7 +117,8 @@ protected:
     // The price list of some days in the text layout of the data service:
     // date, code, market, open, high, low, close, volume. The reference
     // index is written as "0101" with its volume in thousandths.
-    std::string PriceList(const std::vector<PackedDate>& days) const
+    // prices: the open, high, low and close of every line instead (volume 1).
+    std::string PriceList(const std::vector<PackedDate>& days, int32_t prices = 0) const
     {
         std::string text;
         char line[160];
@@ -127,7 +128,8 @@ protected:
                 const bool index = code == kReferenceIndexCode;
                 if (!index && !IsStockCodeInRange(code)) continue;
                 if (!index && code >= PackCode('1', '0', '0', '1') && code <= PackCode('1', '0', '0', '4')) continue;
-                const DailyBar bar = NewBar(code, date);
+                DailyBar bar = NewBar(code, date);
+                if (prices) bar = DailyBar{date, prices, prices, prices, prices, 1};
                 snprintf(line, sizeof line, "%04d%02d%02d,%s,%s,%d,%d,%d,%d,%d%s\r\n", DateYear(date), DateMonth(date),
                          DateDay(date), index ? "0101" : StockCodeToText(code), index ? "i" : "tp", bar.open, bar.high,
                          bar.low, bar.close, bar.volume, index ? "000" : "");
@@ -180,7 +182,8 @@ protected:
         for (PackedDate day : ThisMonthDays()) days.push_back(day);
         return days;
     }
-    void ExpectDayFilesGrownBy(const std::vector<PackedDate>& days)
+    // disputed: the reference index lacks the last of the days.
+    void ExpectDayFilesGrownBy(const std::vector<PackedDate>& days, bool disputed = false)
     {
         int checked = 0;
         for (const auto& [code, old] : before_) {
@@ -190,11 +193,13 @@ protected:
             const bool served = index || (IsStockCodeInRange(code) &&
                                           !(code >= PackCode('1', '0', '0', '1') && code <= PackCode('1', '0', '0', '4')));
             if (served && !old.empty()) {
+                const size_t taken = days.size() - (disputed && index ? 1 : 0);
                 int32_t count = 0;
                 memcpy(&count, expected.data() + 4, 4);
-                count += static_cast<int32_t>(days.size());
+                count += static_cast<int32_t>(taken);
                 memcpy(&expected[4], &count, 4);
-                for (PackedDate day : days) {
+                for (size_t k = 0; k < taken; ++k) {
+                    const PackedDate day = days[k];
                     DailyBar bar = NewBar(code, day);
                     expected.append(reinterpret_cast<const char*>(&bar), sizeof bar);
                 }
@@ -225,6 +230,26 @@ protected:
         standIns_.SetReplies(replies);
     }
     static std::string Account() { return std::string(kUser) + ":" + kPassword; }
+
+    // The last day's archive as the second service once sent it: the day
+    // before again with prices of 1 yen, and the index's day twice.
+    std::string LastDayWithOtherDaysAndTwins() const
+    {
+        const PackedDate last = ThisMonthDays().back();
+        char twin[96];
+        snprintf(twin, sizeof twin, "%04d%02d%02d,0101,i,1,1,1,1,1000\r\n", DateYear(last), DateMonth(last), DateDay(last));
+        return PriceList({PackDate(2026, 12, 3)}, 1) + PriceList({last}) + twin;
+    }
+    // Nothing of the other day nor of the disputed index day is stored, the
+    // newest price date stays before it, and the rows are told.
+    void ExpectOtherDaysAndTwinsRefused()
+    {
+        EXPECT_EQ(g_settings.lastPriceDate, PackDate(2026, 12, 3));
+        ExpectDayFilesGrownBy(AllNewDays(), true);
+        EXPECT_NE(strstr(g_uiEventLog.lastMessage, kExpectRefusedOtherDays), nullptr) << g_uiEventLog.lastMessage;
+        EXPECT_NE(strstr(g_uiEventLog.lastMessage, kExpectRefusedTwins), nullptr) << g_uiEventLog.lastMessage;
+        EXPECT_NE(FileText(LogPath()).find(kExpectRefusedRowsLog), std::string::npos);
+    }
 
     std::vector<std::string> Targets(const char* service) const
     {
@@ -313,6 +338,50 @@ TEST_F(OnlineUpdateRun, ImpossibleAndFutureRowsAreToldOnceAndNothingOfThemIsStor
     EXPECT_NE(log.find(kExpectRefusedRowsLog), std::string::npos) << log;
     EXPECT_NE(log.find("202611.php.zip"), std::string::npos) << log;
     ASSERT_EQ(g_updateDialogRecord.doneShown, 1);
+}
+
+TEST_F(OnlineUpdateRun, AClassicDayArchiveRewritesNoOtherDayAndTakesNeitherOfTwoRowsOfADay)
+{
+    std::vector<StandInReply> replies = LantryReplies();
+    replies.push_back({"pellido", "/data/2026/202611.php", 200, Zip("n2611.txt", PriceList(MonthDays())), Account()});
+    for (PackedDate day : ThisMonthDays()) {
+        char path[64];
+        snprintf(path, sizeof path, "/data/2026/202612%02d.php", DateDay(day));
+        const bool last = day == ThisMonthDays().back();
+        replies.push_back({"pellido", path, 200, Zip("d.txt", last ? LastDayWithOtherDaysAndTwins() : PriceList({day})),
+                           Account()});
+    }
+    standIns_.SetReplies(replies);
+    ResetUiEventLog();
+
+    RunOnlineUpdate();
+
+    ExpectOtherDaysAndTwinsRefused();
+}
+
+TEST_F(OnlineUpdateRun, ASecondServiceDayArchiveRewritesNoOtherDayAndTakesNeitherOfTwoRowsOfADay)
+{
+    g_privateSettings.dataService2.selected = 1;
+    g_privateSettings.dataSource = 1;
+    std::vector<StandInReply> replies = LantryReplies();
+    replies.push_back({"pellido2", "/?userid=user@mail.example&passwd=p%26ss", 200, std::string(kHash) + "\t127.0.0.1"});
+    replies.push_back({"pellido2", std::string("/?hashcd=") + kHash + "&datamd=20", 200,
+                       "dmo20261100g\r\nday20261201g\r\nday20261202g\r\nday20261203g\r\nday20261204g\r\n"});
+    replies.push_back({"pellido2", std::string("/?hashcd=") + kHash + "&dlname=dmo20261100g", 200,
+                       Zip("n2611.txt", PriceList(MonthDays()))});
+    for (PackedDate day : ThisMonthDays()) {
+        char suffix[64];
+        snprintf(suffix, sizeof suffix, "&dlname=day202612%02dg", DateDay(day));
+        const bool last = day == ThisMonthDays().back();
+        replies.push_back({"pellido2", std::string("/?hashcd=") + kHash + suffix, 200,
+                           Zip("d.txt", last ? LastDayWithOtherDaysAndTwins() : PriceList({day}))});
+    }
+    standIns_.SetReplies(replies);
+    ResetUiEventLog();
+
+    RunOnlineUpdate();
+
+    ExpectOtherDaysAndTwinsRefused();
 }
 
 TEST_F(OnlineUpdateRun, SecondServiceLogsInListsAndAsksByName)

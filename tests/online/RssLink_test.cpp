@@ -453,6 +453,7 @@ TEST_F(RssLinkTest, PriceRowsAreCheckedInOrder)
         {"a high below the low", with(4, "970"), kRssRefusedQuote, false},
         {"an open above the high", with(3, "1020"), kRssRefusedQuote, false},
         {"a day after today", with(7, "2099/12/31"), kRssRefusedQuote, false},
+        {"a day before the last trading day", with(7, "2026/11/20"), kRssRefusedQuote, false},
         {"a time that is none", with(8, "99:99:99"), kRssRefusedQuote, false},
         {"a minute of 60", with(8, "09:60:00"), kRssRefusedQuote, false},
         {"nothing after the volume", cut(7), 23, false},

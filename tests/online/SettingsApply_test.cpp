@@ -10,6 +10,7 @@
 #include "chart/TrendLines.h"
 #include "online/SettingsApplyTestTexts.h"
 #include "online/SettingsApplyTexts.h"
+#include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/WholeFile.h"
@@ -17,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -472,6 +476,175 @@ TEST_F(SettingsApplyTest, NoToAGroupFileChangesNothing)
     EXPECT_STREQ(g_groupTable->groups[0].name, "live 0");
     EXPECT_FALSE(Exists("grp.dat"));
     FreeGroupTables();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ whole packages
+
+namespace {
+
+Bytes RandomBytes(size_t size, uint32_t seed)
+{
+    Bytes bytes(size);
+    uint32_t state = seed;
+    for (uint8_t& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+Bytes ScrambledImage(SettingsImage image)
+{
+    XorBuffer(&image, sizeof image, kSettingsXorKey);
+    const uint8_t* start = reinterpret_cast<const uint8_t*>(&image);
+    return Bytes(start, start + sizeof image);
+}
+
+// A package beside a data folder that holds the user's own files and a
+// communication log of its own.
+class SettingsPackageTest : public SettingsApplyTest {
+protected:
+    void SetUp() override
+    {
+        SettingsApplyTest::SetUp();
+        settingsBefore_ = g_settings;
+        userFolder_ = FullPath("user");
+        std::filesystem::create_directories(userFolder_);
+        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = userFolder_.c_str();
+        LoadSettings();   // the first start's image, every field as the program writes it
+        ASSERT_EQ(SaveSettings(), 0);
+        ASSERT_TRUE(AllocateGroupTables());
+        auto live = NamedGroups("live");
+        memcpy(g_groupTable, live.get(), sizeof(GroupTable));
+        ASSERT_EQ(SaveGroups(true), 0);
+        ResetUiEventLog();
+    }
+    void TearDown() override
+    {
+        g_platformTestHooks.specialFolders[static_cast<int>(SpecialFolder::LocalAppData)] = nullptr;
+        FreeGroupTables();
+        g_settings = settingsBefore_;
+        SettingsApplyTest::TearDown();
+    }
+    bool Apply(const std::vector<std::string>& paths)
+    {
+        std::vector<const char*> texts;
+        for (const std::string& path : paths) texts.push_back(path.c_str());
+        return ApplySettingsPackage(texts.data(), static_cast<int>(texts.size()));
+    }
+    // Every file of the data folder but the package's own, by path.
+    std::vector<std::pair<std::string, Bytes>> DataFiles() const
+    {
+        std::vector<std::pair<std::string, Bytes>> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(FullPath(""))) {
+            const std::string path = entry.path().string();
+            if (!entry.is_regular_file() || path.rfind(FullPath("TMPDOWN"), 0) == 0 || path.rfind(userFolder_, 0) == 0)
+                continue;
+            std::ifstream in(path, std::ios::binary);
+            files.emplace_back(path, Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    std::string LogText() const
+    {
+        std::string text;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(userFolder_)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return text;
+    }
+    void ExpectRefused(const char* name, const char* reason)
+    {
+        EXPECT_EQ(g_uiEventLog.messages, 1);   // no question was asked
+        char text[768];
+        snprintf(text, sizeof text, kTextPackageRefused, name, reason);
+        ExpectReport(text, kMsgIconStop);
+        const std::string log = LogText();
+        EXPECT_NE(log.find(name), std::string::npos) << log;
+        EXPECT_NE(log.find(kTextPackageCheckHost), std::string::npos) << log;
+    }
+
+    std::string userFolder_;
+    SettingsImage settingsBefore_;
+};
+
+TEST_F(SettingsPackageTest, APackageWithAFileOfRandomContentIsRefusedWholeAndChangesNothing)
+{
+    const struct {
+        const char* name;
+        size_t size;
+    } cases[] = {
+        {"vlmra.dat", kSettingsImageFileBytes},
+        {"grp.dat", kGroupFileBytes},
+        {"grp.dat", kOldGroupFileBytes},
+        {"tline.dat", kTrendLinePackageBytes},
+        {"tline.dat", kOldTrendLinePackageBytes},
+    };
+    uint32_t seed = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.size));
+        const std::vector<std::pair<std::string, Bytes>> before = DataFiles();
+        const SettingsImage settings = g_settings;
+        // A good file first: it is not applied either.
+        const std::string memo = Put("memo.dat", MemoImage({Memo("package memo")}));
+        const std::string bad = Put(c.name, RandomBytes(c.size, seed++));
+        ResetUiEventLog();
+        g_uiEventLog.nextAnswer = kAnswerYes;
+        EXPECT_FALSE(Apply({memo, bad}));
+        ExpectRefused(c.name, kTextPackageFileFailsChecks);
+        EXPECT_EQ(DataFiles(), before);
+        EXPECT_EQ(memcmp(&g_settings, &settings, sizeof settings), 0);
+        EXPECT_EQ(g_memoTable->count, 0);
+        EXPECT_STREQ(g_groupTable->groups[0].name, "live 0");
+        std::filesystem::remove(bad);
+    }
+    // A memo file whose header claims its record size but whose records are noise.
+    Bytes noise = RandomBytes(kMemoHeaderBytes + 3 * sizeof(MemoRecord), 99);
+    const int32_t count = 3, recordSize = kMemoRecordBytes;
+    memcpy(noise.data(), &count, 4);
+    memcpy(noise.data() + 4, &recordSize, 4);
+    ResetUiEventLog();
+    EXPECT_FALSE(Apply({Put("memo.dat", noise)}));
+    ExpectRefused("memo.dat", kTextPackageFileFailsChecks);
+    EXPECT_EQ(g_memoTable->count, 0);
+}
+
+TEST_F(SettingsPackageTest, AFileOfNoKnownSizeRefusesThePackageWithALogLine)
+{
+    const std::vector<std::pair<std::string, Bytes>> before = DataFiles();
+    const std::string memo = Put("memo.dat", MemoImage({Memo("package memo")}));
+    g_uiEventLog.nextAnswer = kAnswerYes;
+    EXPECT_FALSE(Apply({memo, Put("vlmra.dat", Bytes(kSettingsImageFileBytes - 1, 0))}));
+    ExpectRefused("vlmra.dat", kTextPackageFileUnknownKind);
+    EXPECT_EQ(g_memoTable->count, 0);
+    EXPECT_EQ(DataFiles(), before);
+}
+
+TEST_F(SettingsPackageTest, AGoodPackageIsAppliedAndKeepsWhatItReplacedInTheBackups)
+{
+    const Bytes ownSettings = ReadBytes("vlmra.dat");
+    const Bytes ownGroups = ReadBytes("grp.dat");
+    SettingsImage image = g_settings;
+    image.guideLineShown = 1 - g_settings.guideLineShown;
+    auto package = NamedGroups("pkg");
+    const uint8_t* groups = reinterpret_cast<const uint8_t*>(package.get());
+    g_uiEventLog.nextAnswer = kAnswerYes;
+    EXPECT_TRUE(Apply({Put("vlmra.dat", ScrambledImage(image))}));
+    ExpectReport(kTextImageApplied);
+    g_uiEventLog.nextAnswer = kAnswerYes;
+    EXPECT_TRUE(Apply({Put("grp.dat", Bytes(groups, groups + sizeof(GroupTable)))}));
+    ExpectReport(kTextGroupApplied);
+    EXPECT_EQ(g_settings.guideLineShown, image.guideLineShown);
+    EXPECT_STREQ(g_groupTable->groups[0].name, "pkg 0");
+    EXPECT_NE(ReadBytes("vlmra.dat"), ownSettings);
+    // The files the package replaced, as they were, in the backups.
+    EXPECT_EQ(ReadBytes("BACKUP/vlmra01.dat"), ownSettings);
+    EXPECT_EQ(ReadBytes("BACKUP/grp02.dat"), ownGroups);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "online/OnlineLinks.h"
 #include "online/RequestRun.h"
 #include "online/SettingsApply.h"
+#include "online/SettingsApplyTexts.h"
 #include "online/SettingsPackages.h"
 #include "online/SettingsPackagesTexts.h"
 #include "online/SettingsPackages_win.h"
@@ -210,6 +211,37 @@ TEST_F(SettingsPackageDownload, ThePackageFoldersFilesAreAppliedAndTheFolderEmpt
     EXPECT_EQ(MemoRecords(g_memoTable)[0].fromDefault, 1);
     EXPECT_TRUE(std::filesystem::exists(data_ + "\\memo.dat"));
     EXPECT_TRUE(DownloadFolderIsEmpty());
+}
+
+// A package with one file the program would not load applies none of its
+// files, tells the file by name, leaves a log line and nothing in TMPDOWN.
+TEST_F(SettingsPackageDownload, APackageWithAFileThatWouldNotLoadIsRefusedWhole)
+{
+    const struct {
+        const char* id;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"noise of a settings image's size", std::string(static_cast<size_t>(kSettingsImageFileBytes), '\x5a'),
+         kTextPackageFileFailsChecks},
+        {"no known size", std::string(static_cast<size_t>(kSettingsImageFileBytes) + 1, '\0'), kTextPackageFileUnknownKind},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Offer("x.pw.1.zip", {{"x.pw.1/memo.dat", MemoFile("package memo")}, {"x.pw.1/vlmra.dat", c.bytes}});
+        ResetUiEventLog();
+        g_uiEventLog.nextAnswer = IDYES;
+        EXPECT_FALSE(DownloadSettingsPackage(nullptr));
+        EXPECT_EQ(g_uiEventLog.messages, 1);
+        char text[768];
+        snprintf(text, sizeof text, kTextPackageRefused, "vlmra.dat", c.reason);
+        EXPECT_STREQ(g_uiEventLog.lastMessage, text);
+        EXPECT_EQ(g_memoTable->count, 0);
+        EXPECT_FALSE(std::filesystem::exists(data_ + "\\memo.dat"));
+        EXPECT_FALSE(std::filesystem::exists(data_ + "\\vlmra.dat"));
+        EXPECT_TRUE(DownloadFolderIsEmpty());
+        EXPECT_NE(FileText(LogPath()).find("vlmra.dat"), std::string::npos) << FileText(LogPath());
+    }
 }
 
 TEST_F(SettingsPackageDownload, FilesAtTheTopOfTheArchiveApplyNothing)

@@ -34,6 +34,8 @@ struct FakeBroker {
     std::vector<int32_t> results;
     std::vector<PackedStockCode> noTrade;
     std::vector<PackedStockCode> impossible;   // their quote's high lies below its low
+    // Rows the reply reader refused (numbers that fit no price, a code twice).
+    std::vector<std::pair<PackedStockCode, PriceRowFault>> refused;
     int logins = 0;
     std::function<void(int request)> afterRequest;
 };
@@ -59,6 +61,8 @@ int32_t FakeFetch(const PackedStockCode* codes, int count, BrokerQuoteEntry* ent
         entries[i].volume = 7000;
         for (PackedStockCode code : s_broker->impossible)
             if (code == codes[i]) entries[i].high = 1;
+        for (const auto& [code, fault] : s_broker->refused)
+            if (code == codes[i]) entries[i] = BrokerQuoteEntry{code, static_cast<uint32_t>(fault), 0, GetTodayPacked()};
     }
     if (s_broker->afterRequest) s_broker->afterRequest(request);
     return result;
@@ -228,6 +232,21 @@ TEST_F(TodayPricesTest, AQuoteThatCannotBeAPriceChangesNoFileAndIsCounted)
     const RefusedRowTally tally = TakeRefusedRows();
     EXPECT_EQ(tally.count, 2);
     EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::HighLowOrder)], 2);
+}
+
+TEST_F(TodayPricesTest, RowsTheReplyReaderRefusedAreNotedForTheRunsReport)
+{
+    MakeTable(10);
+    broker_.refused = {{Code("2003"), PriceRowFault::PriceOutOfRange}, {Code("2007"), PriceRowFault::Duplicate}};
+    const std::vector<uint8_t> before = ReadBytes("DAY/2003");
+    TakeRefusedRows();
+    EXPECT_EQ(Run(), 12 - 2);
+    EXPECT_EQ(ReadBytes("DAY/2003"), before);
+    EXPECT_EQ(Load("2007")->count, 3);
+    const RefusedRowTally tally = TakeRefusedRows();
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::PriceOutOfRange)], 1);
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::Duplicate)], 2);
+    EXPECT_STREQ(tally.firstSource, "DAY\\2003");
 }
 
 TEST_F(TodayPricesTest, AStopEndsTheWalkAndKeepsThePriceDate)

@@ -343,6 +343,77 @@ TEST_F(PriceImportTest, ArchiveRowsAfterTheArchivesDateAreToldOnceAndNeverStored
     EXPECT_EQ(g_uiEventLog.messages, 0);   // the run tells them at its end, once
 }
 
+TEST_F(PriceImportTest, RowsOfOneCodeDayAndMarketTwiceAreAllRefusedWhateverTheirOrder)
+{
+    const DailyBar first = Bar(Jan(6), 300, 310, 290, 305, 900), second = Bar(Jan(6), 1, 1, 1, 1, 1);
+    const DailyBar other = Bar(Jan(7), 320, 330, 310, 325, 800);
+    const struct {
+        const char* id;
+        std::string text;
+        int refused;
+    } cases[] = {
+        {"good row first", PriceLine(first, "1001", "i") + PriceLine(second, "1001", "i"), 2},
+        {"bad row first", PriceLine(second, "1001", "i") + PriceLine(first, "1001", "i"), 2},
+        {"three rows", PriceLine(first, "1001", "i") + PriceLine(second, "1001", "i") + PriceLine(first, "1001", "i"), 3},
+        {"same row twice", PriceLine(first, "1001", "i") + PriceLine(first, "1001", "i"), 2},
+        {"another market after the dispute",
+         PriceLine(first, "1301", "tp") + PriceLine(second, "1301", "tp") + PriceLine(first, "1301", "n"), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        // An index's volume comes in shares and is kept in thousands.
+        const PriceListCounts counts = Parse(c.text + PriceLine(other, "1001", "i", "800000") + PriceLine(other, "1301", "tp"));
+        EXPECT_EQ(counts.byFault[static_cast<int>(PriceRowFault::Duplicate)], c.refused);
+        EXPECT_EQ(counts.impossibleRows, c.refused);
+        // The disputed day is in no slot; the other days stay.
+        EXPECT_TRUE(SameBarList(SlotBars("1001"), {other}));
+        EXPECT_TRUE(SameBarList(SlotBars("1301"), {other}));
+        EXPECT_EQ(counts.slotBars, 2);
+    }
+}
+
+TEST_F(PriceImportTest, ADayArchiveRefusesOtherDaysAndDisputedRowsAndRewritesOnlyItsOwnDay)
+{
+    WriteHistory();   // up to 2025-12-30
+    const Bytes stock7203 = ReadBytes(DayPath(Code("7203")));
+    const DailyBar own1301 = Bar(Jan(5), 3200, 3250, 3150, 3210, 500);
+    const DailyBar own7203 = Bar(Jan(5), 2800, 2850, 2790, 2830, 700);
+    const DailyBar ones = Bar(PackDate(2025, 12, 30), 1, 1, 1, 1, 1);
+    WriteZipFile(FullPath("TMPDOWN/20260105.php.zip"),
+                 {{"d260105.txt", PriceLine(Bar(Jan(5), 2520, 2540, 2500, 2530, 9000), "1001", "i") +
+                                      PriceLine(Bar(Jan(5), 1, 1, 1, 1, 1), "1001", "i") +            // disputed
+                                      PriceLine(ones, "1001", "i") + PriceLine(ones, "1301", "tp") +   // another day
+                                      PriceLine(ones, "7203", "t1") +
+                                      PriceLine(Bar(Jan(6), 3300, 3350, 3250, 3310, 500), "1301", "tp") +  // after it
+                                      PriceLine(own1301, "1301", "tp") + PriceLine(own7203, "7203", "t1") +
+                                      PriceLine(own7203, "7203", "t1")}});   // disputed even when equal
+    TakeRefusedRows();
+    EXPECT_EQ(ReadDownloadedPriceZips(), 1);
+    // The index's day is in dispute: its series and the price date stay.
+    EXPECT_TRUE(SameBarList(DayBars("1001"), History("1001")));
+    EXPECT_EQ(g_settings.lastPriceDate, PackDate(2025, 12, 30));
+    std::vector<DailyBar> expected1301 = History("1301");
+    expected1301.push_back(own1301);
+    EXPECT_TRUE(SameBarList(DayBars("1301"), expected1301));
+    EXPECT_EQ(ReadBytes(DayPath(Code("7203"))), stock7203);
+    const RefusedRowTally tally = TakeRefusedRows();
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::OtherDate)], 3);
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::FutureDate)], 1);
+    EXPECT_EQ(tally.byFault[static_cast<int>(PriceRowFault::Duplicate)], 4);
+    EXPECT_EQ(tally.count, 8);
+    EXPECT_STREQ(tally.firstSource, "20260105.php.zip");
+}
+
+TEST(ArchiveNameTest, AnArchivesNameGivesTheDaysItMayHold)
+{
+    EXPECT_EQ(ArchiveFirstDateOfName("20261211.php.zip"), PackDate(2026, 12, 11));
+    EXPECT_EQ(ArchiveDateOfName("20261211.php.zip"), PackDate(2026, 12, 11));
+    EXPECT_EQ(ArchiveFirstDateOfName("202602.php.zip"), PackDate(2026, 2, 1));
+    EXPECT_EQ(ArchiveDateOfName("202602.php.zip"), PackDate(2026, 2, 28));
+    EXPECT_EQ(ArchiveFirstDateOfName("20260230.php.zip"), 0);
+    EXPECT_EQ(ArchiveFirstDateOfName("prices.zip"), 0);
+}
+
 TEST_F(PriceImportTest, IndexAliasesAndIndexVolumesInThousands)
 {
     std::string text = PriceLine(Bar(Jan(5), 2500, 2520, 2490, 2510, 0), "0101", "i", "1234567890.75") +
