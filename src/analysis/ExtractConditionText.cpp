@@ -261,8 +261,8 @@ const char* WriteValue(int form, UnitClass unitClass, double value, char* text, 
 {
     switch (unitClass) {
     case UnitClass::StockCode: WriteStockCode(value, text, size); return "";
-    case UnitClass::Percent: snprintf(text, size, "%.2f", value); return kTextUnitPercent;
-    case UnitClass::Number: snprintf(text, size, "%.2f", value); return "";
+    case UnitClass::Percent: FormatFixedDecimals(value, 2, false, text, size); return kTextUnitPercent;
+    case UnitClass::Number: FormatFixedDecimals(value, 2, false, text, size); return "";
     case UnitClass::BuySell: snprintf(text, size, "%s", value == 0.0 ? kTextValueBuy : kTextValueSell); return "";
     case UnitClass::None: return "";
     default: break;

@@ -128,6 +128,11 @@ void DrawPaneTitle(HDC dc, int slot, int pane, bool highlighted)
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 0));
     } else {
+        // The caption of a daily price pane stands in the signal strip: the
+        // strip's cells and triangles under it give way to the chart's
+        // background, so the caption reads in the same place as when its
+        // pane is selected.
+        if (geometry.plotRect.top > geometry.plotFrameRect.top) FillBackground(dc, box);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, PaletteColor(kPaletteText));
     }

@@ -6,6 +6,7 @@
 #include "app/FrameState.h"
 #include "app/FrameView.h"
 #include "app/FrameWindows_win.h"
+#include "app/MenuItems_win.h"
 #include "chart/MemoDialog_win.h"
 #include "chart/MemoGeometry.h"
 #include "chart/Memos.h"
@@ -69,9 +70,7 @@ int MemoAtPoint(int x, int y)
 // The pop-up shows the memo's arrow and which of its sizes it is drawn with.
 void CheckMemoPopupItems(HMENU popup, const MemoRecord& memo)
 {
-    const auto check = [popup](int command, bool on) {
-        CheckMenuItem(popup, command, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-    };
+    const auto check = [popup](int command, bool on) { SetMenuCheck(popup, command, on); };
     check(ID_MEMO_ARROW, memo.arrowHidden == 0);
     check(ID_MEMO_DEFAULT_SIZE, memo.customSize != 1);
     for (int p = 0; p < kMemoPresets; ++p) check(ID_MEMO_PRESET_FIRST + p, memo.customSize == 1 && memo.preset == p);

@@ -112,10 +112,10 @@ void FormatValue(CellFormat format, double value, char* out, size_t size)
     switch (format) {
     case CellFormat::Thousands: FormatThousands64(TruncateToInt64(value), out, size); break;
     case CellFormat::Money: FormatMoney(value, out, size); break;
-    case CellFormat::Fixed2: snprintf(out, size, "%.2f", value); break;
-    case CellFormat::Signed2: snprintf(out, size, "%+.2f", value); break;
-    case CellFormat::Fixed1: snprintf(out, size, "%.1f", value); break;
-    default: snprintf(out, size, "%.0f", value); break;
+    case CellFormat::Fixed2: FormatFixedDecimals(value, 2, false, out, size); break;
+    case CellFormat::Signed2: FormatFixedDecimals(value, 2, true, out, size); break;
+    case CellFormat::Fixed1: FormatFixedDecimals(value, 1, false, out, size); break;
+    default: FormatFixedDecimals(value, 0, false, out, size); break;
     }
 }
 
@@ -240,7 +240,9 @@ int SheetCellColorEntry(double value, const char* text, int alignment)
 {
     if (alignment != kSheetAlignRight) return -1;
     if (value > 0) return text[0] == '+' ? 6 : 5;
-    if (value < 0) return 7;
+    // A negative value too small for the cell's decimals is shown as zero,
+    // and coloured as zero.
+    if (value < 0) return text[0] == '-' ? 7 : 5;
     return 5;
 }
 

@@ -192,10 +192,64 @@ void RemoveVerticalFaces(HWND faceCombo)
     }
 }
 
+namespace {
+
+// A vertical face ("@" and the face's name) draws every Japanese character
+// turned on its side; the program's texts run horizontally, so such a face
+// stands for its horizontal twin.
+const wchar_t* HorizontalFace(const wchar_t* face) { return face[0] == L'@' ? face + 1 : face; }
+
+std::wstring ComboEditText(HWND combo)
+{
+    wchar_t text[LF_FACESIZE + 1] = L"";
+    GetWindowTextW(combo, text, LF_FACESIZE + 1);
+    return text;
+}
+
+// The dialog shows the face it was started on; when that was a vertical
+// face (deleted from the list by now) or none, the horizontal twin or the
+// first face of the list is selected instead, and the dialog is told, so
+// that its styles, sizes and sample follow.
+void SelectHorizontalFace(HWND dialog, HWND faceCombo)
+{
+    const std::wstring shown = ComboEditText(faceCombo);
+    if (!shown.empty() && shown[0] != L'@' &&
+        SendMessageW(faceCombo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(shown.c_str())) !=
+            CB_ERR)
+        return;
+    LRESULT index = SendMessageW(faceCombo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>(HorizontalFace(shown.c_str())));
+    if (shown.empty() || index == CB_ERR) index = 0;
+    if (SendMessageW(faceCombo, CB_SETCURSEL, static_cast<WPARAM>(index), 0) == CB_ERR) return;
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), reinterpret_cast<LPARAM>(faceCombo));
+}
+
+// The face a LOGFONT without a face name gets from the font mapper, as the
+// shared fonts are made of it: the face the program draws with.
+void FaceInUse(int pitch, wchar_t (&face)[LF_FACESIZE])
+{
+    face[0] = 0;
+    HFONT font = CreateUiFont(LOGFONTA{}, ProgramFontSize(), pitch);
+    HDC dc = GetDC(nullptr);
+    if (font && dc) {
+        HGDIOBJ old = SelectObject(dc, font);
+        wchar_t chosen[LF_FACESIZE] = L"";
+        if (GetTextFaceW(dc, LF_FACESIZE, chosen) > 0) wcsncpy(face, HorizontalFace(chosen), LF_FACESIZE - 1);
+        face[LF_FACESIZE - 1] = 0;
+        SelectObject(dc, old);
+    }
+    if (dc) ReleaseDC(nullptr, dc);
+    if (font) DeleteObject(font);
+}
+
+}  // namespace
+
 UINT_PTR CALLBACK ChooseFontHook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 {
     if (message != WM_INITDIALOG) return 0;
-    RemoveVerticalFaces(GetDlgItem(dialog, cmb1));
+    HWND faceCombo = GetDlgItem(dialog, cmb1);
+    RemoveVerticalFaces(faceCombo);
+    SelectHorizontalFace(dialog, faceCombo);
     const CHOOSEFONTW* choose = reinterpret_cast<const CHOOSEFONTW*>(lParam);
     if (choose && choose->lCustData) {
         ShowWindow(GetDlgItem(dialog, cmb3), SW_HIDE);
@@ -213,6 +267,9 @@ int ChooseFontFor(HWND owner, LOGFONTA* font, int pitch, bool hideSize)
     }
     start.lfCharSet = SHIFTJIS_CHARSET;
     LOGFONTW wide = WideLogFont(start);
+    // Without a face of its own the program draws with the mapper's face:
+    // the dialog opens on that one, not on the first face of its list.
+    if (!wide.lfFaceName[0]) FaceInUse(pitch, wide.lfFaceName);
     CHOOSEFONTW choose = {};
     choose.lStructSize = sizeof choose;
     choose.hwndOwner = owner;
@@ -221,6 +278,11 @@ int ChooseFontFor(HWND owner, LOGFONTA* font, int pitch, bool hideSize)
     choose.lpfnHook = ChooseFontHook;
     choose.lCustData = hideSize ? 1 : 0;
     if (!ChooseFontW(&choose)) return 0;
+    // A vertical face typed into the face box is taken as its horizontal twin.
+    if (wide.lfFaceName[0] == L'@') {
+        memmove(wide.lfFaceName, wide.lfFaceName + 1, sizeof wide.lfFaceName - sizeof(wchar_t));
+        wide.lfFaceName[LF_FACESIZE - 1] = 0;
+    }
     *font = NarrowLogFont(wide);
     return 1;
 }

@@ -97,7 +97,8 @@ Number OneDecimal(double value)
     const int digit = std::clamp(static_cast<int>(std::fabs(value - std::trunc(value)) * 10), 0, 9);
     char grouped[kThousandsTextBytes];
     FormatThousands(whole, grouped);
-    const char* sign = value < 0 && whole == 0 ? "-" : "";
+    // Only a value that shows a digit keeps its minus sign: -0.05 is "0.0".
+    const char* sign = value < 0 && whole == 0 && digit > 0 ? "-" : "";
     snprintf(out.text, sizeof out.text, "%s%s.%c", sign, grouped, static_cast<char>('0' + digit));
     return out;
 }
@@ -238,7 +239,8 @@ void AddPriceRows(ValueRows* rows, const PaneInput& in, int bar)
         // leaves 32 bits above 214,748 yen.
         if (previous != 0) {
             const int64_t rate = size * 10000 / (previous < 0 ? -previous : previous);
-            snprintf(text.text, sizeof text.text, "%s%lld.%02lld%%", sign, static_cast<long long>(rate / 100),
+            // A fall too small for the hundredths shows as no change, "+0.00%".
+            snprintf(text.text, sizeof text.text, "%s%lld.%02lld%%", rate == 0 ? "+" : sign, static_cast<long long>(rate / 100),
                      static_cast<long long>(rate % 100));
             AddRow(rows, "", text.text, color);
         }

@@ -2,6 +2,7 @@
 
 #include "simulator/RealSim.h"
 #include "simulator/SimSheetFile.h"
+#include "stockdb/NumberFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,8 +58,8 @@ void FillRealSimParamsForm(const SimSheet& sheet, const RealSimParams& params, R
     *form = {};
     PutWhole(form->startCapital, sizeof form->startCapital, params.startCapital);
     PutWhole(form->purchaseGuide, sizeof form->purchaseGuide, params.purchaseGuide);
-    snprintf(form->marginRate, sizeof form->marginRate, "%.2f", params.marginRatePercent);
-    snprintf(form->interest, sizeof form->interest, "%.2f", params.buyerInterestPercent);
+    FormatFixedDecimals(params.marginRatePercent, 2, false, form->marginRate);
+    FormatFixedDecimals(params.buyerInterestPercent, 2, false, form->interest);
     PutWhole(form->fee, sizeof form->fee, params.feePerTrade);
     PackedDate first, last;
     GetTradeDateSpan(sheet, &first, &last);

@@ -41,7 +41,7 @@ void AppendFixedLine(char* out, size_t size, const char* format, double value)
 void FormatFixed2(double value, char* out, size_t size)
 {
     if (!std::isfinite(value)) snprintf(out, size, "%s", kTextNotFinite);
-    else snprintf(out, size, "%.2f", value);
+    else FormatFixedDecimals(value, 2, false, out, size);
 }
 
 void FormatSignedYen(double value, char* out, size_t size)

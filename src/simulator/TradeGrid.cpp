@@ -36,8 +36,9 @@ void FormatDate(PackedDate date, char* out, size_t size)
 // A fixed-point text of a value that does not fit, or is not a number, is "-".
 void FormatFixed(double value, const char* suffix, char* out, size_t size)
 {
-    if (!std::isfinite(value)) return Put(out, size, "-");
-    const int length = snprintf(out, size, "%.2f%s", value, suffix);
+    char digits[kDoubleThousandsTextBytes];
+    if (!std::isfinite(value) || FormatFixedDecimals(value, 2, false, digits) == 0) return Put(out, size, "-");
+    const int length = snprintf(out, size, "%s%s", digits, suffix);
     if (length < 0 || static_cast<size_t>(length) >= size) Put(out, size, "-");
 }
 

@@ -47,6 +47,15 @@ int WriteGrouped(uint32_t magnitude, const char* sign, const char* prefix, char*
 
 const char* SignOf(int32_t value) { return value < 0 ? "-" : ""; }
 
+// True when a printed number has no digit other than zero: the sign printf
+// gives such a text of a small negative value (or of -0.0) names no amount.
+bool OnlyZeroDigits(const char* text)
+{
+    for (const char* c = text; *c; ++c)
+        if (*c >= '1' && *c <= '9') return false;
+    return true;
+}
+
 }  // namespace
 
 int FormatThousands(int32_t value, char* out, size_t size)
@@ -71,7 +80,7 @@ int FormatDoubleThousands(double value, char* out, size_t size)
     char digits[kDoubleThousandsTextBytes];
     int count = snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
     if (count <= 0 || static_cast<size_t>(count) >= sizeof digits) return EmptyText(out, size);
-    const bool negative = value < 0;
+    const bool negative = value < 0 && !OnlyZeroDigits(digits);
     const size_t length = (negative ? 1 : 0) + static_cast<size_t>(count) + static_cast<size_t>(count - 1) / 3;
     if (!out || length >= size) return EmptyText(out, size);
     size_t at = 0;
@@ -82,6 +91,19 @@ int FormatDoubleThousands(double value, char* out, size_t size)
     }
     out[at] = 0;
     return static_cast<int>(at);
+}
+
+int FormatFixedDecimals(double value, int decimals, bool plusSign, char* out, size_t size)
+{
+    if (!out || size == 0) return 0;
+    // Room for the digits of the largest double and nine decimals.
+    char digits[kDoubleThousandsTextBytes];
+    const int count = snprintf(digits, sizeof digits, "%.*f", decimals < 0 ? 0 : decimals > 9 ? 9 : decimals, value);
+    if (count <= 0 || static_cast<size_t>(count) >= sizeof digits) return EmptyText(out, size);
+    const char* text = digits;
+    if (text[0] == '-' && std::isfinite(value) && OnlyZeroDigits(text)) ++text;
+    const bool plus = plusSign && text[0] != '-' && !std::isnan(value);
+    return KeepWhole(out, size, snprintf(out, size, "%s%s", plus ? "+" : "", text));
 }
 
 void FormatThousands64(int64_t value, char* out, size_t size)

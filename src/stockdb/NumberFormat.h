@@ -26,13 +26,27 @@ int FormatSignedThousands(int32_t value, char* out, size_t size);
 // negative value too. A text that does not fit leaves the buffer empty.
 void FormatThousands64(int64_t value, char* out, size_t size);
 // The value rounded to a whole number ("%.0f") and grouped: "1,234,567";
-// -0.4 gives "-0". NaN and infinities give an empty text.
+// a value that rounds to zero gives "0", never "-0". NaN and infinities
+// give an empty text.
 int FormatDoubleThousands(double value, char* out, size_t size);
+
+// Every text of a double with a fixed number of decimals goes through here.
+// "%.*f" of the value with that many decimals (0..9), and "+" in front of a
+// value that is not negative when plusSign is set. A value that rounds to
+// zero at those decimals is written as zero, never with a minus sign:
+// -0.004 gives "0.00" (or "+0.00"), -0.0 gives "0". NaN and infinities are
+// written as printf writes them. A text that does not fit leaves the buffer
+// empty and returns 0.
+int FormatFixedDecimals(double value, int decimals, bool plusSign, char* out, size_t size);
 
 template <size_t N> int FormatThousands(int32_t value, char (&out)[N]) { return FormatThousands(value, out, N); }
 template <size_t N> int FormatYenThousands(int32_t value, char (&out)[N]) { return FormatYenThousands(value, out, N); }
 template <size_t N> int FormatSignedThousands(int32_t value, char (&out)[N]) { return FormatSignedThousands(value, out, N); }
 template <size_t N> int FormatDoubleThousands(double value, char (&out)[N]) { return FormatDoubleThousands(value, out, N); }
+template <size_t N> int FormatFixedDecimals(double value, int decimals, bool plusSign, char (&out)[N])
+{
+    return FormatFixedDecimals(value, decimals, plusSign, out, N);
+}
 
 // The width in pixels of a text of length bytes (code page 932) as it would
 // be drawn; the Windows code measures with a device context's font.

@@ -132,6 +132,10 @@ TEST_F(SheetColumnsTest, CellTextsAndColours)
         {5, kItemCloseChange, 1.5, "+1.50", 6},
         {5, kItemCloseChange, -1.5, "-1.50", 7},
         {5, kItemCloseChange, 0, "+0.00", 5},
+        {5, kItemCloseChange, -0.004, "+0.00", 5},     // rounds to no change: never "-0.00"
+        {5, kItemCloseChange, -0.005001, "-0.01", 7},
+        {12, kItemRsi, -0.04, "0.0", 5},
+        {21, kItemStochastics, -0.4, "0", 5},
         {4, kItemVolatility, 1.5, "1.50", 5},
         {12, kItemRsi, 55.54, "55.5", 5},
         {21, kItemStochastics, -1.5, "-2", 7},

@@ -326,6 +326,7 @@ struct FontDialogProbe {
     bool sizeListVisible;
     bool sizeLabelVisible;
     int faces;
+    wchar_t shownFace[LF_FACESIZE + 1];
 };
 FontDialogProbe s_fontProbe;
 
@@ -340,6 +341,7 @@ void CALLBACK AnswerFontDialog(HWND, UINT, UINT_PTR timer, DWORD)
     probe.faces = static_cast<int>(SendMessageW(faces, CB_GETCOUNT, 0, 0));
     for (int index = 0; index < probe.faces; ++index)
         if (ComboText(faces, index)[0] == L'@') probe.anyVerticalFace = true;
+    GetWindowTextW(faces, probe.shownFace, LF_FACESIZE + 1);
     probe.sizeListVisible = IsWindowVisible(GetDlgItem(dialog, cmb3));
     probe.sizeLabelVisible = IsWindowVisible(GetDlgItem(dialog, stc3));
     PostMessageW(dialog, WM_COMMAND, probe.answer, 0);
@@ -373,6 +375,39 @@ TEST(FontDialog, HidesTheSizeWhenAskedAndCopiesTheChoiceBackOnOk)
     EXPECT_TRUE(s_fontProbe.sizeListVisible);
     EXPECT_NE(font.lfFaceName[0], 0);
     EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
+}
+
+// The face the font mapper gives the shared fonts when no face is stored.
+std::wstring MappedDefaultFace(int pitch)
+{
+    HFONT font = CreateUiFont(LOGFONTA{}, 16, pitch);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = L"";
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    return face[0] == L'@' ? face + 1 : face;
+}
+
+TEST(FontDialog, WithoutAStoredFaceOpensOnTheFaceInUseAndGivesNoVerticalFace)
+{
+    const std::wstring inUse = MappedDefaultFace(kDefaultPitchFont);
+    ASSERT_FALSE(inUse.empty());
+    LOGFONTA font = {};
+    EXPECT_EQ(RunFontDialog(&font, true, IDCANCEL), 0);
+    ASSERT_TRUE(s_fontProbe.found);
+    EXPECT_FALSE(s_fontProbe.anyVerticalFace);
+    EXPECT_EQ(std::wstring(s_fontProbe.shownFace), inUse);
+    EXPECT_EQ(font.lfFaceName[0], 0) << "a cancelled dialog stores nothing";
+
+    EXPECT_EQ(RunFontDialog(&font, true, IDOK), 1);
+    ASSERT_NE(font.lfFaceName[0], 0);
+    EXPECT_NE(font.lfFaceName[0], '@');
+    wchar_t chosen[LF_FACESIZE] = L"";
+    Cp932ToWide(font.lfFaceName, chosen, LF_FACESIZE);
+    EXPECT_EQ(std::wstring(chosen), inUse);
 }
 
 class ProgramFontTest : public DataFolderTest {

@@ -169,6 +169,19 @@ TEST_F(ValueRowsTest, PriceRowsShowTheBarAndItsChangeFromThePreviousClose)
     for (const PriceCase& c : cases) EXPECT_EQ(Fill(c.bar, false), c.expected) << c.id;
 }
 
+// A fall of 1 yen from 20,000 is 0.005%, below the hundredths: the rate is
+// no change, never "-0.00%".
+TEST_F(ValueRowsTest, AFallTooSmallForTheHundredthsShowsNoNegativeZeroRate)
+{
+    Series(kPeriodDaily).bars[61].close = 20000;
+    Series(kPeriodDaily).bars[62].close = 19999;
+    SetPane(kPaneCandles, 0);
+    const std::vector<Row> expected = {{kTestOpen, "1,062", 5}, {kTestHigh, "1,162", 5}, {kTestLow, "962", 5},
+                                       {kTestClose, "19,999", 5}, {"", "-1", 7},       {"", "+0.00%", 7},
+                                       {"V", "10,620", 5}};
+    EXPECT_EQ(Fill(62, false), expected);
+}
+
 // --- The date row -------------------------------------------------------------------
 
 struct DateCase {

@@ -407,6 +407,55 @@ TEST(BacktestParts, RecentMonthsFarBeyondTheBarsStartsAtBar45)
     EXPECT_EQ(range.end, 300);
 }
 
+// The exchange's trading days up to the last day, oldest first.
+std::unique_ptr<PriceSeries> TradingDaysUpTo(PackedDate last, int count)
+{
+    auto series = std::make_unique<PriceSeries>();
+    int64_t day = DayNumberOfDate(last);
+    for (int k = count - 1; k >= 0; --day) {
+        const PackedDate date = DateOfDayNumber(day);
+        if (!IsMarketHoliday(date)) series->bars[k--].date = date;
+    }
+    series->count = count;
+    return series;
+}
+
+// "The last N months" are 22 bars a month counted back from the last bar,
+// not calendar months: the exchange trades about 245 days a year, so twelve
+// of them reach back into the thirteenth calendar month. The first bar
+// tested for each N, around the twelfth month and where the count runs
+// into bar 45.
+TEST(BacktestParts, RecentMonthsCountTwentyTwoBarsAMonthBackFromTheLastBar)
+{
+    struct Case {
+        int bars, months;
+        int start;
+        PackedDate firstDate;
+    };
+    const Case cases[] = {
+        {600, 1, 578, PackDate(2026, 10, 28)},
+        {600, 11, 358, PackDate(2025, 12, 4)},
+        // Twelve months: 264 bars reach 2025/10/31, so that the first entry,
+        // on the next bar, falls on 2025/11/04 (11/03 is a holiday).
+        {600, 12, 336, PackDate(2025, 10, 31)},
+        {600, 13, 314, PackDate(2025, 9, 30)},
+        {310, 12, 46, PackDate(2025, 10, 31)},
+        {309, 12, 45, PackDate(2025, 10, 31)},
+        {308, 12, 45, PackDate(2025, 11, 4)},   // the count runs into bar 45
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bars << " bars, " << c.months << " months");
+        const auto series = TradingDaysUpTo(PackDate(2026, 11, 30), c.bars);
+        BacktestSettings settings = {};
+        settings.periodMode = kPeriodRecentMonths;
+        settings.recentMonths = c.months;
+        const TestedRange range = TestedRangeOf(settings, *series);
+        EXPECT_EQ(range.start, c.start);
+        EXPECT_EQ(range.end, c.bars);
+        EXPECT_EQ(series->bars[range.start].date, c.firstDate);
+    }
+}
+
 void SetTimeZone(const char* zone)
 {
 #ifdef _WIN32

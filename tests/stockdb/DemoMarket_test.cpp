@@ -152,12 +152,18 @@ TEST_F(DemoMarketTest, TableAndDailyFilesLoadBackConsistently)
         EXPECT_EQ(info.market == 6, IsIndexCode(info.code));
         EXPECT_GE(info.sector, 1);
         EXPECT_LE(info.sector, 33);
+        const int32_t unit = info.tradingUnit;
         if (!IsIndexCode(info.code)) {
-            EXPECT_TRUE(info.tradingUnit == 100 || info.tradingUnit == 1000);
+            EXPECT_TRUE(unit == 1 || unit == 10 || unit == 100 || unit == 1000);
         }
 
         LoadDailySeries(info.code, series.get());
         ASSERT_GT(series->count, 0);
+        // A unit at the last price costs at most half a million yen: a
+        // back-test's default million buys it.
+        if (!IsIndexCode(info.code)) {
+            EXPECT_LE(int64_t{unit} * series->bars[series->count - 1].close, 500000);
+        }
         EXPECT_EQ(series->count, record.dailyBarCount);
         EXPECT_EQ(record.lastBarDate, series->bars[series->count - 1].date);
         EXPECT_EQ(memcmp(&record.lastBar, &series->bars[series->count - 1], sizeof(DailyBar)), 0);

@@ -83,7 +83,10 @@ TEST(FormatDoubleThousands, RoundsToWholeNumbersAndGroups)
     const DoubleCase cases[] = {
         {0.0, "0"},
         {1234567.0, "1,234,567"},
-        {-0.4, "-0"},
+        {-0.4, "0"},
+        {-0.0, "0"},
+        {-0.5, "0"},   // half to even, as "%.0f" rounds
+        {-0.6, "-1"},
         {0.4, "0"},
         {999.6, "1,000"},
         {-999.6, "-1,000"},
@@ -121,6 +124,46 @@ TEST(FormatDoubleThousands, TheLargestDoublesFitTheirBufferAndNonNumbersGiveNoth
     EXPECT_EQ(FormatDoubleThousands(1234567.0, small), 0);   // needs 10 bytes
     EXPECT_EQ(FormatDoubleThousands(123456.0, small), 7);
     EXPECT_STREQ(small, "123,456");
+}
+
+struct FixedCase {
+    double value;
+    int decimals;
+    bool plusSign;
+    const char* text;
+};
+
+// A value that rounds to zero is zero: no text ever shows "-0", "-0.0" or
+// "-0.00", whatever the decimals and the sign asked for.
+TEST(FormatFixedDecimals, NeverWritesANegativeZero)
+{
+    const double nan = std::nan("");
+    const FixedCase cases[] = {
+        {-0.004, 2, false, "0.00"},
+        {-0.004, 2, true, "+0.00"},
+        {-0.0, 2, true, "+0.00"},
+        {-0.0, 0, false, "0"},
+        {-0.04, 1, false, "0.0"},
+        {-0.4, 0, false, "0"},
+        {-0.005001, 2, true, "-0.01"},
+        {-0.05, 1, false, "-0.1"},
+        {-1.5, 2, true, "-1.50"},
+        {1.5, 2, true, "+1.50"},
+        {0.0, 2, true, "+0.00"},
+        {-1234.567, 2, false, "-1234.57"},
+        {-HUGE_VAL, 2, true, "-inf"},
+        {HUGE_VAL, 1, true, "+inf"},
+        {nan, 2, true, "nan"},
+    };
+    for (const FixedCase& row : cases) {
+        SCOPED_TRACE(testing::Message() << row.value << " decimals " << row.decimals << " plus " << row.plusSign);
+        char out[32];
+        EXPECT_EQ(FormatFixedDecimals(row.value, row.decimals, row.plusSign, out), static_cast<int>(strlen(row.text)));
+        EXPECT_STREQ(out, row.text);
+    }
+    char small[5];
+    EXPECT_EQ(FormatFixedDecimals(-12.345, 2, false, small), 0);   // needs 7 bytes
+    EXPECT_STREQ(small, "");
 }
 
 // Ten pixels per byte.

@@ -449,6 +449,10 @@ const PrivateCase kPrivateCases[] = {
     {"memo face with a control character", [](PrivateSettingsImage* i) { MemoFace(i, "MS\x01Gothic"); }, MemoFontDefault},
     {"vertical memo face", [](PrivateSettingsImage* i) { MemoFace(i, "@MS Gothic"); }, MemoFontDefault},
     {"memo face not installed", [](PrivateSettingsImage* i) { MemoFace(i, "No Such Face"); }, MemoFontDefault},
+    // An old settings file may keep a vertical face the font dialog once let
+    // through: it would turn every Japanese character of the charts.
+    {"vertical program face", [](PrivateSettingsImage* i) { MakeFont(i->programFont, "@MS Gothic"); },
+     [](PrivateSettingsImage* i) { memset(i->programFont, 0, sizeof i->programFont); }},
     {"program font of garbage",
      [](PrivateSettingsImage* i) {
          for (size_t k = 0; k < sizeof i->programFont; ++k) i->programFont[k] = static_cast<uint8_t>(0xC1 + k);

@@ -47,6 +47,11 @@ constexpr int kMaxWriterThreads = 8;
 constexpr int32_t kVolumeCap = 2000000000;        // below the i32 limit, with room to spare
 constexpr double kTrendPull = 0.0015;             // per day: a deviation halves in about 460 days
 constexpr double kLowestPrice = 30.0;             // whole yen get too coarse below
+// The exchange asks for an investment unit (trading unit x price) of at most
+// half a million yen; the program's default purchase amount of a million yen
+// then buys at least one unit of every stock, and about its amount.
+constexpr int64_t kLargestUnitAmount = 500000;
+constexpr int kRecentBars = 22 * 12;              // the default back-test's last twelve months
 
 // ---------------------------------------------------------------------------
 // Random numbers: splitmix64, small, fast and the same everywhere.
@@ -475,6 +480,32 @@ void ScaleBeforeSplit(const SplitPlan& split, PriceSeries* series)
     }
 }
 
+// The highest close of the recent bars since the last split: the price
+// level that the stock's unit is set for.
+int32_t HighestRecentClose(const DemoStock& stock, const PriceSeries& series)
+{
+    int first = std::max(0, series.count - kRecentBars);
+    for (int s = 0; s < stock.splitCount; ++s) first = std::max(first, stock.splits[s].bar);
+    int32_t highest = 0;
+    for (int i = first; i < series.count; ++i) highest = std::max(highest, series.bars[i].close);
+    return highest;
+}
+
+// A unit whose investment amount at the stock's price level is above the
+// exchange's limit is cut by tens, as a listed company with a high price
+// does; the volumes, made in units, follow. True when the unit changed.
+bool FitUnitToPrices(DemoStock* stock, const PriceSeries& series)
+{
+    const int64_t highest = HighestRecentClose(*stock, series);
+    const int32_t planned = stock->info.tradingUnit;
+    int32_t unit = planned;
+    while (unit > 1 && unit * highest > kLargestUnitAmount) unit /= 10;
+    if (unit == planned) return false;
+    stock->baseVolume = stock->baseVolume / planned * unit;
+    stock->info.tradingUnit = unit;
+    return true;
+}
+
 void GenerateSeries(const DemoStock& stock, uint32_t seed, const PackedDate* days, int dayCount, PriceSeries* series)
 {
     DemoRandom random = RandomFor(seed, 0x100000000ull | stock.info.code);
@@ -514,6 +545,9 @@ void WriteDayFilesWorker(DayFileJob* job)
     for (int i = job->next.fetch_add(1); i < total; i = job->next.fetch_add(1)) {
         DemoStock& stock = (*job->stocks)[i];
         GenerateSeries(stock, job->seed, job->days, job->dayCount, series);
+        // The prices come from their own random numbers, whatever the unit:
+        // the series made again differs only in its volumes.
+        if (FitUnitToPrices(&stock, *series)) GenerateSeries(stock, job->seed, job->days, job->dayCount, series);
         if (WriteDailyFile(stock.info.code, series) != 0) job->failures.fetch_add(1);
         stock.barCount = series->count;
         if (series->count > 0) stock.lastBar = series->bars[series->count - 1];
@@ -725,8 +759,9 @@ bool WriteDemoFiles(const DemoMarketOptions& options, DemoMarketSummary* summary
     std::vector<DemoStock> stocks;
     if (dayCount == 0 || !PlanMarket(options, dayCount, &stocks)) return false;
     int splits = 0;
-    bool written = WriteMasterFile(stocks) && WriteSplitFile(stocks, days.data(), &splits) &&
-                   WriteDayFiles(&stocks, options.seed, days.data(), dayCount) && WriteStockTableFile(stocks) &&
+    // The day files first: their prices set the units that the master keeps.
+    bool written = WriteDayFiles(&stocks, options.seed, days.data(), dayCount) && WriteMasterFile(stocks) &&
+                   WriteSplitFile(stocks, days.data(), &splits) && WriteStockTableFile(stocks) &&
                    WriteSettingsFile(lastDate) && WriteDemoSignalFile();
     if (written && summary) Summarise(stocks, days.data(), dayCount, splits, summary);
     return written;

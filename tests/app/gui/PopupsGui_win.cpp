@@ -183,11 +183,43 @@ void CheckPanePopup(HWND frame, const std::string& out)
     Check(CurrentSlot(0).paneOptions[0] == (before | (1u << 15)), "the log-scale bit alone was switched on");
 }
 
-// The font dialog answered in the hand's thread: the first Mincho face.
+// The font dialog answered in the hand's thread: the face it opened on,
+// whether it listed a vertical face, then the first Mincho face.
 struct FontVisit {
+    std::string out;
+    std::wstring opened;
+    bool verticalListed = false;
     std::wstring face;
     bool done = false;
 };
+
+void NoteOpenedFace(HWND dialog, FontVisit* visit)
+{
+    HWND faces = GetDlgItem(dialog, cmb1);
+    wchar_t text[LF_FACESIZE + 1] = L"";
+    GetWindowTextW(faces, text, LF_FACESIZE + 1);
+    visit->opened = text;
+    for (int k = 0, count = static_cast<int>(SendMessageW(faces, CB_GETCOUNT, 0, 0)); k < count; ++k) {
+        wchar_t item[LF_FACESIZE + 1] = L"";
+        if (SendMessageW(faces, CB_GETLBTEXTLEN, k, 0) <= LF_FACESIZE)
+            SendMessageW(faces, CB_GETLBTEXT, k, reinterpret_cast<LPARAM>(item));
+        if (item[0] == L'@') visit->verticalListed = true;
+    }
+    HandSettled(dialog);
+    SaveScreenshot(visit->out + "\\06-font-dialog.bmp");
+}
+
+// The face the shared UI font was given by the font mapper.
+std::wstring UiFontFace()
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, g_sharedGdi.uiFont);
+    wchar_t face[LF_FACESIZE] = L"";
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return face;
+}
 
 void PickMinchoFace(FontVisit* visit)
 {
@@ -199,6 +231,7 @@ void PickMinchoFace(FontVisit* visit)
         },
         kStepMs);
     if (dialog) {
+        NoteOpenedFace(dialog, visit);
         visit->face = PickFontFace(dialog, {L"Mincho", L"明朝"});
         PostMessageW(dialog, WM_COMMAND, visit->face.empty() ? IDCANCEL : IDOK, 0);
     }
@@ -208,6 +241,8 @@ void PickMinchoFace(FontVisit* visit)
 void CheckChartFont(HWND frame, const std::string& out)
 {
     FontVisit visit;
+    visit.out = out;
+    const std::wstring inUse = UiFontFace();
     std::thread hand(PickMinchoFace, &visit);
     PostMessageW(frame, WM_COMMAND, ID_OPTIONS_CHART_FONT, 0);
     LOGFONTA stored = {};
@@ -219,12 +254,16 @@ void CheckChartFont(HWND frame, const std::string& out)
         3 * kStepMs);
     RunProgramUntil([&] { return visit.done; }, 3 * kStepMs);
     hand.join();
+    Note("face in use %s, the dialog opened on %s", Utf8(inUse).c_str(), Utf8(visit.opened).c_str());
+    Check(!inUse.empty() && inUse[0] != L'@' && visit.opened == inUse,
+          "without a face of its own the font dialog opens on the face the charts are drawn with");
+    Check(!visit.verticalListed, "the font dialog lists no vertical face");
     Check(taken && !visit.face.empty(), "the font dialog chose a Mincho face for the charts");
     LOGFONTW made = {};
     GetObjectW(g_sharedGdi.uiFont, sizeof made, &made);
     Check(visit.face == made.lfFaceName, "the charts' font has the chosen face");
     Note("chart face: %s", Utf8(made.lfFaceName).c_str());
-    ShotAfterRedraw(out, "06-chart-font.bmp", frame);
+    ShotAfterRedraw(out, "07-chart-font.bmp", frame);
 }
 
 }  // namespace
