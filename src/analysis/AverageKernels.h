@@ -23,6 +23,11 @@ void AverageIntSeries(const IntSeries* in, IntSeries* out, int n);
 void AverageCloseInt(const PriceSeries* prices, IntSeries* out, int n);
 // As AverageCloseInt on the volumes (shares, not scaled).
 void ComputeVolumeAverage(const PriceSeries* prices, IntSeries* out, int n);
+// ComputeVolumeAverage's value at a bar in shares, for a series whose
+// volumes stand for volumeUnit shares each: the sums and the rounding are
+// taken in shares, so a series kept in thousands gives what its volumes in
+// shares give (beyond the 32-bit range too). 0 outside the series.
+double VolumeAverageInSharesAt(const PriceSeries* prices, int32_t volumeUnit, int n, int bar);
 void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n);
 void AverageRealSeries(const RealSeries* in, RealSeries* out, int n);
 

@@ -33,6 +33,7 @@ struct PeriodWork {
     // The first set wants both the S-ROC and the OBV: their averages are
     // computed side by side, at the S-ROC's step.
     bool obvWithSroc;
+    int32_t volumeUnit;          // shares per volume of the series
 };
 
 bool IsFirstSet(const PeriodWork& w, const SeriesSet& set) { return set.ints == w.first.ints; }
@@ -187,7 +188,7 @@ void SrocRatio(const SeriesSet& set)
 void SrocWithObv(const PeriodWork& w, const SeriesSet& set)
 {
     IntSeries* const* in = set.ints;
-    ComputeObv(w.prices, in[kIntObv]);
+    ComputeObv(w.prices, in[kIntObv], w.volumeUnit);
     EmasOfClosesAndIntSeries(w.prices, in[kIntSrocAverage], set.p[kParamSrocAverage], in[kIntObv],
                              in[kIntObvAverage], set.p[kParamObvAverage]);
     SrocRatio(set);
@@ -222,7 +223,7 @@ void ObvAverage(const SeriesSet& set)
 void Obv(const PeriodWork& w, const SeriesSet& set, int)
 {
     if (w.obvWithSroc && IsFirstSet(w, set)) return;   // done at the S-ROC's step
-    ComputeObv(w.prices, set.ints[kIntObv]);
+    ComputeObv(w.prices, set.ints[kIntObv], w.volumeUnit);
     ObvAverage(set);
 }
 
@@ -481,7 +482,7 @@ bool ComputeIndicatorsWith(PackedStockCode code, ChartContext* ctx, const Indica
                                  IsRestrictedFlagWanted(inputs.restriction, p, kNeedObv);
         works[p] = {p, block.adjusted, SetOf(block.intSeries, block.realSeries, block.params.entries),
                     SetOf(block.intSeries2, block.realSeries2, secondSet ? inputs.secondParams[p].entries : nullptr),
-                    obvWithSroc};
+                    obvWithSroc, VolumeUnitOf(block)};
     }
     for (const IndicatorStep& step : kSteps) {
         for (const PeriodWork& work : works) RunFirstSet(step, work, inputs);

@@ -4,6 +4,7 @@
 #include "platform/Ui.h"
 #include "stockdb/CsvText.h"
 #include "stockdb/DamagedTableFile.h"
+#include "stockdb/PriceImport.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockDbHooks.h"
@@ -554,6 +555,13 @@ uint16_t GetMarketFlag(int market)
 {
     static const uint16_t kBits[13] = {0, 0x100, 0x200, 0x400, 0x800, 0x40, 0x80, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20};
     return market >= 1 && market <= 12 ? kBits[market] : 0;
+}
+
+int32_t SharesPerDailyVolume(PackedStockCode code)
+{
+    const int index = FindStockIndex(code);
+    if (index < 0 || !g_stockTable) return 1;
+    return g_stockTable->records[index].info.market == kMarketIndex ? 1000 : 1;
 }
 
 bool MergeStockInfo(const StockInfoFile* buffer)
