@@ -4,7 +4,6 @@
 #include "platform/Ui.h"
 #include "stockdb/CsvText.h"
 #include "stockdb/DamagedTableFile.h"
-#include "stockdb/PriceImport.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockDbHooks.h"
@@ -561,7 +560,7 @@ int32_t SharesPerDailyVolume(PackedStockCode code)
 {
     const int index = FindStockIndex(code);
     if (index < 0 || !g_stockTable) return 1;
-    return g_stockTable->records[index].info.market == kMarketIndex ? 1000 : 1;
+    return g_stockTable->records[index].info.market == kIndexRecordMarket ? 1000 : 1;
 }
 
 bool MergeStockInfo(const StockInfoFile* buffer)

@@ -59,12 +59,14 @@ void SetUpValuePatterns(PackedStockCode stock)
     // volumes are kept in thousands: low panes and wide volumes.
     patterns[3].chartCount = 1;
     patterns[3].slots[0] = DemoChartSlot(
-        g_stockTable->records[0].info.code, 2, 7,
+        kReferenceIndexCode, 2, 7,
         {{kPaneCandles, 0x3}, {kPaneIchimoku, 0}, {kPaneVolume, 0x3}, {kPaneRsi, 0x7}, {kPaneRci, 0x3}, {kPaneDeviation, 0x3},
          {kPaneStochastics, 0}, {kPaneMacd, 0}, {kPaneDmi, 0}, {kPaneSroc, 0}, {kPanePsychological, 0x1}, {kPaneObv, 0},
          {kPaneVolumeRatio, 0}, {kPaneAdvanceDecline, 0}});
     for (int index = 0; index < 4; ++index)
         for (ChartSlot& slot : patterns[index].slots) slot.group = 0;
+    // The switch to it keeps the index rather than carrying the stock shown.
+    patterns[3].slots[0].stockFixed = 1;
 }
 
 void CtrlKey(WORD key)
@@ -322,7 +324,9 @@ void CheckIndexVolumeUnits(int slot)
         units += label + " ";
         if (label != "0" && unitOf(label) != unitOf(labels.back())) oneUnit = false;
     }
-    Note("the index's monthly volume scale: %s", units.c_str());
+    const int stock = FindStockIndex(chart.code);
+    Note("the chart's stock %s (market %d); its monthly volume scale: %s", CodeText(chart.code).c_str(),
+         stock >= 0 ? g_stockTable->records[stock].info.market : -1, units.c_str());
     Check(oneUnit, "the volume scale writes every label in one unit");
     const int last = DisplayedBarCount(chart, view) - 1;
     static ValueRows rows;
