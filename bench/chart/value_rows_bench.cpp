@@ -10,7 +10,10 @@
 //   holding:   all 124 groups with three conditions that hold at the bar
 //              (conditions evaluated and the table filled)
 // Times are microseconds per call; BM_ValueRowsRatio gives each case as a
-// ratio to the plain one measured in the same run.
+// ratio to the plain one measured in the same run. BM_ValuePanelWidth is
+// the panel's width worked out over every bar of the series, as a newly
+// loaded chart needs it (a bar changed before every call, so that nothing
+// is remembered), and as a redraw of the same chart finds it remembered.
 #include "support/BenchSeries.h"
 
 #include "analysis/ExtractConditions.h"
@@ -135,6 +138,26 @@ BENCHMARK(BM_FillValueRows)
                    {1, 0}})
     ->ArgNames({"groups", "window"})
     ->Unit(benchmark::kMicrosecond);
+
+void BM_ValuePanelWidth(benchmark::State& state)
+{
+    static Workspace workspace;
+    workspace.SetGroups(static_cast<Groups>(state.range(0)));
+    const bool remembered = state.range(1) != 0;
+    const TextMeasurer measurer = {[](ChartFont, const char*, int32_t length, void*) { return TextExtent{length * 7, 12}; },
+                                   [](ChartFont, void*) { return int32_t{12}; }, nullptr};
+    DailyBar& changed = workspace.ctx->periods[kPeriodDaily].adjusted->bars[kBenchBar];
+    for (auto _ : state) {
+        if (!remembered) changed.volume ^= 1;
+        benchmark::DoNotOptimize(ValuePanelWidth(workspace.sources, 0, measurer, kChartCaptionFont));
+    }
+    const char* const kLabels[] = {"plain", "124 groups with conditions"};
+    state.SetLabel(kLabels[state.range(0)]);
+}
+BENCHMARK(BM_ValuePanelWidth)
+    ->ArgsProduct({{static_cast<int>(Groups::None), static_cast<int>(Groups::Conditions)}, {0, 1}})
+    ->ArgNames({"groups", "remembered"})
+    ->Unit(benchmark::kMillisecond);
 
 // Seconds of calls calls for the window with the groups set so.
 double SecondsOfCalls(Workspace& workspace, Groups groups, int calls)

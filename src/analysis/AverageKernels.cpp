@@ -2,6 +2,8 @@
 
 #include "analysis/KernelSupport.h"
 
+#include <cmath>
+
 using namespace kernel;
 
 namespace {
@@ -146,6 +148,19 @@ void AverageCloseInt(const PriceSeries* prices, IntSeries* out, int n, int from)
 void ComputeVolumeAverage(const PriceSeries* prices, IntSeries* out, int n, int from)
 {
     AverageColumn(prices, &DailyBar::volume, out, n, from);
+}
+
+double VolumeAverageInSharesAt(const PriceSeries* prices, int32_t volumeUnit, int n, int bar)
+{
+    const int count = BarCount(prices);
+    if (bar < 0 || bar >= count) return 0.0;
+    const int64_t unit = volumeUnit > 1 ? volumeUnit : 1;
+    auto shares = [prices, unit](int i) -> int64_t { return Bar(prices, i).volume * unit; };
+    n = ClampPeriod(n);
+    if (count < n) return static_cast<double>(shares(bar));
+    const bool first = bar < n;
+    const double mean = static_cast<double>(SumIntWindow(shares, first ? n - 1 : bar, n)) / n;
+    return std::trunc(first ? mean : mean + 0.5);
 }
 
 void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n, int from)

@@ -27,6 +27,11 @@ void AverageIntSeries(const IntSeries* in, IntSeries* out, int n, int from = 0);
 void AverageCloseInt(const PriceSeries* prices, IntSeries* out, int n, int from = 0);
 // As AverageCloseInt on the volumes (shares, not scaled).
 void ComputeVolumeAverage(const PriceSeries* prices, IntSeries* out, int n, int from = 0);
+// ComputeVolumeAverage's value at a bar in shares, for a series whose
+// volumes stand for volumeUnit shares each: the sums and the rounding are
+// taken in shares, so a series kept in thousands gives what its volumes in
+// shares give (beyond the 32-bit range too). 0 outside the series.
+double VolumeAverageInSharesAt(const PriceSeries* prices, int32_t volumeUnit, int n, int bar);
 void AverageCloseReal(const PriceSeries* prices, RealSeries* out, int n, int from = 0);
 void AverageRealSeries(const RealSeries* in, RealSeries* out, int n, int from = 0);
 

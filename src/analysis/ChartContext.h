@@ -89,8 +89,9 @@ struct ChartPeriodBlock {
 };
 
 // The shares one volume of the block's series stands for: 1, or 1,000 and
-// more for the weekly and monthly series of a busy stock. The volumes,
-// their averages and the OBV are in this unit.
+// more for the weekly and monthly series of a busy stock. The volumes and
+// their average series are in this unit; the OBV counts blocks chosen in
+// shares, and the operand items are in shares.
 inline int32_t VolumeUnitOf(const ChartPeriodBlock& block) { return block.volumeUnit > 1 ? block.volumeUnit : 1; }
 
 // One scenario's mark codes, one byte per daily bar (read as signed values).

@@ -36,6 +36,7 @@ struct PeriodWork {
     // The first bar anything reads of the window kernels' series; the bars
     // before it keep what they held. 0: every bar.
     int from;
+    int32_t volumeUnit;          // shares per volume of the series
 };
 
 bool IsFirstSet(const PeriodWork& w, const SeriesSet& set) { return set.ints == w.first.ints; }
@@ -226,7 +227,7 @@ void SrocRatio(const SeriesSet& set)
 void SrocWithObv(const PeriodWork& w, const SeriesSet& set)
 {
     IntSeries* const* in = set.ints;
-    ComputeObv(w.prices, in[kIntObv]);
+    ComputeObv(w.prices, in[kIntObv], w.volumeUnit);
     EmasOfClosesAndIntSeries(w.prices, in[kIntSrocAverage], set.p[kParamSrocAverage], in[kIntObv],
                              in[kIntObvAverage], set.p[kParamObvAverage]);
     SrocRatio(set);
@@ -261,7 +262,7 @@ void ObvAverage(const SeriesSet& set)
 void Obv(const PeriodWork& w, const SeriesSet& set, int)
 {
     if (w.obvWithSroc && IsFirstSet(w, set)) return;   // done at the S-ROC's step
-    ComputeObv(w.prices, set.ints[kIntObv]);
+    ComputeObv(w.prices, set.ints[kIntObv], w.volumeUnit);
     ObvAverage(set);
 }
 
@@ -521,7 +522,7 @@ bool ComputeIndicatorsWith(PackedStockCode code, ChartContext* ctx, const Indica
         const int from = inputs.firstBarRead ? std::max(inputs.firstBarRead[p], 0) : 0;
         works[p] = {p, block.adjusted, SetOf(block.intSeries, block.realSeries, block.params.entries),
                     SetOf(block.intSeries2, block.realSeries2, secondSet ? inputs.secondParams[p].entries : nullptr),
-                    obvWithSroc, from};
+                    obvWithSroc, from, VolumeUnitOf(block)};
     }
     for (const IndicatorStep& step : kSteps) {
         for (const PeriodWork& work : works) RunFirstSet(step, work, inputs);

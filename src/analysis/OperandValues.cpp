@@ -1,5 +1,6 @@
 #include "analysis/OperandValues.h"
 
+#include "analysis/AverageKernels.h"
 #include "stockdb/StockTable.h"
 
 #include <algorithm>
@@ -181,6 +182,10 @@ struct BarReader {
 
     const DailyBar& Bar(int at) const { return block.adjusted->bars[at]; }
     const DailyBar& Now() const { return Bar(bar); }
+    // A bar's volume in shares: a weekly or monthly series of a busy stock
+    // keeps its volumes in a larger unit, and conditions and sheets compare
+    // true sums.
+    int64_t Shares(int at) const { return int64_t{Bar(at).volume} * VolumeUnitOf(block); }
     double Int(int slot) const { return block.intSeries[slot]->values[bar]; }
     double Real(int slot, int at) const { return block.realSeries[slot]->values[at]; }
     double Real(int slot) const { return Real(slot, bar); }
@@ -204,7 +209,10 @@ double MeanOverLastBars(int bar, int span, Term term)
     return sum;
 }
 
-double TradingValue(const DailyBar& bar) { return static_cast<double>(bar.close) * bar.volume; }
+double TradingValue(const BarReader& r, int at)
+{
+    return static_cast<double>(r.Bar(at).close) * static_cast<double>(r.Shares(at));
+}
 
 // abs(high - low) relative to their middle; no middle, no swing.
 double Swing(const DailyBar& bar)
@@ -313,12 +321,12 @@ double BarItem(const BarReader& r, int tradingUnit, int item)
     // beyond two thousand million yen must not wrap to a negative.
     case kItemUnitPrice: return static_cast<double>(int64_t{tradingUnit} * now.close);
     case kItemCloseChange: return r.bar < 1 ? 0.0 : PercentChange(now.close, r.Bar(r.bar - 1).close);
-    case kItemVolume: return now.volume;
-    case kItemTradingValue: return TradingValue(now);
+    case kItemVolume: return static_cast<double>(r.Shares(r.bar));
+    case kItemTradingValue: return TradingValue(r, r.bar);
     case kItemTradingValueAverage5:
-        return MeanOverLastBars(r.bar, 5, [&](int k) { return TradingValue(r.Bar(k)); });
+        return MeanOverLastBars(r.bar, 5, [&](int k) { return TradingValue(r, k); });
     case kItemTradingValueAverage10:
-        return MeanOverLastBars(r.bar, 10, [&](int k) { return TradingValue(r.Bar(k)); });
+        return MeanOverLastBars(r.bar, 10, [&](int k) { return TradingValue(r, k); });
     case kItemDailySwingAverage: return 100.0 * MeanOverLastBars(r.bar, 20, [&](int k) { return Swing(r.Bar(k)); });
     case kItemOpen: return now.open;
     case kItemHigh: return now.high;
@@ -462,34 +470,27 @@ double PositionInRangeOfSeries(const PriceSeries* series, const IntSeries* value
 
 namespace {
 
-// Items that count shares, read from a series whose volumes are in a larger
-// unit, are brought back to shares: conditions and sheets compare true sums.
-constexpr int kShareItems[] = {kItemVolume,        kItemTradingValue, kItemTradingValueAverage5,
-                               kItemTradingValueAverage10, kItemVolumeAverage, kItemVolumeAverage + 1,
-                               kItemObv,           kItemObv + 1};
-
-bool IsShareItem(int item)
-{
-    for (int shareItem : kShareItems)
-        if (item == shareItem) return true;
-    return false;
-}
-
 // A worked-out item as conditions and sheets read it: whatever a series
 // held (one never computed, a damaged file), no NaN or infinity reaches the
-// comparisons and sorts; and in shares where it counts shares (unit 1 for
-// the other items).
-double AsConditionsRead(double value, int32_t shareUnit)
-{
-    if (!std::isfinite(value)) return kOperandUnavailable;
-    return shareUnit == 1 || value == kOperandUnavailable ? value : value * shareUnit;
-}
+// comparisons and sorts.
+double AsConditionsRead(double value) { return std::isfinite(value) ? value : kOperandUnavailable; }
 
-int32_t ShareUnitOf(const ChartPeriodBlock& block, int item) { return IsShareItem(item) ? VolumeUnitOf(block) : 1; }
+// A volume average of a series kept in a larger unit is taken again from
+// its volumes in shares: the average rounded in thousands, multiplied back,
+// is not the average of the shares. False for every other item and series.
+bool VolumeAverageInShares(const ChartPeriodBlock& block, int bar, int item, double* value)
+{
+    if (VolumeUnitOf(block) == 1 || item < kItemVolumeAverage || item >= kItemVolumeAverage + 2) return false;
+    const int span = block.params.entries[kParamVolumeAverage + item - kItemVolumeAverage];
+    *value = VolumeAverageInSharesAt(block.adjusted, VolumeUnitOf(block), span, bar);
+    return true;
+}
 
 double ItemInShares(const ChartPeriodBlock& block, const BarReader& reader, int tradingUnit, int item)
 {
-    return AsConditionsRead(ItemValue(reader, tradingUnit, item), ShareUnitOf(block, item));
+    double average;
+    if (VolumeAverageInShares(block, reader.bar, item, &average)) return AsConditionsRead(average);
+    return AsConditionsRead(ItemValue(reader, tradingUnit, item));
 }
 
 }  // namespace
@@ -530,10 +531,14 @@ void FillItemOfAllBars(const ChartPeriodBlock& block, int tradingUnit, int item,
         return;
     }
     const int count = InUse(block.adjusted->count);
+    double average;
+    if (VolumeAverageInShares(block, 0, item, &average)) {
+        for (int bar = 0; bar < count; ++bar) out[bar] = ItemInShares(block, BarReader{block, bar}, tradingUnit, item);
+        return;
+    }
     if (!FillSeriesItemOfAllBars(block, item, out))
         for (int bar = 0; bar < count; ++bar) out[bar] = WorkedOutItem(BarReader{block, bar}, tradingUnit, item);
-    const int32_t shareUnit = ShareUnitOf(block, item);
-    for (int bar = 0; bar < count; ++bar) out[bar] = AsConditionsRead(out[bar], shareUnit);
+    for (int bar = 0; bar < count; ++bar) out[bar] = AsConditionsRead(out[bar]);
 }
 
 bool CanFillOperandItems(const ChartPeriodBlock& block, int bar)

@@ -29,22 +29,23 @@ int32_t ObvBlockShares(int32_t tradingUnit, int64_t firstVolumes)
     return SaturateToInt(firstVolumes < kObvHundredUnits ? unit * 10 : unit * 100);
 }
 
-bool ComputeObv(const PriceSeries* prices, IntSeries* out)
+bool ComputeObv(const PriceSeries* prices, IntSeries* out, int32_t volumeUnit)
 {
     const int stock = FindStockIndex(prices->code);
     if (stock < 0) return false;
     KernelScratch* scratch = GetKernelScratch();
     if (!scratch) return false;
     const int count = BarCount(prices);
+    const int64_t unit = volumeUnit > 1 ? volumeUnit : 1;
+    auto shares = [prices, unit](int i) -> int64_t { return Bar(prices, i).volume * unit; };
     // 64 bits: twenty days of a heavily traded stock can pass 2^31 shares.
     const int64_t firstVolumes =
-        SumIntWindow([prices](int i) -> int64_t { return Bar(prices, i).volume; }, std::min(count, kObvSizingBars) - 1,
-                     std::min(count, kObvSizingBars));
+        SumIntWindow(shares, std::min(count, kObvSizingBars) - 1, std::min(count, kObvSizingBars));
     const int32_t block = ObvBlockShares(g_stockTable->records[stock].info.tradingUnit, firstVolumes);
 
     IntSeries* blocks = scratch->int4;
     blocks->count = count;
-    for (int i = 0; i < count; ++i) blocks->values[i] = Bar(prices, i).volume / block;
+    for (int i = 0; i < count; ++i) blocks->values[i] = SaturateToInt(shares(i) / block);
 
     out->count = count;
     if (count < 1) return true;

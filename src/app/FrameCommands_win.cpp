@@ -35,6 +35,7 @@
 #include "chart/ChartLayout.h"
 #include "chart/Memos.h"
 #include "chart/PaletteDialog_win.h"
+#include "chart/PriceScale.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TrendLineCommands.h"
 #include "chart/TrendLineCommandsTexts.h"
@@ -363,6 +364,10 @@ void LineValue(int)
 {
     const int32_t index = PickedTrendLine();
     if (index < 0) return;
+    // Typed in the values of the selected chart's pane, as its range is.
+    const int slot = g_frame.selectedSlot;
+    if (IsShownSlot(slot) && SlotView(slot))
+        ExpressLineInPaneUnit(&g_trendLines->records[index], PaneVolumeUnit(CurrentSlot(slot), *SlotView(slot)));
     const TrendLineRecord line = g_trendLines->records[index];
     int32_t value = line.value1;
     if (RunTrendLineValueDialog(g_frameWindows.frame, PickedLineRange(line), line.value1, &value) != 1) return;

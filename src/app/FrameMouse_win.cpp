@@ -287,6 +287,7 @@ void TrackLine(int slot, int32_t index, MovedLines* list)
 {
     const ChartSlot& chart = CurrentSlot(slot);
     const ChartView& view = *SlotView(slot);
+    ExpressLineInPaneUnit(&g_trendLines->records[index], PaneVolumeUnit(chart, view));
     const TrendLineRecord& other = g_trendLines->records[index];
     AddMovedLine(list, MovedLine{index, DateToBarIndex(chart, view, other.date1), DateToBarIndex(chart, view, other.date2),
                                  other.value1, other.value2});
@@ -361,8 +362,10 @@ void PressTrendLine(int slot, int pane, int x, int y, WPARAM keys, bool rightBut
         }
         g_selectedTrendLine = line;
     }
-    const TrendLineRecord& record = g_trendLines->records[line];
     const ChartSlot& chart = CurrentSlot(slot);
+    // The drag moves in the pane's values.
+    ExpressLineInPaneUnit(&g_trendLines->records[line], PaneVolumeUnit(chart, *SlotView(slot)));
+    const TrendLineRecord& record = g_trendLines->records[line];
     s_drag.dragLine = line;
     s_drag.lineAtPress = record;
     s_drag.lineBar1 = DateToBarIndex(chart, *SlotView(slot), record.date1);

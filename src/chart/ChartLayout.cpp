@@ -187,6 +187,7 @@ TrendLineReach CollectTrendLineReach(const ChartSlot& slot, const ChartView& ctx
     const PackedDate shownFrom = GetBarDate(slot, ctx, firstBar), shownTo = GetBarDate(slot, ctx, lastBar);
     int32_t count = std::clamp(table->count, 0, kMaxTrendLines);
     if (settings.drawingNewTrendLine && count < kMaxTrendLines) ++count;
+    const int32_t unit = PaneVolumeUnit(slot, ctx);
     for (int32_t i = 0; i < count; ++i) {
         const TrendLineRecord& line = table->records[i];
         if (line.code != slot.code || line.period != slot.period) continue;
@@ -194,8 +195,9 @@ TrendLineReach CollectTrendLineReach(const ChartSlot& slot, const ChartView& ctx
         const PackedDate from = std::min(line.date1, line.date2), to = std::max(line.date1, line.date2);
         if (from > shownTo || to < shownFrom) continue;
         const int kind = IsPricePaneKind(line.paneKind) ? static_cast<int>(kPaneCandles) : line.paneKind;
-        const int64_t low = static_cast<int64_t>(std::min(line.value1, line.value2)) - 1;
-        const int64_t high = static_cast<int64_t>(std::max(line.value1, line.value2)) + 1;
+        const int32_t value1 = LineValueOnPane(line, line.value1, unit), value2 = LineValueOnPane(line, line.value2, unit);
+        const int64_t low = static_cast<int64_t>(std::min(value1, value2)) - 1;
+        const int64_t high = static_cast<int64_t>(std::max(value1, value2)) + 1;
         reach.low[kind] = reach.any[kind] ? std::min(reach.low[kind], low) : low;
         reach.high[kind] = reach.any[kind] ? std::max(reach.high[kind], high) : high;
         reach.any[kind] = true;

@@ -252,10 +252,33 @@ int32_t PaneVolumeUnit(const ChartSlot& slot, const ChartView& ctx)
     return period >= 0 && period < kChartPeriods ? VolumeUnitOf(ctx.periods[period]) : 1;
 }
 
+int64_t PaneSharesPerVolume(const ChartSlot& slot, const ChartView& ctx)
+{
+    return int64_t{PaneVolumeUnit(slot, ctx)} * SharesPerDailyVolume(slot.code);
+}
+
 void NoteLineVolumeUnit(const ChartSlot& slot, const ChartView& ctx, TrendLineRecord* line)
 {
     const int32_t unit = line->paneKind == kPaneVolume ? PaneVolumeUnit(slot, ctx) : 1;
     line->volumeUnit = unit > 1 ? unit : 0;
+}
+
+int32_t LineValueOnPane(const TrendLineRecord& line, int32_t value, int32_t paneUnit)
+{
+    const int64_t lineUnit = LineVolumeUnit(line), unit = paneUnit > 1 ? paneUnit : 1;
+    if (line.paneKind != kPaneVolume || lineUnit == unit) return value;
+    const int64_t shares = value * lineUnit;
+    // Rounded to the nearest value of the pane, halves away from zero.
+    const int64_t onPane = (shares >= 0 ? shares + unit / 2 : shares - unit / 2) / unit;
+    return static_cast<int32_t>(std::clamp<int64_t>(onPane, INT32_MIN, INT32_MAX));
+}
+
+void ExpressLineInPaneUnit(TrendLineRecord* line, int32_t paneUnit)
+{
+    if (line->paneKind != kPaneVolume) return;
+    line->value1 = LineValueOnPane(*line, line->value1, paneUnit);
+    line->value2 = LineValueOnPane(*line, line->value2, paneUnit);
+    line->volumeUnit = paneUnit > 1 ? paneUnit : 0;
 }
 
 int32_t VolumeRoundingStep(int32_t tradingUnit, int32_t volumeUnit) { return volumeUnit > 1 ? 1 : tradingUnit; }
@@ -537,7 +560,9 @@ int HitTestTrendLineOnce(const TrendLineTable& table, const ChartSlot& slot, con
         // A is the earlier end; with equal dates the second end.
         const bool firstIsA = line.date1 < line.date2;
         const PackedDate dateA = firstIsA ? line.date1 : line.date2, dateB = firstIsA ? line.date2 : line.date1;
-        const int32_t valueA = firstIsA ? line.value1 : line.value2, valueB = firstIsA ? line.value2 : line.value1;
+        const int32_t unit = PaneVolumeUnit(slot, ctx);
+        const int32_t valueA = LineValueOnPane(line, firstIsA ? line.value1 : line.value2, unit);
+        const int32_t valueB = LineValueOnPane(line, firstIsA ? line.value2 : line.value1, unit);
         if (dateA > shownTo || dateB < shownFrom) continue;
         const LineEndPixel a = {DateToChartX(slot, ctx, dateA, last), ValueToY(slot, ctx, pane, valueA), firstIsA};
         const LineEndPixel b = {DateToChartX(slot, ctx, dateB, last), ValueToY(slot, ctx, pane, valueB), !firstIsA};

@@ -86,9 +86,21 @@ void ChartYToValue(const ChartSlot& slot, int stockIndex, const ChartView& ctx, 
 // Shares per value of the slot's volume pane: the volume unit of the
 // period's series (1, or 1,000 and more for a busy stock's weeks and months).
 int32_t PaneVolumeUnit(const ChartSlot& slot, const ChartView& ctx);
+// Shares per volume of the slot's series as the screens show them: the
+// period's unit, times 1,000 for an index, whose daily volumes are kept in
+// thousands. The scale and the value panel show shares through it.
+int64_t PaneSharesPerVolume(const ChartSlot& slot, const ChartView& ctx);
 // A line whose values were just set on the slot's pane notes the pane's
 // volume unit (0 for shares and for every other pane), as its watch reads it.
 void NoteLineVolumeUnit(const ChartSlot& slot, const ChartView& ctx, TrendLineRecord* line);
+// A volume pane's line keeps the shares it was drawn at: its values count
+// in the unit it noted, and a pane whose unit has changed since (the
+// series grew past 32 bits, or the split adjustment changed it) reads them
+// in its own. Other panes' values as they are.
+int32_t LineValueOnPane(const TrendLineRecord& line, int32_t value, int32_t paneUnit);
+// A line about to be moved or edited on a pane takes the pane's unit, so
+// that the pane's steps add to values of that unit.
+void ExpressLineInPaneUnit(TrendLineRecord* line, int32_t paneUnit);
 // The step a picked volume is rounded to, in the pane's values: the trading
 // unit while the pane counts shares one by one, none (1) once a value counts
 // thousands or more.

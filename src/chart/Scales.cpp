@@ -273,7 +273,8 @@ void ComputeVolumeScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pa
     if (!geometry) return;
     const int32_t textHeight = ChartLineHeight(measurer, kChartFixedFont);
     const int32_t tenth = RectHeight(geometry->plotRect) / 10;
-    const int labelCount = tenth > 2 * textHeight       ? 11
+    constexpr int kMostLabels = 11;
+    const int labelCount = tenth > 2 * textHeight       ? kMostLabels
                            : tenth > 2 * textHeight / 3 ? 5
                            : tenth > textHeight / 3     ? 3
                                                         : 2;
@@ -281,20 +282,32 @@ void ComputeVolumeScaleMarks(const ChartSlot& slot, const ChartView& ctx, int pa
     const ThousandsUnitWords words = {kTextThousands, kTextMillions, kTextHundredMillions};
     const int labelWidth = RectWidth(geometry->scaleRect) - kVolumeLabelInset;
     PlacedLabels labels = {geometry->scaleRect};
-    // The labels read shares whatever unit the period's volumes are kept in.
-    const int64_t unit = slot.period >= 0 && slot.period < kChartPeriods ? VolumeUnitOf(ctx.periods[slot.period]) : 1;
+    // The labels read shares whatever unit the series keeps its volumes in,
+    // all in the one shortening their widest value needs.
+    const int64_t unit = PaneSharesPerVolume(slot, ctx);
+    int64_t shares[kMostLabels];
     double value = geometry->minValue;
-    for (int k = 0; k < labelCount; ++k, value += spacing.valueStep) {
+    for (int k = 0; k < labelCount; ++k, value += spacing.valueStep) shares[k] = int64_t{TruncateToInt32(value)} * unit;
+    int step = 0;
+    for (int k = 0; k < labelCount; ++k)
+        step = std::max(step, ThousandsStepToFit(shares[k], labelWidth, words, MeasureFixedWidth,
+                                                 const_cast<TextMeasurer*>(&measurer)));
+    // A label that would read as the one below it in that unit is left out
+    // (its grid line stays); 0 reads the same in every unit.
+    const int64_t divisor = ThousandsStepDivisor(step);
+    int64_t below = -1;
+    for (int k = 0; k < labelCount; ++k) {
         ScaleMark mark = EmptyMark(spacing.RowOf(k));
         if (k >= 1 && k <= labelCount - 2) SetLine(&mark, geometry->plotRect.left - 3, geometry->plotRect.right - 2);
-        if (!labels.Take(LabelRect(geometry->scaleRect, mark.y, textHeight, 2))) {
+        const int64_t shown = shares[k] / divisor;
+        if ((k > 0 && shown == below) || !labels.Take(LabelRect(geometry->scaleRect, mark.y, textHeight, 2))) {
             sink.add(mark, sink.context);
             continue;
         }
+        below = shown;
         mark.hasLabel = true;
         mark.labelRect = labels.rects[labels.count - 1];
-        FormatThousandsToFit(int64_t{TruncateToInt32(value)} * unit, mark.label, sizeof mark.label, labelWidth, words,
-                             MeasureFixedWidth, const_cast<TextMeasurer*>(&measurer));
+        FormatThousandsInStep(shares[k], shares[k] == 0 ? 0 : step, mark.label, sizeof mark.label, words);
         sink.add(mark, sink.context);
     }
 }

@@ -101,7 +101,9 @@ LineEnds EndsOf(const PaneDrawing& p, const TrendLineRecord& line)
 {
     const bool firstIsA = line.date1 < line.date2;
     const PackedDate dateA = firstIsA ? line.date1 : line.date2, dateB = firstIsA ? line.date2 : line.date1;
-    const int32_t valueA = firstIsA ? line.value1 : line.value2, valueB = firstIsA ? line.value2 : line.value1;
+    const int32_t unit = PaneVolumeUnit(p.slot, p.ctx);
+    const int32_t valueA = LineValueOnPane(line, firstIsA ? line.value1 : line.value2, unit);
+    const int32_t valueB = LineValueOnPane(line, firstIsA ? line.value2 : line.value1, unit);
     LineEnds ends;
     ends.xa = DateToChartX(p.slot, p.ctx, dateA, p.last);
     ends.xb = DateToChartX(p.slot, p.ctx, dateB, p.last);
@@ -174,7 +176,7 @@ void DrawValueLabels(PaneDrawing& p, int32_t index, const TrendLineRecord& line,
     if (IsPricePane(p.paneKind) && active && IsArmedRung(line))
         prefix = p.autoOrderOn ? kTextArmedPrefix : kTextHaltedPrefix;
     char text[kLineLabelBytes];
-    FormatLineValueLabel(line, p.paneKind, PaneVolumeUnit(p.slot, p.ctx), g_tessaroLadder, prefix, text);
+    FormatLineValueLabel(line, p.paneKind, LineVolumeUnit(line), g_tessaroLadder, prefix, text);
     if (IsPricePane(p.paneKind)) {
         if (line.buyRung == 1) p.buyRungOne = index, p.buyFrom = ends.x1, p.buyTo = ends.x2;
         if (line.shortRung == 1) p.sellRungOne = index, p.sellFrom = ends.x1, p.sellTo = ends.x2;
@@ -224,7 +226,7 @@ void DrawMeasuringLabel(const PaneDrawing& p, const TrendLineRecord& line, const
     const int32_t pitch = std::max(p.ctx.layout.barPitch, 1);
     const int32_t bars = ends.x1 != ends.x2 ? (ends.x2 - ends.x1) / pitch : 0;
     char text[kLineLabelBytes];
-    FormatMeasuringLabel(line, p.paneKind, PaneVolumeUnit(p.slot, p.ctx), SlotPeriod(p.slot), bars, text);
+    FormatMeasuringLabel(line, p.paneKind, LineVolumeUnit(line), SlotPeriod(p.slot), bars, text);
     if (!text[0]) return;
     const std::wstring wide = WideFromCp932(text);
     const SIZE size = MeasureText(p.dc, wide);

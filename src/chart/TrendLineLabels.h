@@ -21,8 +21,8 @@ void FormatHundredths64(int64_t value, char* out, size_t size);
 
 // The value label of a horizontal line on a pane of the given kind; prefix
 // ("[自]", "[停]" or "") goes before the ladder texts of a price pane. A
-// volume pane's line is kept in the pane's values, volumeUnit shares each,
-// and labelled in shares as the pane's scale is.
+// volume pane's line counts volumeUnit shares a value (the unit it noted)
+// and is labelled in shares as the pane's scale is.
 void FormatLineValueLabel(const TrendLineRecord& line, int paneKind, int32_t volumeUnit, const TessaroLadder& ladder,
                           const char* prefix, char (&out)[kLineLabelBytes]);
 

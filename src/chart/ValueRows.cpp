@@ -3,7 +3,6 @@
 #include "analysis/GroupExtraction.h"
 #include "analysis/Groups.h"
 #include "chart/PriceScale.h"
-#include "chart/TrendLineLabels.h"
 #include "chart/UiWords.h"
 #include "chart/ValueRowsTexts.h"
 #include "chart/ValueSignals.h"
@@ -149,19 +148,10 @@ void AddIntRow(ValueRows* rows, const PaneInput& in, const char* label, int seri
     if (IntAt(in, series, bar, &value)) AddRow(rows, label, Hundredths(value).text, color);
 }
 
-// A volume of the shown series in shares: weekly and monthly series of a
-// busy stock keep theirs in a larger unit.
-int64_t Shares(const PaneInput& in, int32_t volume) { return int64_t{volume} * VolumeUnitOf(*in.block); }
-
-// A series counted in hundredths of volumes (the OBV), in shares.
-void AddSharesRow(ValueRows* rows, const PaneInput& in, const char* label, int series, int bar, int color)
-{
-    int32_t value;
-    if (!IntAt(in, series, bar, &value)) return;
-    Number out;
-    FormatHundredths64(Shares(in, value), out.text, sizeof out.text);
-    AddRow(rows, label, out.text, color);
-}
+// A volume of the shown series in shares, as the scale and the stock sheet
+// show it: weekly and monthly series of a busy stock keep theirs in a
+// larger unit, an index its daily volumes in thousands.
+int64_t Shares(const PaneInput& in, int32_t volume) { return volume * PaneSharesPerVolume(*in.slot, *in.view); }
 
 void AddRealRow(ValueRows* rows, const PaneInput& in, const char* label, int series, int bar, int color, bool grouped)
 {
@@ -368,8 +358,7 @@ constexpr FixedLines kFixedLines[] = {
 void AddFixedLines(ValueRows* rows, const PaneInput& in, const FixedLines& lines, int bar)
 {
     for (const FixedLine& line : lines.lines)
-        if (line.label && lines.kind == kPaneObv) AddSharesRow(rows, in, line.label, line.series, bar, line.color);
-        else if (line.label) AddIntRow(rows, in, line.label, line.series, bar, line.color);
+        if (line.label) AddIntRow(rows, in, line.label, line.series, bar, line.color);
     int32_t now, before;
     if (lines.deltaLabel && bar >= 1 && IntAt(in, lines.deltaSeries, bar, &now) &&
         IntAt(in, lines.deltaSeries, bar - 1, &before))
@@ -559,9 +548,11 @@ void FillValueRows(const ValueSources& sources, int slot, int pane, int bar, boo
     }
     if (forWindow) AddRow(rows, "----", " ", kColorText);
     if (forWindow || (slot == sources.hoverSlot && pane == sources.hoverPane)) {
-        const bool priceUnits = in.kind == kPaneCandles || in.kind == kPaneIchimoku || in.kind == kPaneVolume;
-        AddRow(rows, g_uiWords.indicatedValue,
-               (priceUnits ? Grouped(sources.pointerValue) : Hundredths(sources.pointerValue)).text, kColorText);
+        const bool priceUnits = in.kind == kPaneCandles || in.kind == kPaneIchimoku;
+        const Number value = in.kind == kPaneVolume ? Grouped(Shares(in, sources.pointerValue))
+                             : priceUnits           ? Grouped(sources.pointerValue)
+                                                    : Hundredths(sources.pointerValue);
+        AddRow(rows, g_uiWords.indicatedValue, value.text, kColorText);
     }
     if (!beyond && !before) AddSignalRows(rows, sources, in, bar);
 }
@@ -630,20 +621,130 @@ ValueColumns MeasureColumns(const ValueRows& rows, const TextMeasurer& measurer,
     return columns;
 }
 
-// The panel width the boxes of one chart need at one bar.
-int32_t ChartPanelWidth(const ValueSources& sources, int slot, int bar, const TextMeasurer& measurer, ChartFont font,
+// The widest texts of one box over the bars: by their length in bytes,
+// which in the panel's font follows their width (digits are all as wide,
+// a double-byte character twice a single one); only these are measured.
+struct WidestTexts {
+    char label[kValueTextBytes] = "";
+    char value[kValueTextBytes] = "";
+    size_t labelLength = 0, valueLength = 0;
+
+    void Take(const ValueRows& rows)
+    {
+        for (int i = 0; i < std::clamp(rows.count, 0, kValueRowCapacity); ++i) {
+            TakeLonger(rows.rows[i].label, label, &labelLength);
+            TakeLonger(rows.rows[i].value, value, &valueLength);
+        }
+    }
+    static void TakeLonger(const char* text, char* kept, size_t* keptLength)
+    {
+        const size_t length = strnlen(text, kValueTextBytes - 1);
+        if (length <= *keptLength) return;
+        memcpy(kept, text, length);
+        kept[length] = 0;
+        *keptLength = length;
+    }
+};
+
+// Bars the panel can show beyond the last one: the leading spans run that
+// far ahead of the data.
+constexpr int kBarsShownBeyond = kIchimokuShift;
+
+// The panel width the boxes of one chart need over every bar they can
+// show, the bars before the first having no rows.
+int32_t ChartPanelWidth(const ValueSources& sources, int slot, const TextMeasurer& measurer, ChartFont font,
                         const ValueColumns& least)
 {
     static thread_local ValueRows rows;
+    const ValueChart& chart = sources.charts[slot];
+    const int32_t count = DisplayedBarCount(*chart.slot, *chart.view);
+    WidestTexts dates;
     int32_t width = 0;
-    for (int pane = 0; pane < LayoutPaneCount(*sources.charts[slot].slot); ++pane) {
-        FillValueRows(sources, slot, pane, bar, false, &rows);
-        const ValueColumns columns = MeasureColumns(rows, measurer, font);
-        width = std::max(width, std::max(columns.label, least.label) + kLabelGap +
-                                    std::max(columns.value, least.value) + kEdges);
-        width = std::max(width, MeasureChartText(measurer, font, rows.dateText).width + kEdges);
+    for (int pane = 0; pane < LayoutPaneCount(*chart.slot); ++pane) {
+        WidestTexts widest;
+        for (int bar = 0; bar < count + kBarsShownBeyond; ++bar) {
+            FillValueRows(sources, slot, pane, bar, false, &rows);
+            widest.Take(rows);
+            if (pane == 0) WidestTexts::TakeLonger(rows.dateText, dates.label, &dates.labelLength);
+        }
+        const int32_t label = MeasureChartText(measurer, font, widest.label).width;
+        const int32_t value = MeasureChartText(measurer, font, widest.value).width;
+        width = std::max(width, std::max(label, least.label) + kLabelGap + std::max(value, least.value) + kEdges);
     }
-    return width;
+    return std::max(width, MeasureChartText(measurer, font, dates.label).width + kEdges);
+}
+
+// FNV-1a over bytes, and over 64-bit words for the long runs of values.
+struct InputsKey {
+    uint64_t key = 1469598103934665603ull;
+
+    void Mix(uint64_t word) { key = (key ^ word) * 1099511628211ull; }
+    void MixBytes(const void* data, size_t size)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        size_t at = 0;
+        for (; at + sizeof(uint64_t) <= size; at += sizeof(uint64_t)) {
+            uint64_t word;
+            memcpy(&word, bytes + at, sizeof word);
+            Mix(word);
+        }
+        for (; at < size; ++at) Mix(bytes[at]);
+    }
+    template <typename Series>
+    void MixSeries(const Series* series, int32_t count)
+    {
+        if (series) MixBytes(series->values, sizeof series->values[0] * static_cast<size_t>(count));
+    }
+};
+
+// What a chart's widths were worked out from, for the rows of every bar
+// read again only when one of these changed: the stock, period, panes and
+// their options, the periods, the bars and the series computed from them,
+// the scenario marks and tables, the forecast, the state of the last bar,
+// and the font (through a measured sample).
+uint64_t PanelInputsKey(const ValueSources& sources, int chartIndex, const TextMeasurer& measurer, ChartFont font)
+{
+    const ValueChart& chart = sources.charts[chartIndex];
+    InputsKey key;
+    key.Mix(reinterpret_cast<uintptr_t>(sources.signalFile));
+    key.Mix(reinterpret_cast<uintptr_t>(sources.ownScenarios));
+    const ChartSlot& slot = *chart.slot;
+    const int period = SlotPeriod(slot);
+    const ChartPeriodBlock& block = chart.view->periods[period];
+    const int32_t count = std::clamp(DisplayedBarCount(slot, *chart.view), 0, kSeriesCapacity);
+    const StockRecord* record = RecordOfSlot(slot);
+    const int64_t scalars[] = {slot.code,         period, slot.paneCount, chart.forecastShown, chart.forecastCount,
+                               count,             record ? record->staleMark : 0,
+                               MeasureChartText(measurer, font, "0123456789").width, font};
+    for (int64_t scalar : scalars) key.Mix(static_cast<uint64_t>(scalar));
+    key.MixBytes(slot.paneKinds, sizeof slot.paneKinds);
+    key.MixBytes(slot.paneOptions, sizeof slot.paneOptions);
+    key.MixBytes(&block.params, sizeof block.params);
+    if (count > 0) key.MixBytes(DisplayedSeries(slot, *chart.view)->bars, sizeof(DailyBar) * static_cast<size_t>(count));
+    for (const IntSeries* series : block.intSeries) key.MixSeries(series, count);
+    for (const RealSeries* series : block.realSeries) key.MixSeries(series, count);
+    const ScenarioMarks& marks = chart.view->marks;
+    for (int k = 0; k < kScenarioMarkSlots; ++k) {
+        for (const ScenarioCodeBuffer* codes : {marks.pluginCodes[k], marks.ownCodes[k]})
+            if (codes) key.MixBytes(codes->codes, static_cast<size_t>(std::clamp(codes->count, 0, kSeriesCapacity)));
+    }
+    return key.key;
+}
+
+struct PanelWidthMemo {
+    uint64_t key;
+    int32_t width;
+    bool known;
+};
+
+int32_t RememberedChartPanelWidth(const ValueSources& sources, int slot, const TextMeasurer& measurer,
+                                  ChartFont font, const ValueColumns& least)
+{
+    static thread_local PanelWidthMemo memos[kMaxChartsPerPattern];
+    PanelWidthMemo& memo = memos[slot];
+    const uint64_t key = PanelInputsKey(sources, slot, measurer, font);
+    if (!memo.known || memo.key != key) memo = {key, ChartPanelWidth(sources, slot, measurer, font, least), true};
+    return memo.width;
 }
 
 }  // namespace
@@ -707,8 +808,7 @@ int32_t ValuePanelWidth(const ValueSources& shown, int slot, const TextMeasurer&
     int32_t width = least.label + kLabelGap + least.value + kEdges;
     for (int chart = 0; chart < std::min(sources.chartCount, kMaxChartsPerPattern); ++chart) {
         if ((slot >= 0 && chart != slot) || !ChartOf(sources, chart)) continue;
-        const int32_t lastBar = DisplayedBarCount(*sources.charts[chart].slot, *sources.charts[chart].view) - 1;
-        width = std::max(width, ChartPanelWidth(sources, chart, lastBar, measurer, font, least));
+        width = std::max(width, RememberedChartPanelWidth(sources, chart, measurer, font, least));
     }
     return width;
 }

@@ -123,25 +123,58 @@ void FormatThousands64(int64_t value, char* out, size_t size)
     KeepWhole(out, size, snprintf(out, size, "%s", grouped));
 }
 
+namespace {
+
+struct Shortening {
+    int64_t divisor;
+    const char* word;
+};
+
+Shortening ShorteningOf(int step, const ThousandsUnitWords& words)
+{
+    const char* const stepWords[kThousandsSteps] = {nullptr, words.thousands, words.millions, words.hundredMillions};
+    const int known = step < 0 || step >= kThousandsSteps ? 0 : step;
+    return {ThousandsStepDivisor(known), stepWords[known]};
+}
+
+}  // namespace
+
+int64_t ThousandsStepDivisor(int step)
+{
+    constexpr int64_t kDivisors[kThousandsSteps] = {1, 1000, 1000000, 100000000};
+    return kDivisors[step < 0 || step >= kThousandsSteps ? 0 : step];
+}
+
+int FormatThousandsInStep(int64_t value, int step, char* out, size_t size, const ThousandsUnitWords& words)
+{
+    if (!out || size == 0) return 0;
+    const Shortening shortening = ShorteningOf(step, words);
+    if (!shortening.word) {
+        FormatThousands64(value, out, size);
+        return static_cast<int>(strlen(out));
+    }
+    char number[32];
+    FormatThousands64(value / shortening.divisor, number, sizeof number);
+    return KeepWhole(out, size, snprintf(out, size, "%s%s", number, shortening.word));
+}
+
+int ThousandsStepToFit(int64_t value, int width, const ThousandsUnitWords& words, MeasureTextWidth measure,
+                       void* context)
+{
+    char text[64];
+    int fitting = 0;
+    for (int step = 0; step < kThousandsSteps; ++step) {
+        if (step > 0 && !ShorteningOf(step, words).word) continue;
+        fitting = step;
+        const int length = FormatThousandsInStep(value, step, text, sizeof text, words);
+        if (measure(text, length, context) <= width) break;
+    }
+    return fitting;
+}
+
 int FormatThousandsToFit(int64_t value, char* out, size_t size, int width, const ThousandsUnitWords& words,
                          MeasureTextWidth measure, void* context)
 {
     if (!out || size == 0) return 0;
-    FormatThousands64(value, out, size);
-    int length = static_cast<int>(strlen(out));
-    if (measure(out, length, context) <= width) return length;
-    struct Shortening {
-        int64_t divisor;
-        const char* word;
-    };
-    const Shortening steps[3] = {{1000, words.thousands}, {1000000, words.millions},
-                                 {100000000, words.hundredMillions}};
-    for (const Shortening& step : steps) {
-        if (!step.word) continue;
-        char number[32];
-        FormatThousands64(value / step.divisor, number, sizeof number);
-        length = KeepWhole(out, size, snprintf(out, size, "%s%s", number, step.word));
-        if (measure(out, length, context) <= width) break;
-    }
-    return length;
+    return FormatThousandsInStep(value, ThousandsStepToFit(value, width, words, measure, context), out, size, words);
 }

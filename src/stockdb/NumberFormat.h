@@ -68,3 +68,14 @@ struct ThousandsUnitWords {
 // is kept even when it is still too wide.
 int FormatThousandsToFit(int64_t value, char* out, size_t size, int width, const ThousandsUnitWords& words,
                          MeasureTextWidth measure, void* context);
+
+// The shortening FormatThousandsToFit takes, as a step: 0 whole shares,
+// 1 thousands, 2 millions, 3 hundred millions (a step without its word is
+// never taken). Labels that are read side by side, such as a scale's, take
+// the step of their widest value and are all written in it.
+constexpr int kThousandsSteps = 4;
+int ThousandsStepToFit(int64_t value, int width, const ThousandsUnitWords& words, MeasureTextWidth measure,
+                       void* context);
+int FormatThousandsInStep(int64_t value, int step, char* out, size_t size, const ThousandsUnitWords& words);
+// What one value of a step stands for: 1, 1,000, 1,000,000 or 100,000,000.
+int64_t ThousandsStepDivisor(int step);

@@ -556,6 +556,13 @@ uint16_t GetMarketFlag(int market)
     return market >= 1 && market <= 12 ? kBits[market] : 0;
 }
 
+int32_t SharesPerDailyVolume(PackedStockCode code)
+{
+    const int index = FindStockIndex(code);
+    if (index < 0 || !g_stockTable) return 1;
+    return g_stockTable->records[index].info.market == kIndexRecordMarket ? 1000 : 1;
+}
+
 bool MergeStockInfo(const StockInfoFile* buffer)
 {
     const ReorderNotice notice;

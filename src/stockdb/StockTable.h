@@ -137,6 +137,10 @@ void ConvertTableCodes(StockTable* table);
 void ConvertStockInfoCodes(StockInfoFile* buffer);
 PackedStockCode MapIndexCode(PackedStockCode code);
 uint16_t GetMarketFlag(int market);
+// Shares per volume of a stock's daily bars: an index's price files carry
+// its volume in thousands of shares, every other stock's in shares; 1 for
+// a code not in the table.
+int32_t SharesPerDailyVolume(PackedStockCode code);
 
 // The record of the code in a master block sorted by code, else -1 with
 // the place where it would go (by halving).

@@ -188,6 +188,7 @@ TEST(OperandValuesOfABusyStock, MonthlyVolumeItemsAreTheTrueSums)
     ASSERT_EQ(monthly.adjusted->count, 12);
     EXPECT_EQ(VolumeUnitOf(monthly), 1000);
     EXPECT_EQ(VolumeUnitOf(ctx->periods[kPeriodWeekly]), 1) << "a week of 750 million fits";
+    monthly.params.entries[kParamVolumeAverage] = 3;
     ComputeVolumeAverage(monthly.adjusted, monthly.intSeries[kIntVolumeAverage], 3);
 
     // The months' sums by hand, from the days.
@@ -201,7 +202,7 @@ TEST(OperandValuesOfABusyStock, MonthlyVolumeItemsAreTheTrueSums)
         EXPECT_EQ(out[kItemVolume], sums[month]);
         EXPECT_EQ(out[kItemTradingValue], 1000.0 * sums[month]);
         const double average = (sums[month - 2] + sums[month - 1] + sums[month]) / 3;
-        EXPECT_NEAR(out[kItemVolumeAverage], average, 1000.0) << "within the unit of the series";
+        EXPECT_NEAR(out[kItemVolumeAverage], average, 0.5) << "averaged in shares, not in the series' unit";
     }
     FillOperandItems(ctx->periods[kPeriodDaily], 0, 100, out);
     EXPECT_EQ(out[kItemVolume], 150000000.0) << "the daily series keeps its own volumes";

@@ -67,6 +67,26 @@ TEST_F(ScaleHitTest, EndSquaresPickTheirEndUnlessCtrlIsHeld)
     EXPECT_EQ(Hit(X(50), Y(1100)), kTrendLineSecondEnd);
 }
 
+// A line keeps the shares it was drawn at: one drawn while the volume pane
+// counted shares (no unit noted) lies on the same shares once the pane
+// counts thousands, and one noted in thousands on a pane of shares.
+TEST_F(ScaleHitTest, AVolumeLineFollowsAChangeOfThePanesUnit)
+{
+    slot_.paneKinds[0] = kPaneVolume;
+    ctx_->periods[kPeriodDaily].volumeUnit = 1000;
+    AddLine(BarDate(50), 1200000, BarDate(90), 1200000, kPaneVolume);   // shares
+    EXPECT_EQ(Hit(X(70), Y(1200)), kTrendLineBody);
+    EXPECT_EQ(index_, 0);
+    ctx_->periods[kPeriodDaily].volumeUnit = 1;
+    PaneGeometry& pane = ctx_->layout.panes[0];
+    pane.minValue = 1000000;
+    pane.valuePerPixel = 1000.0;   // 1,000 shares a pixel from 1,000,000 at row 400
+    lines_->records[0].value1 = lines_->records[0].value2 = 1150;
+    lines_->records[0].volumeUnit = 1000;
+    EXPECT_EQ(Hit(X(70), 250), kTrendLineBody) << "1,150 thousand shares";
+    EXPECT_EQ(Hit(X(70), 399), kTrendLineMissed) << "not 1,150 shares";
+}
+
 TEST_F(ScaleHitTest, SlopedLinesAreHitNearTheirRows)
 {
     AddLine(BarDate(50), 1100, BarDate(90), 1300);   // (451, 300) to (731, 100): 5 pixels per 7 columns

@@ -329,11 +329,35 @@ TEST_F(ScaleMarksTest, VolumeLabelsShortenToFitTheScale)
     ComputeVolumeScaleMarks(slot_, *ctx_, 0, FakeMeasurer(), Sink());
     ASSERT_EQ(marks_.size(), 11u);
     // The scale is 60 wide: labels up to 54 pixels, 6 bytes of 8 pixels.
+    // "5,000千" is 7 bytes: every label counts millions, and one that would
+    // repeat the label below it keeps only its grid line.
     EXPECT_STREQ(marks_[0].label, "0");
-    EXPECT_EQ(std::string(marks_[1].label), std::string("500") + kTextThousands);
+    EXPECT_FALSE(marks_[1].hasLabel);
     EXPECT_EQ(std::string(marks_[2].label), std::string("1") + kTextMillions);
+    EXPECT_FALSE(marks_[3].hasLabel);
+    EXPECT_EQ(std::string(marks_[10].label), std::string("5") + kTextMillions);
     EXPECT_EQ(marks_[1].y, 370);
     EXPECT_TRUE(marks_[1].hasLine && !marks_[0].hasLine && !marks_[10].hasLine);
+}
+
+// An index's daily volumes are kept in thousands: the labels read shares,
+// and all in the one unit the widest of them needs, not the whole shares
+// of the narrower ones beside the thousands of the widest.
+TEST_F(ScaleMarksTest, AnIndexsVolumeLabelsReadSharesInOneUnit)
+{
+    SetStock(0, kChartStock, 6, 0);
+    SetPane(kPaneVolume, 100, 400, 0, 15000);   // 15,000 thousand shares at the top
+    ctx_->layout.panes[0].scaleRect.right = 80;  // labels of up to 9 bytes
+    ComputeVolumeScaleMarks(slot_, *ctx_, 0, FakeMeasurer(), Sink());
+    ASSERT_EQ(marks_.size(), 11u);
+    EXPECT_STREQ(marks_[0].label, "0");
+    for (int k = 1; k <= 10; ++k) {
+        // 1,500 .. 15,000 thousands; 7,500,000 in the middle would fit whole.
+        const int thousands = k * 1500;
+        char expected[32];
+        snprintf(expected, sizeof expected, "%d,%03d%s", thousands / 1000, thousands % 1000, kTextThousands);
+        EXPECT_EQ(std::string(marks_[k].label), std::string(expected)) << k;
+    }
 }
 
 }  // namespace

@@ -335,6 +335,39 @@ TEST_F(ScalesTest, PickedVolumesOfAPaneInThousandsKeepThePaneUnit)
     EXPECT_EQ(line.volumeUnit, 0);
 }
 
+TEST(LineValueOnPaneTest, AVolumeLineIsReadInThePanesUnit)
+{
+    struct Case {
+        int kind;
+        int32_t lineUnit, value, paneUnit, expected;
+    };
+    const Case cases[] = {
+        {kPaneVolume, 0, 2500000, 1000, 2500},      {kPaneVolume, 0, 2500499, 1000, 2500},
+        {kPaneVolume, 0, 2500500, 1000, 2501},      {kPaneVolume, 1000, 2500, 1, 2500000},
+        {kPaneVolume, 1000, 2500, 1000, 2500},      {kPaneVolume, 1000000, 2148, 1, INT32_MAX},
+        {kPaneVolume, 1000000, 3, 1000, 3000},      {kPaneVolume, 7, 2500, 1, 2500},   // an unknown unit reads as shares
+        {kPaneRsi, 1000, 2500, 1, 2500},
+    };
+    for (const Case& c : cases) {
+        TrendLineRecord line = {};
+        line.paneKind = static_cast<int16_t>(c.kind);
+        line.volumeUnit = c.lineUnit;
+        EXPECT_EQ(LineValueOnPane(line, c.value, c.paneUnit), c.expected) << c.lineUnit << " " << c.value;
+    }
+    // Taken into the pane's unit for a move, the line notes that unit.
+    TrendLineRecord line = {};
+    line.paneKind = kPaneVolume;
+    line.value1 = 1200000;
+    line.value2 = 900000;
+    ExpressLineInPaneUnit(&line, 1000);
+    EXPECT_EQ(line.value1, 1200);
+    EXPECT_EQ(line.value2, 900);
+    EXPECT_EQ(line.volumeUnit, 1000);
+    ExpressLineInPaneUnit(&line, 1);
+    EXPECT_EQ(line.value1, 1200000);
+    EXPECT_EQ(line.volumeUnit, 0);
+}
+
 TEST(ClampPaneValueTest, KeepsValuesWithinWhatThePaneShows)
 {
     struct Case {

@@ -748,6 +748,33 @@ TEST(ValueWindowPlace, ClampedIntoTheClientAreaAndDockedToItsEdges)
     EXPECT_EQ(bottom, 0);
 }
 
+// The panel is as wide as the widest value of any bar it can show, not
+// only of the last one: a heavy day in the middle widens it.
+TEST_F(ValueRowsTest, PanelWidthTakesTheWidestValueOfEveryBar)
+{
+    SetPane(kPaneVolume, 0);
+    const int32_t usual = ValuePanelWidth(sources_, -1, FakeMeasurer(), kChartCaptionFont);
+    Series().bars[30].volume = 1234567890;   // "1,234,567,890": 13 bytes beside the sample's 11
+    const int32_t widened = ValuePanelWidth(sources_, -1, FakeMeasurer(), kChartCaptionFont);
+    EXPECT_EQ(widened - usual, (13 - 11) * kFakeCharWidth);
+    Series().bars[30].volume = 10300;
+    EXPECT_EQ(ValuePanelWidth(sources_, -1, FakeMeasurer(), kChartCaptionFont), usual) << "worked out again";
+}
+
+// An index's daily volumes are kept in thousands: the rows give shares, as
+// the stock sheet does, at the bar and at the pointer.
+TEST_F(ValueRowsTest, AnIndexsVolumeReadsShares)
+{
+    SetStock(0, kChartStock, 6, 0);
+    SetPane(kPaneVolume, 0);
+    sources_.hoverSlot = sources_.hoverPane = 0;
+    sources_.pointerValue = 1746838;
+    const std::vector<Row> rows = Fill(99, false);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (Row{"V", "10,990,000", 5}));
+    EXPECT_EQ(rows[1].value, "1,746,838,000");
+}
+
 TEST_F(ValueRowsTest, RowsAreMeasuredByTheirWidestLabelAndValue)
 {
     rows_ = {};

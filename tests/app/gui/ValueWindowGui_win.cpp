@@ -15,14 +15,18 @@
 #include "app/ChartSlots.h"
 #include "app/Frame_win.h"
 #include "app/MessageLoop_win.h"
+#include "app/FrameDisplay.h"
 #include "app/FrameValues.h"
 #include "app/PatternCommands.h"
 #include "chart/PriceScale.h"
+#include "chart/Scales.h"
+#include "chart/ScalesTexts.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/ValueRows.h"
 #include "chart/ValueWindow_win.h"
 #include "demodata/DemoChart.h"
 #include "platform/Cp932_win.h"
+#include "stockdb/NumberFormat.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 
@@ -31,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,12 +59,14 @@ void SetUpValuePatterns(PackedStockCode stock)
     // volumes are kept in thousands: low panes and wide volumes.
     patterns[3].chartCount = 1;
     patterns[3].slots[0] = DemoChartSlot(
-        g_stockTable->records[0].info.code, 2, 7,
+        kReferenceIndexCode, 2, 7,
         {{kPaneCandles, 0x3}, {kPaneIchimoku, 0}, {kPaneVolume, 0x3}, {kPaneRsi, 0x7}, {kPaneRci, 0x3}, {kPaneDeviation, 0x3},
          {kPaneStochastics, 0}, {kPaneMacd, 0}, {kPaneDmi, 0}, {kPaneSroc, 0}, {kPanePsychological, 0x1}, {kPaneObv, 0},
          {kPaneVolumeRatio, 0}, {kPaneAdvanceDecline, 0}});
     for (int index = 0; index < 4; ++index)
         for (ChartSlot& slot : patterns[index].slots) slot.group = 0;
+    // The switch to it keeps the index rather than carrying the stock shown.
+    patterns[3].slots[0].stockFixed = 1;
 }
 
 void CtrlKey(WORD key)
@@ -259,30 +266,78 @@ void CheckLostCapture(HWND frame, HWND window)
     LeftButton(false);
 }
 
-// Every row of every pane of the chart, at its newest bar, fits its box
-// whole in the panel's font: label, a gap and the value.
-bool PanelRowsFit(int slot)
+// Every row of every pane of the chart fits its box whole in the panel's
+// font: label, a gap and the value; at its newest bar, or at every bar it
+// can show (the 25 beyond the last included).
+bool PanelRowsFit(int slot, bool everyBar)
 {
     const ChartView& view = *SlotView(slot);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, g_sharedGdi.uiFont);
     const ValueSources sources = FrameValueSources();
     static ValueRows rows;
+    const int count = DisplayedBarCount(CurrentSlot(slot), view);
     bool fit = true;
     for (int pane = 0; pane < LayoutPaneCount(CurrentSlot(slot)) && fit; ++pane) {
         const ChartRect box = view.layout.panes[pane].valuePanelBox;
-        FillValueRows(sources, slot, pane, DisplayedBarCount(CurrentSlot(slot), view) - 1, false, &rows);
-        for (int i = 0; i < rows.count && fit; ++i) {
-            const ValueRow& row = rows.rows[i];
-            const int width = MeasureWithDc(row.label, static_cast<int>(strlen(row.label)), dc) + 4 +
-                              MeasureWithDc(row.value, static_cast<int>(strlen(row.value)), dc);
-            fit = width <= box.right - box.left - 8;
-            if (!fit) Note("pane %d: '%s' '%s' is %d wide in a box of %d", pane, row.label, row.value, width, box.right - box.left);
+        for (int bar = everyBar ? 0 : count - 1; bar < (everyBar ? count + 25 : count) && fit; ++bar) {
+            FillValueRows(sources, slot, pane, bar, false, &rows);
+            for (int i = 0; i < rows.count && fit; ++i) {
+                const ValueRow& row = rows.rows[i];
+                const int width = MeasureWithDc(row.label, static_cast<int>(strlen(row.label)), dc) + 4 +
+                                  MeasureWithDc(row.value, static_cast<int>(strlen(row.value)), dc);
+                fit = width <= box.right - box.left - 8;
+                if (!fit)
+                    Note("pane %d, bar %d: '%s' '%s' is %d wide in a box of %d", pane, bar, row.label, row.value, width,
+                         box.right - box.left);
+            }
         }
     }
     SelectObject(dc, old);
     DeleteDC(dc);
     return fit;
+}
+
+void CollectLabel(const ScaleMark& mark, void* context)
+{
+    if (mark.hasLabel) static_cast<std::vector<std::string>*>(context)->push_back(mark.label);
+}
+
+// The index's monthly chart (pane 2 its volume, kept in thousands): the
+// scale's labels all in one unit, the panel's volume in shares as the
+// stock sheet gives it.
+void CheckIndexVolumeUnits(int slot)
+{
+    const ChartSlot& chart = CurrentSlot(slot);
+    const ChartView& view = *SlotView(slot);
+    std::vector<std::string> labels;
+    ComputeVolumeScaleMarks(chart, view, 2, FrameDisplayLayoutSettings().measurer, ScaleMarkSink{CollectLabel, &labels});
+    auto unitOf = [](const std::string& label) {
+        for (const char* word : {kTextHundredMillions, kTextMillions, kTextThousands})
+            if (label.size() > strlen(word) && label.compare(label.size() - strlen(word), strlen(word), word) == 0)
+                return std::string(word);
+        return std::string();
+    };
+    std::string units;
+    bool oneUnit = labels.size() >= 2;
+    for (const std::string& label : labels) {
+        units += label + " ";
+        if (label != "0" && unitOf(label) != unitOf(labels.back())) oneUnit = false;
+    }
+    const int stock = FindStockIndex(chart.code);
+    Note("the chart's stock %s (market %d); its monthly volume scale: %s", CodeText(chart.code).c_str(),
+         stock >= 0 ? g_stockTable->records[stock].info.market : -1, units.c_str());
+    Check(oneUnit, "the volume scale writes every label in one unit");
+    const int last = DisplayedBarCount(chart, view) - 1;
+    static ValueRows rows;
+    FillValueRows(FrameValueSources(), slot, 2, last, false, &rows);
+    char shares[32];
+    FormatThousands64(int64_t{DisplayedSeries(chart, view)->bars[last].volume} * PaneSharesPerVolume(chart, view), shares,
+                      sizeof shares);
+    Note("the panel's volume: %s (kept as %d, %lld shares each)", rows.count > 0 ? rows.rows[0].value : "",
+         DisplayedSeries(chart, view)->bars[last].volume, static_cast<long long>(PaneSharesPerVolume(chart, view)));
+    Check(PaneSharesPerVolume(chart, view) >= 1000, "an index's volume counts thousands of shares");
+    Check(rows.count > 0 && strcmp(rows.rows[0].value, shares) == 0, "the panel gives the index's volume in shares");
 }
 
 void CheckPanel(HWND frame, const std::string& out)
@@ -301,7 +356,12 @@ void CheckPanel(HWND frame, const std::string& out)
         Note("pattern %d: last chart's first box %d,%d-%d,%d", pattern + 1, box.left, box.top, box.right, box.bottom);
         Check(box.right - box.left >= g_settings.detailListWidth && box.bottom > box.top,
               "each pane has its box in the panel's column, at least as wide as the user made it");
-        Check(PanelRowsFit(CurrentChartCount() - 1), "every row of the panel fits its box whole");
+        // Every bar of the monthly charts (a daily one's thousands of bars
+        // would take the measuring long under Wine), the newest of the others.
+        const bool everyBar = CurrentSlot(CurrentChartCount() - 1).period == kPeriodMonthly;
+        Check(PanelRowsFit(CurrentChartCount() - 1, everyBar),
+              everyBar ? "every row of every bar fits its box whole" : "every row of the panel fits its box whole");
+        if (pattern == 3) CheckIndexVolumeUnits(0);
         ShotAfterRedraw(out, shots[pattern], frame);
     }
     PressKey(VK_SPACE);
