@@ -11,12 +11,12 @@ namespace {
 // Each waiting thread reads its own requests' outcome only.
 thread_local TransferOutcome t_lastOutcome{};
 
-constexpr uint32_t kErrorTimeout = 12002;
-constexpr uint32_t kErrorNameNotResolved = 12007;
-constexpr uint32_t kErrorCannotConnect = 12029;
-constexpr uint32_t kErrorConnectionAborted = 12030;
-constexpr uint32_t kErrorConnectionReset = 12031;
-constexpr uint32_t kErrorInvalidServerResponse = 12152;
+constexpr uint32_t kInetTimeout = 12002;
+constexpr uint32_t kInetNameNotResolved = 12007;
+constexpr uint32_t kInetCannotConnect = 12029;
+constexpr uint32_t kInetConnectionAborted = 12030;
+constexpr uint32_t kInetConnectionReset = 12031;
+constexpr uint32_t kInetInvalidServerResponse = 12152;
 constexpr uint32_t kSockTimedOut = 10060;
 constexpr uint32_t kSockRefused = 10061;
 constexpr uint32_t kSockReset = 10054;
@@ -36,16 +36,16 @@ constexpr ErrorEndRow kErrorEnds[] = {
     {kNetErrorRedirectLoop, TransferEnd::RedirectLoop},
     {kNetErrorRedirectElsewhere, TransferEnd::RedirectElsewhere},
     {kNetErrorCut, TransferEnd::Cut},
-    {kErrorTimeout, TransferEnd::NoAnswer},
+    {kInetTimeout, TransferEnd::NoAnswer},
     {kSockTimedOut, TransferEnd::NoAnswer},
-    {kErrorNameNotResolved, TransferEnd::NameNotFound},
-    {kErrorCannotConnect, TransferEnd::Refused},
+    {kInetNameNotResolved, TransferEnd::NameNotFound},
+    {kInetCannotConnect, TransferEnd::Refused},
     {kSockRefused, TransferEnd::Refused},
-    {kErrorConnectionAborted, TransferEnd::Reset},
-    {kErrorConnectionReset, TransferEnd::Reset},
+    {kInetConnectionAborted, TransferEnd::Reset},
+    {kInetConnectionReset, TransferEnd::Reset},
     {kSockReset, TransferEnd::Reset},
     {kSockAborted, TransferEnd::Reset},
-    {kErrorInvalidServerResponse, TransferEnd::UnexpectedReply},
+    {kInetInvalidServerResponse, TransferEnd::UnexpectedReply},
 };
 
 bool SameHost(const char* a, size_t length, const char* b)
