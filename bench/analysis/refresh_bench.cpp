@@ -21,7 +21,21 @@
 // each run is followed by one whose workers compute every bar of every
 // series (as before they computed only the bars the refresh reads), timed
 // apart: "cpu_ratio_to_whole_series" is the CPU time over that one's.
+// BM_RefreshWithDemoSignals: every series cached, with what the demo
+// folder shows at start: its signal file loaded (the entries computed a
+// second time with the file's periods and tested at the last bars) and its
+// signal groups with the scenario on them (replayed over every bar of every
+// stock). Each run is followed by one computing every bar of every series
+// ("cpu_ratio_to_whole_series") and by one without the file, the groups
+// and the scenario ("cpu_ratio_to_without_signals",
+// "cpu_ms_per_stock_without_signals").
+#include "analysis/ComputeIndicators.h"
+#include "analysis/Groups.h"
 #include "analysis/RefreshAllStocks.h"
+#include "analysis/SignalFile.h"
+#include "demodata/DemoReady.h"
+#include "simulator/ScenarioMarkers.h"
+#include "simulator/Scenarios.h"
 #include "stockdb/SeriesBlockPool.h"
 #include "support/BenchMarket.h"
 #include "support/ThreadClock.h"
@@ -179,6 +193,59 @@ void RunRefreshCase(benchmark::State& state, CacheCase cacheCase)
     g_refreshTestHooks = RefreshTestHooks{};
 }
 
+// The demo folder's signal file, signal groups and scenario, replayed by
+// the back-tester's marker as in the program; false when the file did not
+// load.
+bool LoadDemoSignals()
+{
+    SetScenarioMarker(ComputeScenarioMarkers);
+    if (!AllocateSignalSettings(DefaultBufferAllocator()) || !AllocateGroupTables()) return false;
+    snprintf(g_settings.signalFilePath, sizeof g_settings.signalFilePath, "PLUGIN\\demo.dat");
+    if (LoadSignalSettings() != kSignalFileLoaded) return false;
+    BuildDefaultScenarioTable(&g_scenarioTable);
+    g_ownScenarioTable = &g_scenarioTable;
+    SetDemoSignalGroupsAndScenario();
+    return g_scenarioTable.scenarios[kDemoScenario].valid != 0;
+}
+
+void UnloadDemoSignals()
+{
+    g_ownScenarioTable = nullptr;
+    FreeGroupTables();
+    FreeSignalSettings();
+    SetScenarioMarker(nullptr);
+}
+
+void BM_RefreshWithDemoSignals(benchmark::State& state)
+{
+    RefreshMarket& market = RefreshMarket::Get();
+    g_refreshTestHooks.forcedThreadCount = static_cast<int>(state.range(0));
+    market.FillCache();
+    if (!LoadDemoSignals()) state.SkipWithError("the demo signals did not load");
+    RefreshTimes with, whole, without;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const RefreshTimes run = TimeOneRefresh(state);
+        with.cpuSeconds += run.cpuSeconds;
+        g_refreshTestHooks.wholeSeries = true;
+        whole.cpuSeconds += TimeOneRefresh(state).cpuSeconds;
+        g_refreshTestHooks.wholeSeries = false;
+        UnloadDemoSignals();
+        without.cpuSeconds += TimeOneRefresh(state).cpuSeconds;
+        if (!LoadDemoSignals()) state.SkipWithError("the demo signals did not load");
+        state.SetIterationTime(run.seconds);
+        state.ResumeTiming();
+    }
+    UnloadDemoSignals();
+    if (LastRefreshRunReport().computed != kDemoFullStocks) state.SkipWithError("not every stock was computed");
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["cpu_ms_per_stock"] = with.cpuSeconds * 1000.0 / runs / kDemoFullStocks;
+    state.counters["cpu_ms_per_stock_without_signals"] = without.cpuSeconds * 1000.0 / runs / kDemoFullStocks;
+    state.counters["cpu_ratio_to_without_signals"] = with.cpuSeconds / without.cpuSeconds;
+    state.counters["cpu_ratio_to_whole_series"] = with.cpuSeconds / whole.cpuSeconds;
+    g_refreshTestHooks = RefreshTestHooks{};
+}
+
 void BM_RefreshAllStocks(benchmark::State& state) { RunRefreshCase(state, CacheCase::kFull); }
 void BM_RefreshCacheEmpty(benchmark::State& state) { RunRefreshCase(state, CacheCase::kEmpty); }
 void BM_RefreshFirstFill(benchmark::State& state) { RunRefreshCase(state, CacheCase::kFirstFill); }
@@ -196,5 +263,6 @@ void WorkerCounts(benchmark::internal::Benchmark* bench)
 BENCHMARK(BM_RefreshAllStocks)->Apply(WorkerCounts);
 BENCHMARK(BM_RefreshCacheEmpty)->Apply(WorkerCounts);
 BENCHMARK(BM_RefreshFirstFill)->Apply(WorkerCounts);
+BENCHMARK(BM_RefreshWithDemoSignals)->Apply(WorkerCounts);
 
 BENCHMARK_MAIN();

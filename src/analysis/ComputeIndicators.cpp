@@ -4,6 +4,7 @@
 #include "analysis/AverageKernels.h"
 #include "analysis/BandKernels.h"
 #include "analysis/IndicatorRestriction.h"
+#include "analysis/OperandValues.h"
 #include "analysis/OscillatorKernels.h"
 #include "analysis/RciKernel.h"
 #include "analysis/SignalFile.h"
@@ -489,9 +490,31 @@ void RunSecondSet(const IndicatorStep& step, const PeriodWork& w, const Indicato
 
 SeriesSet SetOf(IntSeries* const* ints, RealSeries* const* reals, const uint16_t* p) { return {ints, reals, p}; }
 
+uint32_t WholeSeriesBitsOf(const IndicatorStep& step)
+{
+    if (step.flag == kNoFlag) return 1u << kWholeIchimokuBit;
+    return ((1u << step.members) - 1) << step.flag;
+}
+
+// The period's work for one step: from the first bar when something reads
+// the step's series over every bar. The second set copies the first set's
+// series, so the two sets always start at the same bar.
+PeriodWork StepWork(const IndicatorStep& step, PeriodWork w, const IndicatorInputs& inputs)
+{
+    if (inputs.wholeSeriesRead && (inputs.wholeSeriesRead[w.period] & WholeSeriesBitsOf(step))) w.from = 0;
+    return w;
+}
+
 }  // namespace
 
 void SetScenarioMarker(ScenarioMarker marker) { s_scenarioMarker = marker; }
+
+uint32_t WholeSeriesBitOfItem(int item)
+{
+    if (item >= kItemIchimokuBase && item <= kItemCloudBottom52BarsAgo) return 1u << kWholeIchimokuBit;
+    const int flag = SignalNeedFlagOfItem(item);
+    return flag >= 0 && flag < kNeedIndicatorFlags ? 1u << flag : 0;
+}
 
 IndicatorInputs CurrentIndicatorInputs()
 {
@@ -525,9 +548,9 @@ bool ComputeIndicatorsWith(PackedStockCode code, ChartContext* ctx, const Indica
                     obvWithSroc, from, VolumeUnitOf(block)};
     }
     for (const IndicatorStep& step : kSteps) {
-        for (const PeriodWork& work : works) RunFirstSet(step, work, inputs);
+        for (const PeriodWork& work : works) RunFirstSet(step, StepWork(step, work, inputs), inputs);
         if (!secondSet) continue;
-        for (const PeriodWork& work : works) RunSecondSet(step, work, *inputs.secondMask);
+        for (const PeriodWork& work : works) RunSecondSet(step, StepWork(step, work, inputs), *inputs.secondMask);
     }
     if (inputs.skipScenarioMarks) return true;
     if (s_scenarioMarker) s_scenarioMarker(code, ctx);

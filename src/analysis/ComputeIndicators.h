@@ -31,7 +31,19 @@ struct IndicatorInputs {
     // deviation rate (its range over 36 months is read) and the
     // advance/decline ratio take every bar. Null: every bar.
     const int32_t* firstBarRead = nullptr;
+    // [3] with firstBarRead: the indicators of each period something reads
+    // over every bar (the conditions of the scenarios replayed), as bits of
+    // WholeSeriesBitOfItem; both sets of those take every bar. Null: none.
+    const uint32_t* wholeSeriesRead = nullptr;
 };
+
+// The Ichimoku lines have no need flag: their bit follows the flags.
+constexpr int kWholeIchimokuBit = kNeedIndicatorFlags;
+// The bit of a wholeSeriesRead row that an operand item's value reads: that
+// of its indicator's need flag, kWholeIchimokuBit for the Ichimoku lines
+// and the cloud; 0 for items of the bars alone and for the ranges of the
+// first deviation rate (that rate takes every bar anyway).
+uint32_t WholeSeriesBitOfItem(int item);
 
 // The program's inputs: the settings image's periods, the back-tester's
 // restriction, and the loaded signal file when it holds at least one

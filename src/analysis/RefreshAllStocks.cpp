@@ -7,6 +7,7 @@
 #include "analysis/AdvanceDecline.h"
 #include "analysis/ComputeIndicators.h"
 #include "analysis/GroupExtraction.h"
+#include "analysis/Groups.h"
 #include "analysis/IndicatorRestriction.h"
 #include "analysis/OperandValues.h"
 #include "analysis/RefreshAllStocksTexts.h"
@@ -164,21 +165,26 @@ void CountAdvanceDeclineOf(const StockRecord& record, const ChartContext* ctx, c
             CountAdvanceDecline(ctx->periods[p].adjusted, counts.calendar[p], counts.rising[p], counts.falling[p]);
 }
 
-bool AnyValid(const uint8_t* valid, int count)
+void AddConditionReads(const ExtractCondition* conditions, int count, WholeSeriesReads* reads)
 {
-    return std::any_of(valid, valid + count, [](uint8_t flag) { return flag != 0; });
+    for (int c = 0; c < std::clamp(count, 0, kMaxConditions); ++c)
+        for (int code : {conditions[c].left, conditions[c].right})
+            if (IsItemOperand(code)) reads->period[OperandPeriod(code)] |= WholeSeriesBitOfItem(OperandItem(code));
+}
+
+// The signals the replay may test for a scenario: its entry and its exits
+// by signal. The back-tester decides which scenarios are usable and which
+// exits they take; every one named counts here, so that whatever it
+// replays reads whole series.
+template <typename AddSignal>
+void ForEachScenarioSignal(const Scenario& scenario, AddSignal add)
+{
+    for (int signal : {scenario.entryGroup, scenario.takeProfitSignalGroup, scenario.lossCutSignalGroup}) add(signal);
 }
 
 // The series a worker's context holds are read by nothing but the operand
-// values of the last two bars, unless the loaded signal file's entries
-// test conditions on them or a valid scenario is replayed over them.
-bool OnlyOperandBarsRead(const IndicatorInputs& inputs)
-{
-    if (g_refreshTestHooks.wholeSeries || inputs.secondParams) return false;
-    const ScenarioMarkSources sources = CurrentScenarioMarkSources();
-    return !AnyValid(sources.pluginValid, std::clamp(sources.pluginScenarios, 0, kScenarioMarkSlots)) &&
-           !AnyValid(sources.ownValid, kScenarioMarkSlots);
-}
+// values of the last two bars, unless the workers compute every bar.
+bool OnlyOperandBarsRead() { return !g_refreshTestHooks.wholeSeries; }
 
 // The computation shared by the workers and RefreshOneStock, on series
 // prepared by PrepareSeries; a worker's context (operandBarsOnly) leaves
@@ -189,11 +195,14 @@ bool ComputeStock(int index, ChartContext* ctx, const PeriodsWanted& wanted, boo
     StockRecord& record = g_stockTable->records[index];
     IndicatorInputs inputs = CurrentIndicatorInputs();
     int32_t firstBarRead[kChartPeriods];
-    if (operandBarsOnly && OnlyOperandBarsRead(inputs)) {
+    WholeSeriesReads reads;
+    if (operandBarsOnly && OnlyOperandBarsRead()) {
         int32_t barCounts[kChartPeriods];
         for (int p = 0; p < kChartPeriods; ++p) barCounts[p] = wanted.period[p] ? BarsOf(ctx, p) : 0;
         OperandBarsRead(barCounts, firstBarRead);
         inputs.firstBarRead = firstBarRead;
+        reads = WholeSeriesReadsOf(GetLoadedSignalSettings(), g_ownScenarioTable, g_groupTable);
+        inputs.wholeSeriesRead = reads.period;
     }
     if (!ComputeIndicatorsWith(record.info.code, ctx, inputs)) return false;
     StoreBarCounts(record, ctx, wanted);
@@ -571,6 +580,30 @@ void RefreshOneStock(PackedStockCode code)
 void OperandBarsRead(const int32_t barCounts[kChartPeriods], int32_t firstBarRead[kChartPeriods])
 {
     for (int p = 0; p < kChartPeriods; ++p) firstBarRead[p] = std::max(barCounts[p] - 2 - kLongCloudShift, 0);
+}
+
+WholeSeriesReads WholeSeriesReadsOf(const SignalSettings* file, const ScenarioTable* own, const GroupTable* groups)
+{
+    WholeSeriesReads reads = {};
+    if (file) {
+        const int entries = std::clamp(file->entryCount, 0, kMaxSignalEntries);
+        const int scenarios = std::clamp(file->scenarioCount, 0, kMaxSignalScenarios);
+        for (int s = 0; s < scenarios; ++s) {
+            ForEachScenarioSignal(file->scenarioTable.scenarios[s], [&](int e) {
+                if (e >= 0 && e < entries)
+                    AddConditionReads(file->entries[e].conditions, file->entries[e].conditionCount, &reads);
+            });
+        }
+    }
+    if (own && groups) {
+        for (const Scenario& scenario : own->scenarios) {
+            ForEachScenarioSignal(scenario, [&](int g) {
+                if (g >= 0 && g < kGroupCount)
+                    AddConditionReads(groups->groups[g].conditions, groups->groups[g].conditionCount, &reads);
+            });
+        }
+    }
+    return reads;
 }
 
 ScenarioMarkSources ScenarioMarkSourcesOf(const SignalSettings* file, const ScenarioTable* ownScenarioTable)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+struct GroupTable;
 struct ScenarioTable;
 struct SignalSettings;
 
@@ -90,6 +91,18 @@ void UpdateSignalMarksWith(PackedStockCode code, const ChartContext* ctx, const 
 // values of the last two bars come from them: the cloud of 52 bars before
 // the previous bar reaches furthest back. 0 where the series is shorter.
 void OperandBarsRead(const int32_t barCounts[kChartPeriods], int32_t firstBarRead[kChartPeriods]);
+
+// The indicators of each period (bits of WholeSeriesBitOfItem) that the
+// scenario replay may read over every bar: those the conditions of the
+// scenarios' entry and exit signals compare, in the signal file's entries
+// (null: none; its scenarios in use) or the groups (null: none) of the own
+// table (null: none), whatever the scenarios' valid flags say.
+// The workers compute them over every bar, the others only from the first
+// bar the operand values read.
+struct WholeSeriesReads {
+    uint32_t period[kChartPeriods];
+};
+WholeSeriesReads WholeSeriesReadsOf(const SignalSettings* file, const ScenarioTable* own, const GroupTable* groups);
 
 // ------------------------------------------------------------ tests
 

@@ -9,6 +9,9 @@
 #include "stockdb/DailyPriceFixture.h"
 
 #include "analysis/AdvanceDecline.h"
+#include "analysis/Groups.h"
+#include "analysis/OperandValues.h"
+#include "analysis/SignalFile.h"
 #include "analysis/ComputeIndicators.h"
 #include "analysis/IndicatorParams.h"
 #include "analysis/IndicatorRestriction.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,9 +52,26 @@ std::string DifferenceFrom(const Series* expected, const Series* got, int from)
     return "";
 }
 
-// Every series of both sets from each period's first bar read on.
+// Series slots of one period that must hold every bar (first..last, -1
+// for none).
+struct WholeSlots {
+    int period;
+    int firstInt, lastInt;
+    int firstReal, lastReal;
+};
+constexpr WholeSlots kNoWholeSlots = {-1, -1, -1, -1, -1};
+
+int FromOfSlot(const WholeSlots& whole, int period, bool real, int slot, int from)
+{
+    if (period != whole.period) return from;
+    const int first = real ? whole.firstReal : whole.firstInt, last = real ? whole.lastReal : whole.lastInt;
+    return slot >= first && slot <= last ? 0 : from;
+}
+
+// Every series of both sets from each period's first bar read on (the
+// slots of whole from the first bar).
 ::testing::AssertionResult SameSeriesFrom(const ChartContext* expected, const ChartContext* got,
-                                          const int32_t from[kChartPeriods])
+                                          const int32_t from[kChartPeriods], const WholeSlots& whole = kNoWholeSlots)
 {
     for (int p = 0; p < kChartPeriods; ++p) {
         const ChartPeriodBlock& e = expected->periods[p];
@@ -58,14 +79,16 @@ std::string DifferenceFrom(const Series* expected, const Series* got, int from)
         for (int set = 0; set < 2; ++set) {
             const std::string where = "period " + std::to_string(p) + " set " + std::to_string(set + 1);
             for (int slot = 0; slot < kIntSeriesSlots; ++slot) {
-                const std::string difference = set == 0 ? DifferenceFrom(e.intSeries[slot], g.intSeries[slot], from[p])
-                                                        : DifferenceFrom(e.intSeries2[slot], g.intSeries2[slot], from[p]);
+                const int first = FromOfSlot(whole, p, false, slot, from[p]);
+                const std::string difference = set == 0 ? DifferenceFrom(e.intSeries[slot], g.intSeries[slot], first)
+                                                        : DifferenceFrom(e.intSeries2[slot], g.intSeries2[slot], first);
                 if (!difference.empty())
                     return ::testing::AssertionFailure() << where << " int slot " << slot << ": " << difference;
             }
             for (int slot = 0; slot < kRealSeriesSlots; ++slot) {
-                const std::string difference = set == 0 ? DifferenceFrom(e.realSeries[slot], g.realSeries[slot], from[p])
-                                                        : DifferenceFrom(e.realSeries2[slot], g.realSeries2[slot], from[p]);
+                const int first = FromOfSlot(whole, p, true, slot, from[p]);
+                const std::string difference = set == 0 ? DifferenceFrom(e.realSeries[slot], g.realSeries[slot], first)
+                                                        : DifferenceFrom(e.realSeries2[slot], g.realSeries2[slot], first);
                 if (!difference.empty())
                     return ::testing::AssertionFailure() << where << " real slot " << slot << ": " << difference;
             }
@@ -159,7 +182,9 @@ protected:
     // The OBV looks up the stock's trading unit: a stock of the table.
     ::testing::AssertionResult SameFromFirstBars(const IndicatorParams params[kChartPeriods],
                                                  const IndicatorParams second[kChartPeriods],
-                                                 const int32_t from[kChartPeriods], std::mt19937& random)
+                                                 const int32_t from[kChartPeriods], std::mt19937& random,
+                                                 const uint32_t* wholeSeriesRead = nullptr,
+                                                 const WholeSlots& whole = kNoWholeSlots)
     {
         IndicatorInputs inputs = {params, &g_indicatorRestriction, second, &secondMask_};
         inputs.skipScenarioMarks = true;
@@ -172,8 +197,9 @@ protected:
         if (!ComputeIndicatorsWith(code, whole_.get(), inputs)) return ::testing::AssertionFailure() << "not computed";
         FillWithGarbage(tail_.get(), forTail);
         inputs.firstBarRead = from;
+        inputs.wholeSeriesRead = wholeSeriesRead;
         if (!ComputeIndicatorsWith(code, tail_.get(), inputs)) return ::testing::AssertionFailure() << "not computed";
-        return SameSeriesFrom(whole_.get(), tail_.get(), from);
+        return SameSeriesFrom(whole_.get(), tail_.get(), from, whole);
     }
 
     int32_t BarsOf(int period) const { return std::clamp(whole_->periods[period].adjusted->count, 0, kSeriesCapacity); }
@@ -202,6 +228,79 @@ TEST_F(OperandBarsOnlyTest, EveryStockOfTheMarketFromTheRefreshsAndRandomFirstBa
             for (int p = 0; p < kChartPeriods; ++p) from[p] = static_cast<int32_t>(random() % (counts[p] + 20));
             EXPECT_TRUE(SameFromFirstBars(periods, factory, from, random)) << "round " << round;
         }
+    }
+}
+
+// A condition reading one operand code, and the series it reads over every
+// bar when a scenario replays it.
+struct ConditionRead {
+    int16_t code;
+    WholeSlots whole;
+};
+
+constexpr int16_t CodeOf(int category, int item) { return static_cast<int16_t>(category * kOperandItems + item); }
+
+Scenario NoSignalScenario()
+{
+    Scenario scenario = {};
+    scenario.entryGroup = scenario.takeProfitSignalGroup = scenario.lossCutSignalGroup = -1;
+    return scenario;
+}
+
+// A signal entry (or group) with the condition, entered by a scenario of
+// the signal file or of the own table, names the series it reads; the
+// workers then compute those over every bar, in both sets, and the others
+// from the refresh's first bar as before.
+TEST_F(OperandBarsOnlyTest, SeriesTheScenariosReadAreComputedOverEveryBar)
+{
+    constexpr ConditionRead kCases[] = {
+        {CodeOf(0, kItemRsi), {kPeriodDaily, kIntRsi, kIntRsi + 2, -1, -1}},
+        {CodeOf(1, kItemRci + 2), {kPeriodDaily, kIntRci, kIntRci + 2, -1, -1}},
+        {CodeOf(0, kItemPriceAverageChange + 1), {kPeriodDaily, -1, -1, kRealPriceAverage, kRealPriceAverage + 5}},
+        {CodeOf(2, kItemCloudTop52BarsAgo), {kPeriodWeekly, -1, -1, kRealIchimokuConversion, kRealIchimokuLagging}},
+        {CodeOf(5, kItemDmi + 2), {kPeriodMonthly, kIntPlusDm, kIntAdx, -1, -1}},
+        {CodeOf(0, kItemVolatility), {kPeriodDaily, kIntTypicalPrice, kIntTypicalPrice, kRealBollingerCentre,
+                                      kRealBollingerDown3}},
+        {CodeOf(3, kItemStochastics + 2), {kPeriodWeekly, kIntStochasticsK, kIntStochasticsSD, -1, -1}},
+        {CodeOf(0, kItemDeviation + 1), {kPeriodDaily, kIntDeviation, kIntDeviation + 2, -1, -1}},
+        {CodeOf(4, kItemPsychological), {kPeriodMonthly, kIntPsychological, kIntPsychological + 2, -1, -1}},
+        {CodeOf(0, kItemVolumeRatio), {kPeriodDaily, kIntVolumeRatio, kIntVolumeRatio, -1, -1}},
+        {CodeOf(1, kItemVolumeAverage + 1), {kPeriodDaily, kIntVolumeAverage, kIntVolumeAverage + 1, -1, -1}},
+    };
+    auto file = std::make_unique<SignalSettings>();
+    auto groups = std::make_unique<GroupTable>();
+    auto own = std::make_unique<ScenarioTable>();
+    std::mt19937 random(5);
+    IndicatorParams factory[kChartPeriods], periods[kChartPeriods];
+    ResetIndicatorParamRecords(factory);
+    LoadStock(1);
+    const int32_t counts[kChartPeriods] = {BarsOf(kPeriodDaily), BarsOf(kPeriodWeekly), BarsOf(kPeriodMonthly)};
+    int32_t from[kChartPeriods];
+    OperandBarsRead(counts, from);
+    for (const ConditionRead& c : kCases) {
+        SCOPED_TRACE("code " + std::to_string(c.code));
+        const ExtractCondition condition = {c.code, kCompareGreater, kOperandConstant, 0, 0.0};
+        memset(file.get(), 0, sizeof(SignalSettings));
+        file->entryCount = 2;
+        file->entries[1].conditionCount = 1;
+        file->entries[1].conditions[0] = condition;
+        file->scenarioCount = 1;
+        file->scenarioTable.scenarios[0] = NoSignalScenario();
+        file->scenarioTable.scenarios[0].takeProfitSignalGroup = 1;
+        memset(groups.get(), 0, sizeof(GroupTable));
+        groups->groups[7].conditionCount = 1;
+        groups->groups[7].conditions[0] = {kOperandStockCode, kCompareLess, c.code, 0, 0.0};
+        for (Scenario& scenario : own->scenarios) scenario = NoSignalScenario();
+        own->scenarios[3].lossCutSignalGroup = 7;
+        const WholeSeriesReads byFile = WholeSeriesReadsOf(file.get(), nullptr, groups.get());
+        const WholeSeriesReads byOwn = WholeSeriesReadsOf(nullptr, own.get(), groups.get());
+        const WholeSeriesReads none = WholeSeriesReadsOf(nullptr, own.get(), nullptr);
+        EXPECT_EQ(memcmp(&byFile, &byOwn, sizeof byFile), 0);
+        EXPECT_NE(byFile.period[c.whole.period], 0u);
+        EXPECT_EQ(none.period[c.whole.period], 0u);
+        EXPECT_TRUE(SameFromFirstBars(factory, factory, from, random, byFile.period, c.whole));
+        RandomPeriods(random, periods);
+        EXPECT_TRUE(SameFromFirstBars(periods, factory, from, random, byOwn.period, c.whole)) << "random periods";
     }
 }
 

@@ -21,6 +21,11 @@
 #include "analysis/SignalFile.h"
 #include "app/Recalculation.h"
 #include "demodata/DemoMarket.h"
+#include "demodata/DemoReady.h"
+#include "analysis/Groups.h"
+#include "analysis/ComputeIndicators.h"
+#include "simulator/ScenarioMarkers.h"
+#include "simulator/Scenarios.h"
 #include "stockdb/PeriodBars.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
@@ -323,6 +328,95 @@ TEST_F(RefreshMarketTest, WorkersComputingOnlyTheBarsReadFillTheTableOfWholeSeri
         FullRecompute(3);
         EXPECT_TRUE(TableBytes() == whole) << "the stock table differs";
     }
+}
+
+// The demo folder's signal file with a scenario entering by its second
+// entry (the crossing of the file's price averages), out at the open ten
+// days later.
+void WriteDemoSignalFileWithScenario(const fs::path& from, const std::string& to)
+{
+    auto file = std::make_unique<SignalSettings>();
+    ASSERT_EQ(LoadSignalFile(from.string().c_str(), file.get()), kSignalFileLoaded);
+    file->scenarioCount = 1;
+    Scenario& s = file->scenarioTable.scenarios[0];
+    BuildDefaultScenario(&s, 0);
+    s.valid = 1;
+    s.entryGroup = 1;
+    s.exitAtOpen = 1;
+    s.openDays = 10;
+    ASSERT_TRUE(CheckPluginScenario(file.get(), 0, &s));
+    FILE* out = fopen(to.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(file.get(), 1, sizeof(SignalSettings), out);
+    fclose(out);
+}
+
+// With the demo folder's signal file, its signal groups and its scenario
+// (and then a scenario of the file too), the workers compute over every
+// bar only the series those scenarios' conditions read: the table, with
+// its signal entries and scenario marks, is the one of workers computing
+// every bar, with the factory periods and with random ones.
+TEST_F(RefreshMarketTest, WorkersComputingOnlyTheBarsReadKeepTheDemoSignalsAndScenarioMarks)
+{
+    ASSERT_TRUE(AllocateSignalSettings(DefaultBufferAllocator()));
+    ASSERT_TRUE(AllocateGroupTables());
+    BuildDefaultScenarioTable(&g_scenarioTable);
+    g_ownScenarioTable = &g_scenarioTable;
+    SetDemoSignalGroupsAndScenario();
+    ASSERT_TRUE(g_scenarioTable.scenarios[kDemoScenario].valid);
+    fs::create_directory(FullPath("PLUGIN"));
+    CopyFiles(fs::path(s_market) / "PLUGIN", FullPath("PLUGIN"));
+    WriteDemoSignalFileWithScenario(FullPath("PLUGIN/demo.dat"), FullPath("PLUGIN/crossing.dat"));
+    std::mt19937 random(23);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool fileScenario = round % 2 == 1;
+        snprintf(g_settings.signalFilePath, sizeof g_settings.signalFilePath, "%s",
+                 fileScenario ? "PLUGIN\\crossing.dat" : "PLUGIN\\demo.dat");
+        ASSERT_EQ(LoadSignalSettings(), kSignalFileLoaded);
+        // Later rounds enter on an oversold RSI and leave on none of the
+        // usual exits: the position a stock holds at its last bar is then
+        // mostly one entered long before, so that the marks depend on the
+        // RSI of every bar.
+        if (round == 2) {
+            g_groupTable->groups[kDemoEntryGroup].conditionCount = 1;
+            g_groupTable->groups[kDemoExitGroup].conditions[0].constant = 97.0;
+            Scenario& scenario = g_scenarioTable.scenarios[kDemoScenario];
+            scenario.exitAtOpen = scenario.stopLoss = scenario.takeProfit = 0;
+        }
+        if (round >= 2)
+            for (IndicatorParams& params : g_settings.indicatorParams)
+                for (uint16_t& entry : params.entries)
+                    if (random() % 2) entry = static_cast<uint16_t>(random() % 4 == 0 ? random() % 300 : random() % 40);
+        // Only the RSI (the groups) and, with the file's scenario, the
+        // price averages (its entry) are read over every bar.
+        const WholeSeriesReads reads = WholeSeriesReadsOf(GetLoadedSignalSettings(), g_ownScenarioTable, g_groupTable);
+        const uint32_t averages = WholeSeriesBitOfItem(kItemPriceAverage) | WholeSeriesBitOfItem(kItemPriceAverage + 1);
+        EXPECT_EQ(reads.period[kPeriodDaily], WholeSeriesBitOfItem(kItemRsi) | (fileScenario ? averages : 0u));
+        EXPECT_EQ(reads.period[kPeriodWeekly] | reads.period[kPeriodMonthly], 0u);
+
+        g_refreshTestHooks.wholeSeries = true;
+        RestoreLoadedTable();
+        FullRecompute(3);
+        const std::vector<uint8_t> whole = TableBytes();
+        int entries = 0, ownMarks = 0, pluginMarks = 0;
+        for (int i = 0; i < g_stockTable->count; ++i) {
+            const StockRecord& record = g_stockTable->records[i];
+            entries += record.signalEntryBits != 0;
+            ownMarks += record.ownScenarioCodes[kDemoScenario] != 0;
+            pluginMarks += record.pluginScenarioCodes[0] != 0;
+        }
+        EXPECT_GT(entries, 0);
+        if (round >= 2) EXPECT_GT(ownMarks, 0);
+        if (fileScenario) EXPECT_GT(pluginMarks, 0);
+        g_refreshTestHooks.wholeSeries = false;
+        RestoreLoadedTable();
+        FullRecompute(3);
+        EXPECT_TRUE(TableBytes() == whole) << "the stock table differs";
+    }
+    g_ownScenarioTable = nullptr;
+    FreeGroupTables();
+    FreeSignalSettings();
 }
 
 TEST_F(RefreshMarketTest, OneStockInTheMainContextMatchesTheWorkers)

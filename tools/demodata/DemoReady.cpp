@@ -90,12 +90,17 @@ bool MakeDemoFolderReady(const char* folder)
     if (!MakeDataRootCurrent()) return false;
     bool ready = LoadFolderAsAtStart();
     if (ready) {
-        SetDemoSignalGroups();
-        SetDemoScenario();
+        SetDemoSignalGroupsAndScenario();
         // The scenario marks of the refresh read the scenarios as validated above.
         ready = RecalculateAllAndReextract() && g_scenarioTable.scenarios[kDemoScenario].valid &&
                 SaveTablesForExit() == 0;
     }
     ReleaseFolderTables();
     return ready;
+}
+
+void SetDemoSignalGroupsAndScenario()
+{
+    SetDemoSignalGroups();
+    SetDemoScenario();
 }

@@ -17,3 +17,7 @@ constexpr int kDemoScenario = 0;
 // reentrant; the caller's tables must not be loaded. False when a table
 // could not be loaded, the recalculation did not complete, or a save failed.
 bool MakeDemoFolderReady(const char* folder);
+
+// The demo's signal groups in the live group table and its scenario in the
+// live scenario table, validated.
+void SetDemoSignalGroupsAndScenario();
