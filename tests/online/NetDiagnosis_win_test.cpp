@@ -193,8 +193,8 @@ TEST_F(NetDiagnosisWin, ARefusedPortIsReportedWithItsError)
 
 // Two servers behind one port (as the real ones share port 80): server 1,
 // answered at once, ends its own connection only, and server 4, whose
-// answer comes later, still reads it (before, the first probe to end shut
-// every socket to the port and the other failed as reset).
+// answer comes later, still reads it (a probe that shut every socket to
+// the port would make the other fail as reset).
 TEST_F(NetDiagnosisWin, AProbeEndingLeavesTheOtherProbeToItsPortAlone)
 {
     std::vector<StandInReply> replies = Replies();
