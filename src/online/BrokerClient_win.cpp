@@ -69,37 +69,19 @@ struct Exchange {
     char refusedNote[192] = "";
 
     LetGoHandles handles;   // the connection and request (the internet handle is shared)
-    std::shared_ptr<std::atomic<bool>> workerAlive = std::make_shared<std::atomic<bool>>(true);
-    bool letGo = false;
+    std::shared_ptr<PortClaim> claim = std::make_shared<PortClaim>();
 };
 
 uint32_t ElapsedOf(const Exchange& exchange) { return GetTickCount() - exchange.started; }
 
-// Exchanges whose workers have not ended, and those of them let go: the
-// feeds' threads and the window's thread may each have one in flight to
-// the same port.
-std::atomic<int> s_exchangesAlive{0};
-std::atomic<int> s_exchangesLetGo{0};
-
-// True when no exchange that is still wanted can own a socket to the
-// broker: then its sockets may be shut.
-bool NoWantedExchange() { return s_exchangesAlive.load() == s_exchangesLetGo.load(); }
-
-// Ends the connection of an exchange whose reply was not taken, when it is
-// the only one in flight; otherwise only its handles close.
-void EndExchangeConnection(Exchange* exchange)
-{
-    if (s_exchangesAlive.load() == 1) ShutDownSocketsTo(exchange->parts.port);
-}
-
-// A let-go exchange's sockets are shut as soon as no wanted exchange may
-// own one; otherwise the call it waits in ends at the system's time-out.
+// A let-go exchange's sockets are shut as soon as no wanted request to the
+// broker's port may own one (the feeds' threads and the window's thread
+// may each have one in flight); otherwise the call it waits in ends at the
+// system's time-out.
 void AbortExchange(void* context)
 {
     Exchange* exchange = static_cast<Exchange*>(context);
-    exchange->letGo = true;
-    ++s_exchangesLetGo;
-    ShutDownSocketsWhileAlive(exchange->parts.port, exchange->workerAlive, NoWantedExchange);
+    ShutDownSocketsWhileAlive(exchange->claim);
     exchange->handles.LetGo();
 }
 
@@ -205,6 +187,7 @@ bool OpenExchange(Exchange* exchange)
 void RunExchange(void* context, RequestProgress* progress)
 {
     Exchange* exchange = static_cast<Exchange*>(context);
+    TakePortClaim(exchange->claim.get(), exchange->parts.port);
     HINTERNET request = OpenExchange(exchange) ? exchange->handles.Get(&InternetHandles::request) : nullptr;
     if (request) {
         NoteRequestAnswered(progress);
@@ -214,10 +197,12 @@ void RunExchange(void* context, RequestProgress* progress)
         char* read = ReadReply(request, progress, exchange, announced, &length);
         exchange->reply = WholeReplyOrNone(read, length, exchange->status, announced, exchange);
     }
-    // At the end, or at the limit: the connection goes, nothing more is read.
-    if (!exchange->reply) EndExchangeConnection(exchange);
+    // At the end, or at the limit: the connection goes, nothing more is
+    // read (only the handles close while another request to the port is
+    // in flight).
+    if (!exchange->reply) ShutDownSocketsOfClaim(exchange->claim.get());
     exchange->handles.CloseAll();
-    *exchange->workerAlive = false;
+    GivePortClaimBack(exchange->claim.get());
 }
 
 void FreeExchange(void* context)
@@ -225,9 +210,7 @@ void FreeExchange(void* context)
     Exchange* exchange = static_cast<Exchange*>(context);
     free(exchange->reply);
     free(exchange->body);
-    if (exchange->letGo) --s_exchangesLetGo;
     delete exchange;
-    --s_exchangesAlive;
 }
 
 Exchange* NewExchange(HINTERNET internet, const BrokerUrlParts& parts, const char* body)
@@ -241,7 +224,6 @@ Exchange* NewExchange(HINTERNET internet, const BrokerUrlParts& parts, const cha
         delete exchange;
         return nullptr;
     }
-    ++s_exchangesAlive;
     return exchange;
 }
 

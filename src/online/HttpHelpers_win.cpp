@@ -102,7 +102,7 @@ struct Transfer {
     uint32_t started = 0;
 
     LetGoHandles handles;
-    std::shared_ptr<std::atomic<bool>> workerAlive = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<PortClaim> claim = std::make_shared<PortClaim>();
 
     bool answered = false;
     bool statusLineCame = false;   // no status line: the connection broke before any reply
@@ -158,26 +158,21 @@ bool FailWithLastError(Transfer* transfer, const char* call, uint32_t defaultErr
 }
 
 // Ends the connection of a request whose reply is not read to its end:
-// nothing more of it is read, nothing more sent.
+// nothing more of it is read, nothing more sent (its sockets are left to
+// another request to the same port still in flight, and only its handles
+// close).
 void EndConnection(Transfer* transfer)
 {
-    if (transfer->port) ShutDownSocketsTo(transfer->port);
+    ShutDownSocketsOfClaim(transfer->claim.get());
     transfer->handles.CloseAll();
 }
-
-// Transfers whose waits have not ended: while one is wanted, no let-go
-// worker's connections are shut (they might be the wanted one's).
-std::atomic<int> s_transfersWanted{0};
-
-bool NoWantedTransfer() { return s_transfersWanted.load() == 0; }
 
 // The waiting thread's side of a let-go request (RequestRun.h): the call
 // the worker waits in ends at once.
 void AbortTransfer(void* context)
 {
     Transfer* transfer = static_cast<Transfer*>(context);
-    --s_transfersWanted;
-    if (transfer->port) ShutDownSocketsWhileAlive(transfer->port, transfer->workerAlive, NoWantedTransfer);
+    ShutDownSocketsWhileAlive(transfer->claim);
     transfer->handles.LetGo();
 }
 
@@ -354,6 +349,8 @@ bool SendFollowingRedirects(Transfer* transfer, RequestProgress* progress, uint3
 void RunTransfer(void* context, RequestProgress* progress)
 {
     Transfer* transfer = static_cast<Transfer*>(context);
+    // Redirects stay on the transfer's host and port.
+    TakePortClaim(transfer->claim.get(), transfer->port);
     const uint32_t defaultError = transfer->oneRead ? kDataServiceDefaultError : kDefaultError;
     bool wholeBody = false;
     if (SendFollowingRedirects(transfer, progress, defaultError) && transfer->statusIsNumber &&
@@ -369,7 +366,7 @@ void RunTransfer(void* context, RequestProgress* progress)
     if (wholeBody && !transfer->oneRead) transfer->handles.CloseAll();
     else EndConnection(transfer);
     if (transfer->body) transfer->body[transfer->length] = 0;
-    *transfer->workerAlive = false;
+    GivePortClaimBack(transfer->claim.get());
 }
 
 void DeleteTransfer(Transfer* transfer)
@@ -454,10 +451,7 @@ void LogTransfer(const Transfer& transfer, uint32_t error, const char* extra)
 // *error and the transfer belongs to its worker (or is freed here).
 bool RunAndWait(Transfer* transfer, uint32_t* error)
 {
-    ++s_transfersWanted;
     const RequestEnd end = RunRequestOffThread(RunTransfer, transfer, FreeTransfer, transfer->deadlines, AbortTransfer);
-    // A let-go transfer stopped being wanted in its abort.
-    if (end == RequestEnd::Finished || end == RequestEnd::NotStarted) --s_transfersWanted;
     if (end == RequestEnd::Finished) return true;
     *error = ErrorOfRequestEnd(end);
     char extra[kExtraBytes];

@@ -544,6 +544,7 @@ struct HttpProbe {
     NetDiagServerEntry entry;
     NetDiagServerResult result;
     LetGoHandles handles;
+    PortClaim claim;
 };
 
 // The GET of one server, on a worker of its own: WinINet's time-outs
@@ -572,8 +573,8 @@ void ExchangeHttpProbe(HttpProbe* probe, RequestProgress* progress)
                 result->httpOk = entry.expectedStatus ? result->httpStatus == static_cast<uint32_t>(entry.expectedStatus)
                                                       : result->httpStatus != 0;
                 // The probe reads the start of the body only: the rest
-                // is not fetched.
-                ShutDownSocketsTo(entry.port);
+                // is not fetched (the other probes to the port read theirs).
+                ShutDownSocketsOfClaim(&probe->claim);
                 handles.CloseAll();
                 return;
             }
@@ -585,7 +586,10 @@ void ExchangeHttpProbe(HttpProbe* probe, RequestProgress* progress)
 
 void RunHttpProbe(void* context, RequestProgress* progress)
 {
-    ExchangeHttpProbe(static_cast<HttpProbe*>(context), progress);
+    HttpProbe* probe = static_cast<HttpProbe*>(context);
+    TakePortClaim(&probe->claim, probe->entry.port);
+    ExchangeHttpProbe(probe, progress);
+    GivePortClaimBack(&probe->claim);
 }
 
 // A probe let go stops talking at once: its connection is shut, its
@@ -593,7 +597,8 @@ void RunHttpProbe(void* context, RequestProgress* progress)
 void AbortHttpProbe(void* context)
 {
     HttpProbe* probe = static_cast<HttpProbe*>(context);
-    ShutDownSocketsTo(probe->entry.port);
+    LetPortClaimGo(&probe->claim);
+    ShutDownSocketsOfClaim(&probe->claim);
     probe->handles.LetGo();
 }
 
@@ -612,7 +617,7 @@ RequestDeadlines HttpProbeDeadlines()
 void ProbeHttpServer(const NetDiagServerEntry& entry, NetDiagServerResult* result)
 {
     const uint32_t started = PlatformTickCount();
-    HttpProbe* probe = new (std::nothrow) HttpProbe{entry, *result, {}};
+    HttpProbe* probe = new (std::nothrow) HttpProbe{entry, *result, {}, {}};
     const RequestEnd end = probe ? RunRequestOffThread(RunHttpProbe, probe, FreeHttpProbe, HttpProbeDeadlines(),
                                                        AbortHttpProbe)
                                  : RequestEnd::NotStarted;

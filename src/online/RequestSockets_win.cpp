@@ -38,31 +38,131 @@ uint16_t PeerPort(SOCKET socket)
     return 0;
 }
 
-}  // namespace
-
-int ShutDownSocketsTo(uint16_t port)
+// Shuts down (both ways) the stream sockets of this process connected to
+// the port.
+void ShutDownSocketsTo(uint16_t port)
 {
     StartWinsockOnce();
-    int count = 0;
     for (uintptr_t value = 4; value < kLastHandleValue; value += 4) {
         const SOCKET socket = static_cast<SOCKET>(value);
-        if (PeerPort(socket) != port) continue;
-        shutdown(socket, SD_BOTH);
-        ++count;
+        if (PeerPort(socket) == port) shutdown(socket, SD_BOTH);
     }
-    return count;
 }
 
-void ShutDownSocketsWhileAlive(uint16_t port, std::shared_ptr<std::atomic<bool>> workerAlive, bool (*mayShutDown)())
+// The requests in flight to one port, and how many of them are still
+// wanted (not let go). The spare row counts the claims that found the
+// table full, whatever their port: while one of them is wanted, no port's
+// sockets are shut.
+struct PortRow {
+    uint16_t port = 0;
+    int inFlight = 0;
+    int wanted = 0;
+};
+
+// Far more ports than the program's services and probes reach at once.
+constexpr int kPortRows = 32;
+
+std::mutex s_claimsLock;
+PortRow s_portRows[kPortRows];
+PortRow s_spareRow;
+
+PortRow* FindRow(uint16_t port)
 {
-    if (!mayShutDown || mayShutDown()) ShutDownSocketsTo(port);
+    for (PortRow& row : s_portRows)
+        if (row.inFlight > 0 && row.port == port) return &row;
+    return nullptr;
+}
+
+PortRow* RowOf(const PortClaim& claim) { return claim.inTable ? FindRow(claim.port) : &s_spareRow; }
+
+PortRow* NewRow(uint16_t port)
+{
+    for (PortRow& row : s_portRows) {
+        if (row.inFlight > 0) continue;
+        row = {port, 0, 0};
+        return &row;
+    }
+    return nullptr;
+}
+
+bool Wanted(const PortClaim& claim) { return claim.held && !claim.letGo; }
+
+// True when the claim's port holds no wanted request but the claim's own.
+bool AloneOnItsPort(const PortClaim& claim)
+{
+    const PortRow* row = FindRow(claim.port);
+    const int wanted = (row ? row->wanted : 0) + s_spareRow.wanted;
+    return wanted == (Wanted(claim) ? 1 : 0);
+}
+
+bool ShutDownIfAlone(const PortClaim& claim)
+{
+    if (!claim.held || !AloneOnItsPort(claim)) return false;
+    ShutDownSocketsTo(claim.port);
+    return true;
+}
+
+bool ClaimEnded(const PortClaim& claim)
+{
+    std::lock_guard<std::mutex> hold(s_claimsLock);
+    return claim.ended;
+}
+
+}  // namespace
+
+void TakePortClaim(PortClaim* claim, uint16_t port)
+{
+    if (port == 0) return;
+    std::lock_guard<std::mutex> hold(s_claimsLock);
+    PortRow* row = FindRow(port);
+    if (!row) row = NewRow(port);
+    claim->port = port;
+    claim->inTable = row != nullptr;
+    if (!row) row = &s_spareRow;
+    claim->held = true;
+    ++row->inFlight;
+    if (!claim->letGo) ++row->wanted;
+}
+
+void GivePortClaimBack(PortClaim* claim)
+{
+    std::lock_guard<std::mutex> hold(s_claimsLock);
+    if (claim->held) {
+        PortRow* row = RowOf(*claim);
+        --row->inFlight;
+        if (!claim->letGo) --row->wanted;
+        claim->held = false;
+    }
+    claim->ended = true;
+}
+
+bool ShutDownSocketsOfClaim(PortClaim* claim)
+{
+    // Under the lock: no request claims the port (and connects) while its
+    // sockets are being shut.
+    std::lock_guard<std::mutex> hold(s_claimsLock);
+    return ShutDownIfAlone(*claim);
+}
+
+void LetPortClaimGo(PortClaim* claim)
+{
+    std::lock_guard<std::mutex> hold(s_claimsLock);
+    if (claim->letGo) return;
+    if (claim->held) --RowOf(*claim)->wanted;
+    claim->letGo = true;
+}
+
+void ShutDownSocketsWhileAlive(std::shared_ptr<PortClaim> claim)
+{
+    LetPortClaimGo(claim.get());
+    ShutDownSocketsOfClaim(claim.get());
     // The standard thread reports a failed start only by throwing; without
     // the follow-up the worker ends at its time-out.
     try {
-        std::thread([port, workerAlive, mayShutDown] {
-            for (int look = 0; look < kReapLooks && workerAlive->load(); ++look) {
+        std::thread([claim] {
+            for (int look = 0; look < kReapLooks && !ClaimEnded(*claim); ++look) {
                 std::this_thread::sleep_for(kReapInterval);
-                if (workerAlive->load() && (!mayShutDown || mayShutDown())) ShutDownSocketsTo(port);
+                ShutDownSocketsOfClaim(claim.get());
             }
         }).detach();
     } catch (const std::system_error&) {

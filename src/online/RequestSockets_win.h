@@ -6,23 +6,46 @@
 // more. The request's sockets are found as the process's stream sockets
 // connected to its port: a pooled connection WinINet may have given the
 // request is among them, and so are idle pooled ones, which WinINet finds
-// closed and drops. Only the requests of the waiting thread, one at a
-// time, go to the ports of the program's services.
+// closed and drops.
+//
+// Those sockets may as well belong to another request to the same port
+// (the diagnosis's probes, a download beside them): every request that may
+// be ended this way claims its port while its worker runs, and the port's
+// sockets are shut only while no other request there is still wanted.
+// Otherwise only the request's handles close (on Windows that ends a call
+// it is blocked in; under Wine its worker ends at its own deadline).
 #pragma once
 
-#include <winsock2.h>
-
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
-// Shuts down (both ways) the stream sockets of this process connected to
-// the port; returns how many.
-int ShutDownSocketsTo(uint16_t port);
+// One request's place among the requests in flight to its port. Changed
+// only by the functions below (under one lock), which the worker and the
+// waiting thread may call at once.
+struct PortClaim {
+    uint16_t port = 0;
+    bool held = false;      // the worker took it and has not given it back
+    bool ended = false;     // the worker gave it back
+    bool letGo = false;     // the wait gave up on the request
+    bool inTable = false;   // false: held among those a full table could not take
+};
 
-// The abort of a request whose worker was let go: shuts the port's sockets
-// down now and, while *workerAlive holds, again every little while for a
-// few seconds (WinINet makes a new connection for a request whose pooled
-// one broke), each time only when mayShutDown (null: always) allows.
-void ShutDownSocketsWhileAlive(uint16_t port, std::shared_ptr<std::atomic<bool>> workerAlive,
-                               bool (*mayShutDown)());
+// The worker's start, before it connects (port 0: a request with no port
+// of its own, never shut), and its end, after its handles are closed: a
+// worker that was let go still owns its socket until it ends.
+void TakePortClaim(PortClaim* claim, uint16_t port);
+void GivePortClaimBack(PortClaim* claim);
+
+// Ends the connection of the claim's request: shuts down (both ways) the
+// stream sockets of this process connected to its port when no other
+// request in flight there is still wanted; false when one is (or the
+// claim is not held), and nothing was shut.
+bool ShutDownSocketsOfClaim(PortClaim* claim);
+
+// The abort of a request whose worker was let go: the claim stops being
+// wanted, its port's sockets are shut now and, until the worker ends,
+// again every little while for a few seconds (WinINet makes a new
+// connection for a request whose pooled one broke), each time only as
+// ShutDownSocketsOfClaim allows.
+void LetPortClaimGo(PortClaim* claim);
+void ShutDownSocketsWhileAlive(std::shared_ptr<PortClaim> claim);

@@ -7,6 +7,7 @@
 #include "online/HttpHelpers.h"
 #include "online/HttpHelpersTexts.h"
 #include "online/RequestRun.h"
+#include "online/RequestSockets_win.h"
 #include "online/ServiceAddress.h"
 #include "online/SettingsApply.h"
 #include "online/SettingsPackagesTexts.h"
@@ -327,6 +328,11 @@ int32_t FetchSettingsPackageList(int32_t mode, PackageNameSlot* names, int32_t m
     *error = 0;
     *elapsed = 0;
     int32_t result = -1;
+    // The list over HTTP goes to a port that downloads and probes may shut
+    // when they end: its claim keeps them from doing so while it is read.
+    const bool overHttp = mode == static_cast<int32_t>(PackageListWay::Http);
+    PortClaim claim;
+    TakePortClaim(&claim, overHttp ? GetServiceAddress(Service::Lantry).port : 0);
     {
         ListHandles handles;
         handles.session = InternetOpenW(WideFromCp932(kListAgent).c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
@@ -334,13 +340,14 @@ int32_t FetchSettingsPackageList(int32_t mode, PackageNameSlot* names, int32_t m
             *error = LogLastNetError(kTextLabelSettingsPackage, GetServiceAddress(Service::Lantry).host, 0, "InternetOpen", 1);
         } else {
             SetListTimeouts(handles.session);
-            if (mode == static_cast<int32_t>(PackageListWay::Http))
+            if (overHttp)
                 result = FetchOverHttp(handles.session, &handles, names, maximum, started, error);
             else
                 result = FetchOverFtp(handles.session, &handles, mode == static_cast<int32_t>(PackageListWay::FtpPassive),
                                       names, maximum, started, error);
         }
     }
+    GivePortClaimBack(&claim);
     if (result >= 0) *error = 0;
     *elapsed = Since(started);
     return result;

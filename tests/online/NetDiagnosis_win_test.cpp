@@ -191,6 +191,25 @@ TEST_F(NetDiagnosisWin, ARefusedPortIsReportedWithItsError)
     EXPECT_TRUE(Contains(report_, kExpectVerdictPartial)) << report_;
 }
 
+// Two servers behind one port (as the real ones share port 80): server 1,
+// answered at once, ends its own connection only, and server 4, whose
+// answer comes later, still reads it (a probe that shut every socket to
+// the port would make the other fail as reset).
+TEST_F(NetDiagnosisWin, AProbeEndingLeavesTheOtherProbeToItsPortAlone)
+{
+    std::vector<StandInReply> replies = Replies();
+    replies.push_back({"lantry", "/", 200, "Pellido top\r\nsecond line"});
+    replies.back().delayMs = 500;
+    replies[3].action = "watch";
+    replies[3].delayMs = 2000;
+    standIns_.SetReplies(replies);
+    _putenv_s("VELMORA_PELLIDO_URL", StandIns::BaseUrl("lantry").c_str());
+    Run();
+    EXPECT_TRUE(result_.servers[0].ok) << report_;
+    EXPECT_TRUE(result_.servers[3].ok) << report_;
+    EXPECT_EQ(kExpectCodeAllOk, code_) << report_;
+}
+
 TEST_F(NetDiagnosisWin, AServerClockBehindGivesTheClockNote)
 {
     standIns_.SetReplies(Replies(200, "Date: " + HttpDate(PlatformTime64() - 90)));

@@ -35,6 +35,10 @@ separated, the first matching row answers:
             stall    sends the status, the headers (the whole body's
                      length) and half the body, then nothing; closes
                      after delay_ms (30 s when 0)
+            watch    replies as reply does after delay_ms, unless the
+                     client ends its side of the connection first: then
+                     it closes without a reply (a connection the client
+                     shut down gets no answer)
   body_file "-" (empty) or a file name in the folder
   headers   "-" or "Name: value|Name: value"
 
@@ -175,6 +179,18 @@ def make_handler(service, folder):
                 pass
             self.connection.close()
 
+        def client_left_within(self, seconds):
+            # True when the client ended its side of the connection (its
+            # close or shutdown) within the seconds; what it sent stays
+            # unread.
+            self.connection.settimeout(seconds)
+            try:
+                return self.connection.recv(1, socket.MSG_PEEK) == b""
+            except OSError:
+                return False
+            finally:
+                self.connection.settimeout(None)
+
         def send_huge(self, status):
             self.close_connection = True
             self.send_response_only(status)
@@ -224,7 +240,12 @@ def make_handler(service, folder):
                 self.wfile.flush()
                 self.hold_and_close(hold)
                 return
-            time.sleep(int(row["delay"] or 0) / 1000.0)
+            if row["action"] == "watch":
+                if self.client_left_within(int(row["delay"] or 0) / 1000.0):
+                    self.close_connection = True
+                    return
+            else:
+                time.sleep(int(row["delay"] or 0) / 1000.0)
             if row["auth"] != "-":
                 expected = "Basic " + base64.b64encode(row["auth"].encode("latin-1")).decode("ascii")
                 if self.headers.get("Authorization") != expected:
