@@ -34,7 +34,7 @@ void NoteErrorAddress(uint32_t error, char* address)
     address[0] = 0;
     if (!IsTransportFailure(error)) return;
     const TransferOutcome outcome = LastTransferOutcome();
-    if (outcome.end != TransferEndOfError(error) || !outcome.host[0]) return;
+    if (!IsOutcomeOfFailure(outcome, error)) return;
     FormatTransferAddress(outcome, address, kRunReportAddressBytes);
 }
 
