@@ -140,21 +140,31 @@ void ShowLantryServerError(const char* label, int32_t error)
     }
     char errorText[kErrorTextBytes] = "";
     if (error > 0) FormatErrorNumber(errorText, sizeof errorText, static_cast<uint32_t>(error));
+    // The server asked, with its port, when the failed request noted it.
+    char server[kTransferHostBytes + 8];
+    const TransferOutcome outcome = LastTransferOutcome();
+    if (error > 0 && IsOutcomeOfFailure(outcome, static_cast<uint32_t>(error)))
+        FormatTransferAddress(outcome, server, sizeof server);
+    else
+        snprintf(server, sizeof server, "%s", GetServiceAddress(Service::Lantry).host);
     char message[kServiceMessageBytes];
-    snprintf(message, sizeof message, kTextLantryServerError, GetServiceAddress(Service::Lantry).host,
-             label ? label : "", errorText);
+    snprintf(message, sizeof message, kTextLantryServerError, server, label ? label : "", errorText);
     ShowMessageText(GetMainWindowRef(), message, kProgramTitle, kMsgOk | kMsgIconStop);
 }
 
-// The address the request went to, with the port in use (an override's
-// port, not the built-in one), and what happened in words.
+// The address the request went to, with the port in use (as the failed
+// request noted it; else the given host on the service's port, an
+// override's port included), and what happened in words.
 void ShowDataService2Error(int32_t error, const char* host)
 {
     char errorText[kErrorTextBytes];
     FormatFailureCause(static_cast<uint32_t>(error), errorText, sizeof errorText);
     const ServiceAddress address = GetServiceAddress(Service::Pellido2);
+    const TransferOutcome outcome = LastTransferOutcome();
+    const bool noted = error > 0 && IsOutcomeOfFailure(outcome, static_cast<uint32_t>(error));
     snprintf(g_serviceMessageText, sizeof g_serviceMessageText, kTextDataService2Error,
-             host && host[0] ? host : address.host, static_cast<unsigned>(address.port), errorText);
+             noted ? outcome.host : host && host[0] ? host : address.host,
+             static_cast<unsigned>(noted && outcome.port ? outcome.port : address.port), errorText);
 }
 
 // No message of a data service is left over from before the start for a

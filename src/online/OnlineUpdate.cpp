@@ -242,10 +242,12 @@ bool DownloadPricesOfDataService(int32_t* count)
 // The head line of dialog 230: what came, or plainly that nothing did.
 // pricesAlone: the stock information came, or something of the run failed,
 // so that only the prices can be said to have had nothing new.
-void FormatDoneTitle(bool pricesNew, int32_t archives, bool pricesAlone, char (&title)[kUpdateDoneTextBytes])
+// Prices that came with rows refused as impossible are no complete update.
+void FormatDoneTitle(bool pricesNew, int32_t archives, bool pricesAlone, bool rowsRefused,
+                     char (&title)[kUpdateDoneTextBytes])
 {
     if (pricesNew && archives > 0) snprintf(title, sizeof title, kTextDoneImported, archives);
-    else if (pricesNew) snprintf(title, sizeof title, "%s", kTextDoneTitle);
+    else if (pricesNew) snprintf(title, sizeof title, "%s", rowsRefused ? kTextDoneRowsRefused : kTextDoneTitle);
     else snprintf(title, sizeof title, "%s", pricesAlone ? kTextDoneNoPrices : kTextDoneNothing);
 }
 
@@ -254,7 +256,8 @@ void FormatDoneTitle(bool pricesNew, int32_t archives, bool pricesAlone, char (&
 // summary of its failures alone: "no new data" is only for a server that
 // said so. When only other requests failed, the title speaks of the
 // prices alone, and the summary tells the rest.
-void ShowRunResult(int32_t archives, bool pricesNew, bool masterNew, bool splitNew, bool priceRequestsFailed)
+void ShowRunResult(int32_t archives, bool pricesNew, bool masterNew, bool splitNew, bool priceRequestsFailed,
+                   bool rowsRefused)
 {
     if (!pricesNew && priceRequestsFailed) {
         g_onlineUpdateRunning = 0;
@@ -264,7 +267,7 @@ void ShowRunResult(int32_t archives, bool pricesNew, bool masterNew, bool splitN
     FormatUpdateDoneText(g_settings.lastPriceDate, pricesNew, texts[0]);
     FormatUpdateDoneText(g_settings.stockInfoDate, masterNew, texts[1]);
     FormatUpdateDoneText(g_settings.splitListDate, splitNew, texts[2]);
-    FormatDoneTitle(pricesNew, archives, masterNew || splitNew || g_runReport.failures > 0, title);
+    FormatDoneTitle(pricesNew, archives, masterNew || splitNew || g_runReport.failures > 0, rowsRefused, title);
     g_onlineUpdateRunning = 0;
     const bool robot = g_onlineRunHooks.robotLinkScenarioExists && g_onlineRunHooks.robotLinkScenarioExists();
     ShowUpdateDone(title, texts, robot);
@@ -346,7 +349,7 @@ void ShowStockInfoResult(bool splitNew, bool masterNew)
     FormatUpdateDoneText(g_settings.lastPriceDate, false, texts[0]);
     FormatUpdateDoneText(g_settings.stockInfoDate, masterNew, texts[1]);
     FormatUpdateDoneText(g_settings.splitListDate, splitNew, texts[2]);
-    FormatDoneTitle(false, 0, masterNew || splitNew, title);
+    FormatDoneTitle(false, 0, masterNew || splitNew, false, title);
     const bool robot = g_onlineRunHooks.robotLinkScenarioExists && g_onlineRunHooks.robotLinkScenarioExists();
     ShowUpdateDone(title, texts, robot);
 }
@@ -480,8 +483,8 @@ void RunOnlineUpdateSteps()
     const int failuresBefore = g_runReport.failures;
     if (broker) {
         count = UpdatePricesFromBroker();
-        TellRefusedRows();
-        ShowRunResult(0, count > 0, masterNew, splitNew, g_runReport.failures > failuresBefore);
+        const bool refused = TellRefusedRows() > 0;
+        ShowRunResult(0, count > 0, masterNew, splitNew, g_runReport.failures > failuresBefore, refused);
         return;
     }
     if (!DownloadPricesOfDataService(&count)) {
@@ -489,9 +492,9 @@ void RunOnlineUpdateSteps()
         TellRefusedRows();
         return;
     }
-    TellRefusedRows();
+    const bool refused = TellRefusedRows() > 0;
     ShowRunResult(count, g_settings.lastPriceDate > priceDateBefore, masterNew, splitNew,
-                  g_runReport.failures > failuresBefore);
+                  g_runReport.failures > failuresBefore, refused);
 }
 
 }  // namespace

@@ -26,6 +26,18 @@ void Append(char* out, size_t size, size_t* used, const char* format, ...)
     if (n > 0) *used = *used + static_cast<size_t>(n) < size ? *used + static_cast<size_t>(n) : size - 1;
 }
 
+// The address a failure on the way went to, as its request noted it, so
+// that the summary names the server actually asked (an override's host and
+// port), not the one built in.
+void NoteErrorAddress(uint32_t error, char* address)
+{
+    address[0] = 0;
+    if (!IsTransportFailure(error)) return;
+    const TransferOutcome outcome = LastTransferOutcome();
+    if (!IsOutcomeOfFailure(outcome, error)) return;
+    FormatTransferAddress(outcome, address, kRunReportAddressBytes);
+}
+
 void NoteErrorKind(const char* label, uint32_t error)
 {
     RunReport& report = g_runReport;
@@ -35,6 +47,7 @@ void NoteErrorKind(const char* label, uint32_t error)
     if (report.errorKinds == kRunReportErrorKinds) return;
     report.errors[report.errorKinds] = error;
     snprintf(report.errorItems[report.errorKinds], kRunReportLabelBytes, "%s", label);
+    NoteErrorAddress(error, report.errorAddresses[report.errorKinds]);
     ++report.errorKinds;
 }
 
@@ -95,7 +108,9 @@ size_t FormatRunReport(const RunReport& report, const char* logFolder, char* out
         for (int i = 0; i < report.errorKinds; ++i) {
             char error[kCommLogResultBytes];
             FormatFailureCause(report.errors[i], error, sizeof error);
-            Append(out, size, &used, "  %s: %s\r\n", report.errorItems[i], error);
+            Append(out, size, &used, "  %s: %s", report.errorItems[i], error);
+            if (report.errorAddresses[i][0]) Append(out, size, &used, kTextRunErrorAddress, report.errorAddresses[i]);
+            Append(out, size, &used, "\r\n");
         }
     }
     if (report.failures > 0 || report.stopped) {

@@ -5,12 +5,15 @@
 // end tells.
 #pragma once
 
+#include "online/TransferEnd.h"
+
 #include <cstddef>
 #include <cstdint>
 
 constexpr int kRunReportItems = 8;
 constexpr int kRunReportErrorKinds = 4;
 constexpr size_t kRunReportLabelBytes = 96;
+constexpr size_t kRunReportAddressBytes = kTransferHostBytes + 8;
 
 struct RunReport {
     int depth;
@@ -19,13 +22,17 @@ struct RunReport {
     int errorKinds;
     uint32_t errors[kRunReportErrorKinds];               // the first of each kind
     char errorItems[kRunReportErrorKinds][kRunReportLabelBytes];
+    // "host:port" that the first of each kind went to (empty when unknown)
+    char errorAddresses[kRunReportErrorKinds][kRunReportAddressBytes];
     bool stopped;
 };
 extern RunReport g_runReport;
 
 void BeginRunReport();
 bool IsRunReportOpen();
-// A failed item and its error (0: none known).
+// A failed item and its error (0: none known). A failure on the way
+// keeps the address that the calling thread's last request went to, when
+// that request ended with the same cause.
 void NoteRunFailure(const char* label, uint32_t error);
 // A file of the run that could not be used (a price archive the import
 // refuses): noted and logged while a run is open (true), else nothing.

@@ -82,6 +82,13 @@ TransferEnd TransferEndOfError(uint32_t error)
     return TransferEnd::Other;
 }
 
+bool IsOutcomeOfFailure(const TransferOutcome& outcome, uint32_t error)
+{
+    if (!outcome.host[0] || error == 0 || outcome.end == TransferEnd::None) return false;
+    if (outcome.end == TransferEnd::Done) return outcome.status == error;
+    return outcome.end == TransferEndOfError(error);
+}
+
 void FormatTransferAddress(const TransferOutcome& outcome, char* out, size_t size)
 {
     if (!out || size == 0) return;

@@ -50,6 +50,10 @@ void ForgetTransferOutcome();
 // helper knows no more than the number (12029: Refused, 12002: NoAnswer,
 // kNetErrorRedirectLoop: RedirectLoop, ...); 0 is Done.
 TransferEnd TransferEndOfError(uint32_t error);
+// True when the outcome is that of the request that failed with the error
+// (the same end on the way, or the same status of an answer) and names its
+// address: the address to tell with that failure rather than a built-in one.
+bool IsOutcomeOfFailure(const TransferOutcome& outcome, uint32_t error);
 // "host:port" of the outcome (just "host" when the port is 0).
 void FormatTransferAddress(const TransferOutcome& outcome, char* out, size_t size);
 

@@ -18,6 +18,8 @@
 #include "online/BrokerMaster.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdate.h"
+#include "online/OnlineUpdateTexts.h"
+#include "online/RefusedRowsTestTexts.h"
 #include "online/RealtimeBatch.h"
 #include "online/TodayPrices.h"
 #include "platform/Ui.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -152,7 +155,8 @@ protected:
                 "\"5050\"}]}";
         return text;
     }
-    std::string MarketPrices() const
+    // impossible: codes whose close is no price at all (beyond any number kept)
+    std::string MarketPrices(const std::vector<PackedStockCode>& impossible = {}) const
     {
         std::vector<PackedStockCode> quoted = codes_;
         quoted.push_back(Added());
@@ -163,6 +167,9 @@ protected:
             snprintf(numbers, sizeof numbers,
                      "\",\"pDOP\":\"%d\",\"pDHP\":\"%d\",\"pDLP\":\"%d\",\"pDPP\":\"%d\",\"pDV\":\"%d\",\"tDPP:T\":\"15:00\"}",
                      bar.open, bar.high, bar.low, bar.close, bar.volume);
+            if (std::find(impossible.begin(), impossible.end(), quoted[i]) != impossible.end())
+                snprintf(numbers, sizeof numbers, "\",\"pDOP\":\"1\",\"pDHP\":\"1\",\"pDLP\":\"1\",\"pDPP\":"
+                                                  "\"99999999999\",\"pDV\":\"1\",\"tDPP:T\":\"15:00\"}");
             text += std::string(i ? "," : "") + "{\"sIssueCode\":\"" + ApiCodeOf(quoted[i]) + numbers;
         }
         return text + "]}";
@@ -254,6 +261,28 @@ TEST_F(BrokerUpdateRun, AStoredSessionBringsTheMastersAndTodaysPricesThroughToTh
     EXPECT_EQ(newcomer.close, Quote(Added()).close);
     EXPECT_FALSE(FileBytes(demo_ + "/" + kBrokerMarketFile).empty());
     EXPECT_FALSE(FileBytes(demo_ + "/" + kBrokerIssueFile).empty());
+}
+
+// Rows of the price reply with impossible numbers are not stored; the user
+// is told how many before the dialog, whose head does not call the update
+// complete, and the log keeps the line.
+TEST_F(BrokerUpdateRun, RefusedPriceRowsAreToldAndTheUpdateIsNotCalledComplete)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMarket(kDemoStocks));
+    const std::vector<PackedStockCode> impossible = {issues_[0], issues_[1], issues_[2]};
+    const DailyBar before = LastBarOnDisk(impossible[0]);
+    ServeEverything(MarketPrices(impossible));
+    ResetUiEventLog();
+    RunOnlineUpdate();
+
+    EXPECT_EQ(LastBarOnDisk(impossible[0]).date, before.date);
+    EXPECT_EQ(LastBarOnDisk(issues_[3]).date, kToday);
+    ASSERT_EQ(g_uiEventLog.messages, 1);
+    EXPECT_NE(strstr(g_uiEventLog.lastMessage, kExpectRefusedThreeRows), nullptr) << g_uiEventLog.lastMessage;
+    ASSERT_EQ(g_updateDialogRecord.doneShown, 1);
+    EXPECT_EQ(strstr(g_updateDialogRecord.doneTitle, kTextDoneTitle), nullptr) << g_updateDialogRecord.doneTitle;
+    EXPECT_STREQ(g_updateDialogRecord.doneTitle, kTextDoneRowsRefused);
+    EXPECT_NE(FileBytes(LogPath()).find(kExpectRefusedRowsLog), std::string::npos);
 }
 
 TEST_F(BrokerUpdateRun, AFailedProbeLogsOutOnceAndWithoutCredentialsChangesNothing)

@@ -7,6 +7,7 @@
 #include "online/HttpHelpers.h"
 #include "online/OnlineServices.h"
 #include "online/ServiceAddress.h"
+#include "online/TransferEnd.h"
 #include "platform/Ui.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,7 @@ protected:
         UserFoldersTest::SetUp();
         Override("VELMORA_LANTRY_URL", "http://127.0.0.1:8080");
         Override("VELMORA_PELLIDO2_URL", "http://127.0.0.1:8081");
+        ForgetTransferOutcome();
     }
     void TearDown() override
     {
@@ -283,6 +285,29 @@ TEST_F(ServiceMessages, DataService2ErrorIsLeftForTheCaller)
     ShowDataService2Error(403);
     EXPECT_EQ(g_uiEventLog.messages, 0);
     EXPECT_STREQ(g_serviceMessageText, kExpectDataService2Message);
+}
+
+// A box names the address that the failed request noted (a data host the
+// login handed out, on its own port); an outcome of another cause, left
+// from an earlier request, is not taken for it.
+TEST_F(ServiceMessages, TheAddressTheFailedRequestWentToIsNamed)
+{
+    TransferOutcome outcome{};
+    outcome.end = TransferEnd::Refused;
+    outcome.error = 12029;
+    snprintf(outcome.host, sizeof outcome.host, "127.0.0.2");
+    outcome.port = 50123;
+    NoteTransferOutcome(outcome);
+    ShowDataService2Error(12029, "127.0.0.3");
+    EXPECT_NE(strstr(g_serviceMessageText, kExpectService2NotedAddress), nullptr) << g_serviceMessageText;
+    ShowLantryServerError(kTestLabelStockInfo, 12029);
+    EXPECT_NE(strstr(g_uiEventLog.lastMessage, kExpectLantryNotedAddress), nullptr) << g_uiEventLog.lastMessage;
+
+    ShowDataService2Error(12002, "127.0.0.3");
+    EXPECT_NE(strstr(g_serviceMessageText, kExpectService2GivenHost), nullptr) << g_serviceMessageText;
+    ShowLantryServerError(kTestLabelStockInfo, 404);
+    EXPECT_NE(strstr(g_uiEventLog.lastMessage, kExpectLantryBuiltInHost), nullptr) << g_uiEventLog.lastMessage;
+    ForgetTransferOutcome();
 }
 
 // --- The desktop and the old reset shortcut ---------------------------------------

@@ -528,15 +528,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, MisbehavingMonthRun,
 // one box (never "no new data"), which counts the month and the four days
 // and names the first cause in words with its number, and the log holds
 // each request's line with its path. Nothing is imported.
-enum class ServerFault { Refused, Silent, Reset, Stalled, Oversized, LengthMismatch };
+enum class ServerFault { Refused, Silent, Reset, Stalled, Oversized, LengthMismatch, RedirectLoop, RedirectElsewhere };
 
 struct ServerFaultCase {
     const char* name;
     ServerFault fault;
-    // The words of the cause the box names; either, where the transport
-    // may see the fault either way.
+    // The words of the cause the box names (null: the no-answer words).
     const char* words;
-    const char* otherWords;
 };
 
 class FailingServiceRun : public OnlineUpdateRun, public ::testing::WithParamInterface<ServerFaultCase> {
@@ -568,6 +566,19 @@ protected:
         case ServerFault::Stalled: reply.action = "stall"; reply.delayMs = 3000; break;
         case ServerFault::Oversized: reply.body = std::string(2 * 1024 * 1024, 'x'); break;
         case ServerFault::LengthMismatch: reply.action = "cut"; break;
+        // Every archive is sent on to one more page of the service, which
+        // is sent on again: round and round.
+        case ServerFault::RedirectLoop:
+            reply.status = 302;
+            reply.body.clear();
+            reply.headers = "Location: /data/2026/moved.php";
+            break;
+        // Every archive is sent on to the maker's server: not followed.
+        case ServerFault::RedirectElsewhere:
+            reply.status = 302;
+            reply.body.clear();
+            reply.headers = "Location: " + StandIns::BaseUrl("lantry") + "/data/2026/moved.php";
+            break;
         }
         replies.push_back(reply);
         standIns_.SetReplies(replies);
@@ -598,10 +609,15 @@ TEST_P(FailingServiceRun, EndsWithOneBoxThatSaysWhatHappened)
     char noAnswer[128];
     snprintf(noAnswer, sizeof noAnswer, kTextCauseNoAnswer, 2u);
     const std::string words = row.words ? row.words : noAnswer;
-    const bool told = box.find(words) != std::string::npos ||
-                      (row.otherWords && box.find(row.otherWords) != std::string::npos);
-    EXPECT_TRUE(told) << box;
+    EXPECT_NE(box.find(words), std::string::npos) << box;
+    // The server named is the one asked: the stand-in's port (the refused
+    // row's port where nothing listens), not the service's built-in one.
+    const std::string asked = std::string(getenv("VELMORA_PELLIDO_URL")).substr(strlen("http://"));
+    char address[128];
+    snprintf(address, sizeof address, kTextRunErrorAddress, asked.c_str());
+    EXPECT_NE(box.find(address), std::string::npos) << box;
     EXPECT_EQ(box.find(kTextDoneNothing), std::string::npos);
+    EXPECT_EQ(box.find(kTextDoneTitle), std::string::npos);
     char logFolder[512];
     ASSERT_TRUE(GetCommLogFolder(logFolder, sizeof logFolder));
     EXPECT_NE(box.find(logFolder), std::string::npos) << box;
@@ -612,13 +628,16 @@ TEST_P(FailingServiceRun, EndsWithOneBoxThatSaysWhatHappened)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailingServiceRun,
-                         ::testing::Values(ServerFaultCase{"Refused", ServerFault::Refused, kTextCauseUnreachable, nullptr},
-                                           ServerFaultCase{"Silent", ServerFault::Silent, nullptr, nullptr},
-                                           ServerFaultCase{"Reset", ServerFault::Reset, kTextCauseReset, nullptr},
-                                           ServerFaultCase{"Stalled", ServerFault::Stalled, nullptr, nullptr},
-                                           ServerFaultCase{"Oversized", ServerFault::Oversized, kTextCauseTooLarge, nullptr},
-                                           ServerFaultCase{"LengthMismatch", ServerFault::LengthMismatch, kTextCauseCut,
-                                                           kTextCauseReset}),
+                         ::testing::Values(ServerFaultCase{"Refused", ServerFault::Refused, kTextCauseUnreachable},
+                                           ServerFaultCase{"Silent", ServerFault::Silent, nullptr},
+                                           ServerFaultCase{"Reset", ServerFault::Reset, kTextCauseReset},
+                                           ServerFaultCase{"Stalled", ServerFault::Stalled, nullptr},
+                                           ServerFaultCase{"Oversized", ServerFault::Oversized, kTextCauseTooLarge},
+                                           ServerFaultCase{"LengthMismatch", ServerFault::LengthMismatch, kTextCauseCut},
+                                           ServerFaultCase{"RedirectLoop", ServerFault::RedirectLoop,
+                                                           kTextCauseRedirectLoop},
+                                           ServerFaultCase{"RedirectElsewhere", ServerFault::RedirectElsewhere,
+                                                           kTextCauseRedirectElsewhere}),
                          [](const ::testing::TestParamInfo<ServerFaultCase>& info) { return std::string(info.param.name); });
 
 // The 中止 of the download's progress window while the month's server is

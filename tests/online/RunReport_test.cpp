@@ -7,6 +7,7 @@
 #include "online/RequestRun.h"
 #include "online/RunReport.h"
 #include "online/RunReportTexts.h"
+#include "online/TransferEnd.h"
 #include "platform/Ui.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,31 @@ TEST_F(RunReportTest, AStopIsLoggedOnceAndTold)
     EXPECT_TRUE(EndRunReport());
     BeginRunReport();
     EXPECT_FALSE(RunWasStopped()) << "a new run starts afresh";
+    EndRunReport();
+}
+
+// A failure on the way names the address its request went to (the port
+// of an override, not the built-in one); an outcome of another cause, left
+// from an earlier request, names nothing.
+TEST_F(RunReportTest, AFailureOnTheWayNamesTheAddressItsRequestWentTo)
+{
+    BeginRunReport();
+    TransferOutcome refused{};
+    refused.end = TransferEnd::Refused;
+    refused.error = 12029;
+    snprintf(refused.host, sizeof refused.host, "127.0.0.1");
+    refused.port = 50123;
+    NoteTransferOutcome(refused);
+    NoteRunFailure("a", 12029);
+    NoteRunFailure("b", kNetErrorCut);
+    ForgetTransferOutcome();
+    const std::string text = Formatted();
+    char address[64];
+    snprintf(address, sizeof address, kTextRunErrorAddress, "127.0.0.1:50123");
+    EXPECT_EQ(Count(text, address), 1u) << text;
+    char cut[256];
+    FormatFailureCause(kNetErrorCut, cut, sizeof cut);
+    EXPECT_EQ(Count(text, std::string("  b: ") + cut + "\r\n"), 1u) << text;
     EndRunReport();
 }
 
