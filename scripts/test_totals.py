@@ -23,9 +23,19 @@ import sys
 import xml.etree.ElementTree as ET
 
 
+def parse_report(path):
+    """A GoogleTest report. Its failure messages hold the program's own texts
+    as they were printed, code page 932 included, which is not the UTF-8 the
+    report claims: such bytes are replaced, so that a failed case is counted
+    and named rather than the whole report lost."""
+    with open(path, 'rb') as report:
+        text = report.read().decode('utf-8', errors='replace')
+    return ET.fromstring(text.encode('utf-8'))
+
+
 def count_gtest_report(path, label, failures):
     passed = failed = disabled = 0
-    for case in ET.parse(path).getroot().iter('testcase'):
+    for case in parse_report(path).iter('testcase'):
         name = f"{case.get('classname')}.{case.get('name')}"
         skip = case.find('skipped')
         if case.find('failure') is not None or case.find('error') is not None:
@@ -60,7 +70,7 @@ def main(label, junit, reports, tails_file=None):
     passed = failed = disabled = 0
     failures = []
     tails = []
-    entries = ET.parse(junit).getroot().iter('testcase') if os.path.exists(junit) else []
+    entries = parse_report(junit).iter('testcase') if os.path.exists(junit) else []
     for entry in entries:
         name = entry.get('name')
         status = entry.get('status')
@@ -74,8 +84,9 @@ def main(label, junit, reports, tails_file=None):
         if os.path.exists(report):
             try:
                 p, f, s = count_gtest_report(report, label, failures)
-            except ET.ParseError:
-                p, f, s = 0, 0, 0
+            except ET.ParseError as error:
+                p, f, s = 0, 1, 0
+                failures.append(f'{label}: {name} (its report {report} cannot be read: {error})')
                 entry_ok = False
             passed, failed, disabled = passed + p, failed + f, disabled + s
             if not entry_ok and f == 0:

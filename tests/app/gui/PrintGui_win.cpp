@@ -319,6 +319,26 @@ double SameShareInPanes(const PixelCanvas& a, const PixelCanvas& b, POINT origin
     return all ? static_cast<double>(same) / all : 0.0;
 }
 
+// Where the picture's own ink starts and ends across its width (a scale's
+// labels may stop short of its edge): the printed page must put the same
+// shares of the printable width there.
+double s_inkLeftShare = 0.0, s_inkRightShare = 1.0;
+
+void NotePictureInk(const PixelCanvas& picture)
+{
+    int left = picture.width, right = -1;
+    for (int row = 0; row < picture.height; ++row)
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t pixel = picture.pixels[static_cast<size_t>(row) * picture.width + x];
+            if ((pixel >> 16 & 0xff) > 240 && (pixel >> 8 & 0xff) > 240 && (pixel & 0xff) > 240) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    if (right < left || picture.width < 2) return;
+    s_inkLeftShare = static_cast<double>(left) / (picture.width - 1);
+    s_inkRightShare = static_cast<double>(right) / (picture.width - 1);
+}
+
 void CheckClipboardPicture(HWND frame)
 {
     BringToFront(frame);
@@ -348,6 +368,7 @@ void CheckClipboardPicture(HWND frame)
         PlayEnhMetaFile(played.dc, copy, &whole);
         GdiFlush();
         WriteCanvasBmp(played, (s_out + "\\02-clipboard-picture.bmp").c_str());
+        NotePictureInk(played);
     }
     POINT origin = {charts.left, charts.top};
     ClientToScreen(frame, &origin);
@@ -496,10 +517,14 @@ void CheckPrintedJob(const std::string& job)
     // 15 mm now) bound the width; the picture is centred between 25 mm
     // top and bottom.
     const double perMm = ink.width / 210.0;
-    const int expectLeft = static_cast<int>(20 * perMm), expectRight = ink.width - static_cast<int>(15 * perMm);
+    const int marginLeft = static_cast<int>(20 * perMm), marginRight = ink.width - static_cast<int>(15 * perMm);
+    const int expectLeft = marginLeft + static_cast<int>(s_inkLeftShare * (marginRight - marginLeft) + 0.5);
+    const int expectRight = marginLeft + static_cast<int>(s_inkRightShare * (marginRight - marginLeft) + 0.5);
     const int above = ink.top, below = ink.height - 1 - ink.bottom;
-    Note("printed page %dx%d, ink %d,%d-%d,%d; printable left %d right %d; above %d below %d", ink.width, ink.height,
-         ink.left, ink.top, ink.right, ink.bottom, expectLeft, expectRight, above, below);
+    Note("printed page %dx%d, ink %d,%d-%d,%d; printable left %d right %d, the picture's ink from %d to %d; above %d"
+         " below %d",
+         ink.width, ink.height, ink.left, ink.top, ink.right, ink.bottom, marginLeft, marginRight, expectLeft,
+         expectRight, above, below);
     Check(abs(ink.left - expectLeft) <= 3 && abs(ink.right - expectRight) <= 3,
           "the three-chart screen fills the printable width");
     Check(abs(above - below) <= 3 && above > 25 * perMm, "the picture is centred vertically");
