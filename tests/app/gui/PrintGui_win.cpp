@@ -319,25 +319,11 @@ double SameShareInPanes(const PixelCanvas& a, const PixelCanvas& b, POINT origin
     return all ? static_cast<double>(same) / all : 0.0;
 }
 
-// Where the picture's own ink starts and ends across its width (a scale's
-// labels may stop short of its edge): the printed page must put the same
-// shares of the printable width there.
-double s_inkLeftShare = 0.0, s_inkRightShare = 1.0;
-
-void NotePictureInk(const PixelCanvas& picture)
-{
-    int left = picture.width, right = -1;
-    for (int row = 0; row < picture.height; ++row)
-        for (int x = 0; x < picture.width; ++x) {
-            const uint32_t pixel = picture.pixels[static_cast<size_t>(row) * picture.width + x];
-            if ((pixel >> 16 & 0xff) > 240 && (pixel >> 8 & 0xff) > 240 && (pixel & 0xff) > 240) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-    if (right < left || picture.width < 2) return;
-    s_inkLeftShare = static_cast<double>(left) / (picture.width - 1);
-    s_inkRightShare = static_cast<double>(right) / (picture.width - 1);
-}
+// The charts' height for each unit of their width: a picture that fills
+// the printable width is this share of that width high on the page. (Its
+// left edge is not seen on paper: the scale's grey and the charts' frame
+// print lighter than ink, and the labels start where their width says.)
+double s_pictureAspect = 0.0;
 
 void CheckClipboardPicture(HWND frame)
 {
@@ -358,6 +344,7 @@ void CheckClipboardPicture(HWND frame)
     if (!copy) return;
     const RECT charts = ChartsRect();
     const int width = charts.right - charts.left, height = charts.bottom - charts.top;
+    if (width > 0) s_pictureAspect = static_cast<double>(height) / width;
     // The picture's frame is the charts' area: played into a bitmap of that
     // size, it lies one to one over the charts.
     ENHMETAHEADER header = {};
@@ -368,7 +355,6 @@ void CheckClipboardPicture(HWND frame)
         PlayEnhMetaFile(played.dc, copy, &whole);
         GdiFlush();
         WriteCanvasBmp(played, (s_out + "\\02-clipboard-picture.bmp").c_str());
-        NotePictureInk(played);
     }
     POINT origin = {charts.left, charts.top};
     ClientToScreen(frame, &origin);
@@ -518,14 +504,15 @@ void CheckPrintedJob(const std::string& job)
     // top and bottom.
     const double perMm = ink.width / 210.0;
     const int marginLeft = static_cast<int>(20 * perMm), marginRight = ink.width - static_cast<int>(15 * perMm);
-    const int expectLeft = marginLeft + static_cast<int>(s_inkLeftShare * (marginRight - marginLeft) + 0.5);
-    const int expectRight = marginLeft + static_cast<int>(s_inkRightShare * (marginRight - marginLeft) + 0.5);
+    const int expectHeight = static_cast<int>(s_pictureAspect * (marginRight - marginLeft) + 0.5);
     const int above = ink.top, below = ink.height - 1 - ink.bottom;
-    Note("printed page %dx%d, ink %d,%d-%d,%d; printable left %d right %d, the picture's ink from %d to %d; above %d"
+    Note("printed page %dx%d, ink %d,%d-%d,%d; printable left %d right %d, a picture of that width %d high; above %d"
          " below %d",
-         ink.width, ink.height, ink.left, ink.top, ink.right, ink.bottom, marginLeft, marginRight, expectLeft,
-         expectRight, above, below);
-    Check(abs(ink.left - expectLeft) <= 3 && abs(ink.right - expectRight) <= 3,
+         ink.width, ink.height, ink.left, ink.top, ink.right, ink.bottom, marginLeft, marginRight, expectHeight, above,
+         below);
+    // The bottom row (the scroll bars' grey) prints lighter than ink.
+    Check(abs(ink.right - marginRight) <= 3 && ink.left >= marginLeft - 3 &&
+              abs(ink.bottom - ink.top + 1 - expectHeight) <= 6,
           "the three-chart screen fills the printable width");
     Check(abs(above - below) <= 3 && above > 25 * perMm, "the picture is centred vertically");
 }
