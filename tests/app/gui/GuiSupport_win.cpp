@@ -62,6 +62,8 @@ std::string s_outFolder;
 std::atomic<ULONGLONG> s_lastNoteTick{0};
 constexpr int kMaxFailureShots = 5;
 std::atomic<int> s_failureShots{0};
+// Set by Finish: the watchdog's waits end on it, so it stops with the suite.
+HANDLE s_finished = nullptr;
 
 struct NoteLockInit {
     NoteLockInit() { InitializeCriticalSection(&s_noteLock); }
@@ -134,6 +136,7 @@ int Finish()
     if (s_result) fclose(s_result);
     s_result = nullptr;
     LeaveCriticalSection(&s_noteLock);
+    if (s_finished) SetEvent(s_finished);
     return failed ? 1 : 0;
 }
 
@@ -228,7 +231,12 @@ DWORD WINAPI Watchdog(void* boundSeconds)
     const ULONGLONG start = GetTickCount64();
     ULONGLONG silenceNoted = 0;
     for (;;) {
-        Sleep(1000);
+        // The next look is due in a second, or at the bound if that comes
+        // first; the suite's end stops the watchdog at once.
+        ULONGLONG due = 1000;
+        const ULONGLONG ran = GetTickCount64() - start;
+        if (bound) due = ran >= bound ? 0 : std::min<ULONGLONG>(due, bound - ran);
+        if (WaitForSingleObject(s_finished, static_cast<DWORD>(due)) == WAIT_OBJECT_0) return 0;
         const ULONGLONG now = GetTickCount64();
         if (bound && now - start >= bound) {
             s_failed = true;
@@ -291,6 +299,8 @@ bool OpenResult(const std::string& folder)
     s_outFolder = folder;
     LeaveCriticalSection(&s_noteLock);
     s_lastNoteTick = GetTickCount64();
+    if (!s_finished) s_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!s_finished) return false;
     const char* bound = getenv("VELMORA_GUI_BOUND_SECONDS");
     const uintptr_t seconds = bound ? strtoul(bound, nullptr, 10) : 0;
     HANDLE watchdog = CreateThread(nullptr, 0, Watchdog, reinterpret_cast<void*>(seconds), 0, nullptr);
