@@ -50,6 +50,12 @@ inline int32_t SaturateToInt(int64_t value)
     return static_cast<int32_t>(std::clamp<int64_t>(value, kIntMin, kIntMax));
 }
 
+// TruncToInt of a value below 2^63 in magnitude (no NaN, no infinity): its
+// 64-bit truncation is exact and saturates to the same 32-bit value, in
+// conditional moves instead of the comparisons of doubles that the compiler
+// turns into branches.
+inline int32_t TruncSmallToInt(double value) { return SaturateToInt(static_cast<int64_t>(value)); }
+
 // a / b truncated toward zero as the integer division gives it, for |a|
 // below 2^53 and b not 0, through a double division at a fraction of a
 // 64-bit division's cost. Both convert exactly; a quotient that is not whole
