@@ -200,6 +200,37 @@ void RollingExtremes(int first, int count, int w, Value value, int32_t* tails, E
     }
 }
 
+// The highest of one value and the lowest of another over the same windows
+// in one pass of the blocks above, both extremes side by side: each loop
+// carries two independent chains instead of one, at one loop's overhead.
+// Calls extremes(i, highest, lowest) for bars first..count-1; the tails hold
+// count values each.
+template <typename High, typename Low, typename Extremes>
+void RollingHighsAndLows(int first, int count, int w, High high, Low low, int32_t* highTails, int32_t* lowTails,
+                         Extremes extremes)
+{
+    const int base = first - w + 1;
+    for (int start = base; start < count; start += w) {
+        const int last = std::min(count, start + w) - 1;
+        int32_t highTail = high(last), lowTail = low(last);
+        highTails[last] = highTail;
+        lowTails[last] = lowTail;
+        for (int j = last - 1; j >= start; --j) {
+            highTails[j] = highTail = std::max(highTail, high(j));
+            lowTails[j] = lowTail = std::min(lowTail, low(j));
+        }
+    }
+    for (int start = base; start < count; start += w) {
+        const int end = std::min(count, start + w);
+        int32_t highHead = high(start), lowHead = low(start);
+        for (int i = start; i < end; ++i) {
+            highHead = std::max(highHead, high(i));
+            lowHead = std::min(lowHead, low(i));
+            if (i >= first) extremes(i, std::max(highTails[i - w + 1], highHead), std::min(lowTails[i - w + 1], lowHead));
+        }
+    }
+}
+
 // One field of every bar in a plain array. The window loops over a plain
 // array run several times faster than over the 24-byte bars.
 struct PriceColumn {

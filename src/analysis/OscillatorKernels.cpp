@@ -136,27 +136,21 @@ bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSerie
     const int firstD = n + m, startD = StartBar(firstD, from);
     const int startK = StartBar(n, std::min(from, startD - m + 1));
     if (startK >= count) return true;
-    // The highest high and lowest low of bars i-n+1..i, kept rolling; the
-    // highest waits in the range series for its lowest.
-    int32_t tails[kSeriesCapacity], lowests[kSeriesCapacity];
-    RollingExtremes<true>(
-        startK, count, n, [prices](int i) { return Bar(prices, i).high; }, tails,
-        [range](int i, int32_t highest) { range->values[i] = highest; });
-    RollingExtremes<false>(
-        startK, count, n, [prices](int i) { return Bar(prices, i).low; }, tails,
-        [&lowests](int i, int32_t lowest) { lowests[i] = lowest; });
-    // The values in a loop of their own, without a branch or a dependence
-    // from bar to bar.
-    for (int i = startK; i < count; ++i) {
-        const int64_t width = int64_t{range->values[i]} - lowests[i];
-        const int64_t above = int64_t{Bar(prices, i).close} - lowests[i];
-        // Whole numbers below 2^33: exact in doubles, as the definition
-        // takes them, and their quotient below 2^47.
-        const double quotient = static_cast<double>(above) * 10000 / static_cast<double>(width == 0 ? 1 : width);
-        k->values[i] = width == 0 ? 0 : TruncSmallToInt(quotient);
-        aboveLow->values[i] = SaturateToInt(above);
-        range->values[i] = SaturateToInt(width);
-    }
+    // The highest high and lowest low of bars i-n+1..i, kept rolling.
+    int32_t highTails[kSeriesCapacity], lowTails[kSeriesCapacity];
+    RollingHighsAndLows(
+        startK, count, n, [prices](int i) { return Bar(prices, i).high; },
+        [prices](int i) { return Bar(prices, i).low; }, highTails, lowTails,
+        [=](int i, int32_t highest, int32_t lowest) {
+            const int64_t width = int64_t{highest} - lowest;
+            const int64_t above = int64_t{Bar(prices, i).close} - lowest;
+            // Whole numbers below 2^33: exact in doubles, as the definition
+            // takes them, and their quotient below 2^47.
+            const double quotient = static_cast<double>(above) * 10000 / static_cast<double>(width == 0 ? 1 : width);
+            k->values[i] = width == 0 ? 0 : TruncSmallToInt(quotient);
+            aboveLow->values[i] = SaturateToInt(above);
+            range->values[i] = SaturateToInt(width);
+        });
     if (startK == n) LeadFill(k->values, n);
 
     // The numerators and ranges of bars i-m+1..i, kept running: the
