@@ -5,7 +5,7 @@
 // monthly bars and every kernel of the three periods. Counter "per_bar" is
 // the time per input bar (shown in seconds: 12n = 12 ns). Each kernel is
 // set beside its floor loop over the same bars, timed in the same
-// benchmark right after it (counter "ratio_to_floor", thread CPU time): a
+// benchmark, the two taking turns (counter "ratio_to_floor", thread CPU time): a
 // plain running sum of the closes divided by the period for the windowed
 // and per-bar kernels, a plain exponential step in doubles for the chains.
 // The floors alone are Floor/RunningSum/<n> and Floor/ExponentialStep.
@@ -160,32 +160,29 @@ void RunFloor(Workspace& w, Floor floor, int n)
     else WindowCountFloor(w, n);
 }
 
-// Thread CPU seconds of `runs` calls of run.
-template <typename Run>
-double SecondsOf(int64_t runs, Run run)
-{
-    const double start = ThreadSeconds();
-    for (int64_t k = 0; k < runs; ++k) {
-        run();
-        benchmark::ClobberMemory();
-    }
-    return ThreadSeconds() - start;
-}
-
+// The kernel and its floor take turns, one run each per iteration, so that
+// both see the same load on a shared machine: timed apart, a busy
+// neighbour in one of the two stretches moved the ratio by a third.
 void RunKernel(benchmark::State& state, const KernelRun& run, Floor floor, int n)
 {
     Workspace& work = Workspace::Get();
-    const double start = ThreadSeconds();
-    for (auto _ : state) {
-        run(work, n);
-        benchmark::ClobberMemory();
-    }
-    const double kernelSeconds = ThreadSeconds() - start;
     // The window's length does not change a running sum's cost; the kernels
     // without a period are set beside a window of 14.
     const int floorN = n > 0 ? n : 14;
-    const double floorSeconds = SecondsOf(state.iterations(), [&] { RunFloor(work, floor, floorN); });
-    CountBars(state, kBars);
+    double kernelSeconds = 0.0, floorSeconds = 0.0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        run(work, n);
+        benchmark::ClobberMemory();
+        const double between = ThreadSeconds();
+        RunFloor(work, floor, floorN);
+        benchmark::ClobberMemory();
+        kernelSeconds += between - start;
+        floorSeconds += ThreadSeconds() - between;
+    }
+    // The kernel's own time per bar; the iterations' time holds both.
+    const double bars = static_cast<double>(state.iterations()) * kBars;
+    if (kernelSeconds > 0.0) state.counters["per_bar"] = benchmark::Counter(bars / kernelSeconds, benchmark::Counter::kInvert);
     if (floorSeconds > 0.0) state.counters["ratio_to_floor"] = kernelSeconds / floorSeconds;
 }
 

@@ -11,13 +11,6 @@ constexpr int32_t kPositionRising = 0, kPositionFalling = 1;
 
 int64_t Magnitude(int64_t value) { return value < 0 ? -value : value; }
 
-// |a - b| of two 32-bit values, at most 2^32 - 1: exact in 32 unsigned bits.
-uint32_t Distance(int32_t a, int32_t b)
-{
-    const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
-    return a > b ? ua - ub : ub - ua;
-}
-
 }  // namespace
 
 void ComputeDirectionalMovement(const PriceSeries* prices, IntSeries* plus, IntSeries* minus, int from)
@@ -44,9 +37,8 @@ void ComputeTrueRange(const PriceSeries* prices, IntSeries* out, int from)
     if (count < 1) return;
     out->values[0] = SaturateToInt(Magnitude(static_cast<int64_t>(Bar(prices, 0).high) - Bar(prices, 0).low));
     for (int i = StartBar(1, from); i < count; ++i) {
-        const int32_t high = Bar(prices, i).high, low = Bar(prices, i).low, previous = Bar(prices, i - 1).close;
-        const uint32_t widest = std::max({Distance(high, low), Distance(high, previous), Distance(low, previous)});
-        out->values[i] = static_cast<int32_t>(std::min<uint32_t>(widest, kIntMax));
+        const int64_t high = Bar(prices, i).high, low = Bar(prices, i).low, previous = Bar(prices, i - 1).close;
+        out->values[i] = SaturateToInt(std::max({Magnitude(high - low), Magnitude(high - previous), Magnitude(low - previous)}));
     }
 }
 
