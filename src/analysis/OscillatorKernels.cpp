@@ -10,8 +10,9 @@ constexpr int32_t kNeutral = 5000;
 constexpr int32_t kStochasticsDLead = 50;   // fifty, not 5000: the %D line starts near the bottom
 
 // Bars whose window sums are kept together before their values are worked
-// out in a loop of its own: that loop has no dependence from bar to bar and
-// no branch, so the compiler takes two bars at a time through the divisions.
+// out in a loop of its own: there no bar waits for another, so the
+// divisions of many bars overlap instead of each one holding up the
+// sliding that follows.
 constexpr int kValueBlock = 256;
 
 // RS is (up / n) / (down / n); 1 for a window with neither rises nor falls,

@@ -15,12 +15,12 @@ constexpr int32_t kNeutralRatio = 10000, kAllRising = 50000;
 // Bars whose window sums are kept together before their ratios are worked out.
 constexpr int kRatioBlock = 256;
 
-// 100 x 100 x VolumeRatioValue(rising / 2, falling / 2), truncated as
-// TruncToInt does, from twice the halved sums: 10000
-// for nothing on either side, 50000 for rises against no falls, 0 for falls
-// against no rises, and the plain quotient otherwise, which only negative
-// volumes of a damaged series make infinite (a fall of nothing against
-// them: the lowest value) or negative.
+// The value the definition gives, 100 x 100 x the ratio of rising / 2 to
+// falling / 2 truncated as TruncToInt does, from twice the halved sums:
+// 10000 for nothing on either side, 50000 for rises against no falls, 0 for
+// falls against no rises, and the plain quotient otherwise, which only the
+// negative volumes of a damaged series make infinite (the lowest value) or
+// negative.
 int32_t VolumeRatioOf(int64_t rising, int64_t falling)
 {
     // Below 2^46 x 10000 in magnitude: the truncation needs no guard.
