@@ -5,10 +5,13 @@
 // monthly bars and every kernel of the three periods. Counter "per_bar" is
 // the time per input bar (shown in seconds: 12n = 12 ns). Each kernel is
 // set beside its floor loop over the same bars, timed in the same
-// benchmark right after it (counter "ratio_to_floor", thread CPU time): a
+// benchmark, the two taking turns (counter "ratio_to_floor", thread CPU time): a
 // plain running sum of the closes divided by the period for the windowed
 // and per-bar kernels, a plain exponential step in doubles for the chains.
 // The floors alone are Floor/RunningSum/<n> and Floor/ExponentialStep.
+// The RCI, which needs the ranks of its window, is also set beside a count
+// over the window afresh at every bar (Kernel/ComputeRci/ToWindowCount/<n>,
+// Floor/WindowCount/<n>).
 #include "support/BenchSeries.h"
 #include "support/ThreadClock.h"
 
@@ -99,7 +102,7 @@ void CountBars(benchmark::State& state, int64_t barsPerIteration)
 using KernelRun = std::function<void(Workspace&, int n)>;
 
 // The floor loops: the least work a kernel of its kind does per bar.
-enum class Floor { kRunningSum, kExponentialStep };
+enum class Floor { kRunningSum, kExponentialStep, kWindowCount };
 
 // A plain running sum of the closes over windows of n bars, each divided by n.
 void RunningSumFloor(Workspace& w, int n)
@@ -130,38 +133,56 @@ void ExponentialStepFloor(Workspace& w, int n)
     out->count = kBars;
 }
 
+// The least a rank of the window's newest close takes: for each bar the
+// closes of its window above the newest one counted afresh (one masked
+// count over a plain array of the closes, which the compiler vectorizes),
+// divided by n. A rank correlation needs the ranks of a window, so no
+// running sum can stand for it.
+void WindowCountFloor(Workspace& w, int n)
+{
+    static int32_t closes[kBars];
+    const PriceSeries* prices = w.Prices();
+    RealSeries* out = w.RealOut(1);
+    n = std::clamp(n, 1, kBars);
+    for (int i = 0; i < kBars; ++i) closes[i] = prices->bars[i].close;
+    for (int i = n - 1; i < kBars; ++i) {
+        int32_t above = 0;
+        for (int k = i - n + 1; k < i; ++k) above += closes[k] > closes[i];
+        out->values[i] = static_cast<double>(above) / n;
+    }
+    out->count = kBars;
+}
+
 void RunFloor(Workspace& w, Floor floor, int n)
 {
     if (floor == Floor::kRunningSum) RunningSumFloor(w, n);
-    else ExponentialStepFloor(w, n);
+    else if (floor == Floor::kExponentialStep) ExponentialStepFloor(w, n);
+    else WindowCountFloor(w, n);
 }
 
-// Thread CPU seconds of `runs` calls of run.
-template <typename Run>
-double SecondsOf(int64_t runs, Run run)
-{
-    const double start = ThreadSeconds();
-    for (int64_t k = 0; k < runs; ++k) {
-        run();
-        benchmark::ClobberMemory();
-    }
-    return ThreadSeconds() - start;
-}
-
+// The kernel and its floor take turns, one run each per iteration, so that
+// both see the same load on a shared machine: timed apart, a busy
+// neighbour in one of the two stretches moved the ratio by a third.
 void RunKernel(benchmark::State& state, const KernelRun& run, Floor floor, int n)
 {
     Workspace& work = Workspace::Get();
-    const double start = ThreadSeconds();
-    for (auto _ : state) {
-        run(work, n);
-        benchmark::ClobberMemory();
-    }
-    const double kernelSeconds = ThreadSeconds() - start;
     // The window's length does not change a running sum's cost; the kernels
     // without a period are set beside a window of 14.
     const int floorN = n > 0 ? n : 14;
-    const double floorSeconds = SecondsOf(state.iterations(), [&] { RunFloor(work, floor, floorN); });
-    CountBars(state, kBars);
+    double kernelSeconds = 0.0, floorSeconds = 0.0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        run(work, n);
+        benchmark::ClobberMemory();
+        const double between = ThreadSeconds();
+        RunFloor(work, floor, floorN);
+        benchmark::ClobberMemory();
+        kernelSeconds += between - start;
+        floorSeconds += ThreadSeconds() - between;
+    }
+    // The kernel's own time per bar; the iterations' time holds both.
+    const double bars = static_cast<double>(state.iterations()) * kBars;
+    if (kernelSeconds > 0.0) state.counters["per_bar"] = benchmark::Counter(bars / kernelSeconds, benchmark::Counter::kInvert);
     if (floorSeconds > 0.0) state.counters["ratio_to_floor"] = kernelSeconds / floorSeconds;
 }
 
@@ -208,6 +229,7 @@ const KernelBenchmark kKernels[] = {
      [](Workspace& w, int n) { ComputeDeviationRate(w.Prices(), w.Out(), n, 75); }},
     {"ComputeRsi", kSweep, [](Workspace& w, int n) { ComputeRsi(w.Prices(), w.Out(), n); }},
     {"ComputeRci", kSweep, [](Workspace& w, int n) { ComputeRci(w.Prices(), w.Out(), n); }},
+    {"ComputeRci", kSweep, [](Workspace& w, int n) { ComputeRci(w.Prices(), w.Out(), n); }, Floor::kWindowCount},
     {"ComputeStochastics+3", kSweep,
      [](Workspace& w, int n) { ComputeStochastics(w.Prices(), w.Out(0), n, w.Out(1), 3); }},
     {"ComputePsychological", kSweep, [](Workspace& w, int n) { ComputePsychological(w.Prices(), w.Out(), n); }},
@@ -324,10 +346,13 @@ void BM_WeeklyAndMonthlyBars(benchmark::State& state)
     CountBars(state, kBars);
 }
 
+// The kernels set beside a floor of their own shape say so in their names.
+const char* FloorSuffix(Floor floor) { return floor == Floor::kWindowCount ? "/ToWindowCount" : ""; }
+
 bool RegisterKernelBenchmarks()
 {
     for (const KernelBenchmark& kernel : kKernels) {
-        const std::string name = std::string("Kernel/") + kernel.name;
+        const std::string name = std::string("Kernel/") + kernel.name + FloorSuffix(kernel.floor);
         auto add = [&kernel](const std::string& fullName, int n) {
             benchmark::RegisterBenchmark(fullName.c_str(), [run = kernel.run, floor = kernel.floor, n](benchmark::State& state) {
                 RunKernel(state, run, floor, n);
@@ -339,6 +364,8 @@ bool RegisterKernelBenchmarks()
     auto floors = benchmark::RegisterBenchmark("Floor/RunningSum", BM_Floor, Floor::kRunningSum);
     for (int n : kSweep) floors->Arg(n);
     benchmark::RegisterBenchmark("Floor/ExponentialStep", BM_Floor, Floor::kExponentialStep)->Arg(13);
+    auto counts = benchmark::RegisterBenchmark("Floor/WindowCount", BM_Floor, Floor::kWindowCount);
+    for (int n : kSweep) counts->Arg(n);
     return true;
 }
 [[maybe_unused]] const bool kRegistered = RegisterKernelBenchmarks();

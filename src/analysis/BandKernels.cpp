@@ -30,14 +30,12 @@ void MidpointLine(const PriceSeries* prices, RealSeries* out, int span, int star
     }
     const int start = StartBar(startBar, from);
     if (count <= start) return;
-    int32_t tails[kSeriesCapacity], highest[kSeriesCapacity];
-    RollingExtremes<true>(
-        start, count, span, [prices](int i) { return Bar(prices, i).high; }, tails,
-        [&highest](int i, int32_t high) { highest[i] = std::max(0, high); });
-    RollingExtremes<false>(
-        start, count, span, [prices](int i) { return Bar(prices, i).low; }, tails,
-        [&highest, out](int i, int32_t lowest) {
-            out->values[i] = static_cast<double>(static_cast<int64_t>(highest[i]) + lowest) * 0.5;
+    int32_t highTails[kSeriesCapacity], lowTails[kSeriesCapacity];
+    RollingHighsAndLows(
+        start, count, span, [prices](int i) { return Bar(prices, i).high; },
+        [prices](int i) { return Bar(prices, i).low; }, highTails, lowTails,
+        [out](int i, int32_t highest, int32_t lowest) {
+            out->values[i] = static_cast<double>(static_cast<int64_t>(std::max(0, highest)) + lowest) * 0.5;
         });
     if (start == startBar) LeadFill(out->values, startBar);
 }

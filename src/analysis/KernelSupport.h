@@ -50,6 +50,12 @@ inline int32_t SaturateToInt(int64_t value)
     return static_cast<int32_t>(std::clamp<int64_t>(value, kIntMin, kIntMax));
 }
 
+// TruncToInt of a value below 2^63 in magnitude (no NaN, no infinity): its
+// 64-bit truncation is exact and saturates to the same 32-bit value, in
+// conditional moves instead of the comparisons of doubles that the compiler
+// turns into branches.
+inline int32_t TruncSmallToInt(double value) { return SaturateToInt(static_cast<int64_t>(value)); }
+
 // a / b truncated toward zero as the integer division gives it, for |a|
 // below 2^53 and b not 0, through a double division at a fraction of a
 // 64-bit division's cost. Both convert exactly; a quotient that is not whole
@@ -190,6 +196,37 @@ void RollingExtremes(int first, int count, int w, Value value, int32_t* tails, E
         for (int i = start; i < end; ++i) {
             head = better(head, value(i));
             if (i >= first) extreme(i, better(tails[i - w + 1], head));
+        }
+    }
+}
+
+// The highest of one value and the lowest of another over the same windows
+// in one pass of the blocks above, both extremes side by side: each loop
+// carries two independent chains instead of one, at one loop's overhead.
+// Calls extremes(i, highest, lowest) for bars first..count-1; the tails hold
+// count values each.
+template <typename High, typename Low, typename Extremes>
+void RollingHighsAndLows(int first, int count, int w, High high, Low low, int32_t* highTails, int32_t* lowTails,
+                         Extremes extremes)
+{
+    const int base = first - w + 1;
+    for (int start = base; start < count; start += w) {
+        const int last = std::min(count, start + w) - 1;
+        int32_t highTail = high(last), lowTail = low(last);
+        highTails[last] = highTail;
+        lowTails[last] = lowTail;
+        for (int j = last - 1; j >= start; --j) {
+            highTails[j] = highTail = std::max(highTail, high(j));
+            lowTails[j] = lowTail = std::min(lowTail, low(j));
+        }
+    }
+    for (int start = base; start < count; start += w) {
+        const int end = std::min(count, start + w);
+        int32_t highHead = high(start), lowHead = low(start);
+        for (int i = start; i < end; ++i) {
+            highHead = std::max(highHead, high(i));
+            lowHead = std::min(lowHead, low(i));
+            if (i >= first) extremes(i, std::max(highTails[i - w + 1], highHead), std::min(lowTails[i - w + 1], lowHead));
         }
     }
 }

@@ -10,8 +10,9 @@ constexpr int32_t kNeutral = 5000;
 constexpr int32_t kStochasticsDLead = 50;   // fifty, not 5000: the %D line starts near the bottom
 
 // Bars whose window sums are kept together before their values are worked
-// out in a loop of its own: that loop has no dependence from bar to bar and
-// no branch, so the compiler takes two bars at a time through the divisions.
+// out in a loop of its own: there no bar waits for another, so the
+// divisions of many bars overlap instead of each one holding up the
+// sliding that follows.
 constexpr int kValueBlock = 256;
 
 // RS is (up / n) / (down / n); 1 for a window with neither rises nor falls,
@@ -36,7 +37,40 @@ int32_t RsiValue(RsSums sums, int n)
     return static_cast<int32_t>((100 - 100 / (rs + 1)) * 100);
 }
 
+// Rises below this, times 10000, stay below 2^53: their quotient by the
+// window's moves truncates right through one double division.
+constexpr int64_t kRisesOfExactQuotients = (int64_t{1} << 53) / 10000;
+
+// The definition's steps, apart: the fast path below stays small enough to
+// be inlined into the kernel's loop.
+[[gnu::noinline]] int32_t RsiByDefinition(int64_t up, int64_t down, int n) { return RsiValue(RsSumsOf(up, down, n), n); }
+
+inline int32_t RsiFromSums(int64_t up, int64_t down, int n)
+{
+    // With both rises and falls the definition's value is x = 10000 up /
+    // (up + down) worked out in six rounded steps: rs = (up/n)/(down/n) is
+    // within 3 roundings of up/down, rs + 1 within 4, 100 / (rs + 1) within
+    // 5 (so within 500 x 2^-53 of its true value, which lies in 0..100), the
+    // difference from 100 and the product by 100 add at most 100 x 2^-53
+    // and 10000 x 2^-53: the result lies within 7 x 10^4 x 2^-53 (below
+    // 10^-11) of x. Its truncation is x's whenever x lies further than that
+    // from every integer. x's fractional part is remainder / (up + down), so
+    // a remainder more than (up + down) / 2^30 away from 0 and from up +
+    // down (that is, x more than 2^-30 from an integer) gives the integer
+    // quotient at one division; the rest (a whole x, no rises or no falls,
+    // rises beyond 2^53 / 10000) goes through the definition's steps.
+    if (up > 0 && down > 0 && up < kRisesOfExactQuotients) {
+        const int64_t moves = up + down, scaled = up * 10000;
+        const int64_t quotient = TruncatedQuotient(scaled, moves);
+        const int64_t remainder = scaled - quotient * moves, margin = moves >> 30;
+        if (remainder > margin && moves - remainder > margin) return static_cast<int32_t>(quotient);
+    }
+    return RsiByDefinition(up, down, n);
+}
+
 }  // namespace
+
+int32_t RsiOfSums(int64_t up, int64_t down, int n) { return RsiFromSums(up, down, n); }
 
 void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n, int from)
 {
@@ -50,23 +84,33 @@ void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n, int from)
     // The rises and falls of the n changes ending at bar i (the change of bar
     // k is close k - close k-1), kept running: each bar adds its change and
     // takes away the one that left the window. Whole yen in 64 bits are
-    // exact, as the double sums of the definition are.
-    int64_t up = 0, down = 0;
-    auto slide = [prices, &up, &down](int bar, int64_t sign) {
+    // exact, as the double sums of the definition are. Each change is taken
+    // apart once, into a rise and a fall below 2^32.
+    uint32_t rises[kSeriesCapacity], falls[kSeriesCapacity];
+    for (int bar = start - n; bar < count; ++bar) {
         const int64_t change = static_cast<int64_t>(Bar(prices, bar).close) - Bar(prices, bar - 1).close;
-        up += sign * (change > 0 ? change : 0);   // without branches: the signs are random
-        down += sign * (change > 0 ? 0 : -change);
-    };
-    for (int bar = start - n + 1; bar < start; ++bar) slide(bar, 1);
+        rises[bar] = static_cast<uint32_t>(change > 0 ? change : 0);   // without branches: the signs are random
+        falls[bar] = static_cast<uint32_t>(change > 0 ? 0 : -change);
+    }
+    // The sums start with bars start - n..start - 1, so that every bar from
+    // the start on takes away the change that leaves its window.
+    int64_t up = 0, down = 0;
+    for (int bar = start - n; bar < start; ++bar) {
+        up += rises[bar];
+        down += falls[bar];
+    }
+    // The window's values after the sums of a block of bars: the sliding
+    // never waits for a division.
     for (int block = start; block < count; block += kValueBlock) {
         const int end = std::min(count, block + kValueBlock);
-        RsSums sums[kValueBlock];
+        int64_t ups[kValueBlock], downs[kValueBlock];
         for (int i = block; i < end; ++i) {
-            slide(i, 1);
-            if (i > start) slide(i - n, -1);
-            sums[i - block] = RsSumsOf(up, down, n);
+            up += int64_t{rises[i]} - rises[i - n];
+            down += int64_t{falls[i]} - falls[i - n];
+            ups[i - block] = up;
+            downs[i - block] = down;
         }
-        for (int i = block; i < end; ++i) out->values[i] = RsiValue(sums[i - block], n);
+        for (int i = block; i < end; ++i) out->values[i] = RsiFromSums(ups[i - block], downs[i - block], n);
     }
     if (start == first) LeadFill(out->values, first);
 }
@@ -93,19 +137,20 @@ bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSerie
     const int firstD = n + m, startD = StartBar(firstD, from);
     const int startK = StartBar(n, std::min(from, startD - m + 1));
     if (startK >= count) return true;
-    // The highest high and lowest low of bars i-n+1..i, kept rolling; the
-    // highest waits in the range series for its lowest.
-    int32_t tails[kSeriesCapacity];
-    RollingExtremes<true>(
-        startK, count, n, [prices](int i) { return Bar(prices, i).high; }, tails,
-        [range](int i, int32_t highest) { range->values[i] = highest; });
-    RollingExtremes<false>(
-        startK, count, n, [prices](int i) { return Bar(prices, i).low; }, tails, [=](int i, int32_t lowest) {
-            const double width = static_cast<double>(range->values[i]) - lowest;
-            const double above = static_cast<double>(Bar(prices, i).close) - lowest;
-            k->values[i] = width == 0.0 ? 0 : TruncToInt(above * 10000 / width);
-            aboveLow->values[i] = TruncToInt(above);
-            range->values[i] = TruncToInt(width);
+    // The highest high and lowest low of bars i-n+1..i, kept rolling.
+    int32_t highTails[kSeriesCapacity], lowTails[kSeriesCapacity];
+    RollingHighsAndLows(
+        startK, count, n, [prices](int i) { return Bar(prices, i).high; },
+        [prices](int i) { return Bar(prices, i).low; }, highTails, lowTails,
+        [=](int i, int32_t highest, int32_t lowest) {
+            const int64_t width = int64_t{highest} - lowest;
+            const int64_t above = int64_t{Bar(prices, i).close} - lowest;
+            // Whole numbers below 2^33: exact in doubles, as the definition
+            // takes them, and their quotient below 2^47.
+            const double quotient = static_cast<double>(above) * 10000 / static_cast<double>(width == 0 ? 1 : width);
+            k->values[i] = width == 0 ? 0 : TruncSmallToInt(quotient);
+            aboveLow->values[i] = SaturateToInt(above);
+            range->values[i] = SaturateToInt(width);
         });
     if (startK == n) LeadFill(k->values, n);
 
@@ -119,10 +164,21 @@ bool ComputeStochastics(const PriceSeries* prices, IntSeries* k, int n, IntSerie
         sumRange += sign * range->values[bar];
     };
     for (int bar = startD - m + 1; bar < startD; ++bar) slide(bar, 1);
-    for (int i = startD; i < count; ++i) {
-        slide(i, 1);
-        if (i > startD) slide(i - m, -1);
-        d->values[i] = sumRange == 0 ? 0 : TruncToInt(static_cast<double>(sumAbove) * 10000 / static_cast<double>(sumRange));
+    for (int block = startD; block < count; block += kValueBlock) {
+        const int end = std::min(count, block + kValueBlock);
+        double aboves[kValueBlock], ranges[kValueBlock];
+        for (int i = block; i < end; ++i) {
+            slide(i, 1);
+            if (i > startD) slide(i - m, -1);
+            aboves[i - block] = static_cast<double>(sumAbove);
+            ranges[i - block] = static_cast<double>(sumRange);
+        }
+        for (int i = block; i < end; ++i) {
+            // Sums of at most 5121 32-bit values: the quotient lies below 2^57.
+            const double ranged = ranges[i - block];
+            const int32_t value = TruncSmallToInt(aboves[i - block] * 10000 / (ranged == 0.0 ? 1.0 : ranged));
+            d->values[i] = ranged == 0.0 ? 0 : value;
+        }
     }
     if (startD == firstD) LeadFill(d->values, firstD);
     return true;

@@ -12,6 +12,9 @@
 // 100 - 100 / (1 + RS), clamped to 0..10000; bars before take the first
 // value (5000 when the series has n + 1 bars or fewer).
 void ComputeRsi(const PriceSeries* prices, IntSeries* out, int n, int from = 0);
+// The RSI of a window of n changes from the sums of its rises and falls
+// (whole yen, 0 or more), with the bits of the definition's steps.
+int32_t RsiOfSums(int64_t up, int64_t down, int n);
 // %K over n bars (lead 5000) and %D summing its numerators and ranges over m
 // bars (lead 50). Uses the thread's kernel scratch series; false (nothing
 // written) when they cannot be had.

@@ -10,14 +10,26 @@ namespace {
 constexpr int kObvSizingBars = 20;
 constexpr int32_t kDefaultTradingUnit = 1000;
 constexpr int64_t kObvTenUnits = 200000, kObvHundredUnits = 2000000;
-constexpr int32_t kNeutralRatio = 10000;
+constexpr int32_t kNeutralRatio = 10000, kAllRising = 50000;
 
-double VolumeRatioValue(double rising, double falling)
+// Bars whose window sums are kept together before their ratios are worked out.
+constexpr int kRatioBlock = 256;
+
+// The value the definition gives, 100 x 100 x the ratio of rising / 2 to
+// falling / 2 truncated as TruncToInt does, from twice the halved sums:
+// 10000 for nothing on either side, 50000 for rises against no falls, 0 for
+// falls against no rises, and the plain quotient otherwise, which only the
+// negative volumes of a damaged series make infinite (the lowest value) or
+// negative.
+int32_t VolumeRatioOf(int64_t rising, int64_t falling)
 {
-    if (rising == 0.0 && falling == 0.0) return 1.0;
-    if (rising > 0.0 && falling <= 0.0) return 5.0;
-    if (rising <= 0.0 && falling > 0.0) return 0.0;
-    return rising / falling;
+    // Below 2^46 x 10000 in magnitude: the truncation needs no guard.
+    const double ratio = static_cast<double>(rising) / static_cast<double>(falling == 0 ? 1 : falling);
+    const int32_t plain = TruncSmallToInt(ratio * 100.0 * 100.0);
+    const int32_t nothingFalling = rising == 0 ? kNeutralRatio : rising > 0 ? kAllRising : kIntMin;
+    if (falling == 0) return nothingFalling;
+    if (rising > 0 && falling < 0) return kAllRising;
+    return rising <= 0 && falling > 0 ? 0 : plain;
 }
 
 }  // namespace
@@ -72,24 +84,39 @@ void ComputeVolumeRatio(const PriceSeries* prices, IntSeries* out, int n, int fr
     // The volumes of bars i-n+1..i on rising and falling closes and in all,
     // kept running: each bar adds its volume and takes away the one that
     // left the window. Whole shares in 64 bits are exact, as the double sums
-    // of the definition are.
-    int64_t rising = 0, falling = 0, all = 0;
-    auto slide = [prices, &rising, &falling, &all](int bar, int64_t sign) {
+    // of the definition are. Each bar's volume is put on its side once.
+    int32_t risingVolumes[kSeriesCapacity], fallingVolumes[kSeriesCapacity];
+    for (int bar = start - n; bar < count; ++bar) {
         // Multiplied by the comparisons instead of branching on them: the moves are random.
-        const int64_t volume = sign * Bar(prices, bar).volume;
+        const int32_t volume = Bar(prices, bar).volume;
         const int32_t close = Bar(prices, bar).close, previous = Bar(prices, bar - 1).close;
-        rising += volume * (previous < close);
-        falling += volume * (close < previous);
-        all += volume;
+        risingVolumes[bar] = volume * (previous < close);
+        fallingVolumes[bar] = volume * (close < previous);
+    }
+    // The sums start with bars start - n..start - 1, so that every bar from
+    // the start on takes away the volume that leaves its window.
+    int64_t rising = 0, falling = 0, all = 0;
+    auto slide = [&](int bar, int64_t sign) {
+        rising += sign * risingVolumes[bar];
+        falling += sign * fallingVolumes[bar];
+        all += sign * Bar(prices, bar).volume;
     };
-    for (int bar = start - n + 1; bar < start; ++bar) slide(bar, 1);
-    for (int i = start; i < count; ++i) {
-        slide(i, 1);
-        if (i > start) slide(i - n, -1);
-        const int64_t unchanged = all - rising - falling;
-        const double half = static_cast<double>(unchanged) * 0.5;
-        const double ratio = VolumeRatioValue(static_cast<double>(rising) + half, static_cast<double>(falling) + half);
-        out->values[i] = TruncToInt(ratio * 100.0 * 100.0);
+    for (int bar = start - n; bar < start; ++bar) slide(bar, 1);
+    // The definition sets rising + unchanged / 2 against falling +
+    // unchanged / 2 in doubles; twice those, whole shares below 2^46, divide
+    // to the same ratio. The ratios in a loop of their own, without a
+    // dependence from bar to bar, so that the sliding never waits for a
+    // division.
+    for (int block = start; block < count; block += kRatioBlock) {
+        const int end = std::min(count, block + kRatioBlock);
+        int64_t risings[kRatioBlock], fallings[kRatioBlock];
+        for (int i = block; i < end; ++i) {
+            slide(i, 1);
+            slide(i - n, -1);
+            risings[i - block] = rising + all - falling;
+            fallings[i - block] = falling + all - rising;
+        }
+        for (int i = block; i < end; ++i) out->values[i] = VolumeRatioOf(risings[i - block], fallings[i - block]);
     }
     if (start == first) LeadFill(out->values, first);
 }

@@ -3,7 +3,10 @@
 
 #include "KernelTestSupport.h"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -38,6 +41,52 @@ TEST(Rsi, OnlyRisesOnlyFallsAndFlat)
         auto out = NewIntOutput();
         ComputeRsi(prices.get(), out.get(), 3);
         EXPECT_EQ(ValuesOf(*out), std::vector<int32_t>(6, row.expected)) << row.id;
+    }
+}
+
+// The definition's steps from the window's sums of rises and falls.
+int32_t RsiByTheSteps(int64_t up, int64_t down, int n)
+{
+    double rs;
+    if (up == 0) rs = down == 0 ? 1.0 : 0.0;
+    else if (down == 0) rs = 100.0;
+    else rs = (static_cast<double>(up) / n) / (static_cast<double>(down) / n);
+    return static_cast<int32_t>((100 - 100 / (rs + 1)) * 100);
+}
+
+// The kernel takes most values as one integer quotient and the rest through
+// the steps; the two agree wherever the quotient is not within 2^-30 of a
+// whole number. Every pair of small sums, the quotients next to each whole
+// value for window sums of every magnitude up to the largest that 5121
+// changes of 32-bit closes reach, and random pairs over that range.
+TEST(Rsi, ValueFromSumsHasTheStepsBitsOverTheWholeRange)
+{
+    const int periods[] = {1, 2, 3, 14, 97, kPeriodCeiling};
+    auto expectSame = [&](int64_t up, int64_t down, int n) {
+        if (RsiOfSums(up, down, n) == RsiByTheSteps(up, down, n)) return true;
+        ADD_FAILURE() << "up " << up << ", down " << down << ", n " << n;
+        return false;
+    };
+    for (int n : periods)
+        for (int64_t up = 0; up <= 400; ++up)
+            for (int64_t down = 0; down <= 400; ++down)
+                if (!expectSame(up, down, n)) return;
+
+    const int64_t largest = int64_t{kPeriodCeiling} * UINT32_MAX;   // rises and falls together
+    std::mt19937_64 random(67);
+    for (int64_t moves = 7; moves <= largest; moves = moves * 3 + static_cast<int64_t>(random() % 5)) {
+        for (int step = 0; step < 400; ++step) {
+            const int64_t whole = 1 + static_cast<int64_t>(random() % 9999);
+            const int64_t near = static_cast<int64_t>(static_cast<long double>(whole) * moves / 10000);
+            for (int64_t up = near - 2; up <= near + 2; ++up)
+                if (up >= 0 && up <= moves && !expectSame(up, moves - up, periods[step % std::size(periods)])) return;
+        }
+    }
+    for (int k = 0; k < 2000000; ++k) {
+        const int64_t scale = int64_t{1} << (random() % 45);
+        const int64_t up = static_cast<int64_t>(random() % static_cast<uint64_t>(std::min(scale, largest)));
+        const int64_t down = static_cast<int64_t>(random() % static_cast<uint64_t>(std::min(scale, largest)));
+        if (!expectSame(up, down, periods[k % std::size(periods)])) return;
     }
 }
 
