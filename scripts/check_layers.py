@@ -19,16 +19,16 @@ module defines joins the first to the second (using another module's
 variable joins them the same way). With --modules, every circle of modules
 that reach one another so is named with the calls that close it, and a
 header that declares a function which only another module defines is named
-with the function and the file that defines it. The folders listed in
-CIRCLE_FREE_FOLDERS fail the check on either; the circles of the other
-folders are listed as notes, until their knots are broken and they join the
-list. The calls need the objects of both builds: --nm may be given once per
+with the function and the file that defines it. A folder listed in
+CIRCLE_FREE_FOLDERS fails the check on a circle, one listed in
+OWN_DECLARATION_FOLDERS on such a header; those of the other folders are
+printed as notes, until their knots are broken and they join the lists. The calls need the objects of both builds: --nm may be given once per
 build (the native build's objects hold the portable and "_posix" files, the
 Windows build's the "_win" files, one file per object); 64-bit integer types,
 which the two compilers name differently, are read as one.
 Usage: check_layers.py <source root> [--nm <nm> <file listing the object files, one a line>]...
                        [--modules[=<folder>,...]]
-  --modules=<folders> checks those folders instead of CIRCLE_FREE_FOLDERS.
+  --modules=<folders> fails on circles and headers of those folders instead of the lists'.
 """
 import os
 import re
@@ -302,7 +302,7 @@ def shortest_path(graph, start, goal, inside):
 def circles_through_every_call(graph, members):
     """Circles of the group that together hold every pair of its modules
     joined by a call: for each pair not yet shown, the pair and the shortest
-    way back. Breaking each circle shown breaks the group."""
+    way back, so that no call that closes a circle goes unnamed."""
     inside, shown, found = set(members), set(), []
     for caller in members:
         for callee in sorted(graph.get(caller, ())):
