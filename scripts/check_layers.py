@@ -315,7 +315,7 @@ def circles_through_every_call(graph, members):
     return found
 
 
-def describe_call(folder, pair, joined):
+def describe_call(pair, joined):
     source, name, kind, target_source = sorted(joined[pair])[0]
     verb = "calls" if kind == "T" else "uses"
     more = len({call[1] for call in joined[pair]}) - 1
@@ -339,7 +339,7 @@ def module_offences(root, objects, defined_by_object, needed_by_object, circle_f
             if len(members) > 2:
                 yield fails, f"{label}: a knot of {len(members)} modules: {', '.join(members)}"
             for circle in circles_through_every_call(graph, members):
-                steps = "; ".join(describe_call(folder, pair, joined) for pair in zip(circle, circle[1:]))
+                steps = "; ".join(describe_call(pair, joined) for pair in zip(circle, circle[1:]))
                 yield fails, f"{label}: circle {' -> '.join(circle)}: {steps}"
     for folder, text in header_offences(root, objects, defined_by_object):
         fails = folder in own_declarations
