@@ -75,7 +75,7 @@ void DrawStockRow(const DRAWITEMSTRUCT& item, HDC dc, const RECT& rect)
     SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(length));
     const size_t tab = text.find(L'\t');
-    const std::wstring first = text.substr(0, tab), second = tab == std::wstring::npos ? L"" : text.substr(tab + 1);
+    const std::wstring first = text.substr(0, tab), second = tab == std::wstring::npos ? std::wstring() : text.substr(tab + 1);
     const std::string code = Cp932FromWide(first.substr(0, 4).c_str());
     const int index = code.size() == 4 ? FindStockIndex(TextToStockCode(code.c_str())) : -1;
     SetBkMode(dc, TRANSPARENT);
