@@ -8,16 +8,21 @@
 //   holding their lock only for the read; the files are in the page cache
 //   after the first pass);
 // - BM_RefreshFirstFill: the cache emptied and its pool given back to the
-//   system before each run, so that every block is fresh memory, as in the
-//   first refresh after start; each run is followed by a second refresh
-//   with the cache as the first left it (full), timed apart.
+//   system before each run, then the pool prepared in the background as
+//   start-up does once the stock table is loaded, and the run started when
+//   that has ended (as it has behind the splash, whose 2 s minimum
+//   "prepare_ms" compares with); each run is followed by a second refresh
+//   with the cache as the first left it (full), timed apart, and preceded
+//   by a first refresh into fresh memory without the preparation, timed
+//   apart too ("ratio_to_second_unprepared").
 // "items_per_second" is stocks per second; "speedup" is that rate over the
 // one-worker rate of the same case, measured in the same process;
 // "ratio_to_plain_read" is the run's time over a plain read of every DAY
 // file (fopen, fread, fclose into one buffer, the median of five passes)
 // timed right after it; "cpu_ms_per_stock" is the CPU time of the whole
 // process (every worker) per stock; "ratio_to_second" (first fill only) is
-// the first refresh's time over the second's. With every series cached,
+// the first refresh's time over the second's. BM_PlainReadFloor times the
+// plain read alone. With every series cached,
 // each run is followed by one whose workers compute every bar of every
 // series (as before they computed only the bars the refresh reads), timed
 // apart: "cpu_ratio_to_whole_series" is the CPU time over that one's.
@@ -84,6 +89,16 @@ public:
         InitDailyCache();
     }
 
+    // The start-up's preparation of the pool for every stock; the seconds
+    // until it has ended.
+    double PreparePool()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        PrepareSeriesBlocksInBackground(g_stockTable->count);
+        WaitForSeriesBlockPreparation();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
     // Seconds for a plain read of every DAY file into one buffer: the
     // median of five passes, so that one pass slowed by the machine does
     // not decide the ratio.
@@ -98,7 +113,6 @@ public:
     // Stocks per second of one worker, per case.
     double oneWorkerRate[3] = {0.0, 0.0, 0.0};
 
-private:
     double OnePlainReadPass()
     {
         auto buffer = std::make_unique<PriceSeries>();
@@ -117,6 +131,7 @@ private:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
+private:
     RefreshMarket() : path_(LoadFullDemoMarket("velmora-refresh-bench-")) {}
     ~RefreshMarket() { UnloadFullDemoMarket(path_); }
 
@@ -149,12 +164,22 @@ void RunRefreshCase(benchmark::State& state, CacheCase cacheCase)
     RefreshMarket& market = RefreshMarket::Get();
     const int threads = static_cast<int>(state.range(0));
     g_refreshTestHooks.forcedThreadCount = threads;
-    if (cacheCase == CacheCase::kFull) market.FillCache();
-    RefreshTimes first, second, whole;
+    // The emptied cache's blocks are in memory already: a pool left fresh by
+    // the cases before (or none run before) is filled once untimed.
+    if (cacheCase != CacheCase::kFirstFill) market.FillCache();
+    RefreshTimes first, second, whole, unprepared;
+    double prepareSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         if (cacheCase == CacheCase::kEmpty) market.EmptyCache();
-        if (cacheCase == CacheCase::kFirstFill) market.EmptyCacheAndPool();
+        if (cacheCase == CacheCase::kFirstFill) {
+            market.EmptyCacheAndPool();
+            const RefreshTimes fresh = TimeOneRefresh(state);
+            unprepared.seconds += fresh.seconds;
+            unprepared.cpuSeconds += fresh.cpuSeconds;
+            market.EmptyCacheAndPool();
+            prepareSeconds += market.PreparePool();
+        }
         const RefreshTimes run = TimeOneRefresh(state);
         first.seconds += run.seconds;
         first.cpuSeconds += run.cpuSeconds;
@@ -188,6 +213,8 @@ void RunRefreshCase(benchmark::State& state, CacheCase cacheCase)
     if (cacheCase == CacheCase::kFull) state.counters["cpu_ratio_to_whole_series"] = first.cpuSeconds / whole.cpuSeconds;
     if (cacheCase == CacheCase::kFirstFill) {
         state.counters["ratio_to_second"] = first.seconds / second.seconds;
+        state.counters["ratio_to_second_unprepared"] = unprepared.seconds / second.seconds;
+        state.counters["prepare_ms"] = prepareSeconds * 1000.0 / runs;
         state.counters["second_cpu_ms_per_stock"] = second.cpuSeconds * 1000.0 / runs / kDemoFullStocks;
     }
     g_refreshTestHooks = RefreshTestHooks{};
@@ -246,6 +273,13 @@ void BM_RefreshWithDemoSignals(benchmark::State& state)
     g_refreshTestHooks = RefreshTestHooks{};
 }
 
+// The floor of the ratios: a plain read of every DAY file, one pass a run.
+void BM_PlainReadFloor(benchmark::State& state)
+{
+    RefreshMarket& market = RefreshMarket::Get();
+    for (auto _ : state) state.SetIterationTime(market.OnePlainReadPass());
+}
+
 void BM_RefreshAllStocks(benchmark::State& state) { RunRefreshCase(state, CacheCase::kFull); }
 void BM_RefreshCacheEmpty(benchmark::State& state) { RunRefreshCase(state, CacheCase::kEmpty); }
 void BM_RefreshFirstFill(benchmark::State& state) { RunRefreshCase(state, CacheCase::kFirstFill); }
@@ -260,6 +294,7 @@ void WorkerCounts(benchmark::internal::Benchmark* bench)
     bench->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK(BM_PlainReadFloor)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshAllStocks)->Apply(WorkerCounts);
 BENCHMARK(BM_RefreshCacheEmpty)->Apply(WorkerCounts);
 BENCHMARK(BM_RefreshFirstFill)->Apply(WorkerCounts);

@@ -23,6 +23,7 @@
 #include "stockdb/CsvText.h"
 #include "stockdb/DailyFile.h"
 #include "stockdb/PrivateSettings.h"
+#include "stockdb/SeriesBlockPool.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
@@ -270,6 +271,10 @@ StartupFailure LoadTablesForStartup()
 
     InitSignalSettings();
     if (!LoadStockTable()) return StartupFailure::StockTableMemory;
+    // The price cache's blocks for every stock come into memory on their own
+    // thread while the rest loads and the splash shows, instead of fresh
+    // pages cleared while the first refresh runs.
+    if (g_stockTable) PrepareSeriesBlocksInBackground(g_stockTable->count);
     ClearServicePassText();
     if (!LoadTrendLines()) return StartupFailure::TrendLineMemory;
     if (!LoadMemoFile()) return StartupFailure::BufferMemory;

@@ -119,9 +119,11 @@ int32_t PlatformAppendFile(const char* path, const void* data, uint32_t len);
 // committing makes the pages a stretch touches readable and writable, zeroed,
 // and brings them into memory at once rather than a fault a page; releasing
 // gives all of it back. Reserve returns null and commit false when the
-// system refuses.
+// system refuses. A commit brings the pages in on up to threads threads (0:
+// as many as the machine has, eight at most): one made in the background
+// leaves cores to the thread the user waits on.
 void* PlatformReserveMemory(size_t bytes);
-bool PlatformCommitMemory(void* start, size_t bytes);
+bool PlatformCommitMemory(void* start, size_t bytes, int threads = 0);
 void PlatformReleaseMemory(void* base, size_t bytes);
 
 struct MemoryStatus {

@@ -308,7 +308,7 @@ void* PlatformReserveMemory(size_t bytes)
     return base;
 }
 
-bool PlatformCommitMemory(void* start, size_t bytes)
+bool PlatformCommitMemory(void* start, size_t bytes, int threads)
 {
     if (!start || bytes == 0) return false;
     // The kernel faults the stretch in (without changing a byte), a part on
@@ -317,7 +317,7 @@ bool PlatformCommitMemory(void* start, size_t bytes)
     const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
     const uintptr_t first = reinterpret_cast<uintptr_t>(start) / page * page;
     const uintptr_t end = reinterpret_cast<uintptr_t>(start) + bytes;
-    WorkOnStretchInParts(first, end, page, kCommitPartBytes, [](uintptr_t from, uintptr_t to) {
+    WorkOnStretchInParts(first, end, page, kCommitPartBytes, threads, [](uintptr_t from, uintptr_t to) {
         madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
     });
     return true;

@@ -259,13 +259,13 @@ namespace {
 // of a stretch are touched (a write of the zero a fresh page holds) on a few
 // threads at once so that the faults overlap. The first page is left alone
 // when the stretch starts inside it: that page may hold a block in use.
-void FaultInCommittedStretch(void* start, size_t bytes)
+void FaultInCommittedStretch(void* start, size_t bytes, int threads)
 {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
     const uintptr_t page = system.dwPageSize;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + page - 1) / page * page;
-    WorkOnStretchInParts(begin, reinterpret_cast<uintptr_t>(start) + bytes, page, kCommitPartBytes,
+    WorkOnStretchInParts(begin, reinterpret_cast<uintptr_t>(start) + bytes, page, kCommitPartBytes, threads,
                          [page](uintptr_t from, uintptr_t to) {
                              for (uintptr_t p = from; p < to; p += page) *reinterpret_cast<volatile char*>(p) = 0;
                          });
@@ -273,10 +273,10 @@ void FaultInCommittedStretch(void* start, size_t bytes)
 
 }  // namespace
 
-bool PlatformCommitMemory(void* start, size_t bytes)
+bool PlatformCommitMemory(void* start, size_t bytes, int threads)
 {
     if (VirtualAlloc(start, bytes, MEM_COMMIT, PAGE_READWRITE) == nullptr) return false;
-    FaultInCommittedStretch(start, bytes);
+    FaultInCommittedStretch(start, bytes, threads);
     return true;
 }
 

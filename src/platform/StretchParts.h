@@ -12,15 +12,18 @@
 constexpr size_t kCommitPartBytes = size_t(4) << 20;
 
 // Calls work(from, to) for parts of [begin, end) (begin a page start) of
-// at least minimumPartBytes each, on up to mostThreads threads, the calling
-// thread taking the first part.
+// at least minimumPartBytes each, on up to mostThreads threads (0: as many
+// as the machine has, eight at most), the calling thread taking the first
+// part.
 template <typename Work>
-void WorkOnStretchInParts(uintptr_t begin, uintptr_t end, uintptr_t page, size_t minimumPartBytes, Work work)
+void WorkOnStretchInParts(uintptr_t begin, uintptr_t end, uintptr_t page, size_t minimumPartBytes, int mostThreads,
+                          Work work)
 {
     constexpr size_t kMostThreads = 8;
     if (begin >= end) return;
     const size_t pages = (end - begin + page - 1) / page;
-    const size_t available = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
+    const size_t machine = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
+    const size_t available = mostThreads > 0 ? std::min(machine, static_cast<size_t>(mostThreads)) : machine;
     const size_t threads = std::clamp<size_t>((end - begin) / minimumPartBytes, 1, available);
     const uintptr_t partBytes = (pages + threads - 1) / threads * page;
     std::thread helpers[kMostThreads];

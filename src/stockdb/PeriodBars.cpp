@@ -40,6 +40,8 @@ int PositionOf(PeriodPosition* position, PackedDate date)
 // would turn the volume, its averages and every volume condition negative.
 int32_t VolumeInUnit(int64_t sum, int32_t unit)
 {
+    // Nearly every series is in the daily unit: no 64-bit division a period.
+    if (unit == 1) return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
     const int64_t half = unit / 2;
     const int64_t rounded = sum >= 0 ? (sum + half) / unit : (sum - half) / unit;
     return static_cast<int32_t>(std::clamp<int64_t>(rounded, INT32_MIN, INT32_MAX));
@@ -53,8 +55,9 @@ void AddToPeriodBar(DailyBar* period, const DailyBar& day)
     period->low = std::min(period->low, day.low);
 }
 
-// A period's volume is its sum in the unit, written once the period is whole.
-// largest (when given) receives LargestPeriodSum of the daily series.
+// A period's bar is built in a local and written once the period is whole,
+// its volume the sum in the unit. largest (when given) receives
+// LargestPeriodSum of the daily series.
 int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, int period, int32_t unit, int64_t* largest = nullptr)
 {
     unit = std::max(unit, 1);
@@ -64,22 +67,31 @@ int BuildPeriodBars(const PriceSeries* daily, PriceSeries* out, int period, int3
     int periods = 0;
     int previousPosition = 0;
     int64_t volumeSum = 0, largestSum = 0;
+    DailyBar current = {};
     for (int i = 0; i < dailyCount; ++i) {
-        // A copy: out may be the daily series, whose bar i is not yet read.
-        DailyBar day = daily->bars[i];
-        int position = PositionOf(&positions, day.date);
+        // A copy: out may be the daily series, whose bar i is not yet read
+        // (a period's bar goes to an index below i, whose bar was read).
+        const DailyBar day = daily->bars[i];
+        const int position = PositionOf(&positions, day.date);
         if (periods == 0 || position < previousPosition) {
-            if (periods > 0) out->bars[periods - 1].volume = VolumeInUnit(volumeSum, unit);
-            out->bars[periods++] = day;
+            if (periods > 0) {
+                current.volume = VolumeInUnit(volumeSum, unit);
+                out->bars[periods - 1] = current;
+            }
+            ++periods;
+            current = day;
             volumeSum = day.volume;
         } else {
-            AddToPeriodBar(&out->bars[periods - 1], day);
+            AddToPeriodBar(&current, day);
             volumeSum += day.volume;
         }
         largestSum = std::max(largestSum, volumeSum < 0 ? -volumeSum : volumeSum);
         previousPosition = position;
     }
-    if (periods > 0) out->bars[periods - 1].volume = VolumeInUnit(volumeSum, unit);
+    if (periods > 0) {
+        current.volume = VolumeInUnit(volumeSum, unit);
+        out->bars[periods - 1] = current;
+    }
     out->count = periods;
     if (largest) *largest = largestSum;
     return periods;

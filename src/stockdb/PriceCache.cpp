@@ -28,7 +28,7 @@ PriceCache* g_priceCache = nullptr;
 
 namespace {
 
-constexpr uint32_t kCacheMemoryLoadLimit = 90;               // per cent
+constexpr uint32_t kCacheMemoryLoadLimit = kSeriesCacheMemoryLoadLimit;
 constexpr uint64_t kLowMemoryMachine = 134217728;            // 128 MB of physical memory
 
 std::shared_mutex s_cacheLock;

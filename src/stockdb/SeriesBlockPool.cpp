@@ -7,7 +7,11 @@
 
 #include "platform/Platform.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VELMORA_POOL_POISONS 1
@@ -58,13 +62,15 @@ void MarkHandedOut(void* start, size_t bytes)
 #endif
 }
 
-bool CommitNextSlab()
+// threads: as for PlatformCommitMemory (0 for a take, which the user may be
+// waiting on).
+bool CommitNextSlab(int threads = 0)
 {
     if (!s_base) s_base = static_cast<PriceSeries*>(PlatformReserveMemory(kPoolBytes));
     if (!s_base || s_committed >= kPoolBlocks) return false;
     int blocks = kPoolBlocks - s_committed < kSlabBlocks ? kPoolBlocks - s_committed : kSlabBlocks;
     size_t bytes = sizeof(PriceSeries) * static_cast<size_t>(blocks);
-    if (!PlatformCommitMemory(s_base + s_committed, bytes)) return false;
+    if (!PlatformCommitMemory(s_base + s_committed, bytes, threads)) return false;
     MarkInPool(s_base + s_committed, bytes);
     s_committed += blocks;
     return true;
@@ -77,7 +83,65 @@ PriceSeries* TakeUnderLock()
     return s_base + s_untouched++;
 }
 
+// The background preparation. Its thread is joined before a new one starts,
+// by the wait, and at the latest when the program's statics are destroyed
+// (it stops after its current slab then).
+std::atomic<bool> s_stopPreparation{false};
+std::atomic<bool> s_preparing{false};   // its thread has not yet ended its loop
+
+struct PreparationThread {
+    std::mutex lock;   // guards thread
+    std::thread thread;
+    ~PreparationThread()
+    {
+        s_stopPreparation = true;
+        std::lock_guard<std::mutex> hold(lock);
+        if (thread.joinable()) thread.join();
+    }
+};
+PreparationThread s_preparation;
+
+// One slab under the lock; false when the preparation is done.
+bool PrepareOneSlab(int blocks, int threads)
+{
+    std::lock_guard<std::mutex> hold(s_poolLock);
+    if (s_stopPreparation || s_committed >= blocks) return false;
+    if (PlatformGetMemoryStatus().loadPercent >= kSeriesCacheMemoryLoadLimit) return false;
+    return CommitNextSlab(threads);
+}
+
+void PrepareSlabs(int blocks)
+{
+    const int threads = std::max(static_cast<int>(std::thread::hardware_concurrency() / 2), 1);
+    while (PrepareOneSlab(blocks, threads)) {
+    }
+    s_preparing = false;
+}
+
 }  // namespace
+
+void PrepareSeriesBlocksInBackground(int blocks)
+{
+    std::lock_guard<std::mutex> hold(s_preparation.lock);
+    // One told to stop (the pool was released) ends after its slab.
+    if (s_preparing && !s_stopPreparation) return;
+    if (s_preparation.thread.joinable()) s_preparation.thread.join();
+    s_stopPreparation = false;
+    s_preparing = true;
+    try {
+        s_preparation.thread = std::thread(PrepareSlabs, std::min(blocks, kPoolBlocks));
+    } catch (const std::system_error&) {
+        // No thread: the first fill brings the pages in itself, as without
+        // the preparation.
+        s_preparing = false;
+    }
+}
+
+void WaitForSeriesBlockPreparation()
+{
+    std::lock_guard<std::mutex> hold(s_preparation.lock);
+    if (s_preparation.thread.joinable()) s_preparation.thread.join();
+}
 
 PriceSeries* TakeSeriesBlock()
 {
@@ -101,7 +165,11 @@ void GiveBackSeriesBlock(PriceSeries* block)
 void ReleaseSeriesPoolIfIdle()
 {
     std::lock_guard<std::mutex> hold(s_poolLock);
-    if (!s_base || s_out > 0) return;
+    if (s_out > 0) return;
+    // Also before the preparation reserved the pool: it must not bring in
+    // what was just let go.
+    s_stopPreparation = true;
+    if (!s_base) return;
     MarkHandedOut(s_base, sizeof(PriceSeries) * static_cast<size_t>(s_committed));
     PlatformReleaseMemory(s_base, kPoolBytes);
     s_base = nullptr;

@@ -19,6 +19,7 @@
 #include "stockdb/CsvText.h"
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/PrivateSettings.h"
+#include "stockdb/SeriesBlockPool.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/SplitTableTexts.h"
@@ -350,6 +351,28 @@ TEST_F(StartupFolderTest, LoadsEveryTableOfADataFolder)
     EXPECT_EQ(InspectDataFolder(), DataFolderState::Usable);
     EXPECT_TRUE(Exists("BACKUP"));
     EXPECT_TRUE(Exists("VM2ROBOT"));
+}
+
+// The price cache's blocks for the table's stocks come into memory while
+// start-up goes on, so that the first refresh clears no fresh page.
+TEST_F(StartupFolderTest, BringsTheCacheBlocksOfEveryStockIntoMemory)
+{
+    // More stocks than one slab of blocks, which the start's first series
+    // (the main index of the advance/decline calendar) brings in alone.
+    DemoMarketOptions options;
+    options.stocks = 300;
+    options.years = 1;
+    ASSERT_TRUE(WriteDemoMarket(root_.c_str(), options));
+    FreeDailyCache();
+    ReleaseSeriesPoolIfIdle();
+    ASSERT_EQ(CountSeriesBlocksCommitted(), 0);
+    ASSERT_TRUE(InitDailyCache());
+    SetMemoryLoad(10);
+    EXPECT_EQ(LoadTablesForStartup(), StartupFailure::None);
+    ASSERT_NE(g_stockTable, nullptr);
+    ASSERT_EQ(g_stockTable->count, options.stocks);
+    WaitForSeriesBlockPreparation();
+    EXPECT_GE(CountSeriesBlocksCommitted(), g_stockTable->count);
 }
 
 TEST_F(StartupFolderTest, TimeBackModeLoadsTheReferenceSeries)

@@ -4,6 +4,7 @@
 #include "platform/Ui.h"
 #include "stockdb/DailyFileDamage.h"
 #include "stockdb/PriceCache.h"
+#include "stockdb/SeriesBlockPool.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
@@ -96,6 +97,9 @@ void DataFolderTest::SetUp()
 
 void DataFolderTest::TearDown()
 {
+    // A start-up's preparation of the cache's blocks reads the memory hooks
+    // reset below.
+    WaitForSeriesBlockPreparation();
     FreeDailyCache();
     FreeStockTable();
     RemoveFileFault();
