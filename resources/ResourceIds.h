@@ -274,7 +274,8 @@
 #define ID_MEMO_PRESET_2 33104
 #define ID_MEMO_PRESET_3 33105
 // Keys of table 109 that the main window leaves to others, and further
-// items the frame fills in itself.
+// items the frame fills in itself. Ctrl+F is the stock sheet's search of
+// the saved quote-information pages (its menu's item and table 110's key).
 #define ID_KEY_FIND 32994
 #define ID_KEY_CTRL_E 33083
 #define ID_VIEW_SHORT_NAMES 33087
@@ -285,6 +286,30 @@
 #define ID_RANGE_GROUP_FROM_CHART 4200   // + k: group k, from the stock pop-up
 #define ID_RANGE_PANE_OPTION 5000        // + n (n < 100): bit n of the selected pane's options
 #define ID_RANGE_LINE_SUBLINE 6000       // + n (n < 1000): bit n of the picked line's sub-line mask
+
+// ---------------------------------------------------------------------------
+// Commands of a stock sheet: the items of menu 191 and the keys of table
+// 110 (New is ID_SHEET_NEW, the search ID_KEY_FIND, both above). Each id
+// has this one name; the sheet's table (app/StockSheetCommands_win.cpp)
+// holds one row per command.
+#define ID_SHEET_MENU_OPEN 32961         // the sheet's own Open (the main menu's is ID_SHEET_OPEN)
+#define ID_SHEET_CLOSE 32962
+#define ID_SHEET_SAVE 32963
+#define ID_SHEET_UNDO 32964
+#define ID_SHEET_REDO 32965
+#define ID_SHEET_CUT 32966
+#define ID_SHEET_COPY 32967
+#define ID_SHEET_PASTE 32968
+#define ID_SHEET_DELETE 32969
+#define ID_SHEET_SELECT_ALL 32970
+#define ID_SHEET_SAVE_AS 32971
+#define ID_SHEET_GROUP_LOAD_ITEM 32987   // stand-ins: the group lists replace them when the sheet is made
+#define ID_SHEET_GROUP_STORE_ITEM 32988
+#define ID_SHEET_REMOVE_DUPLICATES 32989
+#define ID_SHEET_SAVE_WIDTHS 32990
+#define ID_SHEET_RESET_WIDTHS 32991
+#define ID_RANGE_SHEET_GROUP_LOAD 4400   // + g: group g's members read into the sheet
+#define ID_RANGE_SHEET_GROUP_STORE 4600  // + k: the sheet's stocks stored as the k-th manual group's members
 // The trend-line pop-up menu and the value dialog of a trend line.
 #define IDM_TRENDLINE_POPUP 171
 #define IDD_TRENDLINE_VALUE 188
@@ -447,12 +472,13 @@
 #define ID_SIM_REVIEW 33049
 #define ID_SIM_NEW 33050                 // Ctrl+N: no action
 #define ID_SIM_RESTORE 33052
-#define ID_SIM_TAB_FIRST 33054           // 33054 all trades, 33055..33064 simulators 1..10
-#define ID_SIM_TAB_LAST 33064
+#define ID_SIM_TAB_FIRST 33054           // + 0 all trades, + 1..10 simulators 1..10
+#define ID_SIM_TAB_LAST (ID_SIM_TAB_FIRST + 10)
 #define ID_SIM_PARAMETERS 33066
 #define ID_SIM_SUMMARY 33067
 #define ID_SIM_GRAPH 33068
-#define ID_SIM_FIRST_COMMAND 33036
+// The sheet's block of ids: those without an item do nothing.
+#define ID_SIM_FIRST_COMMAND ID_SIM_OPEN
 #define ID_SIM_LAST_COMMAND 33074
 // The summary window's pop-up menu and its copy command; the asset graph's
 // two check boxes.

@@ -49,6 +49,7 @@
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
 #include "online/StockMasterTools.h"
+#include "platform/CommandTable_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "simulator/BacktestRun_win.h"
@@ -669,10 +670,8 @@ void RunRow(const CommandRow& row, int id)
 
 int OnFrameCommand(HWND, int id)
 {
-    const CommandRow* row = FindCommandRow(kCommandRows, kCommandRowCount, id);
+    const CommandRow* row = FindLiveCommandRow(kCommandRows, kCommandRowCount, id, LiveRangeItems);
     if (!row) return 0;
-    const int live = LiveRangeItems(*row);
-    if (live >= 0 && id - row->first >= live) return 0;
     if (!((row->flags & kCommandNotInTimeBack) && IsTimeBackModeOn())) RunRow(*row, id);
     UpdateMenus();
     return 1;
@@ -686,15 +685,7 @@ const CommandRow* FrameCommandRows(int* rowCount)
 
 void ApplyCommandMenuStates(HMENU menu)
 {
-    if (!menu) return;
-    for (const CommandRow& row : kCommandRows) {
-        if (!row.state || LiveRangeItems(row) >= 0) continue;
-        for (int id = row.first; id <= row.last; ++id) {
-            const MenuItemState state = row.state(id);
-            SetMenuEnabled(menu, id, state.enabled);
-            SetMenuCheck(menu, id, state.checked);
-        }
-    }
+    ApplyTableMenuStates(g_frameWindows.frame, menu, kCommandRows, kCommandRowCount);
 }
 
 void SetShellOpener(ShellOpener opener) { s_shellOpener = opener ? opener : OpenWithShell; }

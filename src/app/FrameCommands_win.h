@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/FrameCommands.h"
-#include "app/MenuItems_win.h"
+#include "platform/MenuItems_win.h"
 
 #include <windows.h>
 

@@ -6,7 +6,6 @@
 #include "app/FrameState.h"
 #include "app/FrameView.h"
 #include "app/FrameWindows_win.h"
-#include "app/MenuItems_win.h"
 #include "chart/MemoDialog_win.h"
 #include "chart/MemoGeometry.h"
 #include "chart/Memos.h"
@@ -15,6 +14,7 @@
 #include "chart/PriceScale.h"
 #include "chart/SharedGdi_win.h"
 #include "platform/FileErrors.h"
+#include "platform/MenuItems_win.h"
 #include "platform/Ui.h"
 
 #include <cstdio>

@@ -7,7 +7,6 @@
 #include "app/FrameLoopHooks.h"
 #include "app/FrameState.h"
 #include "app/FrameWindows_win.h"
-#include "app/MenuItems_win.h"
 #include "app/MenuTexts.h"
 #include "app/TessaroCommands_win.h"
 #include "app/TimeBackMode.h"
@@ -17,6 +16,7 @@
 #include "chart/UiWords.h"
 #include "online/RssLink.h"
 #include "platform/Cp932_win.h"
+#include "platform/MenuItems_win.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 

@@ -1,5 +1,5 @@
-// The commands of a stock sheet's menu and keys, the sheets' group menus,
-// the clipboard, saving and closing.
+// The commands of a stock sheet's menu and keys (one table that serves every
+// sheet window), the sheets' group menus, the clipboard, saving and closing.
 #include "app/StockSheetWindow_win.h"
 
 #include "analysis/GroupExtraction.h"
@@ -11,6 +11,7 @@
 #include "app/StockSheets.h"
 #include "app/StartupState_win.h"
 #include "online/QuoteInfoSearch.h"
+#include "platform/CommandTable_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "simulator/SimSheetFile.h"
@@ -22,30 +23,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace {
 
-enum SheetCommand : int {
-    kCommandNewSheet = 32960,
-    kCommandOpenSheet = 32961,
-    kCommandCloseSheet = 32962,
-    kCommandSaveSheet = 32963,
-    kCommandUndoSheet = 32964,
-    kCommandRedoSheet = 32965,
-    kCommandCutRows = 32966,
-    kCommandCopyRows = 32967,
-    kCommandPasteRows = 32968,
-    kCommandDeleteRows = 32969,
-    kCommandSelectAllRows = 32970,
-    kCommandSaveSheetAs = 32971,
-    kCommandRemoveDuplicates = 32989,
-    kCommandSaveDefaultWidths = 32990,
-    kCommandLoadDefaultWidths = 32991,
-    kCommandSearchInfoPages = 32994,
-    kCommandFirstGroupLoad = 4400,
-    kCommandFirstGroupStore = 4600,
-};
 constexpr int kFilePopup = 0;
 constexpr int kGroupLoadPopup = 7;
 constexpr int kGroupStorePopup = 8;
@@ -193,51 +175,98 @@ void SearchInfoPages(HWND window)
     SearchStockInfoPages(window);
 }
 
-bool RunSheetCommand(HWND window, int id)
+// --- Handlers: each acts on the sheet the command came to ----------------------
+
+HWND CommandSheet() { return static_cast<HWND>(CommandWindow()); }
+
+void NoSheetAction(int) {}
+void NewSheetCommand(int) { OpenNewSheet(); }
+void OpenSheet(int) { OpenSheetFileDialog(); }
+void CloseSheet(int) { CloseSheetWindow(CommandSheet()); }
+void SaveSheetCommand(int)
 {
-    switch (id) {
-    case kCommandNewSheet: OpenNewSheet(); return true;
-    case kCommandOpenSheet: OpenSheetFileDialog(); return true;
-    case kCommandCloseSheet: CloseSheetWindow(window); return true;
-    case kCommandSaveSheet:
-        if (SheetOf(window)->hasPath) {
-            SaveSheet(window);
-        } else {
-            SaveSheetAs(window);
-        }
-        return true;
-    case kCommandSaveSheetAs: SaveSheetAs(window); return true;
-    case kCommandUndoSheet:
-    case kCommandRedoSheet: return true;
-    case kCommandCutRows:
-        CopySelectedRowsToClipboard(window);
-        DeleteRowsOf(window);
-        return true;
-    case kCommandCopyRows: CopySelectedRowsToClipboard(window); return true;
-    case kCommandPasteRows: PasteInto(window); return true;
-    case kCommandDeleteRows: DeleteRowsOf(window); return true;
-    case kCommandSelectAllRows:
-        SelectAllSheetRows(SheetOf(window));
-        RepaintSheet(window);
-        return true;
-    case kCommandRemoveDuplicates:
-        RemoveDuplicateRows(SheetOf(window));
-        AfterRowsChanged(window);
-        return true;
-    case kCommandSaveDefaultWidths: SaveDefaultWidths(window); return true;
-    case kCommandLoadDefaultWidths: LoadDefaultWidths(window); return true;
-    case kCommandSearchInfoPages: SearchInfoPages(window); return true;
-    default: break;
+    HWND window = CommandSheet();
+    if (SheetOf(window)->hasPath) {
+        SaveSheet(window);
+    } else {
+        SaveSheetAs(window);
     }
-    if (id >= kCommandFirstGroupLoad && id < kCommandFirstGroupLoad + kGroupCount) {
-        LoadGroupIntoSheet(window, id - kCommandFirstGroupLoad);
-        return true;
+}
+void SaveSheetAsCommand(int) { SaveSheetAs(CommandSheet()); }
+void CutRows(int)
+{
+    HWND window = CommandSheet();
+    CopySelectedRowsToClipboard(window);
+    DeleteRowsOf(window);
+}
+void CopyRows(int) { CopySelectedRowsToClipboard(CommandSheet()); }
+void PasteRows(int) { PasteInto(CommandSheet()); }
+void DeleteRows(int) { DeleteRowsOf(CommandSheet()); }
+void SelectAllRows(int)
+{
+    HWND window = CommandSheet();
+    SelectAllSheetRows(SheetOf(window));
+    RepaintSheet(window);
+}
+void RemoveDuplicates(int)
+{
+    HWND window = CommandSheet();
+    RemoveDuplicateRows(SheetOf(window));
+    AfterRowsChanged(window);
+}
+void SaveWidths(int) { SaveDefaultWidths(CommandSheet()); }
+void ResetWidths(int) { LoadDefaultWidths(CommandSheet()); }
+void SearchInfo(int) { SearchInfoPages(CommandSheet()); }
+void LoadGroup(int id) { LoadGroupIntoSheet(CommandSheet(), id - ID_RANGE_SHEET_GROUP_LOAD); }
+void StoreGroup(int id) { StoreSheetIntoGroup(CommandSheet(), id - ID_RANGE_SHEET_GROUP_STORE); }
+
+// --- Menu-state rules -------------------------------------------------------------
+
+MenuItemState NeverOnSheet(int) { return {false, false}; }
+MenuItemState RowsSelected(int) { return {CountSelectedRows(*SheetOf(CommandSheet())) > 0, false}; }
+MenuItemState RowsCopied(int) { return {SheetClipboard()->rowCount > 0, false}; }
+
+// --- The table ----------------------------------------------------------------------
+
+// One row per command or run-time range: ids, handler, menu-state rule and
+// flags (none of the sheet's).
+const CommandRow kSheetCommandRows[] = {
+    // File menu.
+    {ID_SHEET_NEW, ID_SHEET_NEW, NewSheetCommand, nullptr, 0},
+    {ID_SHEET_MENU_OPEN, ID_SHEET_MENU_OPEN, OpenSheet, nullptr, 0},
+    {ID_SHEET_CLOSE, ID_SHEET_CLOSE, CloseSheet, nullptr, 0},
+    {ID_SHEET_SAVE, ID_SHEET_SAVE, SaveSheetCommand, nullptr, 0},
+    {ID_SHEET_SAVE_AS, ID_SHEET_SAVE_AS, SaveSheetAsCommand, nullptr, 0},
+    // The stand-ins of the group sub-menus, replaced by the group lists.
+    {ID_SHEET_GROUP_LOAD_ITEM, ID_SHEET_GROUP_LOAD_ITEM, NoSheetAction, nullptr, 0},
+    {ID_SHEET_GROUP_STORE_ITEM, ID_SHEET_GROUP_STORE_ITEM, NoSheetAction, nullptr, 0},
+    // Edit menu.
+    {ID_SHEET_UNDO, ID_SHEET_UNDO, NoSheetAction, NeverOnSheet, 0},
+    {ID_SHEET_REDO, ID_SHEET_REDO, NoSheetAction, NeverOnSheet, 0},
+    {ID_SHEET_CUT, ID_SHEET_CUT, CutRows, RowsSelected, 0},
+    {ID_SHEET_COPY, ID_SHEET_COPY, CopyRows, RowsSelected, 0},
+    {ID_SHEET_PASTE, ID_SHEET_PASTE, PasteRows, RowsCopied, 0},
+    {ID_SHEET_DELETE, ID_SHEET_DELETE, DeleteRows, RowsSelected, 0},
+    {ID_SHEET_SELECT_ALL, ID_SHEET_SELECT_ALL, SelectAllRows, nullptr, 0},
+    {ID_SHEET_REMOVE_DUPLICATES, ID_SHEET_REMOVE_DUPLICATES, RemoveDuplicates, nullptr, 0},
+    {ID_SHEET_SAVE_WIDTHS, ID_SHEET_SAVE_WIDTHS, SaveWidths, nullptr, 0},
+    {ID_SHEET_RESET_WIDTHS, ID_SHEET_RESET_WIDTHS, ResetWidths, nullptr, 0},
+    // Search menu.
+    {ID_KEY_FIND, ID_KEY_FIND, SearchInfo, nullptr, 0},
+    // Run-time ranges of the group sub-menus: only the groups they list act.
+    {ID_RANGE_SHEET_GROUP_LOAD, ID_RANGE_SHEET_GROUP_LOAD + kGroupCount - 1, LoadGroup, nullptr, 0},
+    {ID_RANGE_SHEET_GROUP_STORE, ID_RANGE_SHEET_GROUP_STORE + kGroupCount - 1, StoreGroup, nullptr, 0},
+};
+constexpr int kSheetCommandRowCount = static_cast<int>(std::size(kSheetCommandRows));
+
+// How many ids of a run-time range are live; -1 for a fixed row.
+int LiveSheetRangeItems(const CommandRow& row)
+{
+    switch (row.first) {
+    case ID_RANGE_SHEET_GROUP_LOAD: return kGroupCount;
+    case ID_RANGE_SHEET_GROUP_STORE: return s_storeGroupCount;
+    default: return -1;
     }
-    if (id >= kCommandFirstGroupStore && id < kCommandFirstGroupStore + s_storeGroupCount) {
-        StoreSheetIntoGroup(window, id - kCommandFirstGroupStore);
-        return true;
-    }
-    return false;
 }
 
 void FillGroupPopup(HMENU popup, int firstId, const int* groups, int count)
@@ -256,11 +285,6 @@ BOOL CALLBACK BuildSheetGroupMenusEnumProc(HWND window, LPARAM)
     return TRUE;
 }
 
-void SetItemEnabled(HMENU menu, int id, bool enabled)
-{
-    EnableMenuItem(menu, static_cast<UINT>(id), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
-}
-
 // The sheet in front and restored, then closed with its question.
 int CloseInFront(HWND window)
 {
@@ -273,23 +297,25 @@ int CloseInFront(HWND window)
 
 int OnSheetCommand(HWND window, int id)
 {
-    if (!SheetOf(window) || !RunSheetCommand(window, id)) return 0;
+    if (!SheetOf(window)) return 0;
+    const CommandRow* row = FindLiveCommandRow(kSheetCommandRows, kSheetCommandRowCount, id, LiveSheetRangeItems);
+    if (!row) return 0;
+    RunCommandFor(window, *row, id);
     if (IsWindow(window) && SheetOf(window)) UpdateSheetMenuState(window);
     return 1;
+}
+
+const CommandRow* SheetCommandRows(int* rowCount)
+{
+    *rowCount = kSheetCommandRowCount;
+    return kSheetCommandRows;
 }
 
 void UpdateSheetMenuState(HWND window)
 {
     HMENU menu = GetMenu(window);
-    const StockSheet* sheet = SheetOf(window);
-    if (!menu || !sheet) return;
-    const bool anySelected = CountSelectedRows(*sheet) > 0;
-    SetItemEnabled(menu, kCommandUndoSheet, false);
-    SetItemEnabled(menu, kCommandRedoSheet, false);
-    SetItemEnabled(menu, kCommandCutRows, anySelected);
-    SetItemEnabled(menu, kCommandCopyRows, anySelected);
-    SetItemEnabled(menu, kCommandDeleteRows, anySelected);
-    SetItemEnabled(menu, kCommandPasteRows, SheetClipboard()->rowCount > 0);
+    if (!menu || !SheetOf(window)) return;
+    ApplyTableMenuStates(window, menu, kSheetCommandRows, kSheetCommandRowCount);
 }
 
 void BuildSheetGroupMenus(HWND window)
@@ -299,8 +325,8 @@ void BuildSheetGroupMenus(HWND window)
     static int allGroups[kGroupCount];
     for (int g = 0; g < kGroupCount; ++g) allGroups[g] = g;
     ListStoreGroups();
-    FillGroupPopup(GetSubMenu(file, kGroupLoadPopup), kCommandFirstGroupLoad, allGroups, kGroupCount);
-    FillGroupPopup(GetSubMenu(file, kGroupStorePopup), kCommandFirstGroupStore, s_storeGroups, s_storeGroupCount);
+    FillGroupPopup(GetSubMenu(file, kGroupLoadPopup), ID_RANGE_SHEET_GROUP_LOAD, allGroups, kGroupCount);
+    FillGroupPopup(GetSubMenu(file, kGroupStorePopup), ID_RANGE_SHEET_GROUP_STORE, s_storeGroups, s_storeGroupCount);
 }
 
 void RebuildSheetGroupMenus() { EnumThreadWindows(GetCurrentThreadId(), BuildSheetGroupMenusEnumProc, 0); }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/SheetImage.h"
+#include "platform/CommandTable.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -53,8 +54,13 @@ void SetSheetTopRow(HWND window, int row);
 // The windows of the sheet class in this thread, front first.
 int ListSheetWindows(HWND* out, int room);
 
-// Commands (StockSheetCommands_win.cpp).
+// Commands (StockSheetCommands_win.cpp): one table serves every sheet.
+// 1 when the id was a command of the sheet (it ran), 0 otherwise; every
+// handled id ends with UpdateSheetMenuState.
 int OnSheetCommand(HWND window, int id);
+// The sheet's command table, for the tests.
+const CommandRow* SheetCommandRows(int* rowCount);
+// Each item of the sheet's menu with a rule set from it.
 void UpdateSheetMenuState(HWND window);
 void BuildSheetGroupMenus(HWND window);
 void RebuildSheetGroupMenus();

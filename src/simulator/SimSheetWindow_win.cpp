@@ -1,5 +1,6 @@
 #include "simulator/SimSheetWindow_win.h"
 
+#include "platform/CommandTable_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "simulator/AssetGraph_win.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 SimulatorHooks g_simulatorHooks;
@@ -42,6 +44,12 @@ constexpr int kMinTrackSize = 400;
 constexpr int kTitleBytes = 600;
 constexpr int kTabs = 1 + kRealSimulators;
 constexpr wchar_t kAllTradesTab[] = L"\u5168\u53D6\u5F15";   // "全取引"
+// The toolbar's buttons in image order; the first two are push buttons,
+// the others check buttons.
+constexpr int kToolbarCommands[] = {ID_SIM_REVIEW, ID_SIM_PARAMETERS, ID_SIM_SUMMARY, ID_SIM_GRAPH};
+constexpr int kToolbarButtons = static_cast<int>(std::size(kToolbarCommands));
+constexpr int kToolbarPushButtons = 2;
+static_assert(ID_SIM_TAB_LAST - ID_SIM_TAB_FIRST + 1 == kTabs, "one view item per tab");
 
 bool s_classRegistered = false;
 
@@ -108,17 +116,17 @@ HWND FindSheetOfPath(const char* path)
 
 HWND CreateToolbar(HWND window)
 {
-    TBBUTTON buttons[4] = {};
-    const int commands[4] = {ID_SIM_REVIEW, ID_SIM_PARAMETERS, ID_SIM_SUMMARY, ID_SIM_GRAPH};
-    for (int i = 0; i < 4; ++i) {
+    TBBUTTON buttons[kToolbarButtons] = {};
+    for (int i = 0; i < kToolbarButtons; ++i) {
         buttons[i].iBitmap = i;
-        buttons[i].idCommand = commands[i];
+        buttons[i].idCommand = kToolbarCommands[i];
         buttons[i].fsState = TBSTATE_ENABLED;
-        buttons[i].fsStyle = static_cast<BYTE>(i < 2 ? BTNS_BUTTON : BTNS_CHECK);
+        buttons[i].fsStyle = static_cast<BYTE>(i < kToolbarPushButtons ? BTNS_BUTTON : BTNS_CHECK);
     }
     HWND toolbar = CreateToolbarEx(window, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TBSTYLE_TOOLTIPS | TBSTYLE_FLAT,
-                                   kToolbarId, 4, Instance(), IDB_SIM_TOOLBAR, buttons, 4, kToolbarImageWidth,
-                                   kToolbarImageHeight, kToolbarImageWidth, kToolbarImageHeight, sizeof(TBBUTTON));
+                                   kToolbarId, kToolbarButtons, Instance(), IDB_SIM_TOOLBAR, buttons, kToolbarButtons,
+                                   kToolbarImageWidth, kToolbarImageHeight, kToolbarImageWidth, kToolbarImageHeight,
+                                   sizeof(TBBUTTON));
     if (toolbar) SendMessageW(toolbar, TB_AUTOSIZE, 0, 0);
     return toolbar;
 }
@@ -323,27 +331,90 @@ void ToggleFloating(HWND window, FloatingKind kind, void (*show)(HWND))
     else show(window);
 }
 
-// The sheet's commands.
-void RunSheetCommand(HWND window, int command)
+// ------------------------------------------------------------ the command table
+
+// Each handler and rule acts on the sheet the command came to.
+HWND CommandSimSheet() { return static_cast<HWND>(CommandWindow()); }
+
+void NoSimAction(int) {}
+void OpenSimCommand(int) { OpenFromDialog(CommandSimSheet()); }
+void CloseSimCommand(int) { CloseSimSheet(CommandSimSheet()); }
+void SaveSimCommand(int)
 {
-    switch (command) {
-    case ID_SIM_OPEN: OpenFromDialog(window); break;
-    case ID_SIM_CLOSE: CloseSimSheet(window); break;
-    case ID_SIM_SAVE: ReportSave(window, SheetOf(window)->hasPath ? SaveSimSheet(window) : SaveSimSheetAs(window)); break;
-    case ID_SIM_SAVE_AS: ReportSave(window, SaveSimSheetAs(window)); break;
-    case ID_SIM_COPY: CopySelectedTrades(window); break;
-    case ID_SIM_DELETE: DeleteSelected(window); break;
-    case ID_SIM_SELECT_ALL: SelectAll(window); break;
-    case ID_SIM_SAVE_WIDTHS: SaveWidths(window); break;
-    case ID_SIM_RESET_WIDTHS: ResetWidths(window); break;
-    case ID_SIM_REVIEW: ShowBacktestReview(window); break;
-    case ID_SIM_RESTORE: RestoreScenarioFromSheet(window, *SheetOf(window)); break;
-    case ID_SIM_PARAMETERS: EditRealSimParams(window); break;
-    case ID_SIM_SUMMARY: ToggleFloating(window, FloatingKind::Summary, ShowSimSummaryWindow); break;
-    case ID_SIM_GRAPH: ToggleFloating(window, FloatingKind::Graph, ShowAssetGraphWindow); break;
-    default:
-        if (command >= ID_SIM_TAB_FIRST && command <= ID_SIM_TAB_LAST) ShowTab(window, command - ID_SIM_TAB_FIRST);
-        break;   // undo, redo, cut, paste and Ctrl+N do nothing
+    HWND window = CommandSimSheet();
+    ReportSave(window, SheetOf(window)->hasPath ? SaveSimSheet(window) : SaveSimSheetAs(window));
+}
+void SaveSimAsCommand(int)
+{
+    HWND window = CommandSimSheet();
+    ReportSave(window, SaveSimSheetAs(window));
+}
+void CopyTradesCommand(int) { CopySelectedTrades(CommandSimSheet()); }
+void DeleteTradesCommand(int) { DeleteSelected(CommandSimSheet()); }
+void SelectAllTradesCommand(int) { SelectAll(CommandSimSheet()); }
+void SaveSimWidthsCommand(int) { SaveWidths(CommandSimSheet()); }
+void ResetSimWidthsCommand(int) { ResetWidths(CommandSimSheet()); }
+void ReviewCommand(int) { ShowBacktestReview(CommandSimSheet()); }
+void RestoreCommand(int)
+{
+    HWND window = CommandSimSheet();
+    RestoreScenarioFromSheet(window, *SheetOf(window));
+}
+void ParametersCommand(int) { EditRealSimParams(CommandSimSheet()); }
+void SummaryCommand(int) { ToggleFloating(CommandSimSheet(), FloatingKind::Summary, ShowSimSummaryWindow); }
+void GraphCommand(int) { ToggleFloating(CommandSimSheet(), FloatingKind::Graph, ShowAssetGraphWindow); }
+void TabCommand(int id) { ShowTab(CommandSimSheet(), id - ID_SIM_TAB_FIRST); }
+
+const SimSheet& CommandSimSheetBlock() { return *SheetOf(CommandSimSheet()); }
+bool AllTradesShown() { return CommandSimSheetBlock().shownView == 0; }
+MenuItemState NeverOnSimSheet(int) { return {false, false}; }
+MenuItemState TradesSelected(int) { return {CountShownSelectedTrades(CommandSimSheet()) >= 1, false}; }
+MenuItemState SimulatorShown(int) { return {!AllTradesShown(), false}; }
+MenuItemState SummaryCheck(int) { return {true, CommandSimSheetBlock().summaryShown != 0}; }
+MenuItemState GraphCheck(int) { return {!AllTradesShown(), CommandSimSheetBlock().graphShown != 0}; }
+MenuItemState TabCheck(int id) { return {true, CommandSimSheetBlock().shownView == id - ID_SIM_TAB_FIRST}; }
+
+// One row per command or run-time range: ids, handler, menu-state rule and
+// flags (none of the sheet's). Undo, redo, cut, paste and Ctrl+N do nothing.
+const CommandRow kSimSheetCommandRows[] = {
+    // File menu.
+    {ID_SIM_OPEN, ID_SIM_OPEN, OpenSimCommand, nullptr, 0},
+    {ID_SIM_CLOSE, ID_SIM_CLOSE, CloseSimCommand, nullptr, 0},
+    {ID_SIM_SAVE, ID_SIM_SAVE, SaveSimCommand, nullptr, 0},
+    {ID_SIM_SAVE_AS, ID_SIM_SAVE_AS, SaveSimAsCommand, nullptr, 0},
+    {ID_SIM_NEW, ID_SIM_NEW, NoSimAction, nullptr, 0},
+    // Edit menu.
+    {ID_SIM_UNDO, ID_SIM_UNDO, NoSimAction, NeverOnSimSheet, 0},
+    {ID_SIM_REDO, ID_SIM_REDO, NoSimAction, NeverOnSimSheet, 0},
+    {ID_SIM_CUT, ID_SIM_CUT, NoSimAction, NeverOnSimSheet, 0},
+    {ID_SIM_COPY, ID_SIM_COPY, CopyTradesCommand, TradesSelected, 0},
+    {ID_SIM_PASTE, ID_SIM_PASTE, NoSimAction, NeverOnSimSheet, 0},
+    {ID_SIM_DELETE, ID_SIM_DELETE, DeleteTradesCommand, TradesSelected, 0},
+    {ID_SIM_SELECT_ALL, ID_SIM_SELECT_ALL, SelectAllTradesCommand, nullptr, 0},
+    {ID_SIM_SAVE_WIDTHS, ID_SIM_SAVE_WIDTHS, SaveSimWidthsCommand, nullptr, 0},
+    {ID_SIM_RESET_WIDTHS, ID_SIM_RESET_WIDTHS, ResetSimWidthsCommand, nullptr, 0},
+    // Simulation menu.
+    {ID_SIM_REVIEW, ID_SIM_REVIEW, ReviewCommand, nullptr, 0},
+    {ID_SIM_RESTORE, ID_SIM_RESTORE, RestoreCommand, nullptr, 0},
+    {ID_SIM_PARAMETERS, ID_SIM_PARAMETERS, ParametersCommand, SimulatorShown, 0},
+    // View menu: the tabs, the summary and the graph.
+    {ID_SIM_TAB_FIRST, ID_SIM_TAB_LAST, TabCommand, TabCheck, 0},
+    {ID_SIM_SUMMARY, ID_SIM_SUMMARY, SummaryCommand, SummaryCheck, 0},
+    {ID_SIM_GRAPH, ID_SIM_GRAPH, GraphCommand, GraphCheck, 0},
+};
+constexpr int kSimSheetCommandRowCount = static_cast<int>(std::size(kSimSheetCommandRows));
+
+// The toolbar's buttons show what their commands' items show: greyed as
+// the item is, and a check button checked as it is.
+void ShowToolbarStates(HWND window, const SimSheetView& view)
+{
+    for (int i = 0; i < kToolbarButtons; ++i) {
+        const int command = kToolbarCommands[i];
+        const CommandRow* row = FindCommandRow(kSimSheetCommandRows, kSimSheetCommandRowCount, command);
+        if (!row || !row->state) continue;
+        const MenuItemState state = CommandStateFor(window, *row, command);
+        if (i >= kToolbarPushButtons) SendMessageW(view.toolbar, TB_CHECKBUTTON, command, state.checked ? TRUE : FALSE);
+        SendMessageW(view.toolbar, TB_ENABLEBUTTON, command, state.enabled ? TRUE : FALSE);
     }
 }
 
@@ -591,9 +662,16 @@ int CloseSimSheet(HWND window)
 int HandleSimSheetCommand(HWND window, int command)
 {
     if (command < ID_SIM_FIRST_COMMAND || command > ID_SIM_LAST_COMMAND) return 0;
-    RunSheetCommand(window, command);
+    if (const CommandRow* row = FindCommandRow(kSimSheetCommandRows, kSimSheetCommandRowCount, command))
+        RunCommandFor(window, *row, command);
     if (IsWindow(window)) UpdateSimSheetMenu(window);
     return 1;
+}
+
+const CommandRow* SimSheetCommandRows(int* rowCount)
+{
+    *rowCount = kSimSheetCommandRowCount;
+    return kSimSheetCommandRows;
 }
 
 void SelectSimSheetView(HWND window)
@@ -636,22 +714,8 @@ void UpdateSimSheetMenu(HWND window)
 {
     SimSheetView* view = FindSimSheetView(window);
     if (!view) return;
-    const int selected = CountShownSelectedTrades(window);
-    const bool allTrades = view->sheet->shownView == 0;
-    HMENU menu = GetMenu(window);
-    for (int command : {ID_SIM_UNDO, ID_SIM_REDO, ID_SIM_CUT, ID_SIM_PASTE}) EnableMenuItem(menu, command, MF_GRAYED);
-    for (int command : {ID_SIM_COPY, ID_SIM_DELETE})
-        EnableMenuItem(menu, command, selected < 1 ? MF_GRAYED : MF_ENABLED);
-    CheckMenuItem(menu, ID_SIM_SUMMARY, view->sheet->summaryShown ? MF_CHECKED : MF_UNCHECKED);
-    CheckMenuItem(menu, ID_SIM_GRAPH, view->sheet->graphShown ? MF_CHECKED : MF_UNCHECKED);
-    EnableMenuItem(menu, ID_SIM_PARAMETERS, allTrades ? MF_GRAYED : MF_ENABLED);
-    EnableMenuItem(menu, ID_SIM_GRAPH, allTrades ? MF_GRAYED : MF_ENABLED);
-    for (int tab = 0; tab < kTabs; ++tab)
-        CheckMenuItem(menu, ID_SIM_TAB_FIRST + tab, view->sheet->shownView == tab ? MF_CHECKED : MF_UNCHECKED);
-    SendMessageW(view->toolbar, TB_CHECKBUTTON, ID_SIM_SUMMARY, view->sheet->summaryShown ? TRUE : FALSE);
-    SendMessageW(view->toolbar, TB_CHECKBUTTON, ID_SIM_GRAPH, view->sheet->graphShown ? TRUE : FALSE);
-    SendMessageW(view->toolbar, TB_ENABLEBUTTON, ID_SIM_PARAMETERS, allTrades ? FALSE : TRUE);
-    SendMessageW(view->toolbar, TB_ENABLEBUTTON, ID_SIM_GRAPH, allTrades ? FALSE : TRUE);
+    ApplyTableMenuStates(window, GetMenu(window), kSimSheetCommandRows, kSimSheetCommandRowCount);
+    ShowToolbarStates(window, *view);
     DrawMenuBar(window);
 }
 

@@ -5,6 +5,7 @@
 // SummaryWindow_win.cpp and the asset graph AssetGraph_win.cpp.
 #pragma once
 
+#include "platform/CommandTable.h"
 #include "simulator/SimSheet.h"
 #include "simulator/SimSheetView_win.h"
 #include "simulator/SummaryLines.h"
@@ -24,8 +25,12 @@ int32_t SaveSimSheet(HWND window);
 int32_t SaveSimSheetAs(HWND window);
 // 1 when the window was destroyed, 0 when it stays.
 int CloseSimSheet(HWND window);
-// 1 when the command is one of the sheet's.
+// 1 when the command is one of the sheet's block of ids (those with a row
+// of the sheet's table run, one table for every sheet); every one ends
+// with the menu's and the toolbar's states from the table's rules.
 int HandleSimSheetCommand(HWND window, int command);
+// The sheet's command table, for the tests.
+const CommandRow* SimSheetCommandRows(int* rowCount);
 void SelectSimSheetView(HWND window);
 // A fresh run's result shown: the title and the status line with the
 // partial mark, the all-trades summary.

@@ -3,6 +3,7 @@
 // to the clipboard from its pop-up menu.
 #include "simulator/SummaryWindow_win.h"
 
+#include "platform/CommandTable.h"
 #include "platform/Cp932_win.h"
 #include "simulator/FloatingWindow_win.h"
 #include "simulator/RealSim.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -120,6 +122,21 @@ void CopyLines(HWND window)
     free(text);
 }
 
+// The pop-up's one command, for the summary window it came to.
+void CopyLinesCommand(int) { CopyLines(static_cast<HWND>(CommandWindow())); }
+
+const CommandRow kSummaryCommandRows[] = {
+    {ID_SUMMARY_COPY, ID_SUMMARY_COPY, CopyLinesCommand, nullptr, 0},
+};
+constexpr int kSummaryCommandRowCount = static_cast<int>(std::size(kSummaryCommandRows));
+
+// Every command id ends here: one without a row does nothing.
+void OnSummaryCommand(HWND window, int id)
+{
+    if (const CommandRow* row = FindCommandRow(kSummaryCommandRows, kSummaryCommandRowCount, id))
+        RunCommandFor(window, *row, id);
+}
+
 void ShowPopup(HWND window, LPARAM lParam)
 {
     if (!s_popup) return;
@@ -144,9 +161,7 @@ LRESULT HandleSummaryMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
         ScrollTo(window, GetScrollPos(window, SB_VERT) - 3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
         return 0;
     case WM_RBUTTONDOWN: ShowPopup(window, lParam); return 0;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == ID_SUMMARY_COPY) CopyLines(window);
-        return 0;
+    case WM_COMMAND: OnSummaryCommand(window, LOWORD(wParam)); return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
@@ -178,6 +193,12 @@ void FillShownSummary(HWND sheetWindow)
 }
 
 }  // namespace
+
+const CommandRow* SummaryCommandRows(int* rowCount)
+{
+    *rowCount = kSummaryCommandRowCount;
+    return kSummaryCommandRows;
+}
 
 bool RegisterSummaryClass()
 {

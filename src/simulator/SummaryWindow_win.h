@@ -2,6 +2,8 @@
 // the lines of SummaryLines.h for the shown view.
 #pragma once
 
+#include "platform/CommandTable.h"
+
 #include <windows.h>
 
 // Registers the class and loads its pop-up menu.
@@ -18,3 +20,5 @@ void BuildRealSimSummary(HWND sheetWindow);
 // The view changed: the scroll range renewed and the window repainted.
 void ResizeSimSummaryWindow(HWND summaryWindow);
 void UpdateSummaryScrollRange(HWND summaryWindow);
+// The pop-up's command table, for the tests.
+const CommandRow* SummaryCommandRows(int* rowCount);

@@ -15,6 +15,8 @@
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/SettingsImage.h"
 
+#include "../../resources/ResourceIds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -130,6 +132,35 @@ TEST_F(SheetWindowTest, GroupItemsFillTheTwoSubMenus)
     SendMessageW(window, WM_COMMAND, 4601, 0);   // group 2, the second manual one
     EXPECT_EQ(g_groupTable->groups[2].memberCount, 7);
     EXPECT_TRUE(HasMembershipBit(FindStockIndex(Code("7203")), 2));
+    DestroyWindow(window);
+    FreeGroupTables();
+}
+
+struct SheetCommandCase {
+    int id;
+    int handled;
+};
+
+// The sheet's table takes its items and the groups its sub-menus list; a
+// group id beyond the listed ones, and any other id, is left to the caller.
+TEST_F(SheetWindowTest, OnlyItsItemsAndListedGroupsAreTheSheetsCommands)
+{
+    ASSERT_TRUE(AllocateGroupTables());
+    for (int g = 0; g < kGroupCount; ++g) g_groupTable->groups[g].automatic = g % 2 ? 1 : 0;
+    HWND window = OpenShown();
+    g_uiEventLog.nextAnswer = kAnswerNo;   // every group question is declined
+    const SheetCommandCase cases[] = {
+        {ID_SHEET_UNDO, 1},
+        {ID_SHEET_GROUP_LOAD_ITEM, 1},
+        {ID_RANGE_SHEET_GROUP_LOAD + kGroupCount - 1, 1},
+        {ID_RANGE_SHEET_GROUP_LOAD + kGroupCount, 0},
+        {ID_RANGE_SHEET_GROUP_STORE + kGroupCount / 2 - 1, 1},
+        {ID_RANGE_SHEET_GROUP_STORE + kGroupCount / 2, 0},
+        {ID_RANGE_SHEET_GROUP_STORE - 1, 0},
+        {ID_SHEET_OPEN, 0},
+        {IDC_SHEET_CELL_EDIT, 0},
+    };
+    for (const SheetCommandCase& c : cases) EXPECT_EQ(c.handled, OnSheetCommand(window, c.id)) << c.id;
     DestroyWindow(window);
     FreeGroupTables();
 }

@@ -1,4 +1,4 @@
-#include "app/MenuItems_win.h"
+#include "platform/MenuItems_win.h"
 
 void ApplyToEveryItemOf(HMENU menu, int id, MenuItemAction action, bool on)
 {
