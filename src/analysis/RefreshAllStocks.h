@@ -107,8 +107,8 @@ WholeSeriesReads WholeSeriesReadsOf(const SignalSettings* file, const ScenarioTa
 // Where a test stands in for the machine and the user: each member, when
 // set, is asked first. None in the program.
 struct RefreshSeams {
-    int (*threadCount)();                     // 1..8: this many workers whatever the machine
-    bool (*cancelOnceDone)(int32_t done);     // true: cancel the run, done stocks being done
+    int (*threadCount)();                     // 1..8: this many workers whatever the machine (0: its own)
+    bool (*cancelOnceDone)(int32_t done);     // after each stock, with the count done: true cancels a full run
     bool (*cancelQuery)(bool* cancelled);     // true: decided, in place of the progress window (waiting thread)
     bool (*threadRefused)(int number);        // true: worker number cannot be created
     BufferAllocator (*contextAllocator)();    // allocate null: the default (the workers' contexts)
