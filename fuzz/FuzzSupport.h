@@ -6,6 +6,8 @@
 #pragma once
 
 #include "app/LayerHooks.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"

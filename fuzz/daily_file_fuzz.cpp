@@ -9,6 +9,8 @@
 // leaves it as it was.
 #include "FuzzSupport.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "stockdb/DailyFileDamage.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PriceSeries.h"

@@ -9,6 +9,7 @@
 // of an expensive stock, and the field readers walk the text on their own.
 #include "FuzzSupport.h"
 
+#include "observers/PlatformTestHooks.h"
 #include "stockdb/CsvText.h"
 #include "stockdb/MarketCalendar.h"
 #include "stockdb/PriceCache.h"

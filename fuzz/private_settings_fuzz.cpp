@@ -7,6 +7,7 @@
 // The saved image loads back as it was, as a whole file.
 #include "FuzzSupport.h"
 
+#include "observers/UiEventLog.h"
 #include "stockdb/ImageFieldRules.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"

@@ -11,6 +11,7 @@
 #include "FuzzSupport.h"
 
 #include "chart/Palette.h"
+#include "observers/UiEventLog.h"
 #include "stockdb/ScreenPattern.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SettingsImageRules.h"

@@ -6,6 +6,7 @@
 // series of the first record's stock is adjusted with it.
 #include "FuzzSupport.h"
 
+#include "observers/UiEventLog.h"
 #include "stockdb/Codes.h"
 #include "stockdb/PriceSeries.h"
 #include "stockdb/SplitTable.h"

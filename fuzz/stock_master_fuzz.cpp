@@ -12,6 +12,7 @@
 // that is refused must leave the table as it was.
 #include "FuzzSupport.h"
 
+#include "observers/PlatformTestHooks.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/StockTable.h"
 

@@ -15,6 +15,7 @@
 // code and by name.
 #include "FuzzSupport.h"
 
+#include "observers/PlatformTestHooks.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 

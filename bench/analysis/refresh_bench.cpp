@@ -39,6 +39,7 @@
 #include "analysis/RefreshAllStocks.h"
 #include "analysis/SignalFile.h"
 #include "demodata/DemoReady.h"
+#include "observers/RefreshTestHooks.h"
 #include "simulator/ScenarioMarkers.h"
 #include "simulator/Scenarios.h"
 #include "stockdb/SeriesBlockPool.h"

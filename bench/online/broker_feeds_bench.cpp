@@ -9,6 +9,7 @@
 #include "app/LayerHooks.h"
 #include "app/RealtimeQuotes.h"
 #include "analysis/GroupFile.h"
+#include "observers/PlatformTestHooks.h"
 #include "online/BrokerFeeds.h"
 #include "online/FeedQueue.h"
 #include "online/HistoryMerge.h"

@@ -14,6 +14,7 @@
 #include "analysis/Groups.h"
 #include "analysis/OperandValues.h"
 #include "analysis/RefreshAllStocks.h"
+#include "observers/RefreshTestHooks.h"
 #include "simulator/BacktestEngine.h"
 #include "simulator/Scenarios.h"
 #include "support/BenchMarket.h"

@@ -18,6 +18,7 @@
 #include "analysis/OperandValues.h"
 #include "analysis/RefreshAllStocks.h"
 #include "analysis/SignalFile.h"
+#include "observers/RefreshTestHooks.h"
 #include "simulator/ScenarioMarkers.h"
 #include "simulator/Scenarios.h"
 #include "support/BenchMarket.h"

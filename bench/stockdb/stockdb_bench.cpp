@@ -4,6 +4,7 @@
 // the program adds to the file system's own cost. The files are in the page
 // cache after the first pass, for the loaders and the plain reads alike.
 #include "demodata/DemoMarket.h"
+#include "observers/PlatformTestHooks.h"
 #include "platform/Platform.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SeriesBlockPool.h"

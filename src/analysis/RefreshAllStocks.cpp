@@ -31,9 +31,12 @@
 #include <system_error>
 #include <thread>
 
-RefreshTestHooks g_refreshTestHooks;
-
 namespace {
+
+const RefreshSeams kNoRefreshSeams = {};
+const RefreshSeams* s_refreshSeams = &kNoRefreshSeams;
+const RefreshSeams& Seams() { return *s_refreshSeams; }
+BufferAllocator SeamAllocator(BufferAllocator (*seam)()) { return seam ? seam() : BufferAllocator{}; }
 
 constexpr uint16_t kMarketOneFlag = 0x100;            // the market the advance/decline ratio counts
 constexpr auto kWaitStep = std::chrono::milliseconds(200);
@@ -184,7 +187,7 @@ void ForEachScenarioSignal(const Scenario& scenario, AddSignal add)
 
 // The series a worker's context holds are read by nothing but the operand
 // values of the last two bars, unless the workers compute every bar.
-bool OnlyOperandBarsRead() { return !g_refreshTestHooks.wholeSeries; }
+bool OnlyOperandBarsRead() { return !(Seams().wholeSeries && Seams().wholeSeries()); }
 
 // The computation shared by the workers and RefreshOneStock, on series
 // prepared by PrepareSeries; a worker's context (operandBarsOnly) leaves
@@ -282,8 +285,7 @@ bool RefreshStockAt(int index, ChartContext* ctx, RefreshRun& run)
 void NoteDone(RefreshRun& run)
 {
     const int32_t done = run.doneCount.fetch_add(1) + 1;
-    const int cancelAt = g_refreshTestHooks.cancelAfterDone;
-    if (cancelAt > 0 && done >= cancelAt && !run.updateOnly) run.cancelled = true;
+    if (Seams().cancelOnceDone && Seams().cancelOnceDone(done) && !run.updateOnly) run.cancelled = true;
 }
 
 void EndWorker(RefreshRun& run)
@@ -302,7 +304,7 @@ uint32_t RefreshWorker(RefreshWorkerBlock* block)
 {
     RefreshRun& run = *block->run;
     uint32_t result = 1;
-    if (AllocKernelScratchWith(OrDefault(g_refreshTestHooks.scratchAllocator))) {
+    if (AllocKernelScratchWith(OrDefault(SeamAllocator(Seams().scratchAllocator)))) {
         for (int32_t i = run.nextStockIndex.fetch_add(1); i < run.stocks && !run.cancelled;
              i = run.nextStockIndex.fetch_add(1)) {
             if (run.job) {
@@ -322,7 +324,7 @@ uint32_t RefreshWorker(RefreshWorkerBlock* block)
 // std::thread reports a thread it could not create only by throwing.
 bool StartWorker(int number, std::thread* handle, RefreshWorkerBlock* block)
 {
-    if (g_refreshTestHooks.refusedThreads & (1u << number)) return false;
+    if (Seams().threadRefused && Seams().threadRefused(number)) return false;
     try {
         *handle = std::thread(RefreshWorker, block);
     } catch (const std::system_error&) {
@@ -333,7 +335,9 @@ bool StartWorker(int number, std::thread* handle, RefreshWorkerBlock* block)
 
 bool IsCancelRequested()
 {
-    return g_refreshTestHooks.cancelQuery ? g_refreshTestHooks.cancelQuery() : IsProgressCancelled();
+    bool cancelled = false;
+    if (Seams().cancelQuery && Seams().cancelQuery(&cancelled)) return cancelled;
+    return IsProgressCancelled();
 }
 
 // Cancel stops a full run only: an update-only run belongs to an import
@@ -412,7 +416,7 @@ int MachineThreadCount()
 
 int ChooseThreadCount()
 {
-    const int forced = g_refreshTestHooks.forcedThreadCount;
+    const int forced = Seams().threadCount ? Seams().threadCount() : 0;
     if (forced >= 1 && forced <= kMaxRefreshThreads) return forced;
     return MachineThreadCount();
 }
@@ -444,14 +448,15 @@ WorkerContexts AllocWorkerContexts(int wanted)
     WorkerContexts out;
     out.contexts = static_cast<ChartContext*>(calloc(static_cast<size_t>(wanted), sizeof(ChartContext)));
     if (!out.contexts) return out;
-    if (!g_refreshTestHooks.contextAllocator.allocate) {
+    const BufferAllocator allocator = SeamAllocator(Seams().contextAllocator);
+    if (!allocator.allocate) {
         out.block = AllocChartContextsInBlock(out.contexts, wanted);
         if (out.block) {
             out.ready = wanted;
             return out;
         }
     }
-    out.ready = AllocBufferByBuffer(out.contexts, wanted, OrDefault(g_refreshTestHooks.contextAllocator));
+    out.ready = AllocBufferByBuffer(out.contexts, wanted, OrDefault(allocator));
     return out;
 }
 
@@ -521,6 +526,8 @@ int RunStockPool(const StockPoolJob& job)
 }
 
 int StockPoolThreadCount() { return MachineThreadCount(); }
+
+void SetRefreshSeams(const RefreshSeams* seams) { s_refreshSeams = seams ? seams : &kNoRefreshSeams; }
 
 int RefreshThreadCount(int processors, bool memoryKnown, uint64_t availablePhysicalBytes)
 {

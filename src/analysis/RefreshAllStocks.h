@@ -104,16 +104,15 @@ struct WholeSeriesReads {
 };
 WholeSeriesReads WholeSeriesReadsOf(const SignalSettings* file, const ScenarioTable* own, const GroupTable* groups);
 
-// ------------------------------------------------------------ tests
-
-// The product never sets them.
-struct RefreshTestHooks {
-    int forcedThreadCount = 0;             // 1..8: this many workers whatever the machine
-    int cancelAfterDone = 0;               // > 0: the run is cancelled once this many stocks are done
-    bool (*cancelQuery)() = nullptr;       // asked on the waiting thread in place of the progress window
-    uint32_t refusedThreads = 0;           // bit t: worker t cannot be created
-    BufferAllocator contextAllocator = {};  // allocate null: the default (the workers' contexts)
-    BufferAllocator scratchAllocator = {};  // the same for the workers' kernel scratch
-    bool wholeSeries = false;              // the workers compute every bar of every series
+// Where a test stands in for the machine and the user: each member, when
+// set, is asked first. None in the program.
+struct RefreshSeams {
+    int (*threadCount)();                     // 1..8: this many workers whatever the machine (0: its own)
+    bool (*cancelOnceDone)(int32_t done);     // after each stock, with the count done: true cancels a full run
+    bool (*cancelQuery)(bool* cancelled);     // true: decided, in place of the progress window (waiting thread)
+    bool (*threadRefused)(int number);        // true: worker number cannot be created
+    BufferAllocator (*contextAllocator)();    // allocate null: the default (the workers' contexts)
+    BufferAllocator (*scratchAllocator)();    // the same for the workers' kernel scratch
+    bool (*wholeSeries)();                    // true: the workers compute every bar of every series
 };
-extern RefreshTestHooks g_refreshTestHooks;
+void SetRefreshSeams(const RefreshSeams* seams);

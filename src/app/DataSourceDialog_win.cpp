@@ -226,7 +226,7 @@ int RunDataSourceDialog()
 {
     // Where the program's questions are recorded rather than shown, this one
     // is answered as a recorded message box is: OK on what the settings hold.
-    if (g_uiRecordOnly) return 1;
+    if (IsUiRecorded()) return 1;
     DataSourceState state = {};
     state.source = g_privateSettings.dataSource >= 0 && g_privateSettings.dataSource < kSources ? g_privateSettings.dataSource : 0;
     state.classic = g_privateSettings.classicService;

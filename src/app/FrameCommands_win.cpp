@@ -65,7 +65,6 @@
 #include <iterator>
 
 RuntimeMenuTables g_runtimeMenus = {};
-CommandLog g_commandLog = {};
 
 namespace {
 
@@ -80,6 +79,7 @@ void OpenWithShell(const char* address)
 }
 ShellOpener s_shellOpener = OpenWithShell;
 bool s_longCommandRunning = false;
+LongCommandRefusalObserver s_longCommandRefusalObserver = nullptr;
 
 // --- Small pieces ------------------------------------------------------------
 
@@ -393,24 +393,21 @@ int PaneOptionCount() { return 32; }
 int SubLineCount() { return 32; }
 void SortKeyItem(int id)
 {
-    g_commandLog.lastRangeOffset = id - ID_RANGE_SORT_KEY;
     SetFocusedGroupSortKey(g_runtimeMenus.sortKeys[id - ID_RANGE_SORT_KEY]);
 }
 void GroupItem(int id)
 {
     const bool fromChart = id >= ID_RANGE_GROUP_FROM_CHART;
-    g_commandLog.lastRangeOffset = id - (fromChart ? ID_RANGE_GROUP_FROM_CHART : ID_RANGE_GROUP_FROM_LIST);
-    AddFocusedStockToGroup(g_runtimeMenus.groups[g_commandLog.lastRangeOffset], fromChart);
+    const int offset = id - (fromChart ? ID_RANGE_GROUP_FROM_CHART : ID_RANGE_GROUP_FROM_LIST);
+    AddFocusedStockToGroup(g_runtimeMenus.groups[offset], fromChart);
 }
 void PaneOption(int id)
 {
-    g_commandLog.lastRangeOffset = id - ID_RANGE_PANE_OPTION;
     // Only a bit the menu offered for the pane still selected.
     if (IsPaneOptionItemLive(id - ID_RANGE_PANE_OPTION)) FlipSelectedPaneOption(id - ID_RANGE_PANE_OPTION);
 }
 void SubLine(int id)
 {
-    g_commandLog.lastRangeOffset = id - ID_RANGE_LINE_SUBLINE;
     if (IsSubLineItemLive(id - ID_RANGE_LINE_SUBLINE)) FlipTrendLineSubLine(id - ID_RANGE_LINE_SUBLINE);
 }
 
@@ -653,7 +650,7 @@ void RunRow(const CommandRow& row, int id)
     const bool isLong = (row.flags & kCommandLong) != 0;
     if (isLong && s_longCommandRunning) {
         // A long command pumps messages: a second one waits its turn.
-        ++g_commandLog.refusedWhileLong;
+        if (s_longCommandRefusalObserver) s_longCommandRefusalObserver();
         BeepRefusal();
         return;
     }
@@ -689,6 +686,7 @@ void ApplyCommandMenuStates(HMENU menu)
 }
 
 void SetShellOpener(ShellOpener opener) { s_shellOpener = opener ? opener : OpenWithShell; }
+void SetLongCommandRefusalObserver(LongCommandRefusalObserver observer) { s_longCommandRefusalObserver = observer; }
 
 void TrackPatternPopup(int index, POINT screenPoint)
 {

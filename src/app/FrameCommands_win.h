@@ -27,9 +27,7 @@ void ApplyCommandMenuStates(HMENU menu);
 // the address and open nothing.
 using ShellOpener = void (*)(const char* address);
 void SetShellOpener(ShellOpener opener);
-// What a range row last did, for tests.
-struct CommandLog {
-    int lastRangeOffset;       // offset of the last run-time range item that ran
-    int refusedWhileLong;      // long commands refused while one ran
-};
-extern CommandLog g_commandLog;
+// Told each time a long command is refused because another one still
+// runs; none in the program (a test watches the refusals through it).
+using LongCommandRefusalObserver = void (*)();
+void SetLongCommandRefusalObserver(LongCommandRefusalObserver observer);

@@ -55,20 +55,3 @@ void FrameDisplayRefreshValueWindow();
 bool FrameDisplayAnyGroupComboDropped();
 // The stock sheets that show the stock repainted.
 void FrameDisplayRedrawSheetsForStock(PackedStockCode code);
-
-// The native body's record.
-struct FrameDisplayLog {
-    int invalidations;
-    int paints;
-    int titles;
-    int refills[kChartSlots];
-    int selectedRows[kChartSlots];
-    bool controlsShown[kChartSlots];
-    int listRows[kChartSlots];        // rows of the list as last filled
-    int valueWindowRefreshes;
-    bool groupComboDropped;           // what FrameDisplayAnyGroupComboDropped answers
-    int sheetRedraws;
-    int cursorMarkDrawings;
-};
-extern FrameDisplayLog g_frameDisplayLog;
-void ResetFrameDisplayLog();

@@ -2,7 +2,7 @@
 // exists only as a record of what it would show. Charts are measured as if
 // every byte were 8 pixels wide and every line 12 pixels high.
 #include "app/ChartSlots.h"
-#include "app/FrameDisplay.h"
+#include "app/FrameDisplay_posix.h"
 #include "app/FrameGroups.h"
 #include "stockdb/SettingsImage.h"
 

@@ -17,8 +17,6 @@
 
 #include <algorithm>
 
-FrameDisplayLog g_frameDisplayLog;
-
 namespace {
 
 bool IsSlot(int slot) { return slot >= 0 && slot < kChartSlots; }
@@ -38,8 +36,6 @@ void MoveTo(HWND window, const ChartRect& rect)
 GdiTextMeasure s_measure;
 
 }  // namespace
-
-void ResetFrameDisplayLog() { g_frameDisplayLog = FrameDisplayLog{}; }
 
 FrameMetrics FrameDisplayMetrics()
 {

@@ -24,14 +24,18 @@
 #include <cstring>
 #include <string>
 
-PrintLog g_printLog = {};
-
 namespace {
 
 PrintDialogRunner s_printDialog = PrintDlgA;
 PageSetupRunner s_pageSetupDialog = PageSetupDlgA;
 // The picture the page-setup sample shows while the dialog runs.
 HENHMETAFILE s_printMetafile = nullptr;
+PrintJobObserver s_printJobObserver = nullptr;
+
+void TellJobStep(PrintJobStep step, const wchar_t* documentName)
+{
+    if (s_printJobObserver) s_printJobObserver(step, documentName);
+}
 
 HWND MainWindow() { return g_frameWindows.frame; }
 
@@ -224,8 +228,7 @@ void PrintPages(HDC printer, HENHMETAFILE picture, int copies)
         PrintableRect(GetDeviceCaps(printer, HORZRES), GetDeviceCaps(printer, VERTRES), g_printSettings);
     const RECT target = {printable.left, printable.top, printable.right, printable.bottom};
     const std::wstring name = DocumentName();
-    wcsncpy(g_printLog.documentName, name.c_str(), 255);
-    g_printLog.documentName[255] = L'\0';
+    TellJobStep(PrintJobStep::Named, name.c_str());
     DOCINFOW document = {};
     document.cbSize = sizeof document;
     document.lpszDocName = name.c_str();
@@ -237,19 +240,19 @@ void PrintPages(HDC printer, HENHMETAFILE picture, int copies)
         const bool printed = StartPage(printer) > 0 && (DrawMetafileFitted(printer, target, picture), EndPage(printer) > 0);
         if (!printed) {
             AbortDoc(printer);
-            ++g_printLog.jobsAborted;
+            TellJobStep(PrintJobStep::Aborted, name.c_str());
             char text[200];
             snprintf(text, sizeof text, kTextPrintPageFailed, copy);
             Tell(text);
             return;
         }
-        ++g_printLog.pagesPrinted;
+        TellJobStep(PrintJobStep::PagePrinted, name.c_str());
     }
     if (EndDoc(printer) <= 0) {
         Tell(kTextPrintEndFailed);
         return;
     }
-    ++g_printLog.jobsEnded;
+    TellJobStep(PrintJobStep::Ended, name.c_str());
 }
 
 void RunPrintDialogAndPrint(HENHMETAFILE picture)
@@ -402,3 +405,5 @@ void SetPrintDialogRunners(PrintDialogRunner print, PageSetupRunner pageSetup)
     s_printDialog = print ? print : PrintDlgA;
     s_pageSetupDialog = pageSetup ? pageSetup : PageSetupDlgA;
 }
+
+void SetPrintJobObserver(PrintJobObserver observer) { s_printJobObserver = observer; }

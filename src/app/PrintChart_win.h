@@ -25,11 +25,8 @@ using PrintDialogRunner = BOOL(WINAPI*)(PRINTDLGA* dialog);
 using PageSetupRunner = BOOL(WINAPI*)(PAGESETUPDLGA* dialog);
 void SetPrintDialogRunners(PrintDialogRunner print, PageSetupRunner pageSetup);
 
-// What the last print job did, for tests.
-struct PrintLog {
-    int pagesPrinted;
-    int jobsAborted;
-    int jobsEnded;
-    wchar_t documentName[256];
-};
-extern PrintLog g_printLog;
+// The steps of a print job, told to the observer as they happen; none in
+// the program (a test follows the job through it).
+enum class PrintJobStep { Named, PagePrinted, Aborted, Ended };
+using PrintJobObserver = void (*)(PrintJobStep step, const wchar_t* documentName);
+void SetPrintJobObserver(PrintJobObserver observer);

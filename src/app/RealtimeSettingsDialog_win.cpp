@@ -134,7 +134,7 @@ void OpenRealtimeSettingsDialog()
 {
     // Where the program's questions are recorded rather than shown, nothing
     // is asked and nothing changes.
-    if (g_uiRecordOnly) return;
+    if (IsUiRecorded()) return;
     RealtimeDialogState state = {};
     state.working = {g_privateSettings.pollIntervalSeconds, g_privateSettings.dailyApiLimit, g_privateSettings.slowDown,
                      g_privateSettings.batchSize};

@@ -14,13 +14,3 @@ void HideTimeBackBar();
 void RefreshTimeBackBar();
 // The menus' state and the frame's layout after the mode changed.
 void OnTimeBackModeChanged();
-
-// The native body's record.
-struct TimeBackBarLog {
-    bool shown;
-    int refreshes;
-    int modeChanges;
-    char label[64];
-    bool buttonEnabled;
-};
-extern TimeBackBarLog g_timeBackBarLog;

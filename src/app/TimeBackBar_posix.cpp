@@ -1,4 +1,5 @@
 // Native body of the time-back bar: a record of what it would show.
+#include "app/TimeBackBar_posix.h"
 #include "app/TimeBackBar.h"
 
 #include "app/TimeBackMode.h"

@@ -22,8 +22,6 @@
 
 #include <algorithm>
 
-TimeBackBarLog g_timeBackBarLog;
-
 namespace {
 
 constexpr int kBarId = 450;
@@ -65,13 +63,13 @@ void SetChildFont(HWND child)
 void EnableButtonByMark()
 {
     if (s_bar.button) EnableWindow(s_bar.button, IsTimeBackRecalculationDue());
-    g_timeBackBarLog.buttonEnabled = IsTimeBackRecalculationDue();
 }
 
 void UpdateTimeBackDateLabel()
 {
-    FormatTimeBackDateLabel(g_timeBackBarLog.label, sizeof g_timeBackBarLog.label);
-    if (s_bar.label) SetWindowTextW(s_bar.label, WideFromCp932(g_timeBackBarLog.label).c_str());
+    char label[64];
+    FormatTimeBackDateLabel(label, sizeof label);
+    if (s_bar.label) SetWindowTextW(s_bar.label, WideFromCp932(label).c_str());
 }
 
 void UpdateTimeBackScroll()
@@ -335,7 +333,6 @@ void FitTimeBackBarToFont()
 void ShowTimeBackBar()
 {
     CreateBarIfNeeded();
-    g_timeBackBarLog.shown = true;
     if (!s_bar.bar) return;
     ClampTimeBackBar(false);
     MoveBarToStoredPlace();
@@ -349,13 +346,11 @@ void ShowTimeBackBar()
 
 void HideTimeBackBar()
 {
-    g_timeBackBarLog.shown = false;
     if (s_bar.bar) ShowWindow(s_bar.bar, SW_HIDE);
 }
 
 void RefreshTimeBackBar()
 {
-    ++g_timeBackBarLog.refreshes;
     UpdateTimeBackScroll();
     EnableButtonByMark();
     UpdateMenus();
@@ -364,7 +359,6 @@ void RefreshTimeBackBar()
 
 void OnTimeBackModeChanged()
 {
-    ++g_timeBackBarLog.modeChanges;
     UpdateMenus();
     LayoutFrame();
     if (FrameWindow()) InvalidateRect(FrameWindow(), nullptr, FALSE);

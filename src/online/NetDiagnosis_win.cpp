@@ -491,7 +491,7 @@ uint32_t ResolveHostAddresses(const char* host, char* v4, size_t v4Size, char* v
     return 0;
 }
 
-void SetNameResolverForTest(NameResolver resolver) { s_resolver.store(resolver); }
+void SetNameResolver(NameResolver resolver) { s_resolver.store(resolver); }
 
 uint32_t ProbeTcpConnect(const addrinfo* address, uint16_t port, uint32_t timeoutMs, uint32_t* elapsedMs)
 {

@@ -29,7 +29,7 @@ void StartNetDiag(HWND dialog);
 uint32_t ResolveHostAddresses(const char* host, char* v4, size_t v4Size, char* v6, size_t v6Size, addrinfo** list);
 // Tests replace the resolver's getaddrinfo (null: the system's again).
 using NameResolver = int (*)(const char* host, const addrinfo* hints, addrinfo** list);
-void SetNameResolverForTest(NameResolver resolver);
+void SetNameResolver(NameResolver resolver);
 // A non-blocking TCP connect to the address on the port, waiting at most
 // timeoutMs: 0 or the socket error (10060 on the time-out, 10061 for a
 // refusal without a pending error); *elapsedMs always written.

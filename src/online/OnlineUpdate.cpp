@@ -89,7 +89,7 @@ void OfferProgramUpdate(const char* list, uint32_t length)
 {
     ProgramUpdateEntry entry;
     if (length < kSmallestVersionList || !FindProgramUpdateEntry(list, length, g_programVersion, &entry)) return;
-    char notes[sizeof g_updateDialogRecord.notes];
+    char notes[kUpdateNotesBytes];
     const size_t kept = entry.notesLength < sizeof notes - 1 ? entry.notesLength : sizeof notes - 1;
     memcpy(notes, list + entry.notesOffset, kept);
     notes[kept] = 0;
@@ -275,7 +275,12 @@ void ShowRunResult(int32_t archives, bool pricesNew, bool masterNew, bool splitN
 
 }  // namespace
 
-UpdateDialogRecord g_updateDialogRecord = {};
+namespace {
+const UpdateDialogObserver* s_updateDialogObserver = nullptr;
+}
+
+void SetUpdateDialogObserver(const UpdateDialogObserver* observer) { s_updateDialogObserver = observer; }
+const UpdateDialogObserver* CurrentUpdateDialogObserver() { return s_updateDialogObserver; }
 
 bool OnlineUpdateRunning() { return g_onlineUpdateRunning != 0; }
 

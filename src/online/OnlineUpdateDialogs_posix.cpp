@@ -1,21 +1,17 @@
-// The native build records what the two dialogs of the online update
-// would show.
+// The native build has no windows: the two dialogs of the online update
+// reach only an observer.
 #include "online/OnlineUpdate.h"
-
-#include <cstdio>
-#include <cstring>
 
 int ShowUpdateNotice(const char* notes)
 {
-    ++g_updateDialogRecord.noticesShown;
-    snprintf(g_updateDialogRecord.notes, sizeof g_updateDialogRecord.notes, "%s", notes);
-    return g_updateDialogRecord.noticeAnswer;
+    const UpdateDialogObserver* observer = CurrentUpdateDialogObserver();
+    int answer = 0;
+    if (observer && observer->notice) observer->notice(notes, &answer);
+    return answer;
 }
 
 void ShowUpdateDone(const char* title, const char (&texts)[3][kUpdateDoneTextBytes], bool robotLinkEnabled)
 {
-    ++g_updateDialogRecord.doneShown;
-    snprintf(g_updateDialogRecord.doneTitle, sizeof g_updateDialogRecord.doneTitle, "%s", title);
-    memcpy(g_updateDialogRecord.doneTexts, texts, sizeof g_updateDialogRecord.doneTexts);
-    g_updateDialogRecord.robotButtonEnabled = robotLinkEnabled;
+    const UpdateDialogObserver* observer = CurrentUpdateDialogObserver();
+    if (observer && observer->done) observer->done(title, texts, robotLinkEnabled);
 }

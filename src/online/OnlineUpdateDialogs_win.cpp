@@ -37,14 +37,21 @@ INT_PTR CALLBACK UpdateNoticeDlgProc(HWND dialog, UINT message, WPARAM wParam, L
     return FALSE;
 }
 
+// What dialog 230 shows.
+struct UpdateDoneContent {
+    const char* title;
+    const char (*texts)[3][kUpdateDoneTextBytes];
+    bool robotLinkEnabled;
+};
+
 INT_PTR CALLBACK UpdateDoneDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
-        const auto& texts = *reinterpret_cast<const char(*)[3][kUpdateDoneTextBytes]>(lParam);
+        const auto& content = *reinterpret_cast<const UpdateDoneContent*>(lParam);
         const int ids[3] = {IDC_DONE_PRICES, IDC_DONE_STOCK_INFO, IDC_DONE_SPLITS};
-        for (int i = 0; i < 3; ++i) SetDlgItemTextW(dialog, ids[i], WideFromCp932(texts[i]).c_str());
-        SetDlgItemTextW(dialog, IDC_DONE_TITLE, WideFromCp932(g_updateDialogRecord.doneTitle).c_str());
-        EnableWindow(GetDlgItem(dialog, IDC_DONE_ROBOT_LINK), g_updateDialogRecord.robotButtonEnabled);
+        for (int i = 0; i < 3; ++i) SetDlgItemTextW(dialog, ids[i], WideFromCp932((*content.texts)[i]).c_str());
+        SetDlgItemTextW(dialog, IDC_DONE_TITLE, WideFromCp932(content.title).c_str());
+        EnableWindow(GetDlgItem(dialog, IDC_DONE_ROBOT_LINK), content.robotLinkEnabled);
         return TRUE;
     }
     if (message == WM_COMMAND) {
@@ -59,9 +66,9 @@ INT_PTR CALLBACK UpdateDoneDlgProc(HWND dialog, UINT message, WPARAM wParam, LPA
 
 int ShowUpdateNotice(const char* notes)
 {
-    ++g_updateDialogRecord.noticesShown;
-    snprintf(g_updateDialogRecord.notes, sizeof g_updateDialogRecord.notes, "%s", notes);
-    if (g_uiRecordOnly) return g_updateDialogRecord.noticeAnswer;
+    const UpdateDialogObserver* observer = CurrentUpdateDialogObserver();
+    int answer = 0;
+    if (observer && observer->notice && observer->notice(notes, &answer)) return answer;
     return static_cast<int>(DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_UPDATE_NOTICE),
                                             static_cast<HWND>(GetMainWindowRef()), UpdateNoticeDlgProc,
                                             reinterpret_cast<LPARAM>(notes)));
@@ -69,11 +76,9 @@ int ShowUpdateNotice(const char* notes)
 
 void ShowUpdateDone(const char* title, const char (&texts)[3][kUpdateDoneTextBytes], bool robotLinkEnabled)
 {
-    ++g_updateDialogRecord.doneShown;
-    snprintf(g_updateDialogRecord.doneTitle, sizeof g_updateDialogRecord.doneTitle, "%s", title);
-    memcpy(g_updateDialogRecord.doneTexts, texts, sizeof g_updateDialogRecord.doneTexts);
-    g_updateDialogRecord.robotButtonEnabled = robotLinkEnabled;
-    if (g_uiRecordOnly) return;
+    const UpdateDialogObserver* observer = CurrentUpdateDialogObserver();
+    if (observer && observer->done && observer->done(title, texts, robotLinkEnabled)) return;
+    const UpdateDoneContent content = {title, &texts, robotLinkEnabled};
     DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_UPDATE_DONE), static_cast<HWND>(GetMainWindowRef()),
-                    UpdateDoneDlgProc, reinterpret_cast<LPARAM>(&texts));
+                    UpdateDoneDlgProc, reinterpret_cast<LPARAM>(&content));
 }

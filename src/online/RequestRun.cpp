@@ -179,7 +179,7 @@ RequestDeadlines GetRequestDeadlines()
     return deadlines;
 }
 
-void SetRequestDeadlinesForTest(const RequestDeadlines* deadlines)
+void OverrideRequestDeadlines(const RequestDeadlines* deadlines)
 {
     if (deadlines) s_testDeadlines = *deadlines;
     s_testDeadlinesSet = deadlines != nullptr;

@@ -25,7 +25,7 @@ struct RequestDeadlines {
 // replaces them in-process.
 RequestDeadlines GetRequestDeadlines();
 RequestDeadlines DefaultRequestDeadlines();
-void SetRequestDeadlinesForTest(const RequestDeadlines* deadlines);   // null: the environment's again
+void OverrideRequestDeadlines(const RequestDeadlines* deadlines);   // null: the environment's again
 // "c,r,t" (each 1..3,600,000) as deadlines; false for anything else.
 bool ParseRequestDeadlines(const char* text, RequestDeadlines* deadlines);
 

@@ -159,46 +159,35 @@ UtcTime PlatformGetUtcTime();
 UtcTime UtcTimeOf(int64_t time64, int millisecond);
 int64_t Time64OfCalendar(int year, int month, int day, int hour, int minute, int second);
 
-// Test hooks. The product never sets them; tests use them to make a chosen
-// file operation fail, to skip the retry sleeps, to pretend a memory load
-// and to set the clock. They are consulted by both bodies. Close only tells
-// (the file is already closed; what the hook returns is not used), so that a
-// test can hold a thread once its file is free again.
+// Where a test stands in for the system: to make a chosen file operation
+// fail, to fill the disk, to take over the retry sleeps, to pretend a
+// memory load, to set the clock and to choose the special folders. Each
+// member, when set, is asked first; one that answers (returns true, or an
+// error code) decides. None in the program. Both bodies consult them. Close
+// only tells (the file is already closed; what is returned is not used),
+// so that a test can hold a thread once its file is free again.
 enum class FileOperation { Open, Read, Write, Flush, Replace, Rename, Close };
 constexpr int kFileOperationKinds = 7;
-using FileFaultHook = int32_t (*)(FileOperation operation, const char* path, void* context);
-struct PlatformTestHooks {
-    FileFaultHook fileFault = nullptr;   // returns an error code to inject, 0 to go on
-    void* fileFaultContext = nullptr;
-    // The bytes the disk still takes, over all writes (-1: no limit). A
-    // write beyond them takes what is left, then nothing, and reports no
-    // error, as a write to a full disk can.
-    std::atomic<int64_t> writeRoomBytes{-1};
-    bool skipSleeps = false;             // record the sleeps instead of sleeping
-    std::atomic<uint64_t> sleptMilliseconds{0};   // total of the recorded sleeps
-    bool memoryOverride = false;
-    MemoryStatus memory = {};
-    bool clockOverride = false;
-    LocalTime clock = {};
-    std::atomic<uint32_t> tickCount{0};  // PlatformTickCount while clockOverride is set
-    int32_t clockZoneSeconds = 0;        // the test clock's offset east of UTC
-    int clockMillisecond = 0;            // the test clock's milliseconds
-    // Special folders in place of the system's (index: SpecialFolder); the
-    // native body has none other. missing makes every look-up fail.
-    const char* specialFolders[kSpecialFolderKinds] = {nullptr, nullptr, nullptr, nullptr};
-    bool specialFoldersMissing = false;
+struct PlatformSeams {
+    int32_t (*fileFault)(FileOperation operation, const char* path);   // the error to inject, 0 to go on
+    uint32_t (*writeRoom)(uint32_t len);                 // how many of len bytes the disk still takes
+    bool (*sleep)(uint32_t milliseconds);                // true: taken over, no sleep
+    bool (*tickCount)(uint32_t* ticks);
+    bool (*memory)(MemoryStatus* status);
+    bool (*localTime)(LocalTime* time);
+    bool (*moment)(int64_t* time64, int* millisecond);   // seconds since 1970 UTC
+    // *found: whether the folder exists, out holding it.
+    bool (*specialFolder)(SpecialFolder folder, char* out, size_t size, bool* found);
 };
-extern PlatformTestHooks g_platformTestHooks;
+void SetPlatformSeams(const PlatformSeams* seams);
 
-// Shared by both bodies: the injected error for an operation, or 0.
+// Shared by both bodies: what the seams decide, each false (or 0) when
+// none decides and the system answers.
 int32_t InjectedFileFault(FileOperation operation, const char* path);
-// Shared by both bodies: how many of len bytes a write may take while a
-// test limits the room on the disk (len when it does not).
-uint32_t WriteRoomForTest(uint32_t len);
-// Shared by both bodies: true when the sleep was recorded and must not happen.
-bool RecordSleepForTest(uint32_t milliseconds);
-// Shared by both bodies: true (and the moment) while the test clock is set.
-bool TestClockTime64(int64_t* time64);
-// Shared by both bodies: true when a test decides the special folder (then
-// *found tells whether it exists and out holds it).
+uint32_t WritableBytes(uint32_t len);   // len when nothing limits the room
+bool SleepTakenOver(uint32_t milliseconds);
+bool StandInTickCount(uint32_t* ticks);
+bool StandInMemoryStatus(MemoryStatus* status);
+bool StandInLocalTime(LocalTime* time);
+bool StandInMoment(int64_t* time64, int* millisecond);
 bool OverriddenSpecialFolder(SpecialFolder folder, char* out, size_t size, bool* found);

@@ -3,16 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-PlatformTestHooks g_platformTestHooks;
-
-int32_t InjectedFileFault(FileOperation operation, const char* path)
-{
-    if (!g_platformTestHooks.fileFault) return 0;
-    return g_platformTestHooks.fileFault(operation, path, g_platformTestHooks.fileFaultContext);
-}
-
 namespace {
 
+const PlatformSeams* s_seams = nullptr;
 char s_baseFolder[kBasedPathBytes];
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -46,32 +39,27 @@ const char* PathFromBase(const char* path, BasedPath* out)
     return written >= 0 && static_cast<size_t>(written) < sizeof out->text ? out->text : nullptr;
 }
 
-uint32_t WriteRoomForTest(uint32_t len)
+void SetPlatformSeams(const PlatformSeams* seams) { s_seams = seams; }
+
+int32_t InjectedFileFault(FileOperation operation, const char* path)
 {
-    int64_t room = g_platformTestHooks.writeRoomBytes.load();
-    for (;;) {
-        if (room < 0) return len;
-        const int64_t taken = room < int64_t{len} ? room : int64_t{len};
-        if (g_platformTestHooks.writeRoomBytes.compare_exchange_weak(room, room - taken))
-            return static_cast<uint32_t>(taken);
-    }
+    return s_seams && s_seams->fileFault ? s_seams->fileFault(operation, path) : 0;
 }
 
-bool RecordSleepForTest(uint32_t milliseconds)
+uint32_t WritableBytes(uint32_t len) { return s_seams && s_seams->writeRoom ? s_seams->writeRoom(len) : len; }
+bool SleepTakenOver(uint32_t milliseconds) { return s_seams && s_seams->sleep && s_seams->sleep(milliseconds); }
+bool StandInTickCount(uint32_t* ticks) { return s_seams && s_seams->tickCount && s_seams->tickCount(ticks); }
+bool StandInMemoryStatus(MemoryStatus* status) { return s_seams && s_seams->memory && s_seams->memory(status); }
+bool StandInLocalTime(LocalTime* time) { return s_seams && s_seams->localTime && s_seams->localTime(time); }
+
+bool StandInMoment(int64_t* time64, int* millisecond)
 {
-    if (!g_platformTestHooks.skipSleeps) return false;
-    g_platformTestHooks.sleptMilliseconds += milliseconds;
-    if (g_platformTestHooks.clockOverride) g_platformTestHooks.tickCount += milliseconds;
-    return true;
+    return s_seams && s_seams->moment && s_seams->moment(time64, millisecond);
 }
 
 bool OverriddenSpecialFolder(SpecialFolder folder, char* out, size_t size, bool* found)
 {
-    const char* path = g_platformTestHooks.specialFolders[static_cast<int>(folder)];
-    if (!g_platformTestHooks.specialFoldersMissing && !path) return false;
-    *found = !g_platformTestHooks.specialFoldersMissing && path && snprintf(out, size, "%s", path) < static_cast<int>(size);
-    if (!*found && size) out[0] = 0;
-    return true;
+    return s_seams && s_seams->specialFolder && s_seams->specialFolder(folder, out, size, found);
 }
 
 namespace {
@@ -112,13 +100,4 @@ UtcTime UtcTimeOf(int64_t time64, int millisecond)
     const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2));
     return UtcTime{year, month, day, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
                    static_cast<int>(seconds % 60), millisecond};
-}
-
-bool TestClockTime64(int64_t* time64)
-{
-    if (!g_platformTestHooks.clockOverride) return false;
-    const LocalTime& clock = g_platformTestHooks.clock;
-    *time64 = Time64OfCalendar(clock.year, clock.month, clock.day, clock.hour, clock.minute, clock.second) -
-              g_platformTestHooks.clockZoneSeconds;
-    return true;
 }

@@ -125,7 +125,7 @@ int32_t PlatformWriteFile(FileHandle file, const void* buffer, uint32_t len, uin
     *done = 0;
     if (int32_t injected = InjectedFileFault(FileOperation::Write, nullptr)) return injected;
     const char* cursor = static_cast<const char*>(buffer);
-    len = WriteRoomForTest(len);
+    len = WritableBytes(len);
     while (*done < len) {
         ssize_t put = write(Descriptor(file), cursor + *done, len - *done);
         if (put < 0) {
@@ -258,13 +258,14 @@ bool PlatformGetCurrentFolder(char* out, size_t size)
 
 void PlatformSleep(uint32_t milliseconds)
 {
-    if (RecordSleepForTest(milliseconds)) return;
+    if (SleepTakenOver(milliseconds)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 uint32_t PlatformTickCount()
 {
-    if (g_platformTestHooks.clockOverride) return g_platformTestHooks.tickCount.load();
+    uint32_t ticks = 0;
+    if (StandInTickCount(&ticks)) return ticks;
     auto since = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
@@ -368,7 +369,8 @@ MemoryStatus MeasureMemoryStatus()
 // it makes, and the kernel writes /proc/meminfo anew for every read.
 MemoryStatus PlatformGetMemoryStatus()
 {
-    if (g_platformTestHooks.memoryOverride) return g_platformTestHooks.memory;
+    MemoryStatus standIn = {};
+    if (StandInMemoryStatus(&standIn)) return standIn;
     constexpr auto kKeptFor = std::chrono::milliseconds(100);
     static std::mutex lock;
     static MemoryStatus kept = {};
@@ -386,7 +388,8 @@ MemoryStatus PlatformGetMemoryStatus()
 
 LocalTime PlatformGetLocalTime()
 {
-    if (g_platformTestHooks.clockOverride) return g_platformTestHooks.clock;
+    LocalTime standIn = {};
+    if (StandInLocalTime(&standIn)) return standIn;
     time_t now = time(nullptr);
     struct tm parts;
     localtime_r(&now, &parts);
@@ -397,14 +400,16 @@ LocalTime PlatformGetLocalTime()
 int64_t PlatformTime64()
 {
     int64_t moment = 0;
-    if (TestClockTime64(&moment)) return moment;
+    int millisecond = 0;
+    if (StandInMoment(&moment, &millisecond)) return moment;
     return static_cast<int64_t>(time(nullptr));
 }
 
 UtcTime PlatformGetUtcTime()
 {
     int64_t moment = 0;
-    if (TestClockTime64(&moment)) return UtcTimeOf(moment, g_platformTestHooks.clockMillisecond);
+    int millisecond = 0;
+    if (StandInMoment(&moment, &millisecond)) return UtcTimeOf(moment, millisecond);
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     return UtcTimeOf(static_cast<int64_t>(now.tv_sec), static_cast<int>(now.tv_nsec / 1000000));

@@ -78,7 +78,7 @@ int32_t PlatformWriteFile(FileHandle file, const void* buffer, uint32_t len, uin
     *done = 0;
     if (int32_t injected = InjectedFileFault(FileOperation::Write, nullptr)) return injected;
     DWORD put = 0;
-    if (!WriteFile(Handle(file), buffer, WriteRoomForTest(len), &put, nullptr)) return LastError();
+    if (!WriteFile(Handle(file), buffer, WritableBytes(len), &put, nullptr)) return LastError();
     *done = put;
     return 0;
 }
@@ -209,13 +209,14 @@ bool PlatformGetCurrentFolder(char* out, size_t size)
 
 void PlatformSleep(uint32_t milliseconds)
 {
-    if (RecordSleepForTest(milliseconds)) return;
+    if (SleepTakenOver(milliseconds)) return;
     Sleep(milliseconds);
 }
 
 uint32_t PlatformTickCount()
 {
-    if (g_platformTestHooks.clockOverride) return g_platformTestHooks.tickCount.load();
+    uint32_t ticks = 0;
+    if (StandInTickCount(&ticks)) return ticks;
     return GetTickCount();
 }
 
@@ -287,7 +288,8 @@ void PlatformReleaseMemory(void* base, size_t bytes)
 
 MemoryStatus PlatformGetMemoryStatus()
 {
-    if (g_platformTestHooks.memoryOverride) return g_platformTestHooks.memory;
+    MemoryStatus standIn = {};
+    if (StandInMemoryStatus(&standIn)) return standIn;
     MEMORYSTATUSEX status = {};
     status.dwLength = sizeof(status);
     GlobalMemoryStatusEx(&status);
@@ -296,7 +298,8 @@ MemoryStatus PlatformGetMemoryStatus()
 
 LocalTime PlatformGetLocalTime()
 {
-    if (g_platformTestHooks.clockOverride) return g_platformTestHooks.clock;
+    LocalTime standIn = {};
+    if (StandInLocalTime(&standIn)) return standIn;
     SYSTEMTIME now;
     GetLocalTime(&now);
     return LocalTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wDayOfWeek};
@@ -305,7 +308,8 @@ LocalTime PlatformGetLocalTime()
 int64_t PlatformTime64()
 {
     int64_t moment = 0;
-    if (TestClockTime64(&moment)) return moment;
+    int millisecond = 0;
+    if (StandInMoment(&moment, &millisecond)) return moment;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     const uint64_t ticks = static_cast<uint64_t>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
@@ -315,7 +319,8 @@ int64_t PlatformTime64()
 UtcTime PlatformGetUtcTime()
 {
     int64_t moment = 0;
-    if (TestClockTime64(&moment)) return UtcTimeOf(moment, g_platformTestHooks.clockMillisecond);
+    int millisecond = 0;
+    if (StandInMoment(&moment, &millisecond)) return UtcTimeOf(moment, millisecond);
     SYSTEMTIME now;
     GetSystemTime(&now);
     return UtcTime{now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};

@@ -33,22 +33,3 @@ void ProgressDisplayDisableOwnWindows();
 void ProgressDisplayEnableOwnWindows();
 // Handles waiting messages (the bounded pump of the message loop).
 void ProgressDisplayPump();
-
-// What the native body was told (tests only; the Windows body leaves it).
-struct ProgressDisplayLog {
-    bool failCreate;           // set by a test: the next creation fails
-    bool exists;
-    int creations;
-    int pumps;
-    int positionsSent;
-    int lastPosition;
-    int titleStringId;
-    char upperText[256];
-    char lowerText[256];
-    bool upperShown;
-    bool cancelShown, cancelEnabled;
-    bool quitShown, quitEnabled;
-    bool ownWindowsDisabled;
-};
-extern ProgressDisplayLog g_progressDisplayLog;
-void ResetProgressDisplayLog();

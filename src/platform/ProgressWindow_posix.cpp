@@ -3,6 +3,7 @@
 // open unless a test opens it.
 #include "platform/ProgressWindow.h"
 #include "platform/ProgressWindowDisplay.h"
+#include "platform/ProgressWindow_posix.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 // The user-facing notifications that portable code raises: the error box for
-// a Win32 error code and the refusal beep. The Windows body shows them; the
-// native body records them so that tests can see what the user would have
-// been shown.
+// a Win32 error code and the refusal beep. The Windows body shows them; a
+// recorder (below) takes them instead, so that tests see what the user
+// would have been shown.
 #pragma once
 
 #include <cstdint>
@@ -36,29 +36,21 @@ int ShowMessageText(WindowRef owner, const char* text, const char* caption, uint
 // the shell refuses. Recorded, not opened, where notifications are recorded.
 bool OpenFolderInShell(WindowRef owner, const char* path);
 
-// What the native body recorded (tests only; the Windows body leaves it).
-struct UiEventLog {
-    int errorBoxes;
-    int32_t lastErrorCode;
-    char lastErrorText[512];     // code page 932: the error box's text
-    int beeps;
-    int messages;
-    char lastMessage[2048];      // code page 932
-    int nextAnswer;              // what the next message box answers (0 = OK)
-    char lastCaption[64];        // code page 932
-    int captionCount;            // of the boxes whose captions are kept below
-    char captions[8][64];        // the first eight boxes' captions, in order
-    uint32_t lastStyle;
-    int shellOpens;
-    char lastShellOpen[520];     // code page 932
+// Where the notifications go in place of the screen while active() says
+// so: a test installs one that records them, so that no box waits for a
+// click. None in the program; the native body, which has no screen, shows
+// nothing without one (a message box then answers OK).
+struct UiRecorder {
+    bool (*active)();
+    void (*errorBox)(int32_t code);
+    void (*beep)();
+    int (*message)(const char* text, const char* caption, uint32_t style);   // the answer
+    bool (*shellOpen)(const char* path);
 };
-extern UiEventLog g_uiEventLog;
-void ResetUiEventLog();
-// Tests of the Windows build set this so that no box waits for a click:
-// the notifications are then only recorded, as in the native build.
-extern bool g_uiRecordOnly;
-// Shared by both bodies.
-void RecordErrorBox(int32_t code);
-void RecordBeep();
-int RecordMessage(const char* text, const char* caption = nullptr, uint32_t style = 0);
-bool RecordShellOpen(const char* path);
+void SetUiRecorder(const UiRecorder* recorder);
+// True while a recorder takes the notifications: the dialogs that would
+// ask the user then ask nothing (each says what it does instead).
+bool IsUiRecorded();
+// Shared by both bodies: the recorder while it takes the notifications,
+// otherwise null.
+const UiRecorder* ActiveUiRecorder();

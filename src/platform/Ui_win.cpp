@@ -21,8 +21,8 @@ HWND UsableOwner(WindowRef owner)
 
 void ShowErrorCodeBox(WindowRef owner, int32_t code)
 {
-    if (g_uiRecordOnly) {
-        RecordErrorBox(code);
+    if (const UiRecorder* recorder = ActiveUiRecorder()) {
+        recorder->errorBox(code);
         return;
     }
     char text[512];
@@ -33,8 +33,8 @@ void ShowErrorCodeBox(WindowRef owner, int32_t code)
 
 void BeepRefusal()
 {
-    if (g_uiRecordOnly) {
-        RecordBeep();
+    if (const UiRecorder* recorder = ActiveUiRecorder()) {
+        recorder->beep();
         return;
     }
     MessageBeep(MB_ICONEXCLAMATION);
@@ -42,14 +42,14 @@ void BeepRefusal()
 
 int ShowMessageText(WindowRef owner, const char* text, const char* caption, uint32_t style)
 {
-    if (g_uiRecordOnly) return RecordMessage(text, caption, style);
+    if (const UiRecorder* recorder = ActiveUiRecorder()) return recorder->message(text, caption, style);
     std::wstring wideText = WideFromCp932(text), wideCaption = WideFromCp932(caption);
     return MessageBoxW(UsableOwner(owner), wideText.c_str(), wideCaption.c_str(), style);
 }
 
 bool OpenFolderInShell(WindowRef owner, const char* path)
 {
-    if (g_uiRecordOnly) return RecordShellOpen(path);
+    if (const UiRecorder* recorder = ActiveUiRecorder()) return recorder->shellOpen(path);
     const std::wstring wide = WideFromCp932(path);
     const HINSTANCE result = ShellExecuteW(static_cast<HWND>(owner), L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<intptr_t>(result) > 32;

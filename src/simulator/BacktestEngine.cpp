@@ -28,7 +28,7 @@
 #include <mutex>
 #include <vector>
 
-BacktestTestHooks g_backtestTestHooks;
+BacktestObservers g_backtestObservers;
 
 namespace {
 
@@ -469,7 +469,7 @@ bool IsStockTested(const EngineShared& shared, const StockRecord& record)
 bool WorkOnStock(int index, ChartContext* ctx, void* user)
 {
     EngineShared& shared = *static_cast<EngineShared*>(user);
-    if (g_backtestTestHooks.beforeStock) g_backtestTestHooks.beforeStock(index);
+    if (g_backtestObservers.beforeStock) g_backtestObservers.beforeStock(index);
     if (shared.stop) return false;
     StockSlot& slot = shared.slots[index];
     const StockRecord& record = g_stockTable->records[index];
@@ -537,7 +537,7 @@ bool WaitStep(void* user)
     if (abortAsked && !shared.stop) {
         shared.aborted = true;
         shared.stop = true;
-        if (g_backtestTestHooks.abortTaken) g_backtestTestHooks.abortTaken();
+        if (g_backtestObservers.abortTaken) g_backtestObservers.abortTaken();
     }
     if (!shared.limitReached) MergeFinished(shared);
     // The day bar follows the first stock not merged yet.

@@ -52,14 +52,15 @@ int32_t ExitDistance(int32_t percent, int32_t entryPrice);
 // Whole days from one date to another by the calendar (negative backwards).
 int32_t DaysBetween(PackedDate from, PackedDate to);
 
-// ------------------------------------------------------------ tests
-
-// The product never sets them.
-struct BacktestTestHooks {
+// Told of the run's steps as they happen; none in the program (a test
+// holds a worker or watches the abort through them).
+struct BacktestObservers {
     void (*beforeStock)(int index) = nullptr;   // on the worker, before it walks the stock
     void (*abortTaken)() = nullptr;             // on the caller's thread, once the run has taken an abort
 };
-extern BacktestTestHooks g_backtestTestHooks;
+extern BacktestObservers g_backtestObservers;
+
+// ------------------------------------------------------------ tests
 
 // The parts of the engine the tests check one by one.
 

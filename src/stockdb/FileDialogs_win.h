@@ -30,5 +30,5 @@ char* ChooseAndLoadFile(HINSTANCE instance, WindowRef owner, int titleStringId, 
 // A string of the string table as code page 932 text (at most size - 1 bytes).
 void LoadProgramString(HINSTANCE instance, int id, char* out, int size);
 // A message box with texts of the string table; caption 0 is the program's
-// title. Returns the answer (recorded only, while g_uiRecordOnly is set).
+// title. Returns the answer (recorded only, while a recorder takes the notifications).
 int ShowResourceMessageBox(WindowRef owner, int captionStringId, int textStringId, UINT flags);

@@ -9,6 +9,7 @@
 
 #include "analysis/GroupFileTexts.h"
 #include "analysis/GroupTextsTestTexts.h"
+#include "observers/UiEventLog.h"
 #include "stockdb/DamagedTableFileTexts.h"
 #include "stockdb/SaveOutcome.h"
 #include "platform/Platform.h"

@@ -7,6 +7,8 @@
 #include "analysis/RefreshAllStocks.h"
 
 #include "ContextBuffer.h"
+#include "observers/RefreshTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "stockdb/DailyPriceFixture.h"
 
 #include "platform/ProgressWindow.h"

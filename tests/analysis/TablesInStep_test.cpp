@@ -9,6 +9,7 @@
 #include "GroupTestSupport.h"
 
 #include "analysis/TablesInStepTexts.h"
+#include "observers/UiEventLog.h"
 #include "platform/Ui.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "app/Frame_win.h"
 #include "app/MenuTextsTexts.h"
 #include "chart/SharedGdi_win.h"
+#include "observers/UiEventLog.h"
 #include "platform/Cp932_win.h"
 #include "stockdb/PrivateSettings.h"
 

@@ -13,6 +13,8 @@
 #include "chart/ChartTitle.h"
 #include "chart/ChartTitleTexts.h"
 #include "chart/UiWords.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "stockdb/DailyFileDamage.h"
 #include "stockdb/DailyFileDamageTexts.h"
 #include "stockdb/DailyPriceFixture.h"

@@ -15,6 +15,8 @@
 #include "app/RecalculationTexts.h"
 #include "app/Startup_win.h"
 #include "chart/TimeBack.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/Cp932_win.h"
 #include "platform/FileErrorsTexts.h"
 #include "platform/Ui.h"

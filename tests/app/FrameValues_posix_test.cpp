@@ -5,6 +5,7 @@
 #include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
+#include "app/FrameDisplay_posix.h"
 #include "app/FrameValues.h"
 #include "app/FrameView.h"
 #include "chart/PriceScale.h"

@@ -9,6 +9,7 @@
 #include "app/Startup_win.h"
 #include "app/TimeBackBar_win.h"
 #include "chart/SharedGdi_win.h"
+#include "observers/UiEventLog.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"

@@ -15,6 +15,7 @@
 #include "app/Startup_win.h"
 #include "chart/TrendLineCommands.h"
 #include "chart/TrendLines.h"
+#include "observers/UiEventLog.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"

@@ -5,6 +5,8 @@
 
 #include "app/ExitSaveMarks.h"
 #include "app/MessageLoopTexts.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/FileErrors.h"
 #include "platform/FileErrorsTexts.h"
 #include "app/StockSheets.h"

@@ -16,6 +16,8 @@
 #include "app/PrintChart_win.h"
 #include "app/Startup_win.h"
 #include "chart/PrintSettings.h"
+#include "observers/PrintLog_win.h"
+#include "observers/UiEventLog.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 

@@ -5,6 +5,7 @@
 
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"
+#include "observers/UiEventLog.h"
 #include "platform/Ui.h"
 #include "stockdb/ScreenPattern.h"
 #include "stockdb/SettingsImage.h"

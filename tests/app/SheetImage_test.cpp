@@ -2,6 +2,7 @@
 // the checks a file passes in scratch before it replaces a sheet, and the
 // default widths file.
 #include "app/SheetImage.h"
+#include "observers/UiEventLog.h"
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/WholeFile.h"
 

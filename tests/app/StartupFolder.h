@@ -6,6 +6,7 @@
 #include "analysis/AdvanceDecline.h"
 #include "chart/TimeBack.h"
 #include "demodata/DemoMarket.h"
+#include "observers/UiEventLog.h"
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"

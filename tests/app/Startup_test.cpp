@@ -9,6 +9,8 @@
 #include "analysis/GroupFile.h"
 #include "app/StartupTestTexts.h"
 #include "app/StartupTexts.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/DataServiceCalls.h"
 #include "online/OnlineUpdateTexts.h"
 #include "chart/TimeBack.h"

@@ -10,6 +10,8 @@
 #include "app/DataFolderLockTexts.h"
 #include "app/StartupTexts.h"
 #include "app/Startup_win.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/DataServiceCalls.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"

@@ -10,6 +10,7 @@
 #include "app/StockSheets.h"
 #include "app/Startup_win.h"
 #include "chart/SharedGdi_win.h"
+#include "observers/UiEventLog.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/DailyPriceFixture.h"

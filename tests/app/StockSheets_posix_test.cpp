@@ -3,6 +3,7 @@
 #include "app/StockSheets.h"
 #include "platform/ProgressWindow.h"
 #include "platform/ProgressWindowDisplay.h"
+#include "platform/ProgressWindow_posix.h"
 #include "stockdb/DailyPriceFixture.h"
 
 #include <gtest/gtest.h>

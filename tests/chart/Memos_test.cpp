@@ -4,6 +4,8 @@
 #include "chart/Memos.h"
 
 #include "chart/MemosTexts.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/Ui.h"
 #include "stockdb/DamagedTableFileTexts.h"
 #include "stockdb/ScreenPattern.h"

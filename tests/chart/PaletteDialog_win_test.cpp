@@ -8,6 +8,7 @@
 #include "chart/PaletteDialog_win.h"
 #include "chart/SharedGdi_win.h"
 #include "fixtures/PixelCanvas_win.h"
+#include "observers/UiEventLog.h"
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"

@@ -6,6 +6,7 @@
 
 #include "chart/TrendLineNotices.h"
 #include "chart/TrendLines.h"
+#include "observers/UiEventLog.h"
 #include "platform/Ui.h"
 #include "stockdb/SettingsImage.h"
 #include "support/DataFolder.h"

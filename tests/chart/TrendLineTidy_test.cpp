@@ -7,6 +7,7 @@
 #include "chart/TrendLineCommands.h"
 #include "chart/TrendLineNotices.h"
 #include "chart/TrendLines.h"
+#include "observers/UiEventLog.h"
 #include "platform/Ui.h"
 #include "support/DataFolder.h"
 

@@ -6,6 +6,7 @@
 // their rung renumbering, checked against the one-at-a-time removal.
 #include "chart/TrendLines.h"
 
+#include "observers/UiEventLog.h"
 #include "support/DataFolder.h"
 
 #include "analysis/ExtractConditions.h"

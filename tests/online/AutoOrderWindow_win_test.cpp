@@ -8,6 +8,7 @@
 #include "analysis/TrendLineTable.h"
 #include "chart/TrendLines.h"
 #include "demodata/DemoMarket.h"
+#include "observers/UiEventLog.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
 #include "online/RssTestTexts.h"

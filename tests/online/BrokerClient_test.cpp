@@ -1,4 +1,5 @@
 #include "BrokerTestSupport.h"
+#include "observers/PlatformTestHooks.h"
 #include "support/StockCodes.h"
 
 #include "online/BrokerClient.h"

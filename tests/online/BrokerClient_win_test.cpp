@@ -7,6 +7,7 @@
 #include "OnlineTestSupport.h"
 #include "StandIns.h"
 
+#include "observers/PlatformTestHooks.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerPrices.h"
@@ -287,7 +288,7 @@ bool BrokerStopPressed() { return IsProgressCancelled(); }
 TEST_F(BrokerWire, AStoppedRequestLetsItsConnectionGoAtOnce)
 {
     const RequestDeadlines longDeadlines = {60000, 60000, 60000};
-    SetRequestDeadlinesForTest(&longDeadlines);
+    OverrideRequestDeadlines(&longDeadlines);
     const RequestWaitHooks hooks = {PressStopAfterAFewLooks, BrokerStopPressed};
     SetRequestWaitHooks(&hooks);
     standIns_.SetReplies({{"broker", "/e_api_v4r10/request/*", 200, "", "-", "hang", 120000}});
@@ -307,7 +308,7 @@ TEST_F(BrokerWire, AStoppedRequestLetsItsConnectionGoAtOnce)
     EXPECT_TRUE(standIns_.ConnectionsEnded());
     EXPECT_EQ(standIns_.CountConnections().opened, kStops);
     SetRequestWaitHooks(nullptr);
-    SetRequestDeadlinesForTest(nullptr);
+    OverrideRequestDeadlines(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "BrokerTestSupport.h"
 #include "StandIns.h"
 
+#include "observers/UiEventLog.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerFeeds.h"
 #include "online/BrokerFeedsTexts.h"

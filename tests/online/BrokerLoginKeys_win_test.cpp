@@ -8,6 +8,8 @@
 #include "BrokerTestSupport.h"
 #include "StandIns.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerLogin.h"

@@ -1,5 +1,6 @@
 #include "BrokerTestSupport.h"
 
+#include "observers/UiEventLog.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerLogin.h"

@@ -1,5 +1,7 @@
 #include "BrokerTestSupport.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerStop.h"

@@ -11,6 +11,9 @@
 
 #include "app/LayerHooks.h"
 #include "demodata/DemoChart.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
+#include "observers/UpdateDialogRecord.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerLoginTexts.h"
 #include "online/BrokerFiles.h"

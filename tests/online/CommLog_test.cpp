@@ -2,6 +2,7 @@
 // error texts of the network code.
 #include "OnlineTestSupport.h"
 
+#include "observers/PlatformTestHooks.h"
 #include "online/CommLog.h"
 #include "online/CommLogTestTexts.h"
 #include "platform/Platform.h"

@@ -1,5 +1,7 @@
 #include "CredentialTestSupport.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 

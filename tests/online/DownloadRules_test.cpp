@@ -3,6 +3,8 @@
 // services' spacing, the addresses, and the messages and shortcut.
 #include "OnlineTestSupport.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/CommLogTestTexts.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineServices.h"

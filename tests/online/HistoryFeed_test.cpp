@@ -2,6 +2,7 @@
 // notices the idle pass applies, the splits of a reply and the re-logins.
 #include "BrokerTestSupport.h"
 
+#include "observers/UiEventLog.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerFeeds.h"
 #include "online/BrokerFeedsTexts.h"

@@ -5,6 +5,7 @@
 #include "OnlineTestSupport.h"
 #include "StandIns.h"
 
+#include "observers/PlatformTestHooks.h"
 #include "online/CommLog.h"
 #include "online/CommLogTestTexts.h"
 #include "online/HttpHelpers.h"

@@ -7,6 +7,7 @@
 #include "OnlineTestSupport.h"
 #include "StandIns.h"
 
+#include "observers/PlatformTestHooks.h"
 #include "online/CommLog.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"
@@ -117,13 +118,13 @@ protected:
         ASSERT_TRUE(AllocateDownloadBuffers());
         ForgetDataService2Request();
         g_platformTestHooks.skipSleeps = true;
-        SetRequestDeadlinesForTest(&kShortDeadlines);
+        OverrideRequestDeadlines(&kShortDeadlines);
     }
     void TearDown() override
     {
         EXPECT_TRUE(AbandonedRequestsEnded());
         SetRequestWaitHooks(nullptr);
-        SetRequestDeadlinesForTest(nullptr);
+        OverrideRequestDeadlines(nullptr);
         FreeDownloadBuffers();
         UserFoldersTest::TearDown();
     }
@@ -338,7 +339,7 @@ bool StopPressed() { return IsProgressCancelled(); }
 TEST_F(MisbehavingServers, TheUsersStopEndsAWaitingRequest)
 {
     const RequestDeadlines longDeadlines = {60000, 60000, 60000};
-    SetRequestDeadlinesForTest(&longDeadlines);
+    OverrideRequestDeadlines(&longDeadlines);
     const RequestWaitHooks hooks = {PressStopAfterAWhile, StopPressed};
     SetRequestWaitHooks(&hooks);
     for (const Helper& helper : kHelpers) {
@@ -383,7 +384,7 @@ TEST_F(MisbehavingServers, ARunOfStopsHoldsThreadsAndConnectionsFlat)
 {
     constexpr int kStops = 50;
     const RequestDeadlines deadlines = {3000, 3000, 6000};
-    SetRequestDeadlinesForTest(&deadlines);
+    OverrideRequestDeadlines(&deadlines);
     const RequestWaitHooks hooks = {PressStopSoon, StopPressed};
     SetRequestWaitHooks(&hooks);
     const Helper& classic = kHelpers[1];

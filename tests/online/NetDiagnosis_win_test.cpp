@@ -8,6 +8,8 @@
 #include "StandIns.h"
 
 #include "../../resources/ResourceIds.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/CommLogTestTexts.h"
 #include "online/NetDiagnosisTestTexts.h"
 #include "online/NetDiagnosis_win.h"
@@ -332,7 +334,7 @@ TEST_F(NetDiagnosisDialog, ASaveThatFailsSaysHowToCopyInstead)
 TEST_F(NetDiagnosisWin, SilentServersEndByTheirDeadlines)
 {
     const RequestDeadlines shortDeadlines = {1000, 1000, 3000};
-    SetRequestDeadlinesForTest(&shortDeadlines);
+    OverrideRequestDeadlines(&shortDeadlines);
     std::vector<StandInReply> replies = Replies();
     for (size_t k : {size_t{0}, size_t{4}}) {
         replies[k].action = "hang";
@@ -342,7 +344,7 @@ TEST_F(NetDiagnosisWin, SilentServersEndByTheirDeadlines)
     const auto start = std::chrono::steady_clock::now();
     Run();
     const auto waited = std::chrono::steady_clock::now() - start;
-    SetRequestDeadlinesForTest(nullptr);
+    OverrideRequestDeadlines(nullptr);
     EXPECT_LT(waited, std::chrono::seconds(12));
     EXPECT_EQ(result_.servers[0].httpError, kNetErrorTimedOut) << report_;
     EXPECT_TRUE(result_.servers[1].ok) << report_;
@@ -358,14 +360,14 @@ TEST_F(NetDiagnosisWin, SilentServersEndByTheirDeadlines)
 TEST_F(NetDiagnosisWin, TheProbesRunSideBySide)
 {
     const RequestDeadlines longDeadlines = {15000, 15000, 30000};
-    SetRequestDeadlinesForTest(&longDeadlines);
+    OverrideRequestDeadlines(&longDeadlines);
     standIns_.SetReplies(Replies());
     s_lookupsWaiting = 0;
     s_mostLookupsAtOnce = 0;
-    SetNameResolverForTest(GatheringResolver);
+    SetNameResolver(GatheringResolver);
     Run();
-    SetNameResolverForTest(nullptr);
-    SetRequestDeadlinesForTest(nullptr);
+    SetNameResolver(nullptr);
+    OverrideRequestDeadlines(nullptr);
     EXPECT_EQ(NetDiagProbeCount(), s_mostLookupsAtOnce.load());
     EXPECT_EQ(kExpectCodeAllOk, code_) << report_;
 }
@@ -377,17 +379,17 @@ TEST_F(NetDiagnosisWin, TheProbesRunSideBySide)
 TEST_F(NetDiagnosisWin, ASilentResolverEndsEachLookupByItsDeadline)
 {
     const RequestDeadlines shortDeadlines = {300, 1000, 3000};
-    SetRequestDeadlinesForTest(&shortDeadlines);
+    OverrideRequestDeadlines(&shortDeadlines);
     standIns_.SetReplies(Replies());
     s_resolverAnswers = false;
     s_lookupsStarted = 0;
-    SetNameResolverForTest(SilentResolver);
+    SetNameResolver(SilentResolver);
     const auto start = std::chrono::steady_clock::now();
     Run();
     const auto waited = std::chrono::steady_clock::now() - start;
-    SetNameResolverForTest(nullptr);
+    SetNameResolver(nullptr);
     s_resolverAnswers = true;
-    SetRequestDeadlinesForTest(nullptr);
+    OverrideRequestDeadlines(nullptr);
     EXPECT_TRUE(AbandonedRequestsEnded());
     EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_EQ(7, s_lookupsStarted.load());

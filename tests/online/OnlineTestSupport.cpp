@@ -1,5 +1,7 @@
 #include "OnlineTestSupport.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/CommLogTestTexts.h"
 #include "online/RequestRun.h"
 #include "platform/Ui.h"

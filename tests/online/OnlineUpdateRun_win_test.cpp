@@ -11,6 +11,9 @@
 #include "app/LayerHooks.h"
 #include "app/PriceImportRun.h"
 #include "demodata/DemoChart.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
+#include "observers/UpdateDialogRecord.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdate.h"
@@ -451,7 +454,7 @@ class MisbehavingMonthRun : public OnlineUpdateRun, public ::testing::WithParamI
 protected:
     void TearDown() override
     {
-        SetRequestDeadlinesForTest(nullptr);
+        OverrideRequestDeadlines(nullptr);
         EXPECT_TRUE(AbandonedRequestsEnded());
         OnlineUpdateRun::TearDown();
     }
@@ -485,7 +488,7 @@ TEST_P(MisbehavingMonthRun, FailsAloneAndIsToldOnce)
 {
     const MonthFault fault = GetParam().fault;
     const RequestDeadlines shortDeadlines = {1200, 1200, 6000};
-    SetRequestDeadlinesForTest(&shortDeadlines);
+    OverrideRequestDeadlines(&shortDeadlines);
     ServeClassicService(MonthReply(fault));
     ResetUiEventLog();
     const auto start = std::chrono::steady_clock::now();
@@ -542,7 +545,7 @@ protected:
     void TearDown() override
     {
         _putenv_s("VELMORA_PELLIDO_URL", savedAddress_.c_str());
-        SetRequestDeadlinesForTest(nullptr);
+        OverrideRequestDeadlines(nullptr);
         EXPECT_TRUE(AbandonedRequestsEnded());
         OnlineUpdateRun::TearDown();
     }
@@ -590,7 +593,7 @@ TEST_P(FailingServiceRun, EndsWithOneBoxThatSaysWhatHappened)
 {
     const ServerFaultCase& row = GetParam();
     const RequestDeadlines shortDeadlines = {1200, 1200, 6000};
-    SetRequestDeadlinesForTest(&shortDeadlines);
+    OverrideRequestDeadlines(&shortDeadlines);
     ServeFault(row.fault);
     ResetUiEventLog();
 
@@ -660,7 +663,7 @@ bool StopPressed() { return IsProgressCancelled(); }
 TEST_F(OnlineUpdateRun, TheUsersStopDuringASilentMonthKeepsEverythingAsItWas)
 {
     const RequestDeadlines longDeadlines = {60000, 60000, 60000};
-    SetRequestDeadlinesForTest(&longDeadlines);
+    OverrideRequestDeadlines(&longDeadlines);
     ServeClassicService(StandInReply{"pellido", "/data/2026/202611.php", 200, "", Account(), "hang", 3000});
     s_standIns = &standIns_;
     s_pumpsSinceMonthAsked = 0;
@@ -673,7 +676,7 @@ TEST_F(OnlineUpdateRun, TheUsersStopDuringASilentMonthKeepsEverythingAsItWas)
 
     const auto waited = std::chrono::steady_clock::now() - start;
     SetRequestWaitHooks(nullptr);
-    SetRequestDeadlinesForTest(nullptr);
+    OverrideRequestDeadlines(nullptr);
     ClearProgressCancel();
     EXPECT_LT(waited, std::chrono::seconds(20));
     EXPECT_EQ(g_settings.lastPriceDate, kLastHeld);

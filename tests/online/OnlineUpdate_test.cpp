@@ -4,6 +4,8 @@
 // date commands and the texts of the update-complete dialog.
 #include "PriceDownloadFixture.h"
 
+#include "observers/UiEventLog.h"
+#include "observers/UpdateDialogRecord.h"
 #include "online/BrokerMasterTexts.h"
 #include "online/OnlineHooks.h"
 #include "online/OnlineUpdate.h"

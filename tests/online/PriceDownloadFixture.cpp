@@ -1,5 +1,6 @@
 #include "PriceDownloadFixture.h"
 
+#include "observers/PlatformTestHooks.h"
 #include "online/CommLogTestTexts.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"

@@ -4,6 +4,8 @@
 // local stand-in servers under Wine).
 #include "PriceDownloadFixture.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/CommLog.h"
 #include "online/FailureCause.h"
 #include "online/FailureCauseTexts.h"

@@ -1,6 +1,8 @@
 // Whole searches of the saved quote-information pages over a ZAZUVEZI
 // folder into a recorded stand-in of a stock sheet, with the native record
 // of the progress window.
+#include "observers/UiEventLog.h"
+#include "platform/ProgressWindow_posix.h"
 #include "support/DataFolder.h"
 
 #include "online/OnlineLinks.h"

@@ -3,6 +3,7 @@
 // failed round.
 #include "BrokerTestSupport.h"
 
+#include "observers/UiEventLog.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerFeeds.h"
 #include "online/BrokerFeedsTexts.h"

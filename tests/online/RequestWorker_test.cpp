@@ -76,7 +76,7 @@ protected:
     void TearDown() override
     {
         SetRequestWaitHooks(nullptr);
-        SetRequestDeadlinesForTest(nullptr);
+        OverrideRequestDeadlines(nullptr);
     }
 
     // Runs the script and measures the wait; the script's gate opens after.
@@ -194,9 +194,9 @@ TEST_F(RequestWorker, DeadlinesFromTheEnvironmentAndTheTestSeam)
     SetVariable("VELMORA_NET_DEADLINES_MS", "nonsense");
     EXPECT_EQ(GetRequestDeadlines().totalMs, DefaultRequestDeadlines().totalMs);
     const RequestDeadlines seam = {1, 2, 3};
-    SetRequestDeadlinesForTest(&seam);
+    OverrideRequestDeadlines(&seam);
     EXPECT_EQ(GetRequestDeadlines().totalMs, 3u);
-    SetRequestDeadlinesForTest(nullptr);
+    OverrideRequestDeadlines(nullptr);
     SetVariable("VELMORA_NET_DEADLINES_MS", keep);
 }
 

@@ -11,6 +11,8 @@
 #include "chart/PriceScale.h"
 #include "chart/TrendLines.h"
 #include "demodata/DemoMarket.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/CommLogTestTexts.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"

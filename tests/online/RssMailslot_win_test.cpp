@@ -7,6 +7,8 @@
 // could not be opened.
 #include "app/RealtimeQuotes.h"
 #include "demodata/DemoMarket.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
 #include "online/RssTestTexts.h"

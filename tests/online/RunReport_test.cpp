@@ -1,6 +1,7 @@
 // The summary at the end of an online run: the failed items (the first
 // few, then a count), the first error of each kind, the stop, and where
 // the log is; one box at the outermost end, none when nothing went wrong.
+#include "observers/UiEventLog.h"
 #include "online/CommLog.h"
 #include "online/FailureCause.h"
 #include "online/FailureCauseTexts.h"
@@ -92,7 +93,7 @@ TEST_F(RunReportTest, TheFirstItemsAndTheFirstErrorOfEachKind)
 TEST_F(RunReportTest, CausesAreToldInWordsOncePerKind)
 {
     const RequestDeadlines deadlines = {20000, 30000, 180000};
-    SetRequestDeadlinesForTest(&deadlines);
+    OverrideRequestDeadlines(&deadlines);
     BeginRunReport();
     const struct {
         const char* label;
@@ -120,7 +121,7 @@ TEST_F(RunReportTest, CausesAreToldInWordsOncePerKind)
     EXPECT_EQ(Count(text, "  d: "), 0u) << "a reset is a broken connection as an abort is";
     EXPECT_EQ(Count(text, kTextCauseUnreachable), 1u);
     EndRunReport();
-    SetRequestDeadlinesForTest(nullptr);
+    OverrideRequestDeadlines(nullptr);
 }
 
 TEST_F(RunReportTest, AStopIsLoggedOnceAndTold)

@@ -3,6 +3,8 @@
 // the checks on a downloaded table before anything changes, the saves that
 // must succeed before success is reported, the settings image and the
 // refusal of a group file while the simulator holds the edit copy.
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/SettingsApply.h"
 
 #include "analysis/GroupFile.h"

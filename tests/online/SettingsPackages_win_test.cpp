@@ -7,6 +7,7 @@
 #include "StandIns.h"
 
 #include "chart/Memos.h"
+#include "observers/UiEventLog.h"
 #include "online/CommLog.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"
@@ -279,7 +280,7 @@ TEST_F(SettingsPackageDownload, AMissingPackageIsADownloadFailure)
 TEST_F(SettingsPackageDownload, AMisbehavingServerAppliesNothingAndLeavesNothing)
 {
     const RequestDeadlines shortDeadlines = {1200, 1200, 6000};
-    SetRequestDeadlinesForTest(&shortDeadlines);
+    OverrideRequestDeadlines(&shortDeadlines);
     const std::string path = "/support/download/dl_service/x.pw.1.zip";
     const std::string archive = data_ + "\\built.zip";
     ASSERT_TRUE(WriteZipArchive(archive, {{"x.pw.1/memo.dat", MemoFile("package memo")}}));
@@ -321,7 +322,7 @@ TEST_F(SettingsPackageDownload, AMisbehavingServerAppliesNothingAndLeavesNothing
         }
         EXPECT_TRUE(AbandonedRequestsEnded());
     }
-    SetRequestDeadlinesForTest(nullptr);
+    OverrideRequestDeadlines(nullptr);
 }
 
 // The window's download button: only a package that came and was applied

@@ -2,6 +2,7 @@
 // the last day's price list and stock list, and the rebuild command around
 // it (the requests answered by recording stand-ins).
 #include "PriceDownloadFixture.h"
+#include "observers/UiEventLog.h"
 #include "support/StockCodes.h"
 
 #include "online/CommLog.h"

@@ -4,6 +4,7 @@
 #include "OnlineTestSupport.h"
 #include "StandIns.h"
 
+#include "observers/UiEventLog.h"
 #include "online/OnlineLinks.h"
 #include "online/StockMasterTools.h"
 #include "online/StockMasterToolsTexts.h"

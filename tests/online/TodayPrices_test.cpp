@@ -3,6 +3,8 @@
 // series and records that take the bars.
 #include "BrokerTestSupport.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerStop.h"
 #include "online/TodayPrices.h"

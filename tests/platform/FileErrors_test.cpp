@@ -1,5 +1,6 @@
 // The reasons of failed file operations in words: one table for the error
 // box of the lower layers and for every message that lists failed files.
+#include "observers/UiEventLog.h"
 #include "platform/FileErrors.h"
 #include "platform/FileErrorsTexts.h"
 #include "platform/Ui.h"

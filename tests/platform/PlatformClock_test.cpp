@@ -2,6 +2,7 @@
 // follow the test clock (its local time less its zone offset) like the
 // local time and the tick count do, and the calendar conversions they
 // share agree both ways.
+#include "observers/PlatformTestHooks.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // the buttons, and that a closed window ignores every setter.
 #include "platform/ProgressWindow.h"
 #include "platform/ProgressWindowDisplay.h"
+#include "platform/ProgressWindow_posix.h"
 
 #include <gtest/gtest.h>
 

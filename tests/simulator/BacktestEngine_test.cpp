@@ -609,12 +609,12 @@ TEST_F(BacktestThreadsTest, AnAbortKeepsTheStocksBeforeTheFirstUnfinishedOne)
 
     AbortWatch watch;
     const BacktestProgress progress = AbortOnceMerged(&watch);
-    g_backtestTestHooks.beforeStock = [](int index) {
+    g_backtestObservers.beforeStock = [](int index) {
         while (index == kHeldStock && !s_abortAsked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     BacktestOutcome outcome = kBacktestInvalid;
     SheetBuffer aborted = Run(RsiScenario(), BaseSettings(), 4, nullptr, &outcome, progress);
-    g_backtestTestHooks = BacktestTestHooks{};
+    g_backtestObservers = BacktestObservers{};
     EXPECT_EQ(outcome, kBacktestAborted);
     EXPECT_EQ(aborted->partialReason, kSheetPartialCancelled);
     EXPECT_EQ(aborted->partialLastCode, g_stockTable->records[kHeldStock - 1].info.code) << "the last stock merged";
@@ -629,14 +629,14 @@ TEST_F(BacktestThreadsTest, TheCallerIsAskedOnWhileTheWorkersFinishAfterAnAbort)
 {
     AbortWatch watch;
     const BacktestProgress progress = AbortOnceMerged(&watch);
-    g_backtestTestHooks.beforeStock = [](int index) {
+    g_backtestObservers.beforeStock = [](int index) {
         // Bounded: an engine that stops asking fails below instead of hanging.
         for (int waited = 0; index == kHeldStock && !s_askedAfterAbort && waited < 2000; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     };
     BacktestOutcome outcome = kBacktestInvalid;
     Run(RsiScenario(), BaseSettings(), 4, nullptr, &outcome, progress);
-    g_backtestTestHooks = BacktestTestHooks{};
+    g_backtestObservers = BacktestObservers{};
     EXPECT_EQ(outcome, kBacktestAborted);
     EXPECT_TRUE(s_askedAfterAbort.load()) << "asked again while the held stock's worker had not finished";
 }
@@ -655,7 +655,7 @@ struct DayWatch {
 
 TEST_F(BacktestThreadsTest, TheDayProgressStaysWithinTheTestedRange)
 {
-    g_backtestTestHooks.beforeStock = [](int index) {
+    g_backtestObservers.beforeStock = [](int index) {
         if (index == 3) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
     DayWatch watch;
@@ -669,7 +669,7 @@ TEST_F(BacktestThreadsTest, TheDayProgressStaysWithinTheTestedRange)
     };
     BacktestOutcome outcome = kBacktestInvalid;
     Run(RsiScenario(), BaseSettings(), 2, nullptr, &outcome, progress);
-    g_backtestTestHooks = BacktestTestHooks{};
+    g_backtestObservers = BacktestObservers{};
     EXPECT_EQ(outcome, kBacktestFinished);
     EXPECT_GT(watch.calls, 0);
     EXPECT_TRUE(watch.withinRange);

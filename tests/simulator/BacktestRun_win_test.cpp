@@ -3,6 +3,7 @@
 // would discard the live tables), an invalid scenario asks nothing of the
 // tables, and a finished run reads the tables back once, pumps the
 // messages meanwhile and leaves nothing running.
+#include "observers/UiEventLog.h"
 #include "simulator/BacktestRun_win.h"
 #include "simulator/BacktestTextsTexts.h"
 #include "simulator/EngineFixture.h"

@@ -2,6 +2,7 @@
 // marks set in the stock records (own and plug-in set), the edge cases of
 // the lists, the priority order against a plain minimum search, and the
 // refusals and write failures that must leave the old files alone.
+#include "observers/UiEventLog.h"
 #include "simulator/RobotLink.h"
 
 #include "stockdb/DailyPriceFixture.h"

@@ -1,6 +1,7 @@
 // The scenario table: defaults, every validation message in its order,
 // the file (missing, wrong size, unreadable, saved through a temporary
 // file) and group numbers that point nowhere.
+#include "observers/UiEventLog.h"
 #include "simulator/Scenarios.h"
 
 #include "stockdb/DailyPriceFixture.h"

@@ -4,6 +4,7 @@
 // deletion, the function-key tabs, the summary and the asset graph shown,
 // hidden and kept inside the sheet, the close question whose failed save keeps the window, and the
 // extension rule of dropped files.
+#include "observers/UiEventLog.h"
 #include "simulator/SimSheetWindow_win.h"
 #include "simulator/EngineFixture.h"
 #include "simulator/SimSheetFile.h"

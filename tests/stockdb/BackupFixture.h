@@ -5,6 +5,7 @@
 
 #include "DailyPriceFixture.h"
 
+#include "observers/PlatformTestHooks.h"
 #include "stockdb/Backups.h"
 
 #include <cstdlib>

@@ -3,6 +3,8 @@
 // good backups as they were.
 #include "BackupFixture.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/FileErrorsTexts.h"
 #include "stockdb/BackupRun.h"
 #include "stockdb/BackupsTexts.h"

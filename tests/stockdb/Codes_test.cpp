@@ -1,4 +1,5 @@
 // Packed stock codes and dates: the conversions every table and file relies on.
+#include "observers/PlatformTestHooks.h"
 #include "platform/Platform.h"
 #include "stockdb/Codes.h"
 

@@ -2,6 +2,8 @@
 // loads as, the fixed cuts, and how read and write failures are handled.
 #include "DailyPriceFixture.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/FileErrorsTexts.h"
 #include "stockdb/DailyFileDamage.h"
 #include "stockdb/DailyFileDamageTexts.h"

@@ -1,6 +1,8 @@
 // The split list and stock master texts: which lines and rows are taken,
 // the line rule, the processed copies, the dates and marks, and that a text
 // that yields nothing or cannot be written changes nothing.
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/Ui.h"
 #include "stockdb/CsvText.h"
 #include "stockdb/InfoTextImport.h"

@@ -1,5 +1,6 @@
 // The trading calendar: which days the exchange is closed, and the date
 // steps of charts and downloads that rest on it.
+#include "observers/PlatformTestHooks.h"
 #include "platform/Platform.h"
 #include "stockdb/MarketCalendar.h"
 

@@ -3,6 +3,8 @@
 // window, and loads and saves from several threads.
 #include "DailyPriceFixture.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "stockdb/DailyFile.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/SeriesBlockPool.h"

@@ -2,6 +2,9 @@
 
 #include "analysis/AdvanceDecline.h"
 #include "analysis/RefreshAllStocks.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/RefreshTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/ProgressWindow.h"
 #include "stockdb/PriceImport.h"
 #include "stockdb/PriceImportTexts.h"

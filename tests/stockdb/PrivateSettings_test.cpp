@@ -2,6 +2,7 @@
 // normalisation of the data source and the broker's limits at start-up,
 // scrambling and round trips, and the logins surviving unreadable loads and
 // failed saves.
+#include "observers/UiEventLog.h"
 #include "support/DataFolder.h"
 #include "SettingsFileFaults.h"
 #include "platform/Platform.h"

@@ -2,6 +2,7 @@
 // taken and refused, the format migrations, the repairs after a load, the
 // view settings of another image file, scrambling and round trips, and the
 // user's file surviving unreadable loads and failed saves.
+#include "observers/UiEventLog.h"
 #include "support/DataFolder.h"
 #include "SettingsFileFaults.h"
 #include "chart/Palette.h"

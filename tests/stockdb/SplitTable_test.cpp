@@ -1,5 +1,6 @@
 // The split table: ken.dat in its current and old forms, refused damaged
 // files, and the split-adjusted copy of a daily series.
+#include "observers/UiEventLog.h"
 #include "platform/Ui.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/SplitTableTexts.h"

@@ -1,6 +1,8 @@
 // The stock table: loading stock.dat or rebuilding it from the stock master,
 // saving, sorting, the cached lookup by code, record clearing and the merge
 // of a new stock master.
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/Platform.h"
 #include "support/StockCodes.h"
 #include "platform/Ui.h"

@@ -1,6 +1,7 @@
 // The start-up's clean-up of what saves cut short left: the temporary files
 // of whole-file writes in the data folder and its table folders go, without
 // being read, and nothing else is touched.
+#include "observers/UiEventLog.h"
 #include "stockdb/UnfinishedWrites.h"
 
 #include "platform/Ui.h"

@@ -2,6 +2,8 @@
 // held open by another program (driven through the platform's fault hook,
 // with the sleeps recorded instead of slept), and the safe replacement of the
 // old file by a write.
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/FileErrors.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"

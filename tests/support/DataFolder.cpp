@@ -1,5 +1,7 @@
 #include "DataFolder.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/DailyFileDamage.h"

@@ -3,6 +3,7 @@
 // counted, and the stock table and price cache are empty.
 #pragma once
 
+#include "observers/PlatformTestHooks.h"
 #include "platform/Platform.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 // write to a full disk can. Installed through the platform's fault hook.
 #pragma once
 
+#include "observers/PlatformTestHooks.h"
 #include "platform/Platform.h"
 #include "stockdb/WholeFile.h"
 #include "support/DataFolder.h"

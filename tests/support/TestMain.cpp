@@ -1,6 +1,7 @@
 // The entry point of every test executable: no notification may wait for a
 // click, whichever build runs the tests.
 #include "app/LayerHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/Ui.h"
 
 #include <gtest/gtest.h>

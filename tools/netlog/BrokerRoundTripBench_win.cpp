@@ -4,6 +4,7 @@
 //   tests/online/run_with_standins.sh --wine build/windows/tools/velmora_broker_bench.exe
 // which starts the stand-in and exports its address and folder. Not part of
 // the test run.
+#include "observers/PlatformTestHooks.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerPrices.h"

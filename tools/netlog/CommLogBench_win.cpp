@@ -2,6 +2,7 @@
 // Windows (Wine), which opens, appends to and closes the log for every line.
 // The log goes to a temporary folder standing in for the local application
 // data folder, removed afterwards. Not part of the test run.
+#include "observers/PlatformTestHooks.h"
 #include "online/CommLog.h"
 #include "platform/Platform.h"
 

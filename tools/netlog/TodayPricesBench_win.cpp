@@ -6,6 +6,8 @@
 //   tests/online/run_with_standins.sh --wine build/windows/tools/velmora_today_prices_bench.exe
 // Not part of the test run.
 #include "demodata/DemoChart.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
 #include "online/RealtimeBatch.h"

@@ -10,6 +10,7 @@
 #include "analysis/OperandValues.h"
 #include "app/FrameCommands_win.h"
 #include "app/Frame_win.h"
+#include "observers/CommandLog_win.h"
 #include "platform/Cp932_win.h"
 #include "simulator/BacktestEngine.h"
 #include "simulator/BacktestRun_win.h"
@@ -464,8 +465,8 @@ int RunBacktestMenu(int argc, char** argv)
     EditorWithoutChange(frame);
 
     g_backtestThreads = 2;
-    g_backtestTestHooks.beforeStock = HoldStock;
-    g_backtestTestHooks.abortTaken = AbortTaken;
+    g_backtestObservers.beforeStock = HoldStock;
+    g_backtestObservers.abortTaken = AbortTaken;
     const int refusedBefore = g_commandLog.refusedWhileLong;
     RunSeen seen;
     HWND first = RunFromMenu(frame, true, false, &seen);
@@ -509,8 +510,8 @@ int RunBacktestMenu(int argc, char** argv)
     Check(partial && partial->partialReason == kSheetPartialCancelled, "abort: the sheet is marked partial");
     Check(TitleOf(second).find(L"部分結果") != std::wstring::npos && TitleOf(second).find(L"中止") != std::wstring::npos,
           "abort: the title says the result is partial and why");
-    g_backtestTestHooks.beforeStock = nullptr;
-    g_backtestTestHooks.abortTaken = nullptr;
+    g_backtestObservers.beforeStock = nullptr;
+    g_backtestObservers.abortTaken = nullptr;
 
     if (first) ReviewAndSummary(first);
 

@@ -8,6 +8,8 @@
 // window and the dialog are photographed.
 #include "GuiSupport_win.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UpdateDialogRecord.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerFiles.h"
 #include "online/OnlineUpdate.h"

@@ -10,6 +10,7 @@
 // folder in the shell.
 #include "GuiSupport_win.h"
 #include "app/DataSourceDialog.h"
+#include "observers/PlatformTestHooks.h"
 #include "online/BrokerCredentialsTexts.h"
 #include "online/OnlineUpdateTexts.h"
 #include "online/RealtimeSettings.h"

@@ -5,6 +5,7 @@
 // against the report. The user's folders lie inside the data folder.
 #include "GuiSupport_win.h"
 
+#include "observers/PlatformTestHooks.h"
 #include "online/CommLogTexts.h"
 #include "online/NetDiagnosis.h"
 #include "online/NetDiagnosisTexts.h"

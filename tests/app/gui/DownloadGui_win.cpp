@@ -7,6 +7,7 @@
 // dialogs are photographed.
 #include "GuiSupport_win.h"
 
+#include "observers/PlatformTestHooks.h"
 #include "online/OnlineUpdate.h"
 #include "platform/Platform.h"
 #include "stockdb/PrivateSettings.h"

@@ -11,6 +11,7 @@
 #include "app/ChartSlots.h"
 #include "app/Frame_win.h"
 #include "chart/ChartLayout.h"
+#include "observers/PlatformTestHooks.h"
 #include "online/BrokerClient.h"
 #include "online/BrokerFeeds.h"
 #include "online/BrokerFeedsTexts.h"

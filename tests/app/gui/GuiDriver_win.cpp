@@ -50,6 +50,8 @@
 #include "demodata/DemoChart.h"
 #include "demodata/DemoMarket.h"
 #include "fixtures/PixelCanvas_win.h"
+#include "observers/PlatformTestHooks.h"
+#include "observers/UiEventLog.h"
 #include "platform/Cp932_win.h"
 #include "platform/FolderLock_win.h"
 #include "platform/Platform.h"

@@ -18,6 +18,7 @@
 #include "demodata/DemoChart.h"
 #include "demodata/DemoMarket.h"
 #include "fixtures/PixelCanvas_win.h"
+#include "observers/PlatformTestHooks.h"
 #include "platform/Cp932_win.h"
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"

@@ -20,6 +20,7 @@
 #include "app/PatternCommands.h"
 #include "chart/ChartLayout.h"
 #include "chart/PrintSettings.h"
+#include "observers/PrintLog_win.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
 #include "fixtures/PixelCanvas_win.h"

@@ -19,6 +19,7 @@
 #include "app/PatternCommands.h"
 #include "chart/PriceScale.h"
 #include "chart/TrendLines.h"
+#include "observers/PlatformTestHooks.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
 #include "platform/Platform.h"

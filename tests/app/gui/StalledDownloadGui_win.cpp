@@ -8,6 +8,8 @@
 // with the stop in the communication log.
 #include "GuiSupport_win.h"
 
+#include "observers/PlatformTestHooks.h"
+#include "observers/UpdateDialogRecord.h"
 #include "online/CommLog.h"
 #include "online/CommLogTexts.h"
 #include "online/OnlineUpdate.h"
