@@ -1,4 +1,4 @@
-#include "app/FrameCommands.h"
+#include "app/CommandTable.h"
 
 const CommandRow* FindCommandRow(const CommandRow* rows, int rowCount, int id)
 {

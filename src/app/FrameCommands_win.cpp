@@ -8,6 +8,7 @@
 #include "app/FrameDisplay.h"
 #include "app/FrameGroups.h"
 #include "app/FrameState.h"
+#include "app/FrameFonts_win.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
 #include "app/FrameWindows_win.h"

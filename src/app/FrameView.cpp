@@ -15,8 +15,6 @@
 
 #include <algorithm>
 
-FrameState g_frame;
-
 namespace {
 
 // A stock list shows a group only while the groups are shown, the chart
@@ -73,20 +71,6 @@ void PlaceDetailColumn(int slot, const FrameAreas& areas, int32_t detailListWidt
 }
 
 }  // namespace
-
-void ResetFrameState()
-{
-    FrameState& frame = g_frame;
-    frame.hoverSlot = frame.hoverPane = frame.hoverBar = -1;
-    frame.cursorSlot = frame.cursorPane = frame.cursorBar = -1;
-    frame.cursorMarksShown = 0;
-    frame.selectedSlot = 0;
-    frame.selectedPane = 0;
-    frame.dragMode = 0;
-    frame.searchBoxShown = 0;
-    frame.patternPopupIndex = 0;
-    frame.exiting = false;
-}
 
 void LayoutFrame()
 {
