@@ -3,7 +3,7 @@
 #include "analysis/ComputeIndicators.h"
 #include "analysis/RefreshAllStocks.h"
 #include "app/FrameDisplay.h"
-#include "app/FrameRedraw.h"
+#include "app/FrameView.h"
 #include "chart/PriceScale.h"
 #include "chart/TimeBack.h"
 #include "stockdb/PeriodBars.h"

@@ -64,7 +64,6 @@
 #include <cstdio>
 #include <iterator>
 
-RuntimeMenuTables g_runtimeMenus = {};
 CommandLog g_commandLog = {};
 
 namespace {

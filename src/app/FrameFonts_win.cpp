@@ -2,7 +2,7 @@
 // every child, the layout and the bars.
 #include "app/FrameFonts_win.h"
 
-#include "app/FrameRedraw.h"
+#include "app/FrameView.h"
 #include "app/FrameWindows_win.h"
 #include "app/StockLists_win.h"
 #include "app/TimeBackBar_win.h"

@@ -3,6 +3,8 @@
 #include "app/ChartSlots.h"
 #include "app/FrameCommands.h"
 #include "app/FrameCommands_win.h"
+#include "app/FrameDisplay_win.h"
+#include "app/FrameMouse_win.h"
 #include "app/FrameLayout.h"
 #include "app/FrameValues.h"
 #include "app/FrameView.h"
@@ -14,6 +16,7 @@
 #include "app/Startup.h"
 #include "app/StartupState_win.h"
 #include "app/StockLists_win.h"
+#include "app/StockSheetWindow_win.h"
 #include "app/TimeBackBar_win.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"
@@ -39,17 +42,13 @@ static_assert(sizeof(SettingsImage::windowPlacement) == kPlacementBytes);
 
 int g_frameCreationFaultAt = 0;
 
-LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
 namespace {
 
-constexpr int kTextChars = 101;
 constexpr int kListItemWidth = 512, kListItemHeight = 48;
 constexpr int kToolbarButtons = 32;
 constexpr int kToolbarImageSize = 16;
 constexpr int kIndicatorMenuPosition = 4;
 
-wchar_t s_valueWindowClassName[kTextChars];
 // Set while a failed start destroys the frame: nothing of it is kept.
 bool s_discarding = false;
 
@@ -238,16 +237,6 @@ bool AbandonFrame(HWND frame, const char* failedPart)
     return false;
 }
 
-// The value window's name is string 158, read here too: classes may be
-// registered before the start-up's strings are loaded.
-const wchar_t* ValueWindowClassName()
-{
-    if (!s_valueWindowClassName[0] &&
-        LoadStringW(Instance(), IDS_VALUE_WINDOW_CLASS, s_valueWindowClassName, kTextChars) <= 0)
-        s_valueWindowClassName[0] = 0;
-    return s_valueWindowClassName;
-}
-
 HWND FrameHandle() { return g_frameWindows.frame; }
 bool FrameClosing() { return g_frame.exiting; }
 void NoteFrameInput() { NoteUserInput(GetTickCount()); }
@@ -297,28 +286,12 @@ bool CreateFrameChildren(HWND frame, const char** failedPart)
 
 }  // namespace
 
-bool RegisterFrameClasses(HINSTANCE instance)
-{
-    WNDCLASSEXW frameClass = {};
-    frameClass.cbSize = sizeof frameClass;
-    frameClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    frameClass.lpfnWndProc = FrameWndProc;
-    frameClass.hInstance = instance;
-    frameClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_PROGRAM_LARGE));
-    frameClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM_SMALL), IMAGE_ICON,
-                                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    frameClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    frameClass.lpszMenuName = MAKEINTRESOURCEW(IDM_MAIN_MENU);
-    frameClass.lpszClassName = FrameClassName();
-    if (!RegisterClassExW(&frameClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-    return RegisterTimeBackBarClass(instance) && RegisterValueWindowClass(instance, ValueWindowClassName());
-}
-
 bool CreateFrameWindow()
 {
     g_frameWindows = FrameWindows{};
     g_frame = FrameState{};
     SetFrameMenuUpdater(RefreshFrameMenus);
+    SetFrameDisplayHooks(FrameDisplayHooks{RefreshCrosshair, FillGroupMemberList, RedrawSheetsForStock});
     ResetFrameState();
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);

@@ -8,12 +8,10 @@
 #pragma once
 
 #include "app/FrameWindows_win.h"
+#include "app/FrameWndProc_win.h"
 
 #include <windows.h>
 
-// Registers the frame class (icons 107 and 108, menu 241). True when it is
-// registered, also by an earlier call.
-bool RegisterFrameClasses(HINSTANCE instance);
 // Creates the frame hidden with its children, menus and toolbar, its chart
 // slots loaded, and makes it the main window. False (after telling the
 // user what could not be made) when any of them failed: nothing is left.
