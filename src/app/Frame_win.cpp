@@ -18,6 +18,7 @@
 #include "app/StockLists_win.h"
 #include "app/StockSheetWindow_win.h"
 #include "app/TimeBackBar_win.h"
+#include "app/TimeBackMode.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"
 #include "chart/ValueWindow_win.h"
@@ -319,6 +320,7 @@ bool CreateFrameWindow()
     if (!CreateFrameChildren(frame, &failedPart)) return AbandonFrame(frame, failedPart);
 
     ResetFrameState();
+    SetTimeBackBarActions(TimeBackBarActions{ScrollTimeBack, RecalculateForTimeBackDay, OnTimeBackBarClosed});
     CreateTimeBackBar();
     HMENU mainMenu = GetMenu(frame);
     g_frameWindows.indicatorMenu = mainMenu ? GetSubMenu(mainMenu, kIndicatorMenuPosition) : nullptr;

@@ -3,6 +3,7 @@
 // commands of the main window, saving and the clipboard.
 #pragma once
 
+#include "app/StockSheetCommands.h"
 #include "stockdb/Codes.h"
 
 #include <windows.h>

@@ -8,6 +8,7 @@
 
 #include "app/QuoteSearchLinks_win.h"
 #include "app/SheetImage.h"
+#include "app/StockSheetWindow.h"
 #include "app/StockSheetCommands_win.h"
 
 #include <windows.h>
