@@ -2,7 +2,7 @@
 // from the settings, each chart laid out before it is invalidated.
 #include "app/FrameView.h"
 
-#include "app/ChartLinks.h"
+#include "app/ChartScroll.h"
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameLayout.h"

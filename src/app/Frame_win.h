@@ -8,7 +8,6 @@
 #pragma once
 
 #include "app/FrameWindows_win.h"
-#include "app/FrameWndProc_win.h"
 
 #include <windows.h>
 

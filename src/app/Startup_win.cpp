@@ -2,6 +2,7 @@
 
 #include "analysis/IndicatorRestriction.h"
 #include "app/DataFolderLock_win.h"
+#include "app/FrameWndProc_win.h"
 #include "app/Frame_win.h"
 #include "app/LayerHooks.h"
 #include "app/MessagePump_win.h"
