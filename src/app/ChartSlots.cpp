@@ -3,7 +3,6 @@
 #include "analysis/ComputeIndicators.h"
 #include "analysis/RefreshAllStocks.h"
 #include "app/FrameDisplay.h"
-#include "app/FrameRedraw.h"
 #include "chart/PriceScale.h"
 #include "chart/TimeBack.h"
 #include "stockdb/PeriodBars.h"

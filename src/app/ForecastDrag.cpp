@@ -2,7 +2,7 @@
 
 #include "analysis/ComputeIndicators.h"
 #include "app/ChartSlots.h"
-#include "app/FrameRedraw.h"
+#include "app/FrameView.h"
 #include "app/MouseDrag.h"
 #include "chart/PriceScale.h"
 #include "stockdb/Limits.h"

@@ -8,6 +8,7 @@
 #include "app/FrameDisplay.h"
 #include "app/FrameGroups.h"
 #include "app/FrameState.h"
+#include "app/FrameFonts_win.h"
 #include "app/FrameView.h"
 #include "app/FrameWindowTexts.h"
 #include "app/FrameWindows_win.h"
@@ -64,7 +65,6 @@
 #include <cstdio>
 #include <iterator>
 
-RuntimeMenuTables g_runtimeMenus = {};
 
 namespace {
 

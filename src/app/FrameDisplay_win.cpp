@@ -4,10 +4,8 @@
 #include "app/ChartSlots.h"
 #include "app/CursorMarks_win.h"
 #include "app/FrameDisplay.h"
-#include "app/FrameMouse_win.h"
+#include "app/FrameDisplay_win.h"
 #include "app/FrameWindows_win.h"
-#include "app/StockLists_win.h"
-#include "app/StockSheetWindow_win.h"
 #include "chart/MemoGeometry.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TextMeasure_win.h"
@@ -35,7 +33,12 @@ void MoveTo(HWND window, const ChartRect& rect)
 // The measuring DC lives as long as the frame: layouts run many times.
 GdiTextMeasure s_measure;
 
+// What the display asks of the windows above it (installed with the frame).
+FrameDisplayHooks s_hooks = {};
+
 }  // namespace
+
+void SetFrameDisplayHooks(const FrameDisplayHooks& hooks) { s_hooks = hooks; }
 
 FrameMetrics FrameDisplayMetrics()
 {
@@ -111,7 +114,7 @@ void FrameDisplayRefillGroupControls(int slot)
     if (!IsSlot(slot)) return;
     const ChartSlot& chart = CurrentSlot(slot);
     if (g_frameWindows.groupCombos[slot]) SendMessageW(g_frameWindows.groupCombos[slot], CB_SETCURSEL, chart.group, 0);
-    FillGroupMemberList(chart.group, g_frameWindows.stockLists[slot], chart.code);
+    if (s_hooks.fillGroupMemberList) s_hooks.fillGroupMemberList(chart.group, g_frameWindows.stockLists[slot], chart.code);
 }
 
 int FrameDisplayListSelection(int slot)
@@ -157,7 +160,10 @@ void FrameDisplayDrawCursorMarks()
     g_frame.cursorMarksShown = 1;
 }
 
-void FrameDisplayRefreshCrosshair() { RefreshCrosshair(); }
+void FrameDisplayRefreshCrosshair()
+{
+    if (s_hooks.refreshCrosshair) s_hooks.refreshCrosshair();
+}
 
 void FrameDisplayRefreshValueWindow()
 {
@@ -173,4 +179,7 @@ bool FrameDisplayAnyGroupComboDropped()
     return false;
 }
 
-void FrameDisplayRedrawSheetsForStock(PackedStockCode code) { RedrawSheetsForStock(code); }
+void FrameDisplayRedrawSheetsForStock(PackedStockCode code)
+{
+    if (s_hooks.redrawSheetsForStock) s_hooks.redrawSheetsForStock(code);
+}

@@ -1,8 +1,11 @@
 #include "app/FrameLayout.h"
 
+#include "app/ChartSlots.h"
 #include "app/FrameCommands.h"
+#include "app/PatternCommandsTexts.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -154,4 +157,11 @@ void StatusBarPartEdges(int32_t u, int32_t textWidth, int32_t clientWidth, bool 
     edges[2] = pastFetchRunning ? clientWidth - 3 * u : clientWidth;
     edges[1] = std::min(std::max(u, textWidth + 16), edges[2]);
     edges[3] = clientWidth;
+}
+
+void FormatFrameTitle(char* out, size_t size)
+{
+    char name[kPatternNameBytes];
+    snprintf(name, sizeof name, "%s", CurrentScreenPattern().name);
+    snprintf(out, size, kTextFrameTitle, name);
 }

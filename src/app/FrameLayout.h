@@ -11,6 +11,7 @@
 #include "chart/ChartLayout.h"
 #include "stockdb/ScreenPattern.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int32_t kSplitterWidth = 4;
@@ -79,3 +80,6 @@ ToolbarButtonState ToolbarStateOf(int command, const ScreenPattern& pattern, int
 // widest character of its font, textWidth the width of the longest status
 // text of part 1.
 void StatusBarPartEdges(int32_t u, int32_t textWidth, int32_t clientWidth, bool pastFetchRunning, int32_t (&edges)[4]);
+
+// "Velmora22　－　<name of the current pattern>", code page 932.
+void FormatFrameTitle(char* out, size_t size);

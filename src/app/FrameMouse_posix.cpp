@@ -1,4 +1,4 @@
 // Without windows there is no pointer to follow.
-#include "app/FrameLoopHooks.h"
+#include "app/FrameMouse.h"
 
 void TrackMouseIdle() {}

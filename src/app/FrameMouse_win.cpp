@@ -84,15 +84,6 @@ HCURSOR ProgramCursor(int id)
 
 bool KeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
-// The slot's chart with its series, or null.
-ChartView* UsableView(int slot)
-{
-    ChartView* view = SlotView(slot);
-    return IsShownSlot(slot) && HasChartContextBuffers(view) ? view : nullptr;
-}
-
-bool IsPaneOf(int slot, int pane) { return UsableView(slot) && pane >= 0 && pane < LayoutPaneCount(CurrentSlot(slot)); }
-
 int PaneKindAt(int slot, int pane)
 {
     const int kind = CurrentSlot(slot).paneKinds[std::clamp(pane, 0, kMaxPanesPerChart - 1)];
@@ -951,45 +942,6 @@ void TrackMouseIdle()
         ClearCursor();
         RefreshCrosshair();
     }
-}
-
-void DrawCursorMarks(HDC dc, bool drawBarBox, bool drawLine)
-{
-    const int slot = g_frame.cursorSlot;
-    const ChartView* view = UsableView(slot);
-    if (!view || !Frame()) return;
-    const bool own = dc == nullptr;
-    if (own) dc = GetDC(Frame());
-    if (!dc) return;
-    const int saved = SaveDC(dc);
-    const ChartSlot& chart = CurrentSlot(slot);
-    const ChartRect plot = DeflatedPlotColumn(view->layout);
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-    for (int32_t i = 0; i < std::clamp(g_mirroredBoxes.count, 0, kMaxMirroredBoxes); ++i) {
-        const RECT box = ToRect(g_mirroredBoxes.boxes[i]);
-        DrawFocusRect(dc, &box);
-    }
-    IntersectClipRect(dc, plot.left, plot.top, plot.right, plot.bottom);
-    bool drawn = false;
-    if (drawBarBox && g_frame.cursorBar >= 0) {
-        const ChartRect box = IntersectRects(
-            BarBoxRect(view->layout, LayoutPaneCount(chart), LastShownBar(chart, *view), g_frame.cursorBar), plot);
-        if (!IsEmptyRect(box)) {
-            const RECT rect = ToRect(box);
-            DrawFocusRect(dc, &rect);
-            drawn = true;
-        }
-    }
-    // The line only across a pane's plot: not over the captions' rows
-    // between the panes or the date axis.
-    const int pane = g_frame.cursorPane;
-    const bool inPlot = IsPaneOf(slot, pane) && g_frame.cursorY >= view->layout.panes[pane].plotRect.top &&
-                        g_frame.cursorY < view->layout.panes[pane].plotRect.bottom;
-    if ((drawn || drawLine) && drawLine && g_settings.guideLineShown && inPlot)
-        PatBlt(dc, plot.left, g_frame.cursorY, plot.right - plot.left, 1, DSTINVERT);
-    RestoreDC(dc, saved);
-    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-    if (own) ReleaseDC(Frame(), dc);
 }
 
 // --- Pointer shapes ---------------------------------------------------------------------

@@ -6,6 +6,8 @@
 // (FrameWndProc_win.cpp) calls in here.
 #pragma once
 
+#include "app/FrameMouse.h"
+
 #include <windows.h>
 
 #include <cstdint>

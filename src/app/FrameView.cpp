@@ -2,7 +2,7 @@
 // from the settings, each chart laid out before it is invalidated.
 #include "app/FrameView.h"
 
-#include "app/ChartLinks.h"
+#include "app/ChartScroll.h"
 #include "app/ChartSlots.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameLayout.h"
@@ -14,8 +14,6 @@
 #include "stockdb/SettingsImage.h"
 
 #include <algorithm>
-
-FrameState g_frame;
 
 namespace {
 
@@ -73,20 +71,6 @@ void PlaceDetailColumn(int slot, const FrameAreas& areas, int32_t detailListWidt
 }
 
 }  // namespace
-
-void ResetFrameState()
-{
-    FrameState& frame = g_frame;
-    frame.hoverSlot = frame.hoverPane = frame.hoverBar = -1;
-    frame.cursorSlot = frame.cursorPane = frame.cursorBar = -1;
-    frame.cursorMarksShown = 0;
-    frame.selectedSlot = 0;
-    frame.selectedPane = 0;
-    frame.dragMode = 0;
-    frame.searchBoxShown = 0;
-    frame.patternPopupIndex = 0;
-    frame.exiting = false;
-}
 
 void LayoutFrame()
 {

@@ -29,11 +29,20 @@ struct FrameWindows {
 };
 extern FrameWindows g_frameWindows;
 
+// The frame class's name, string 242 ("VELMORA").
+const wchar_t* FrameClassName();
+// The frame's search box; null while there is no frame.
+HWND FrameSearchBox();
+
 // The frame's close: the stock sheets are closed first (with their save
 // questions); only when none was cancelled is the frame destroyed, which
 // posts the quit. A cancelled close leaves the frame as it was.
 using SheetCloser = int (*)();
 bool HandleFrameCloseRequest(HWND frame, SheetCloser closeSheets);
+// True once after the frame's close: the quit that it posts has had its
+// sheets closed and its price series written, so the loop need not ask
+// again.
+bool TakeFrameClosedForQuit();
 // "Velmora22　－　<pattern name>".
 void SetFrameTitle();
 // "%s\tF%d" for items 32866..32877 of the pattern menu.
@@ -45,12 +54,11 @@ void UpdateToolbarButtons();
 // pop-up, the broker's past-price item, the selected pane's option items,
 // the rest of the main menu with the undo and font texts, then the toolbar.
 void UpdateMenus();
+// What UpdateMenus runs: the frame installs its menus' refresh when it is
+// made (before that UpdateMenus does nothing).
+void SetFrameMenuUpdater(void (*updater)());
 void LayoutStatusBarParts();
 void AutoSizeToolbar();
-// New UI, chart-text and line-spacing sizes (-1 keeps one); nothing when
-// none changes unless forced. Fonts, layout, search box and list heights
-// follow, and the frame is painted at once.
-void ApplyFontSizes(int uiSize, int chartTextSize, int lineSpacing, int force);
 // The frame window's size set (outer pixels), kept where it is, shown and
 // brought to the top.
 void ResizeFrame(int width, int height);

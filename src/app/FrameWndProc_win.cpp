@@ -1,5 +1,7 @@
 // The frame's window procedure: every message of the main window routed to
 // what serves it, the blink timers, the last-input tick, and the close.
+#include "app/FrameWndProc_win.h"
+
 #include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
 #include "app/ForecastDrag.h"
@@ -38,6 +40,7 @@ constexpr int kNotifyEditChange = 768;      // EN_CHANGE
 constexpr int kTooltipChars = 256;
 
 bool s_firstPaintDone = false;
+wchar_t s_valueWindowClassName[101];
 
 bool IsInputMessage(UINT message)
 {
@@ -264,6 +267,16 @@ void PutFocusRight(HWND window)
     if (GetFocus() != target) SetFocus(target);
 }
 
+// The value window's name is string 158, read here too: classes may be
+// registered before the start-up's strings are loaded.
+const wchar_t* ValueWindowClassName()
+{
+    if (!s_valueWindowClassName[0] &&
+        LoadStringW(GetModuleHandleW(nullptr), IDS_VALUE_WINDOW_CLASS, s_valueWindowClassName, 101) <= 0)
+        s_valueWindowClassName[0] = 0;
+    return s_valueWindowClassName;
+}
+
 }  // namespace
 
 LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -379,4 +392,21 @@ LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     if (IsInputMessage(message)) PutFocusRight(window);
     return result;
+}
+
+bool RegisterFrameClasses(HINSTANCE instance)
+{
+    WNDCLASSEXW frameClass = {};
+    frameClass.cbSize = sizeof frameClass;
+    frameClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    frameClass.lpfnWndProc = FrameWndProc;
+    frameClass.hInstance = instance;
+    frameClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_PROGRAM_LARGE));
+    frameClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM_SMALL), IMAGE_ICON,
+                                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    frameClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    frameClass.lpszMenuName = MAKEINTRESOURCEW(IDM_MAIN_MENU);
+    frameClass.lpszClassName = FrameClassName();
+    if (!RegisterClassExW(&frameClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    return RegisterTimeBackBarClass(instance) && RegisterValueWindowClass(instance, ValueWindowClassName());
 }

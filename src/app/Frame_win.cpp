@@ -3,6 +3,8 @@
 #include "app/ChartSlots.h"
 #include "app/FrameCommands.h"
 #include "app/FrameCommands_win.h"
+#include "app/FrameDisplay_win.h"
+#include "app/FrameMouse_win.h"
 #include "app/FrameLayout.h"
 #include "app/FrameValues.h"
 #include "app/FrameView.h"
@@ -14,7 +16,9 @@
 #include "app/Startup.h"
 #include "app/StartupState_win.h"
 #include "app/StockLists_win.h"
+#include "app/StockSheetWindow_win.h"
 #include "app/TimeBackBar_win.h"
+#include "app/TimeBackMode.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"
 #include "chart/ValueWindow_win.h"
@@ -37,26 +41,17 @@
 static_assert(sizeof(WINDOWPLACEMENT) == kPlacementBytes);
 static_assert(sizeof(SettingsImage::windowPlacement) == kPlacementBytes);
 
-FrameWindows g_frameWindows;
 int g_frameCreationFaultAt = 0;
-
-LRESULT CALLBACK FrameWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace {
 
-constexpr int kTextChars = 101;
 constexpr int kListItemWidth = 512, kListItemHeight = 48;
 constexpr int kToolbarButtons = 32;
 constexpr int kToolbarImageSize = 16;
 constexpr int kIndicatorMenuPosition = 4;
-constexpr int kPatternMenuPosition = 2;
 
-wchar_t s_className[kTextChars];
-wchar_t s_valueWindowClassName[kTextChars];
 // Set while a failed start destroys the frame: nothing of it is kept.
 bool s_discarding = false;
-// Set when the frame's own close closed the sheets, until the loop takes it.
-bool s_closedForQuit = false;
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
@@ -243,16 +238,6 @@ bool AbandonFrame(HWND frame, const char* failedPart)
     return false;
 }
 
-// The value window's name is string 158, read here too: classes may be
-// registered before the start-up's strings are loaded.
-const wchar_t* ValueWindowClassName()
-{
-    if (!s_valueWindowClassName[0] &&
-        LoadStringW(Instance(), IDS_VALUE_WINDOW_CLASS, s_valueWindowClassName, kTextChars) <= 0)
-        s_valueWindowClassName[0] = 0;
-    return s_valueWindowClassName;
-}
-
 HWND FrameHandle() { return g_frameWindows.frame; }
 bool FrameClosing() { return g_frame.exiting; }
 void NoteFrameInput() { NoteUserInput(GetTickCount()); }
@@ -265,6 +250,22 @@ void InstallValueWindowHooks()
 {
     SetValueWindowHooks(ValueWindowHooks{FrameHandle, FrameValueSources, UpdateMenus, LayoutFrame,
                                          SetValueWindowCursor, FrameClosing, NoteFrameInput});
+}
+
+// The menus' state from the command table's rules and the menu builders;
+// installed behind UpdateMenus when the frame is made.
+void RefreshFrameMenus()
+{
+    HMENU mainMenu = g_frameWindows.frame ? GetMenu(g_frameWindows.frame) : nullptr;
+    // The rules of the command table hold the chart checks and greying.
+    ApplyCommandMenuStates(g_frameWindows.chartPopup);
+    ApplyCommandMenuStates(mainMenu);
+    ApplyCommandMenuStates(g_frameWindows.movePopup);
+    UpdatePastPriceItems();
+    BuildPaneOptionItems();
+    ApplyMainMenuStates(mainMenu);
+    UpdateMemoMenuItems(mainMenu);
+    UpdateToolbarButtons();
 }
 
 bool CreateFrameChildren(HWND frame, const char** failedPart)
@@ -286,33 +287,12 @@ bool CreateFrameChildren(HWND frame, const char** failedPart)
 
 }  // namespace
 
-const wchar_t* FrameClassName()
-{
-    if (!s_className[0] && LoadStringW(Instance(), IDS_FRAME_CLASS, s_className, kTextChars) <= 0) s_className[0] = 0;
-    return s_className;
-}
-
-bool RegisterFrameClasses(HINSTANCE instance)
-{
-    WNDCLASSEXW frameClass = {};
-    frameClass.cbSize = sizeof frameClass;
-    frameClass.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    frameClass.lpfnWndProc = FrameWndProc;
-    frameClass.hInstance = instance;
-    frameClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_PROGRAM_LARGE));
-    frameClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM_SMALL), IMAGE_ICON,
-                                                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    frameClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    frameClass.lpszMenuName = MAKEINTRESOURCEW(IDM_MAIN_MENU);
-    frameClass.lpszClassName = FrameClassName();
-    if (!RegisterClassExW(&frameClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-    return RegisterTimeBackBarClass(instance) && RegisterValueWindowClass(instance, ValueWindowClassName());
-}
-
 bool CreateFrameWindow()
 {
     g_frameWindows = FrameWindows{};
     g_frame = FrameState{};
+    SetFrameMenuUpdater(RefreshFrameMenus);
+    SetFrameDisplayHooks(FrameDisplayHooks{RefreshCrosshair, FillGroupMemberList, RedrawSheetsForStock});
     ResetFrameState();
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
@@ -340,6 +320,7 @@ bool CreateFrameWindow()
     if (!CreateFrameChildren(frame, &failedPart)) return AbandonFrame(frame, failedPart);
 
     ResetFrameState();
+    SetTimeBackBarActions(TimeBackBarActions{ScrollTimeBack, RecalculateForTimeBackDay, OnTimeBackBarClosed});
     CreateTimeBackBar();
     HMENU mainMenu = GetMenu(frame);
     g_frameWindows.indicatorMenu = mainMenu ? GetSubMenu(mainMenu, kIndicatorMenuPosition) : nullptr;
@@ -348,7 +329,7 @@ bool CreateFrameWindow()
     InsertPastPriceItem(g_frameWindows.stockPopup);
     SetMainWindowRef(frame);
     g_mainWindowClosed = false;
-    s_closedForQuit = false;
+    TakeFrameClosedForQuit();   // a close of an earlier frame is no close of this one
     InstallValueWindowHooks();
     CreateValueWindow();
     UpdateMenus();
@@ -374,31 +355,6 @@ void ShowFrameWindow(int showCommand)
     }
     InvalidateRect(frame, nullptr, FALSE);
     UpdateWindow(frame);
-}
-
-HWND FrameSearchBox() { return Frame() ? g_frameWindows.searchBox : nullptr; }
-
-bool HandleFrameCloseRequest(HWND frame, SheetCloser closeSheets)
-{
-    // A running back-test fills a hidden sheet that closing would destroy.
-    if (IsBacktestRunning()) {
-        BeepRefusal();
-        return false;
-    }
-    if (!closeSheets()) return false;
-    s_closedForQuit = true;
-    // Work that shows the progress window (the first start's downloads)
-    // stops at its next test of Cancel rather than run on without a window.
-    if (IsProgressWindowOpen()) OnProgressButton(kProgressCancelButton);
-    DestroyWindow(frame);
-    return true;
-}
-
-bool TakeFrameClosedForQuit()
-{
-    bool closed = s_closedForQuit;
-    s_closedForQuit = false;
-    return closed;
 }
 
 void EnsureFrameWindow(int showCommand)
@@ -436,174 +392,3 @@ void DestroyFrameState(HWND window)
 }
 
 // ---------------------------------------------------------------------------
-
-void SetFrameTitle()
-{
-    if (!g_frameWindows.frame) return;
-    char title[128];
-    FormatFrameTitle(title, sizeof title);
-    SetWindowTextW(g_frameWindows.frame, WideFromCp932(title).c_str());
-}
-
-void UpdatePatternMenuNames()
-{
-    HMENU mainMenu = g_frameWindows.frame ? GetMenu(g_frameWindows.frame) : nullptr;
-    HMENU patterns = mainMenu ? GetSubMenu(mainMenu, kPatternMenuPosition) : nullptr;
-    if (!patterns) return;
-    for (int index = 0; index < kScreenPatterns; ++index) {
-        char name[kPatternNameBytes], text[64];
-        snprintf(name, sizeof name, "%s", g_settings.screenPatterns[index].name);
-        snprintf(text, sizeof text, kTextPatternMenuName, name, index + 1);
-        ModifyMenuW(patterns, ID_PATTERN_FIRST + index, MF_BYCOMMAND | MF_STRING, ID_PATTERN_FIRST + index,
-                    WideFromCp932(text).c_str());
-    }
-}
-
-void UpdateToolbarButtons()
-{
-    HWND toolbar = g_frameWindows.toolbar;
-    if (!toolbar) return;
-    const ScreenPattern& pattern = CurrentScreenPattern();
-    auto apply = [&](int command) {
-        const ToolbarButtonState state =
-            ToolbarStateOf(command, pattern, g_settings.currentPattern, g_frame.selectedSlot, IsTimeBackModeOn());
-        SendMessageW(toolbar, TB_ENABLEBUTTON, command, MAKELONG(state.enabled, 0));
-        SendMessageW(toolbar, TB_CHECKBUTTON, command, MAKELONG(state.checked, 0));
-    };
-    for (int command = ID_PATTERN_FIRST; command <= ID_PATTERN_LAST; ++command) apply(command);
-    for (int command : {ID_FILE_DOWNLOAD_PRICES, ID_CHART_ADD, ID_CHART_DELETE}) apply(command);
-    for (int command : kPaneKindCommands) apply(command);
-}
-
-void UpdateMenus()
-{
-    HMENU mainMenu = g_frameWindows.frame ? GetMenu(g_frameWindows.frame) : nullptr;
-    // The rules of the command table hold the chart checks and greying.
-    ApplyCommandMenuStates(g_frameWindows.chartPopup);
-    ApplyCommandMenuStates(mainMenu);
-    ApplyCommandMenuStates(g_frameWindows.movePopup);
-    UpdatePastPriceItems();
-    BuildPaneOptionItems();
-    ApplyMainMenuStates(mainMenu);
-    UpdateMemoMenuItems(mainMenu);
-    UpdateToolbarButtons();
-}
-
-void LayoutStatusBarParts()
-{
-    HWND status = g_frameWindows.statusBar;
-    if (!status) return;
-    HDC dc = GetDC(status);
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(status, WM_GETFONT, 0, 0)));
-    TEXTMETRICW metrics = {};
-    GetTextMetricsW(dc, &metrics);
-    SIZE longest = {};
-    const wchar_t kLongestStatus[] = L"TS受信中(600秒)：999999／API：999999回";
-    GetTextExtentPoint32W(dc, kLongestStatus, static_cast<int>(std::size(kLongestStatus) - 1), &longest);
-    SelectObject(dc, previous);
-    ReleaseDC(status, dc);
-    RECT client = {};
-    GetClientRect(g_frameWindows.frame, &client);
-    int32_t edges[4];
-    StatusBarPartEdges(8 * metrics.tmMaxCharWidth, longest.cx, client.right, IsAutoHistoryFetchRunning(), edges);
-    int parts[4] = {edges[0], edges[1], edges[2], edges[3]};
-    SendMessageW(status, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(parts));
-}
-
-void AutoSizeToolbar()
-{
-    if (g_frameWindows.toolbar) SendMessageW(g_frameWindows.toolbar, TB_AUTOSIZE, 0, 0);
-}
-
-void ApplyFontSizes(int uiSize, int chartTextSize, int lineSpacing, int force)
-{
-    const bool changes = (uiSize >= 0 && uiSize != g_settings.programFontSize) ||
-                         (chartTextSize >= 0 && chartTextSize != g_settings.memoTextSize) ||
-                         (lineSpacing >= 0 && lineSpacing != g_settings.memoLineSpacing);
-    if (!changes && !force) return;
-    if (uiSize >= 0) g_settings.programFontSize = uiSize;
-    if (chartTextSize >= 0) g_settings.memoTextSize = static_cast<uint16_t>(chartTextSize);
-    if (lineSpacing >= 0) g_settings.memoLineSpacing = static_cast<uint16_t>(lineSpacing);
-    FrameWindows& w = g_frameWindows;
-    // The children let go of the fonts before they are deleted.
-    for (int slot = 0; slot < kChartSlots; ++slot) {
-        if (w.groupCombos[slot]) SendMessageW(w.groupCombos[slot], WM_SETFONT, 0, FALSE);
-        if (w.stockLists[slot]) SendMessageW(w.stockLists[slot], WM_SETFONT, 0, FALSE);
-    }
-    if (w.listItemDc) SelectObject(w.listItemDc, GetStockObject(SYSTEM_FONT));
-    DestroySearchBox();
-    CreateSharedGdiObjects();
-    if (w.frame) MeasureSharedFonts(w.frame);
-    LayoutFrame();
-    if (w.listItemDc) SelectObject(w.listItemDc, g_sharedGdi.uiFont);
-    CreateSearchBox();
-    const int itemHeight = g_sharedGdi.uiMetrics.tmHeight;
-    for (int slot = 0; slot < kChartSlots; ++slot) {
-        if (!w.groupCombos[slot] || !w.stockLists[slot]) continue;
-        SendMessageW(w.groupCombos[slot], WM_SETFONT, reinterpret_cast<WPARAM>(g_sharedGdi.uiFont), FALSE);
-        SendMessageW(w.stockLists[slot], WM_SETFONT, reinterpret_cast<WPARAM>(g_sharedGdi.uiFont), FALSE);
-        SendMessageW(w.groupCombos[slot], CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight);
-        SendMessageW(w.groupCombos[slot], CB_SETITEMHEIGHT, 0, itemHeight);
-        SendMessageW(w.stockLists[slot], LB_SETITEMHEIGHT, 0, itemHeight);
-    }
-    FitTimeBackBarToFont();
-    LayoutFrame();
-    if (w.statusBar) SendMessageW(w.statusBar, WM_SIZE, 0, 0);
-    LayoutStatusBarParts();
-    if (w.frame) {
-        InvalidateRect(w.frame, nullptr, FALSE);
-        UpdateWindow(w.frame);
-    }
-}
-
-void ResizeFrame(int width, int height)
-{
-    HWND frame = g_frameWindows.frame;
-    if (!frame) return;
-    if (IsIconic(frame) || IsZoomed(frame)) ShowWindow(frame, SW_RESTORE);
-    SetWindowPos(frame, HWND_TOP, 0, 0, width, height, SWP_NOMOVE | SWP_SHOWWINDOW);
-    SetForegroundWindow(frame);
-}
-
-bool IsCtrlDown() { return GetKeyState(VK_CONTROL) < 0; }
-bool IsShiftDown() { return GetKeyState(VK_SHIFT) < 0; }
-
-bool IsLeftButtonDown()
-{
-    return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON) < 0;
-}
-
-bool IsRightButtonDown()
-{
-    return GetAsyncKeyState(GetSystemMetrics(SM_SWAPBUTTON) ? VK_LBUTTON : VK_RBUTTON) < 0;
-}
-
-void PutClipboardText(HGLOBAL textBlock)
-{
-    HWND owner = g_frameWindows.frame;
-    if (!OpenClipboard(owner)) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
-    if (!EmptyClipboard()) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
-    if (!SetClipboardData(CF_TEXT, textBlock)) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
-    if (!CloseClipboard()) ShowErrorCodeBox(owner, static_cast<int32_t>(GetLastError()));
-}
-
-int SlotOfScrollBar(HWND window)
-{
-    for (int slot = 0; slot < kChartSlots; ++slot)
-        if (window && g_frameWindows.scrollBars[slot] == window) return slot;
-    return -1;
-}
-
-int SlotOfGroupCombo(HWND window)
-{
-    for (int slot = 0; slot < kChartSlots; ++slot)
-        if (window && g_frameWindows.groupCombos[slot] == window) return slot;
-    return -1;
-}
-
-int SlotOfStockList(HWND window)
-{
-    for (int slot = 0; slot < kChartSlots; ++slot)
-        if (window && g_frameWindows.stockLists[slot] == window) return slot;
-    return -1;
-}

@@ -11,11 +11,6 @@
 
 #include <windows.h>
 
-// The frame class's name, string 242 ("VELMORA").
-const wchar_t* FrameClassName();
-// Registers the frame class (icons 107 and 108, menu 241). True when it is
-// registered, also by an earlier call.
-bool RegisterFrameClasses(HINSTANCE instance);
 // Creates the frame hidden with its children, menus and toolbar, its chart
 // slots loaded, and makes it the main window. False (after telling the
 // user what could not be made) when any of them failed: nothing is left.
@@ -24,13 +19,7 @@ bool CreateFrameWindow();
 // settings hold no usable placement, else at the stored placement (a
 // minimised one comes back normal); then paints it at once.
 void ShowFrameWindow(int showCommand);
-// The frame's search box; null while there is no frame.
-HWND FrameSearchBox();
 
-// True once after the frame's close (FrameWindows_win.h): the quit that it
-// posts has had its sheets closed and its price series written, so the
-// loop need not ask again.
-bool TakeFrameClosedForQuit();
 // After a quit whose closing was cancelled: when no main window is left,
 // a new one is made and shown, so that the program never runs on without a
 // window.

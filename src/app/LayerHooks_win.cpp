@@ -7,6 +7,7 @@
 #include "app/Frame_win.h"
 #include "app/InstalledFaces_win.h"
 #include "app/MessagePump_win.h"
+#include "app/QuoteSearchLinks_win.h"
 #include "app/SettingsPackageCommand_win.h"
 #include "app/SimulatorLinks_win.h"
 #include "app/StockSheets.h"

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <iterator>
 
+RuntimeMenuTables g_runtimeMenus = {};
 RuntimeItemsBuilt g_runtimeItemsBuilt = {-1, -1, 0, -1, 0};
 TrendLinePopupTarget g_trendLinePopupTarget = {-1, -1, -1};
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/FrameCommands.h"
+#include "app/MenuState.h"
 
 #include <windows.h>
 

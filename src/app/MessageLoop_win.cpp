@@ -22,23 +22,6 @@
 
 namespace {
 
-HWND s_autoOrderWindow = nullptr;
-
-bool TakenByDialog(HWND dialog, MSG* message)
-{
-    return dialog && IsWindow(dialog) && IsDialogMessageW(dialog, message);
-}
-
-LRESULT HandleMessage(MSG* message, HWND extraDialog)
-{
-    if (TakenByDialog(s_autoOrderWindow, message) || TakenByDialog(GetProgressWindowHandle(), message) ||
-        TakenByDialog(extraDialog, message))
-        return 1;
-    if (TranslateAppAccelerator(message->hwnd, message)) return 1;
-    TranslateMessage(message);
-    return DispatchMessageW(message);
-}
-
 // D = the data root followed by "\TMPDOWN" (never the current folder,
 // which a file dialog may have moved); D\DEDovor.exe runs there with the
 // start word.
@@ -61,38 +44,6 @@ void RunAutomaticUpdate()
 }
 
 }  // namespace
-
-LRESULT PumpMessagesFor(HWND extraDialog, int limit)
-{
-    LRESULT result = 0;
-    MSG message;
-    for (int handled = 0; handled < limit; ++handled) {
-        if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) break;
-        if (message.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(message.wParam));
-            break;
-        }
-        result = HandleMessage(&message, extraDialog);
-    }
-    return result;
-}
-
-int TranslateAppAccelerator(HWND window, MSG* message)
-{
-    if (!window) return 0;
-    HWND root = GetAncestor(window, GA_ROOT);
-    if (!root) return 0;
-    // A result sheet's find box keeps its keys: Del and Ctrl+C there edit the
-    // typed text, never the trades.
-    wchar_t className[16] = {};
-    if (IsSimulatorWindow(root) && GetClassNameW(window, className, 16) && _wcsicmp(className, L"Edit") == 0) return 0;
-    int tableId = IsSheetWindow(root) ? IDA_STOCK_SHEET : IsSimulatorWindow(root) ? IDA_SIMULATOR : IDA_MAIN_WINDOW;
-    HACCEL table = GetAcceleratorTable(tableId);
-    return table ? TranslateAcceleratorW(root, table, message) : 0;
-}
-
-void SetAutoOrderWindow(HWND window) { s_autoOrderWindow = window; }
-HWND GetAutoOrderWindow() { return s_autoOrderWindow; }
 
 bool HandleQuitRequest(int (*closeSheets)())
 {
@@ -119,7 +70,7 @@ int RunMessageLoop()
                 if (HandleQuitRequest(CloseSheetsForExit)) return static_cast<int>(message.wParam);
                 continue;
             }
-            HandleMessage(&message, nullptr);
+            HandleAppMessage(&message, nullptr);
             continue;
         }
         RunIdlePass(GetTickCount());

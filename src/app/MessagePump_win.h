@@ -8,6 +8,11 @@
 
 #include <windows.h>
 
+// One message: to the automatic-order window, the progress window or the
+// extra dialog (if any) first, else through the accelerators, translated
+// and dispatched.
+LRESULT HandleAppMessage(MSG* message, HWND extraDialog);
+
 // The program's message pump (installed behind PumpPendingMessages): messages for the automatic-order
 // window, the progress window and the extra dialog (if any) go to them
 // first; the rest through the accelerators of their window's kind, then

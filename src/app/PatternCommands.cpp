@@ -177,9 +177,3 @@ void ToggleAverageLines() { FlipAndRepaintCharts(&g_settings.ladderAverageShown)
 void ToggleAverageValues() { FlipAndRepaintCharts(&g_settings.ladderValuesShown); }
 void ToggleExitProfit() { FlipAndRepaintCharts(&g_settings.exitProfitShown); }
 
-void FormatFrameTitle(char* out, size_t size)
-{
-    char name[kPatternNameBytes];
-    snprintf(name, sizeof name, "%s", CurrentScreenPattern().name);
-    snprintf(out, size, kTextFrameTitle, name);
-}

@@ -37,5 +37,3 @@ void ToggleAverageLines();
 void ToggleAverageValues();
 void ToggleExitProfit();
 
-// "Velmora22　－　<name of the current pattern>", code page 932.
-void FormatFrameTitle(char* out, size_t size);

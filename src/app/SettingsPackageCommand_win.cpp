@@ -3,6 +3,7 @@
 #include "app/ChartLinks.h"
 #include "app/ChartSlots.h"
 #include "app/DialogChecks.h"
+#include "app/FrameFonts_win.h"
 #include "app/FrameView.h"
 #include "app/FrameWindows_win.h"
 #include "app/MenuState_win.h"

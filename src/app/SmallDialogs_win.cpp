@@ -2,6 +2,7 @@
 
 #include "../../resources/ResourceIds.h"
 #include "app/DialogChecks.h"
+#include "app/FrameFonts_win.h"
 #include "app/FrameView.h"
 #include "app/FrameWindows_win.h"
 #include "app/SmallDialogsTexts.h"

@@ -22,6 +22,8 @@ void LoadStartupResources(HINSTANCE instance);
 HACCEL GetAcceleratorTable(int id);
 HBITMAP GetProgramBitmap(int id);
 HCURSOR GetProgramCursor(int id);
+// String 234, loaded at the start-up's second step.
+void LoadProgramTitle();
 // Strings 234, 158 and 1115.
 const wchar_t* GetProgramTitle();
 const wchar_t* GetValueWindowClassName();
@@ -33,7 +35,5 @@ extern HBRUSH g_lightGreyBrushes[kGreyLevels];
 extern HBRUSH g_darkGreyBrushes[kGreyLevels];
 void DeleteGreyBrushTables();
 
-// Releases what the start-up made (tests and benchmarks that start the
-// program more than once in one process; the program itself leaves it to
-// the process's end).
-void ReleaseStartupResources();
+// The accelerator tables and bitmaps destroyed, the cursors forgotten.
+void ReleaseLoadedResources();

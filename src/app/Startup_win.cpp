@@ -2,6 +2,7 @@
 
 #include "analysis/IndicatorRestriction.h"
 #include "app/DataFolderLock_win.h"
+#include "app/FrameWndProc_win.h"
 #include "app/Frame_win.h"
 #include "app/LayerHooks.h"
 #include "app/MessagePump_win.h"
@@ -31,43 +32,14 @@
 #include <iterator>
 #include <string>
 
-HINSTANCE g_instance = nullptr;
-int g_showCommand = SW_SHOWNORMAL;
-HBRUSH g_lightGreyBrushes[kGreyLevels];
-HBRUSH g_darkGreyBrushes[kGreyLevels];
 
 namespace {
 
 constexpr int kTextChars = 101;   // titles and class names of at most 100 characters
 constexpr int kPathChars = MAX_PATH * 2;
 
-constexpr int kAcceleratorIds[] = {IDA_MAIN_WINDOW, IDA_STOCK_SHEET, IDA_SPARE, IDA_SIMULATOR};
-constexpr int kBitmapIds[] = {253, 255, 285, 287, 169, 283, 301, 302};
-// The last slot stays empty: a cursor that a later window sets itself.
-constexpr int kCursorIds[] = {IDC_CURSOR_HAND_OPEN, IDC_CURSOR_HAND_GRAB, 239, 240, 238, IDC_CURSOR_COLUMN_BORDER,
-                              271, IDC_CURSOR_COLUMN_HEADER, IDC_CURSOR_COLUMN_HEADER_CTRL, 0};
-
-HACCEL s_accelerators[std::size(kAcceleratorIds)];
-HBITMAP s_bitmaps[std::size(kBitmapIds)];
-HCURSOR s_cursors[std::size(kCursorIds)];
-wchar_t s_programTitle[kTextChars];
-wchar_t s_valueWindowClass[kTextChars];
-wchar_t s_timeBackBarClass[kTextChars];
-
 HWND s_splash = nullptr;
 std::chrono::steady_clock::time_point s_splashShownAt;
-
-void LoadWideString(int id, wchar_t* out, int chars)
-{
-    if (LoadStringW(g_instance, id, out, chars) <= 0) out[0] = 0;
-}
-
-bool LoadCp932String(int id, char* out, int size, void*)
-{
-    wchar_t text[512];
-    if (LoadStringW(g_instance, id, text, 512) <= 0) return false;
-    return WideToCp932(text, out, size);
-}
 
 // Another instance's main window comes to the front; this one then ends.
 bool RaiseRunningInstance()
@@ -105,27 +77,6 @@ void SetDataRootFromFolders()
 
 }  // namespace
 
-void LoadStartupResources(HINSTANCE instance)
-{
-    g_instance = instance;
-    for (size_t i = 0; i < std::size(kAcceleratorIds); ++i)
-        if (!s_accelerators[i]) s_accelerators[i] = LoadAcceleratorsW(g_instance, MAKEINTRESOURCEW(kAcceleratorIds[i]));
-    LoadWideString(IDS_VALUE_WINDOW_CLASS, s_valueWindowClass, kTextChars);
-    LoadWideString(IDS_TIMEBACK_BAR_CLASS, s_timeBackBarClass, kTextChars);
-    FillUiWordTable(LoadCp932String, nullptr);
-    // DIB sections, not device bitmaps: the frame selects each button's
-    // bitmap into a memory DC on every paint, and a device bitmap makes GDI
-    // (under Wine) ask the display for its colour depth each time, a round
-    // trip to the server of a fifth of a millisecond. Blitted, both give
-    // the same pixels.
-    for (size_t i = 0; i < std::size(kBitmapIds); ++i)
-        if (!s_bitmaps[i])
-            s_bitmaps[i] = static_cast<HBITMAP>(
-                LoadImageW(g_instance, MAKEINTRESOURCEW(kBitmapIds[i]), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    for (size_t i = 0; i < std::size(kCursorIds); ++i)
-        if (!s_cursors[i] && kCursorIds[i]) s_cursors[i] = LoadCursorW(g_instance, MAKEINTRESOURCEW(kCursorIds[i]));
-}
-
 namespace {
 
 // The chart's shading works in the buffers, weights and brushes made here.
@@ -148,22 +99,6 @@ bool CreateGreyBrushTables()
         if (!g_lightGreyBrushes[i] || !g_darkGreyBrushes[i]) return false;
     }
     return true;
-}
-
-// The picture control takes its bitmap's size; the dialog follows it and
-// stays centred on the screen.
-void FitDialogToPicture(HWND dialog)
-{
-    HWND picture = GetDlgItem(dialog, IDC_SPLASH_PICTURE);
-    RECT pictureRect;
-    if (!picture || !GetWindowRect(picture, &pictureRect)) return;
-    RECT frame = {0, 0, pictureRect.right - pictureRect.left, pictureRect.bottom - pictureRect.top};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
-    int width = frame.right - frame.left, height = frame.bottom - frame.top;
-    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    SetWindowPos(dialog, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(picture, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void DestroySplashAtOnce()
@@ -196,7 +131,7 @@ BOOL InitInstance(HINSTANCE instance, const char* commandLine, int showCommand)
     ParseStartWords(commandLine);
 
     // 2. Only one instance runs.
-    LoadWideString(IDS_PROGRAM_TITLE, s_programTitle, kTextChars);
+    LoadProgramTitle();
     if (RaiseRunningInstance()) return FALSE;
 
     // 3.
@@ -296,75 +231,14 @@ void CloseSplashWindow()
 
 HWND GetSplashWindow() { return s_splash; }
 
-INT_PTR CALLBACK VersionDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
-{
-    switch (message) {
-    case WM_INITDIALOG:
-        HideDialogItem(dialog, IDC_SPLASH_LABEL);
-        FitDialogToPicture(dialog);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, LOWORD(wParam));
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
-}
-
 // ---------------------------------------------------------------------------
-
-HACCEL GetAcceleratorTable(int id)
-{
-    for (size_t i = 0; i < std::size(kAcceleratorIds); ++i)
-        if (kAcceleratorIds[i] == id) return s_accelerators[i];
-    return nullptr;
-}
-
-HBITMAP GetProgramBitmap(int id)
-{
-    for (size_t i = 0; i < std::size(kBitmapIds); ++i)
-        if (kBitmapIds[i] == id) return s_bitmaps[i];
-    return nullptr;
-}
-
-HCURSOR GetProgramCursor(int id)
-{
-    for (size_t i = 0; i < std::size(kCursorIds); ++i)
-        if (id && kCursorIds[i] == id) return s_cursors[i];
-    return nullptr;
-}
-
-const wchar_t* GetProgramTitle() { return s_programTitle; }
-const wchar_t* GetValueWindowClassName() { return s_valueWindowClass; }
-const wchar_t* GetTimeBackBarClassName() { return s_timeBackBarClass; }
-
-void DeleteGreyBrushTables()
-{
-    for (int i = 0; i < kGreyLevels; ++i) {
-        if (g_lightGreyBrushes[i]) DeleteObject(g_lightGreyBrushes[i]);
-        if (g_darkGreyBrushes[i]) DeleteObject(g_darkGreyBrushes[i]);
-        g_lightGreyBrushes[i] = g_darkGreyBrushes[i] = nullptr;
-    }
-}
 
 void ReleaseStartupResources()
 {
     DestroySplashAtOnce();
     DeleteGreyBrushTables();
     DeleteNamedColorBrushes();
-    for (HACCEL& table : s_accelerators) {
-        if (table) DestroyAcceleratorTable(table);
-        table = nullptr;
-    }
-    for (HBITMAP& bitmap : s_bitmaps) {
-        if (bitmap) DeleteObject(bitmap);
-        bitmap = nullptr;
-    }
-    // Cursors loaded from resources are shared and never destroyed.
-    for (HCURSOR& cursor : s_cursors) cursor = nullptr;
+    ReleaseLoadedResources();
     FreeStartupBuffers();
     FreeDownloadBuffers();
 }

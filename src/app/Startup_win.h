@@ -22,3 +22,8 @@ int CheckDataFolders();
 void ShowSplashWindow();
 void CloseSplashWindow();
 HWND GetSplashWindow();
+
+// Releases what the start-up made (tests and benchmarks that start the
+// program more than once in one process; the program itself leaves it to
+// the process's end).
+void ReleaseStartupResources();

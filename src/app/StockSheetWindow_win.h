@@ -7,6 +7,8 @@
 #pragma once
 
 #include "app/SheetImage.h"
+#include "app/StockSheetCommands.h"
+#include "app/StockSheetWindow.h"
 #include "platform/CommandTable.h"
 
 #include <windows.h>
@@ -81,7 +83,3 @@ int32_t SaveSheetAs(HWND window);
 // 932, as CF_UNICODETEXT. A clipboard that cannot be opened is reported
 // once and the blocks are freed. True when both were handed over.
 bool PutSheetTextOnClipboard(HWND owner, const char* text, size_t length);
-
-// Hands the stock sheets and the keyword dialog down to the search of the
-// saved quote-information pages.
-void InstallQuoteSearchHooks();

@@ -3,14 +3,9 @@
 // quits.
 #pragma once
 
+#include "app/StockSheetCommands.h"
+#include "app/StockSheetWindow.h"
 #include "platform/Ui.h"
-
-// True when the window is a stock sheet (by its class).
-bool IsSheetWindow(WindowRef window);
-// Start-up: the sheet window class and the sheets' shared scratch.
-void RegisterSheetClass();
-// Idle task: re-applies the cursor of a sheet in front.
-void UpdateSheetCursorIdle();
 
 // Quitting: closes every stock sheet and then every result sheet, asking
 // to save each changed one; then closes the spreadsheet link and the
@@ -18,8 +13,5 @@ void UpdateSheetCursorIdle();
 // progress window when there are more than ten). 0 when the user cancelled a save question: the program keeps
 // running; the sheets closed before it stay closed. 1 otherwise.
 int CloseSheetsForExit();
-// Its first step: every sheet window in turn closed with its save
-// question; 0 at the first one the user keeps.
-int CloseEverySheetForExit();
 // Above this many changed series the exit's write shows the progress window.
 constexpr int kQuietFlushLimit = 10;

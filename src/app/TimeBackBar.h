@@ -4,6 +4,7 @@
 // record of what it would show, for the tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Makes the bar if needed, keeps it inside the frame, shows it at its stored
@@ -14,3 +15,9 @@ void HideTimeBackBar();
 void RefreshTimeBackBar();
 // The menus' state and the frame's layout after the mode changed.
 void OnTimeBackModeChanged();
+
+// The indicators of the stocks are not those of the chosen day.
+bool IsTimeBackRecalculationDue();
+// "%d年 %d月 %d日" of the chosen day ("" without one).
+void FormatTimeBackDateLabel(char* out, size_t size);
+

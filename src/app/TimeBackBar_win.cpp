@@ -11,7 +11,6 @@
 #include "app/FrameWindows_win.h"
 #include "app/MessageLoop.h"
 #include "app/StartupState_win.h"
-#include "app/TimeBackMode.h"
 #include "app/TimeBackModeTexts.h"
 #include "chart/SharedGdi_win.h"
 #include "chart/TimeBack.h"
@@ -40,6 +39,7 @@ struct BarWindows {
     POINT grab;   // the pointer's offset inside the bar
 };
 BarWindows s_bar = {};
+TimeBackBarActions s_actions = {};
 
 int FontHeight() { return g_sharedGdi.uiMetrics.tmHeight > 0 ? g_sharedGdi.uiMetrics.tmHeight : 12; }
 int BarHeight() { return FontHeight() + kBarExtraHeight; }
@@ -226,7 +226,7 @@ void OnBarScroll(WPARAM wParam)
     info.cbSize = sizeof info;
     info.fMask = SIF_TRACKPOS;
     GetScrollInfo(s_bar.scroll, SB_CTL, &info);
-    if (ScrollTimeBack(LOWORD(wParam), info.nTrackPos)) {
+    if (s_actions.scroll && s_actions.scroll(LOWORD(wParam), info.nTrackPos)) {
         SetScrollPos(s_bar.scroll, SB_CTL, g_settings.timeBackPosition, TRUE);
         UpdateMenus();
     }
@@ -246,7 +246,7 @@ LRESULT HandleBarMessage(HWND bar, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_HSCROLL: OnBarScroll(wParam); break;
     case WM_COMMAND:
         if (LOWORD(wParam) == kButtonId) {
-            RecalculateForTimeBackDay();
+            if (s_actions.recalculate) s_actions.recalculate();
             UpdateMenus();
         }
         break;
@@ -254,7 +254,7 @@ LRESULT HandleBarMessage(HWND bar, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: return 1;
     case WM_DESTROY:
         s_bar = BarWindows{};
-        OnTimeBackBarClosed(g_frame.exiting);
+        if (s_actions.closed) s_actions.closed(g_frame.exiting);
         break;
     default: return DefWindowProcW(bar, message, wParam, lParam);
     }
@@ -291,6 +291,8 @@ void CreateBarIfNeeded()
 }
 
 }  // namespace
+
+void SetTimeBackBarActions(const TimeBackBarActions& actions) { s_actions = actions; }
 
 bool RegisterTimeBackBarClass(HINSTANCE instance)
 {

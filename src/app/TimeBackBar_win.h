@@ -16,3 +16,13 @@ void PlaceTimeBackBar(bool keepDock);
 void FitTimeBackBarToFont();
 // The bar (null before it is made and after it is closed).
 HWND TimeBackBarWindow();
+
+// What the bar's controls ask of the time-back mode: a scroll step (true
+// when the day changed), the recalculation button, and the bar's close.
+// Installed with the frame, before the bar is made.
+struct TimeBackBarActions {
+    bool (*scroll)(int code, int trackPosition);
+    void (*recalculate)();
+    void (*closed)(bool frameClosing);
+};
+void SetTimeBackBarActions(const TimeBackBarActions& actions);

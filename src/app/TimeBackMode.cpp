@@ -104,18 +104,6 @@ void ReloadStockAndGroupTables()
 
 }  // namespace
 
-bool IsTimeBackRecalculationDue() { return g_settings.recalculationNeeded != 0; }
-
-void FormatTimeBackDateLabel(char* out, size_t size)
-{
-    const PackedDate day = GetTimeBackDate();
-    if (!day) {
-        if (size) out[0] = 0;
-        return;
-    }
-    snprintf(out, size, kTextTimeBackDateFormat, DateYear(day), DateMonth(day), DateDay(day));
-}
-
 bool EnterTimeBackMode()
 {
     if (IsTimeBackModeOn() || !g_stockTable) return IsTimeBackModeOn();

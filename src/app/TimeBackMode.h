@@ -8,6 +8,8 @@
 // refuses, and a recalculation keeps its advance/decline ratios in memory.
 #pragma once
 
+#include "app/TimeBackBar.h"
+
 #include <cstddef>
 
 // Enters when off, leaves when on. Returns whether the mode is on afterwards.
@@ -42,8 +44,3 @@ bool MoveTimeBackTo(int position);
 void RecomputeAllCharts();
 // The bar's button: every stock recalculated as on the chosen day.
 void RecalculateForTimeBackDay();
-
-// The indicators of the stocks are not those of the chosen day.
-bool IsTimeBackRecalculationDue();
-// "%d年 %d月 %d日" of the chosen day ("" without one).
-void FormatTimeBackDateLabel(char* out, size_t size);

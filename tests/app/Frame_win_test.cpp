@@ -4,6 +4,7 @@
 // rebuild the search box and the list heights and reach the time-back bar.
 #include "RecordedFrame_win.h"
 #include "app/ChartSlots.h"
+#include "app/FrameFonts_win.h"
 #include "app/FrameWindowTexts.h"
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"

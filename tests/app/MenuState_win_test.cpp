@@ -8,6 +8,7 @@
 #include "app/ChartSlots.h"
 #include "app/FrameCommands_win.h"
 #include "app/FrameState.h"
+#include "app/FrameWndProc_win.h"
 #include "app/Frame_win.h"
 #include "app/MenuState_win.h"
 #include "app/MenuTexts.h"

@@ -1,6 +1,7 @@
 // The Windows message loop: accelerators by window kind, the bounded pump,
 // and quitting: a cancelled close keeps the main window, an accepted one
 // ends the loop with the window's placement kept.
+#include "app/FrameWndProc_win.h"
 #include "app/Frame_win.h"
 #include "app/MessageLoop_win.h"
 #include "app/Startup_win.h"

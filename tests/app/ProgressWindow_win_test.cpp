@@ -1,6 +1,7 @@
 // The progress window as a real dialog: the bar, the buttons, the caption,
 // the code page 932 texts, the disabling of the program's own windows and
 // its keyboard messages taken first by the pump.
+#include "app/FrameWndProc_win.h"
 #include "app/Frame_win.h"
 #include "app/MessageLoop_win.h"
 #include "platform/ProgressWindow.h"

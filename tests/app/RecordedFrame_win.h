@@ -3,6 +3,7 @@
 // and other visible UI recorded instead of shown.
 #pragma once
 
+#include "app/FrameWndProc_win.h"
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"
 #include "observers/UiEventLog.h"

@@ -5,7 +5,7 @@
 
 #include "analysis/AdvanceDecline.h"
 #include "app/MessageLoop_win.h"
-#include "app/StartupState_win.h"
+#include "app/Startup_win.h"
 #include "chart/TimeBack.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"

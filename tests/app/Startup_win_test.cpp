@@ -4,6 +4,7 @@
 // nothing; a second start that raises the first; and a close whose saves
 // are read back unchanged by the next start.
 #include "analysis/AdvanceDecline.h"
+#include "app/FrameWndProc_win.h"
 #include "app/Frame_win.h"
 #include "app/MessageLoopTexts.h"
 #include "app/MessageLoop_win.h"

@@ -14,6 +14,7 @@
 #include "app/ChartSlots.h"
 #include "app/FramePaint_win.h"
 #include "app/FrameView.h"
+#include "app/FrameWndProc_win.h"
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"
 #include "chartdraw/DemoCanvas_win.h"

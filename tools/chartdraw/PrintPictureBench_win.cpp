@@ -8,6 +8,7 @@
 #include "app/ChartSlots.h"
 #include "app/FramePaint_win.h"
 #include "app/FrameView.h"
+#include "app/FrameWndProc_win.h"
 #include "app/Frame_win.h"
 #include "app/PrintChart_win.h"
 #include "app/Startup_win.h"

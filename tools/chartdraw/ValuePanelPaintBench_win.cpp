@@ -11,6 +11,7 @@
 #include "app/FramePaint_win.h"
 #include "app/FrameValues.h"
 #include "app/FrameView.h"
+#include "app/FrameWndProc_win.h"
 #include "app/Frame_win.h"
 #include "app/Startup_win.h"
 #include "chart/ValuePanel_win.h"

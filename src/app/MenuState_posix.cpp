@@ -1,4 +1,4 @@
 // Without windows there are no group menus to fill.
-#include "app/FrameLoopHooks.h"
+#include "app/MenuState.h"
 
 void RebuildGroupMenus() {}
