@@ -14,6 +14,7 @@
 
 #include "stockdb/PriceCache.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -17,6 +17,7 @@
 
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 
 #include <algorithm>
 #include <cstdint>

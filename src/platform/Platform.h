@@ -67,24 +67,10 @@ bool PlatformSetCurrentFolder(const char* path);
 // Writes the current folder (no trailing separator); false when it does not fit.
 bool PlatformGetCurrentFolder(char* out, size_t size);
 
-// The folder every relative path of the calls above names its file in (the
-// data folder, fixed at start-up): a file dialog or anything else that moves
-// the process's current folder cannot change what the program reads or
-// writes. Empty (the default): relative paths are the current folder's.
-void PlatformSetBaseFolder(const char* folder);
 // The path made absolute against the current folder (no base involved),
 // without a closing separator unless it is a root ("/", "C:\\"); false when
 // it does not fit or the system cannot form it.
 bool PlatformGetFullPath(const char* path, char* out, size_t size);
-// Shared by both bodies: the path a call uses. An absolute path, an empty
-// one and any path while no base is set come back unchanged; a relative
-// one is joined to the base in out. Null when the joined path does not fit.
-constexpr size_t kBasedPathBytes = 2048;
-struct BasedPath {
-    char text[kBasedPathBytes];
-};
-const char* PathFromBase(const char* path, BasedPath* out);
-bool IsAbsolutePath(const char* path);
 
 void PlatformSleep(uint32_t milliseconds);
 // Milliseconds since the system started, wrapping after 49.7 days. While
@@ -152,10 +138,6 @@ struct UtcTime {
     int hour, minute, second, millisecond;
 };
 UtcTime PlatformGetUtcTime();
-// Shared by both bodies: the calendar form of a moment (seconds since 1970
-// UTC), and the moment of a calendar time taken as UTC.
-UtcTime UtcTimeOf(int64_t time64, int millisecond);
-int64_t Time64OfCalendar(int year, int month, int day, int hour, int minute, int second);
 
 // Test hooks. The product never sets them; tests use them to make a chosen
 // file operation fail, to skip the retry sleeps, to pretend a memory load
@@ -188,15 +170,8 @@ struct PlatformTestHooks {
 };
 extern PlatformTestHooks g_platformTestHooks;
 
-// Shared by both bodies: the injected error for an operation, or 0.
-int32_t InjectedFileFault(FileOperation operation, const char* path);
 // Shared by both bodies: how many of len bytes a write may take while a
 // test limits the room on the disk (len when it does not).
 uint32_t WriteRoomForTest(uint32_t len);
 // Shared by both bodies: true when the sleep was recorded and must not happen.
 bool RecordSleepForTest(uint32_t milliseconds);
-// Shared by both bodies: true (and the moment) while the test clock is set.
-bool TestClockTime64(int64_t* time64);
-// Shared by both bodies: true when a test decides the special folder (then
-// *found tells whether it exists and out holds it).
-bool OverriddenSpecialFolder(SpecialFolder folder, char* out, size_t size, bool* found);

@@ -14,6 +14,7 @@
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
 #include "platform/Ui.h"
+#include "stockdb/StockTableFile.h"
 #include "support/DataFolder.h"
 
 #include <cstring>

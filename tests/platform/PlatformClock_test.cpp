@@ -3,6 +3,7 @@
 // local time and the tick count do, and the calendar conversions they
 // share agree both ways.
 #include "platform/Platform.h"
+#include "platform/PlatformHooks.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // and file faults aimed at one path.
 #pragma once
 
+#include "stockdb/StockTableFile.h"
 #include "support/DataFolder.h"
 #include "support/StockCodes.h"
 

@@ -2,6 +2,7 @@
 // saving, sorting, the cached lookup by code, record clearing and the merge
 // of a new stock master.
 #include "platform/Platform.h"
+#include "stockdb/StockTableFile.h"
 #include "support/StockCodes.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"
