@@ -12,6 +12,7 @@
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 
 #include <cerrno>

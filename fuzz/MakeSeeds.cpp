@@ -11,7 +11,6 @@
 #include "chart/Memos.h"
 #include "chart/Palette.h"
 #include "chart/PrintSettings.h"
-#include "chart/StartupHooks.h"
 #include "chart/TrendLines.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerCredentials.h"
@@ -24,6 +23,7 @@
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 
 #include "fixtures/ZipWriter.h"

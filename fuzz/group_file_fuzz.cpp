@@ -18,6 +18,7 @@
 #include "analysis/ExtractConditionText.h"
 #include "analysis/GroupExtraction.h"
 #include "analysis/GroupFile.h"
+#include "analysis/GroupStockUpdates.h"
 #include "stockdb/SettingsImage.h"
 
 #include <algorithm>

@@ -15,6 +15,7 @@
 #include "observers/PlatformTestHooks.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 
 #include <algorithm>
 #include <cstdint>

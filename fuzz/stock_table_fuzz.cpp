@@ -18,6 +18,7 @@
 #include "observers/PlatformTestHooks.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 
 #include <benchmark/benchmark.h>

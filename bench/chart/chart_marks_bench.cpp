@@ -9,6 +9,7 @@
 
 #include "analysis/ComputeIndicators.h"
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupSignals.h"
 #include "analysis/Groups.h"
 #include "analysis/IndicatorParams.h"
 #include "analysis/OperandValues.h"

@@ -11,6 +11,7 @@
 #include "simulator/Scenarios.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 
 #include <benchmark/benchmark.h>

@@ -9,6 +9,7 @@
 #include "simulator/TradeGrid.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 
 #include <benchmark/benchmark.h>

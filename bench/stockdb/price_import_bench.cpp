@@ -19,6 +19,7 @@
 #include "stockdb/PriceImport.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,8 @@
 #include "analysis/ConditionCodes.h"
 
+#include <algorithm>
+#include <climits>
+
 int OperandPeriod(int code) { return OperandCategory(code) / 2; }
 bool IsGroupOperand(int code) { return code >= kOperandFirstGroup && code < kOperandFirstGroup + kGroupCount; }
 int GroupOfOperand(int code) { return code - kOperandFirstGroup; }
@@ -25,4 +28,12 @@ bool IsKnownCondition(const ExtractCondition& condition)
     const bool numericRight = IsItemOperand(condition.left) || condition.left == kOperandStockCode;
     return IsKnownLeftOperand(condition.left) && condition.comparison >= 0 && condition.comparison < kComparisonCount &&
            (!numericRight || IsKnownRightOperand(condition.right));
+}
+
+int ConvertOperandCode(int code, uint32_t oldStride)
+{
+    if (code < 0 || oldStride == 0) return code;
+    const int64_t stride = oldStride;
+    const int64_t converted = code / stride * kGroupOperandStride + code % stride;
+    return static_cast<int>(std::min<int64_t>(converted, INT_MAX));
 }

@@ -72,6 +72,7 @@ static_assert(offsetof(SignalEntry, conditions) == 72 && offsetof(SignalEntry, s
 constexpr size_t kSignalEntriesOffset = 1392;    // inside a signal file image
 
 constexpr uint16_t kSortByCode = 0xFFFF;         // sort key: the member's code as a number
+constexpr uint32_t kGroupOperandStride = 91;     // items per operand category in the current file
 
 // Inline: the per-bar condition tests ask for these for every operand.
 inline bool IsItemOperand(int code) { return code >= 0 && code < kItemOperandCodes; }   // 0..545
@@ -94,3 +95,6 @@ bool IsKnownSortKey(uint16_t key);
 // A condition whose left code, comparison and, where a number is compared
 // with it, right code are all known. Mark operands read no right side.
 bool IsKnownCondition(const ExtractCondition& condition);
+// A non-negative code written with oldStride items per category, in the
+// current stride; negative codes, and every code of a stride 0, unchanged.
+int ConvertOperandCode(int code, uint32_t oldStride);

@@ -1,8 +1,9 @@
 // Extraction conditions: rows of left operand, comparison, right operand or
 // constant, as automatic groups and plug-in signal entries hold them, and
-// the two ways of testing a stock against them: on its latest values
-// (OperandValues in its record) to rebuild groups, and at any bar of a
-// chart context for the signal counting and the back-tester.
+// the tests of a stock against them on its latest values (OperandValues in
+// its record) to rebuild groups. The same conditions at any bar of a chart
+// context, for the signal counting and the back-tester, are
+// ConditionsAtBar.h; the monitor-line operands are MonitorConditions.h.
 //
 // An operand is an OperandCode: item i of bar position (category) c as
 // c x 91 + i, or one of the negative special codes below.
@@ -11,6 +12,7 @@
 #include "analysis/ChartContext.h"
 #include "analysis/ConditionCodes.h"
 #include "analysis/IndicatorParams.h"
+#include "analysis/MonitorConditions.h"
 #include "stockdb/Codes.h"
 #include "stockdb/Limits.h"
 
@@ -20,18 +22,6 @@
 struct GroupTable;
 struct StockGroup;
 struct SignalSettings;
-struct TrendLineTable;
-
-// The trend-line table that the monitor-line operands look at; null (the
-// start) counts as a table without lines.
-void SetMonitorLineTable(const TrendLineTable* table);
-const TrendLineTable* GetMonitorLineTable();
-// While many stocks are tested in a row on the calling thread, their
-// monitor conditions look up the stock's own lines instead of walking the
-// table: the lines are indexed by stock at the start, and must neither
-// move nor change their stock until the end (their flags may change).
-void BeginMonitorLinesByStock();
-void EndMonitorLinesByStock();
 
 // ------------------------------------------------------------ values
 
@@ -54,28 +44,12 @@ int IsItemShortOfBars(int item, int bar, const IndicatorParams& params);
 // special codes never (they are decided separately).
 int IsOperandUnavailable(int stockIndex, int code);
 
-// The evaluation modes at a bar: the context's first series set with its
-// own periods, or the second set computed with the plug-in file's periods.
-enum OperandMode : int { kOperandModeContext = 0, kOperandModeSignalFile = 1 };
-
-// The same at given bars of a context: the bar of the category's period
-// (minus 1 for the previous-bar categories) must lie within that period's
-// adjusted series, and at or beyond the lookback of the context's periods
-// (mode 0) or the loaded plug-in file's (mode 1).
-int IsOperandUnavailableAtBar(int mode, const ChartContext* ctx, int stockIndex, int dayBar, int weekBar,
-                              int monthBar, int code);
-// -2: the constant; -1: the stock's code; an item code: its value at the
-// bar, from the context's series of the category's period (first set in
-// mode 0, second set in mode 1); anything else 0.
-double GetOperandValueAtBar(int mode, const ChartContext* ctx, int stockIndex, int dayBar, int weekBar, int monthBar,
-                            int code, double constant);
-
 // ------------------------------------------------------------ stocks
 
 // The stock holds a signal of the code's kind (-301..-309: kind 1..9;
 // -300: any of kinds 1..4) through an automatic group whose bit it has or
-// a signal entry whose bit it has. 0/1. The group extraction, which keeps
-// those bits, answers it.
+// a signal entry whose bit it has. 0/1. The group extraction keeps those
+// bits.
 int StockHasGroupSignal(int stockIndex, int code);
 
 // The stock at a stock-table index meets group g of the table on its latest
@@ -100,13 +74,6 @@ struct StockMemberships {
     uint32_t listed[kGroupBitWords];
     uint32_t bits[kGroupBitWords];
 };
-// What a stock's watch lines answer to every monitor condition (each alert
-// kind or any, each comparison), found in one pass over its lines, so that
-// a stock tested against many groups reads its lines once.
-using MonitorAnswers = uint16_t;
-// The answers of each stock of codes (in rising order) into out; while the
-// lines are indexed by stock, in one walk along them.
-void FindMonitorAnswers(const PackedStockCode* codes, int count, MonitorAnswers* out);
 // StockMeetsGroupConditions with the group and signal operands answered from
 // those memberships instead of the live lists and the record's bits, and
 // the monitor operands from the stock's answers.
@@ -121,53 +88,5 @@ bool GroupHoldsForNoStockAs(const GroupTable* table, int g, const SignalAnswers&
 // and a copy of entry e; false when e is not in use.
 int SignalEntryCount(const SignalSettings* file);
 bool ReadSignalEntry(const SignalSettings* file, int e, SignalEntry* out);
-
-// The stock meets signal entry e of the file at the given bars of its
-// context (mode 1).
-bool StockMeetsSignalEntryOf(const SignalSettings* file, int e, PackedStockCode code, const ChartContext* ctx,
-                             int dayBar, int weekBar, int monthBar);
-// The same with the loaded plug-in file.
-bool StockMeetsSignalEntry(int e, PackedStockCode code, const ChartContext* ctx, int dayBar, int weekBar,
-                           int monthBar);
-// The stock meets automatic group g of the live table at the given bars
-// (mode 0); groups with monitor, signal or scenario operands never do.
-bool StockMeetsGroupSignal(int g, PackedStockCode code, const ChartContext* ctx, int dayBar, int weekBar,
-                           int monthBar);
-// Several signals at once at the given bars: holds[k] tells whether the
-// stock meets signal numbers[k], an entry of file (mode 1) or, for a null
-// file, an automatic group of the live table (mode 0), as the two above;
-// the bars' values are worked out once for all of them.
-void StockMeetsSignalsAtBar(const SignalSettings* file, const int* numbers, int count, PackedStockCode code,
-                            const ChartContext* ctx, int dayBar, int weekBar, int monthBar, bool* holds);
-// The same at many bars of one stock's context, as a walk over its bars
-// asks: the stock and the context's series sets are looked up once, at the
-// start, and the context must not change until the last test. The state
-// lives on the calling thread, one per slot (a walk testing two sources
-// at once takes one slot for each); starting a slot again ends its
-// previous walk. Null for a slot out of range.
-constexpr int kSignalBarTestSlots = 2;
-struct SignalBarTests;
-SignalBarTests* BeginSignalBarTests(int slot, const SignalSettings* file, PackedStockCode code,
-                                    const ChartContext* ctx);
-void TestSignalsAtBar(SignalBarTests* tests, const int* numbers, int count, int dayBar, int weekBar, int monthBar,
-                      bool* holds);
-// The same at every daily bar of the context at once: bit b of holds[k]
-// (room for dayBars bits) tells whether signal numbers[k] held at daily
-// bar b, whose weekly and monthly bars are weekBars[b] and monthBars[b].
-// Each condition reads its items as series over their period's bars, each
-// worked out once for the walk.
-void TestSignalsAtEveryBar(SignalBarTests* tests, const int* numbers, int count, int dayBars, const int* weekBars,
-                           const int* monthBars, uint64_t* const* holds);
-// The signal kinds among wantedKinds (bit k for kind k) of which the stock
-// meets at least one automatic group of the live table (as above) or one
-// entry of the loaded signal file at the given bars; the bars' values are
-// worked out once for all of them.
-uint32_t SignalKindsMetAtBar(uint32_t wantedKinds, PackedStockCode code, const ChartContext* ctx, int dayBar,
-                             int weekBar, int monthBar);
 // A condition's left code is a monitor, signal or scenario code.
 bool GroupUsesMarkOperands(const StockGroup& group);
-// Every one of count conditions holds at the given bars of a context (mode
-// 0); a condition whose codes are not items, the stock code or the
-// constant never holds. True for no condition.
-bool ConditionsHoldAtBars(const ExtractCondition* conditions, int count, PackedStockCode code,
-                          const ChartContext* ctx, int dayBar, int weekBar, int monthBar);

@@ -1,22 +1,18 @@
 // Keeping the groups' member lists true: automatic groups rebuilt from
 // their conditions, every group in its sort order, the membership bits of
-// the stock records in step with the member lists, the plug-in signal
-// entries each stock meets, and the signal questions that the charts and
-// the back-tester ask about a stock at a bar.
+// the stock records in step with the member lists.
 //
-// Every routine that changes a member list or a membership bit is here:
-// after any of them, bit g of a stock is set exactly when group g of the
-// live table lists the stock's code.
+// Every routine that changes a member list or a membership bit is here or
+// in the updates after stocks changed (GroupStockUpdates.h), which build on
+// these: after any of them, bit g of a stock is set exactly when group g of
+// the live table lists the stock's code.
 #pragma once
 
-#include "analysis/ChartContext.h"
 #include "analysis/Groups.h"
 #include "stockdb/Codes.h"
 
 #include <cstddef>
 #include <cstdint>
-
-struct SignalSettings;
 
 // ------------------------------------------------------------ the lists
 
@@ -85,54 +81,32 @@ int ReplaceGroupMembers(int g, const PackedStockCode* codes, int count);
 // distinct codes, at most 5000. The bits follow and the lists are told.
 void SetGroupMembersInOrder(int g, const PackedStockCode* codes, int count);
 
-// After one stock's values or trend lines changed: re-places it in the
-// manual groups that hold it and tests it against every automatic group
-// (signal groups first).
-void UpdateStockInGroups(PackedStockCode code);
-// The same for many stocks at once (each stock not in the table skipped,
-// each code taken once), with the groups and bits that updating them one
-// by one in code order leaves; each group's list is worked out in one pass
-// where its order allows, and the lists are told once per changed group.
-void UpdateStocksInGroups(const PackedStockCode* codes, int count);
+// After the stock table changed: removes codes unknown to it from the
+// manual groups and re-extracts the automatic groups.
+void PurgeUnknownStocksAndReextract();
+// Re-extracts every automatic group under the open progress window.
+void ReextractAllGroups();
 
-// ------------------------------------------------------------ signals
+// ------------------------------------------------------------ for the updates
 
-// The signal-entry bits of a stock at its last bars, from the loaded
-// plug-in file (cleared when none is loaded or the stock has no bar).
-void EvaluateSignalEntriesForStock(PackedStockCode code, const ChartContext* ctx);
-// The same by stock-table index (the refresh workers own their index).
-void EvaluateSignalEntriesAt(int stockIndex, const ChartContext* ctx);
-void EvaluateSignalEntriesWith(const SignalSettings* file, int stockIndex, const ChartContext* ctx);
+class CodeLookup;
 
-// The weekly and monthly bar of a daily bar: the first dated on or after
-// it; else the last weekly bar, and one past the last monthly bar (the
-// current month's operands are then unavailable).
-void FindWeekAndMonthBars(const ChartContext* ctx, int dayBar, int* week, int* month);
-// The same for every daily bar 0..kSeriesCapacity - 1 at once, in time
-// linear in the bars rather than in their square: a walk over all bars
-// asks for every one.
-void FindWeekAndMonthBarsOfAll(const ChartContext* ctx, int weeks[kSeriesCapacity], int months[kSeriesCapacity]);
-// The automatic groups of that signal kind whose conditions the stock meets
-// at the daily bar, plus the plug-in signal entries of that kind it meets.
-int CountGroupSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind);
-// The signal kinds 1..4 (bit k for kind k) of which the stock meets at
-// least one group or entry at the daily bar: the four counts above in one
-// pass over the groups and entries.
-constexpr uint32_t kStripSignalKinds = 4;
-uint32_t StripSignalKindsAtBar(PackedStockCode code, const ChartContext* ctx, int dayBar);
-// The n-th of those (from 0), groups by index first: 1 with *group or
-// *entry set (the other -1); 0 with both -1 when there are fewer.
-int FindNthSignalForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, int n, int* group,
-                          int* entry);
-// Each of those in the same order in one walk: visit(group, entry, context)
-// with the other -1, until it returns false.
-using SignalVisitor = bool (*)(int group, int entry, void* context);
-void VisitSignalsForStock(PackedStockCode code, const ChartContext* ctx, int dayBar, int kind, SignalVisitor visit,
-                          void* context);
+// The lists are told that group g changed as a whole.
+void TellGroupChanged(int g);
+// Sets or clears the stock's membership bit of group g.
+void SetMembershipBitTo(int stockIndex, int g, bool member);
+// The number a member sorts by: its code, or its latest value of the key
+// (0 for a code the stock table does not know), the code looked up in
+// lookup, or by FindStockIndex when null.
+double GroupSortValue(const StockGroup& group, PackedStockCode code, const CodeLookup* lookup = nullptr);
+inline bool IsSortedDescending(const StockGroup& group) { return group.sortOrder != 0; }
 
-// Date tests of the back-tester's walk: the month byte differs; the dates
-// lie 7 or more days apart or the weekday did not move on.
-int IsNewMonth(PackedDate a, PackedDate b);
-int IsNewWeek(PackedDate previous, PackedDate date);
-// A plug-in signal file of a known size with the signal file's magic.
-int IsValidSignalFile(const char* path);
+// Visits the groups of the live table, signal groups first: the signal
+// operands of the others read their bits. visit(g) returns false to stop.
+template <typename Visit>
+void ForEachGroupSignalsFirst(Visit visit)
+{
+    for (bool signalPass : {true, false})
+        for (int g = 0; g < kGroupCount; ++g)
+            if ((g_groupTable->groups[g].signalKind != 0) == signalPass && !visit(g)) return;
+}

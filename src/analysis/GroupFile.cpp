@@ -1,5 +1,6 @@
 #include "analysis/GroupFile.h"
 
+#include "analysis/GroupExtraction.h"
 #include "analysis/GroupFileTexts.h"
 #include "analysis/GroupsTexts.h"
 #include "stockdb/DamagedTableFile.h"
@@ -8,6 +9,7 @@
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 
 #include <algorithm>
@@ -337,14 +339,6 @@ void SyncAllMembershipBits()
 }
 
 }  // namespace
-
-int ConvertOperandCode(int code, uint32_t oldStride)
-{
-    if (code < 0 || oldStride == 0) return code;
-    const int64_t stride = oldStride;
-    const int64_t converted = code / stride * kGroupOperandStride + code % stride;
-    return static_cast<int>(std::min<int64_t>(converted, INT_MAX));
-}
 
 int LoadGroupImage(const void* bytes, int64_t size, bool* converted)
 {

@@ -51,9 +51,6 @@ TableSaveOutcome SaveGroupsAndBackups(bool forceMain);
 
 // Old numeric member codes and stock-code constants become packed codes.
 void ConvertGroupCodesToPacked();
-// A non-negative code written with oldStride items per category, in the
-// current stride; negative codes, and every code of a stride 0, unchanged.
-int ConvertOperandCode(int code, uint32_t oldStride);
 // The sort key and the operand codes of the group's conditions (as many as
 // its condition count, at most 20) from oldStride to the current stride; a
 // code that no longer fits 16 bits becomes one no operand has.

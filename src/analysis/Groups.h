@@ -5,7 +5,7 @@
 //
 // Membership is kept twice and the two always agree: the member list of
 // each group and the membership bits of each StockRecord. Only the
-// extraction (GroupExtraction.cpp) changes either.
+// extraction (GroupExtraction, GroupStockUpdates) changes either.
 #pragma once
 
 #include "analysis/AnalysisLimits.h"
@@ -18,7 +18,6 @@
 constexpr int kMaxGroupMembers = kMaxStocks;     // a group can hold every stock of the table
 constexpr int kGroupNameBytes = 64;
 constexpr int kMarkOperandFlags = 7;             // which monitor and signal operands the conditions use
-constexpr uint32_t kGroupOperandStride = 91;     // items per operand category in the current file
 constexpr uint32_t kLastGroupSignalKind = 8;     // signal kinds 1..8 ("短期買" .. "売玉の損切")
 
 // Group kinds are fixed by index.
@@ -106,10 +105,3 @@ bool HasMembershipBit(int stockIndex, int g);
 // Sets bit g of every member the stock table knows and clears it for every
 // other stock: the bits then say what the member list says.
 void SyncMembershipBits(int g);
-
-// Extraction entry points that other subsystems call (GroupExtraction.cpp).
-// After the stock table changed: removes codes unknown to it from the
-// manual groups and re-extracts the automatic groups.
-void PurgeUnknownStocksAndReextract();
-// Re-extracts every automatic group under the open progress window.
-void ReextractAllGroups();

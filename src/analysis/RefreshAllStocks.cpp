@@ -7,10 +7,12 @@
 #include "analysis/AdvanceDecline.h"
 #include "analysis/ComputeIndicators.h"
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupSignals.h"
 #include "analysis/Groups.h"
 #include "analysis/IndicatorRestriction.h"
 #include "analysis/OperandValues.h"
 #include "analysis/RefreshAllStocksTexts.h"
+#include "analysis/RefreshWait.h"
 #include "analysis/SignalFile.h"
 #include "platform/Platform.h"
 #include "platform/ProgressWindow.h"
@@ -225,8 +227,9 @@ bool ComputeStock(int index, ChartContext* ctx, const PeriodsWanted& wanted, boo
 
 // ------------------------------------------------------------ the run
 
-// Everything the workers of one run share.
-struct RefreshRun {
+// Everything the workers of one run share; the count of workers still
+// going is what a command's wait reads (RefreshWait.h).
+struct RefreshRun : RefreshWorkerCount {
     int32_t stocks = 0;
     bool updateOnly = false;
     std::atomic<int32_t> nextStockIndex{0};
@@ -234,9 +237,6 @@ struct RefreshRun {
     std::atomic<int32_t> computedCount{0};
     std::atomic<bool> cancelled{false};
     std::mutex uncachedLoadLock;          // uncached DAY files are read one at a time
-    std::mutex endLock;                   // guards running
-    std::condition_variable workerEnded;
-    int running = 0;                      // workers started and not yet ended
     const StockPoolJob* job = nullptr;    // another task on the same workers; null: the refresh
 };
 
@@ -244,10 +244,6 @@ struct RefreshWorkerBlock {
     ChartContext* ctx;
     RefreshRun* run;
 };
-
-// The run whose workers may be computing; set and read on the calling
-// thread only (a command dispatched by the run's waiting loop reads it).
-RefreshRun* s_activeRun = nullptr;
 
 BufferAllocator OrDefault(BufferAllocator allocator)
 {
@@ -397,9 +393,9 @@ int RunWorkers(RefreshRun& run, ChartContext* contexts, int threads)
         std::lock_guard<std::mutex> hold(run.endLock);
         --run.running;
     }
-    s_activeRun = &run;
+    SetActiveRefreshWorkers(&run);
     WaitForWorkers(run, threads);
-    s_activeRun = nullptr;
+    SetActiveRefreshWorkers(nullptr);
     for (std::thread& handle : handles)
         if (handle.joinable()) handle.join();
     return started;
@@ -556,15 +552,6 @@ bool RefreshAllStocksTimed(uint32_t updateOnly)
 RefreshRunReport LastRefreshRunReport() { return s_lastReport; }
 
 bool IsRefreshRunning() { return s_running; }
-
-bool WaitForRefreshWorkers(int32_t limitMs)
-{
-    RefreshRun* run = s_activeRun;
-    if (!run) return true;
-    std::unique_lock<std::mutex> hold(run->endLock);
-    return run->workerEnded.wait_for(hold, std::chrono::milliseconds(std::max(limitMs, 0)),
-                                     [run] { return run->running == 0; });
-}
 
 void SetMainChartContext(ChartContext* ctx) { s_mainContext = ctx; }
 

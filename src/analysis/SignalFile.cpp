@@ -1,6 +1,6 @@
 #include "analysis/SignalFile.h"
 
-#include "analysis/GroupFile.h"
+#include "analysis/ConditionCodes.h"
 #include "analysis/Groups.h"
 #include "analysis/RefreshWait.h"
 #include "analysis/SignalFileTexts.h"

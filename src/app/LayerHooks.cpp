@@ -1,5 +1,6 @@
 #include "app/LayerHooks.h"
 
+#include "analysis/GroupExtraction.h"
 #include "app/FrameDisplay.h"
 #include "app/FrameView.h"
 #include "app/RealtimeQuotes.h"

@@ -11,7 +11,7 @@
 #include "app/Startup.h"
 #include "app/StockSheets.h"
 #include "chart/Memos.h"
-#include "chart/StartupHooks.h"
+#include "chart/PrintSettings.h"
 #include "chart/TrendLines.h"
 #include "online/BrokerFiles.h"
 #include "online/OnlineLinks.h"
@@ -26,10 +26,10 @@
 #include "stockdb/DailyFileDamage.h"
 #include "stockdb/PriceCache.h"
 #include "stockdb/PrivateSettings.h"
-#include "stockdb/QuietSettingsSaves.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 
 #include <cstdarg>
 #include <cstdio>

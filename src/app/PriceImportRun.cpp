@@ -1,6 +1,7 @@
 #include "app/PriceImportRun.h"
 
 #include "analysis/AdvanceDecline.h"
+#include "analysis/GroupExtraction.h"
 #include "analysis/Groups.h"
 #include "analysis/RefreshAllStocks.h"
 #include "app/ChartSlots.h"

@@ -1,6 +1,7 @@
 #include "app/RealtimeQuotes.h"
 
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupStockUpdates.h"
 #include "analysis/RefreshAllStocks.h"
 #include "app/ChartLinks.h"
 #include "app/ChartSlots.h"

@@ -1,6 +1,7 @@
 #include "app/Recalculation.h"
 
 #include "analysis/AdvanceDecline.h"
+#include "analysis/GroupExtraction.h"
 #include "analysis/Groups.h"
 #include "analysis/RefreshAllStocks.h"
 #include "app/RecalculationTexts.h"

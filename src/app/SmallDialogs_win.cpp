@@ -1,6 +1,7 @@
 #include "app/SmallDialogs_win.h"
 
 #include "../../resources/ResourceIds.h"
+#include "analysis/GroupExtraction.h"
 #include "app/DialogChecks.h"
 #include "app/FrameFonts_win.h"
 #include "app/FrameView.h"

@@ -27,6 +27,7 @@
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/UnfinishedWrites.h"
 #include "stockdb/WholeFile.h"
 

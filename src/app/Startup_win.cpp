@@ -10,7 +10,7 @@
 #include "chart/ChartHighlights_win.h"
 #include "chart/Memos.h"
 #include "chart/PaletteDialog_win.h"
-#include "chart/StartupHooks.h"
+#include "chart/PrintSettings.h"
 #include "chart/UiWords.h"
 #include "chart/VolumeShading.h"
 #include "online/BrokerCredentials.h"

@@ -22,6 +22,7 @@
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 
 #include <cstdio>

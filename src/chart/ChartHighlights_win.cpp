@@ -1,6 +1,7 @@
 #include "chart/ChartHighlights_win.h"
 
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupSignals.h"
 #include "chart/ChartDrawSupport_win.h"
 #include "chart/ChartMarks.h"
 #include "chart/PriceScale.h"

@@ -340,15 +340,6 @@ void ClampPaneValue(int kind, int32_t* value)
     }
 }
 
-void FormatHundredths(int32_t value, char out[kHundredthsTextBytes])
-{
-    if (value >= -99 && value <= -1) {
-        snprintf(out, kHundredthsTextBytes, "-0.%02d", -value);
-        return;
-    }
-    snprintf(out, kHundredthsTextBytes, "%d.%02d", value / 100, std::abs(value % 100));
-}
-
 // --- Ticks and price rounding -----------------------------------------------
 
 int32_t GetTickSize(int stockIndex, int32_t price, int market)

@@ -22,7 +22,6 @@ struct TrendLineTable;
 constexpr int32_t kMaxChartPrice = 21474836;     // prices from the chart never exceed this
 constexpr int kIndexMarket = 6;                  // indices: tick 1, no price rounding
 constexpr uint32_t kFinerTickFlag = 0x800;       // StockRecord state flags: the finer tick table applies
-constexpr size_t kHundredthsTextBytes = 16;      // "-21474836.48" and the terminator
 
 // Hit-test results of a trend line.
 enum TrendLineHit : int { kTrendLineMissed = 0, kTrendLineBody = 1, kTrendLineFirstEnd = 2, kTrendLineSecondEnd = 3 };
@@ -107,8 +106,6 @@ void ExpressLineInPaneUnit(TrendLineRecord* line, int32_t paneUnit);
 int32_t VolumeRoundingStep(int32_t tradingUnit, int32_t volumeUnit);
 // Keeps a picked value within what the pane kind can show.
 void ClampPaneValue(int kind, int32_t* value);
-// Hundredths as "%d.%02d"; "-0.05" keeps its sign.
-void FormatHundredths(int32_t value, char out[kHundredthsTextBytes]);
 
 // --- Ticks and price rounding -----------------------------------------------
 

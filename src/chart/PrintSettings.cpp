@@ -1,6 +1,5 @@
 #include "chart/PrintSettings.h"
 
-#include "chart/StartupHooks.h"
 #include "stockdb/WholeFile.h"
 
 #include <algorithm>

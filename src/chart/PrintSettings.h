@@ -76,3 +76,9 @@ PrintRect FitPictureInto(int32_t pictureWidth, int32_t pictureHeight, const Prin
 // size and margins in the same unit). Without a paper size, or with margins
 // that leave nothing of the page, the whole page.
 PrintRect PrintableRect(int32_t pageWidthPixels, int32_t pageHeightPixels, const PrintSettings& settings);
+
+// Start-up: the defaults, then the file (prsettng.dat); a bad file keeps
+// the defaults.
+void LoadPrintSettings();
+// At exit: writes the file through a temporary one; 0 or the write's error.
+int32_t SavePrintSettings();

@@ -1,6 +1,7 @@
 #include "chart/TrendLineAlerts.h"
 
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupStockUpdates.h"
 #include "analysis/OperandValues.h"
 #include "chart/PriceScale.h"
 #include "chart/TrendLineAlertsTexts.h"

@@ -8,6 +8,7 @@
 #include "chart/TrendLineHooks.h"
 #include "chart/TrendLines.h"
 #include "platform/Ui.h"
+#include "stockdb/NumberFormat.h"
 #include "stockdb/ScreenPattern.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"

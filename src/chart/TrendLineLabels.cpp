@@ -2,6 +2,7 @@
 
 #include "chart/Palette.h"
 #include "chart/TrendLineDrawingTexts.h"
+#include "stockdb/NumberFormat.h"
 #include "stockdb/ScreenPattern.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@
 namespace {
 
 constexpr int kThousandsBytes = 32;
-
-uint64_t Magnitude(int64_t value)
-{
-    return value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-}
 
 // A volume pane's value in shares: volumeUnit shares each (below 2 as 1).
 int64_t InShares(int64_t value, int32_t volumeUnit) { return volumeUnit > 1 ? value * volumeUnit : value; }
@@ -53,13 +49,6 @@ void FormatLadderLabel(const TrendLineRecord& line, const TessaroLadder& ladder,
 }
 
 }  // namespace
-
-void FormatHundredths64(int64_t value, char* out, size_t size)
-{
-    const uint64_t magnitude = Magnitude(value);
-    snprintf(out, size, "%s%llu.%02llu", value < 0 ? "-" : "", static_cast<unsigned long long>(magnitude / 100),
-             static_cast<unsigned long long>(magnitude % 100));
-}
 
 void FormatLineValueLabel(const TrendLineRecord& line, int paneKind, int32_t volumeUnit, const TessaroLadder& ladder,
                           const char* prefix, char (&out)[kLineLabelBytes])

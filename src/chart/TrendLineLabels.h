@@ -16,9 +16,6 @@
 
 constexpr size_t kLineLabelBytes = 96;
 
-// Hundredths as "%d.%02d", the minus kept for values between -1 and 0.
-void FormatHundredths64(int64_t value, char* out, size_t size);
-
 // The value label of a horizontal line on a pane of the given kind; prefix
 // ("[自]", "[停]" or "") goes before the ladder texts of a price pane. A
 // volume pane's line counts volumeUnit shares a value (the unit it noted)

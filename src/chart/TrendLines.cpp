@@ -2,6 +2,7 @@
 
 #include "analysis/ExtractConditions.h"
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupStockUpdates.h"
 #include "chart/TessaroLadder.h"
 #include "chart/TrendLineHooks.h"
 #include "chart/TrendLineNotices.h"

@@ -1,6 +1,7 @@
 #include "chart/ValueRows.h"
 
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupSignals.h"
 #include "analysis/Groups.h"
 #include "chart/PriceScale.h"
 #include "chart/UiWords.h"
@@ -590,16 +591,6 @@ bool AddSignalValueRow(ValueRows* rows, int code, const char* label, size_t labe
     char name[kValueTextBytes];
     CopyRecordName(label, labelBytes, name, sizeof name);
     return AddRow(rows, name, text, kColorText);
-}
-
-int FormatHundredths(int32_t value, char* out, size_t size)
-{
-    const int64_t wide = value;
-    const int64_t magnitude = wide < 0 ? -wide : wide;
-    const char* sign = wide < 0 ? "-" : "";
-    const int written = snprintf(out, size, "%s%lld.%02lld", sign, static_cast<long long>(magnitude / 100),
-                                 static_cast<long long>(magnitude % 100));
-    return written < 0 || static_cast<size_t>(written) >= size ? 0 : written;
 }
 
 namespace {

@@ -76,9 +76,6 @@ PackedDate GetChartBarDate(const ValueSources& sources, int chart, int bar);
 // the table was full.
 bool AddSignalValueRow(ValueRows* rows, int code, const char* label, size_t labelBytes, uint32_t signalKind);
 
-// "%d.%02d" of hundredths, "-0.50" for -50.
-int FormatHundredths(int32_t value, char* out, size_t size);
-
 // The rows' content size: the widest label + value + 10, the sum of the
 // taller of label and value per row; both + 8. Without the caption.
 TextExtent MeasureValueRows(const ValueRows& rows, const TextMeasurer& measurer, ChartFont font);

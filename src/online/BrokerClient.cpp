@@ -5,6 +5,7 @@
 #include "online/BrokerStopState.h"
 #include "online/CommLog.h"
 #include "platform/Platform.h"
+#include "platform/PlatformHooks.h"
 #include "stockdb/PrivateSettings.h"
 
 #include <atomic>

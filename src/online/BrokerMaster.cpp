@@ -15,6 +15,7 @@
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/StockDbHooks.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 
 #include <atomic>

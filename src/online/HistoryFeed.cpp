@@ -23,6 +23,7 @@
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 
 #include <algorithm>

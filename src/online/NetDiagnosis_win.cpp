@@ -13,6 +13,7 @@
 #include "platform/Clipboard_win.h"
 #include "platform/Cp932_win.h"
 #include "platform/Platform.h"
+#include "platform/PlatformHooks.h"
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/WholeFile.h"

@@ -13,6 +13,7 @@
 #include "stockdb/Limits.h"
 #include "stockdb/PriceImport.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 #include "stockdb/ZipArchive.h"
 

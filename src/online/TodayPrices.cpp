@@ -14,6 +14,7 @@
 #include "stockdb/PriceRowCheck.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 
 #include <cstdio>
 #include <cstdlib>

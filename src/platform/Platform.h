@@ -67,24 +67,10 @@ bool PlatformSetCurrentFolder(const char* path);
 // Writes the current folder (no trailing separator); false when it does not fit.
 bool PlatformGetCurrentFolder(char* out, size_t size);
 
-// The folder every relative path of the calls above names its file in (the
-// data folder, fixed at start-up): a file dialog or anything else that moves
-// the process's current folder cannot change what the program reads or
-// writes. Empty (the default): relative paths are the current folder's.
-void PlatformSetBaseFolder(const char* folder);
 // The path made absolute against the current folder (no base involved),
 // without a closing separator unless it is a root ("/", "C:\\"); false when
 // it does not fit or the system cannot form it.
 bool PlatformGetFullPath(const char* path, char* out, size_t size);
-// Shared by both bodies: the path a call uses. An absolute path, an empty
-// one and any path while no base is set come back unchanged; a relative
-// one is joined to the base in out. Null when the joined path does not fit.
-constexpr size_t kBasedPathBytes = 2048;
-struct BasedPath {
-    char text[kBasedPathBytes];
-};
-const char* PathFromBase(const char* path, BasedPath* out);
-bool IsAbsolutePath(const char* path);
 
 void PlatformSleep(uint32_t milliseconds);
 // Milliseconds since the system started, wrapping after 49.7 days. While
@@ -154,10 +140,6 @@ struct UtcTime {
     int hour, minute, second, millisecond;
 };
 UtcTime PlatformGetUtcTime();
-// Shared by both bodies: the calendar form of a moment (seconds since 1970
-// UTC), and the moment of a calendar time taken as UTC.
-UtcTime UtcTimeOf(int64_t time64, int millisecond);
-int64_t Time64OfCalendar(int year, int month, int day, int hour, int minute, int second);
 
 // Where a test stands in for the system: to make a chosen file operation
 // fail, to fill the disk, to take over the retry sleeps, to pretend a
@@ -168,26 +150,3 @@ int64_t Time64OfCalendar(int year, int month, int day, int hour, int minute, int
 // so that a test can hold a thread once its file is free again.
 enum class FileOperation { Open, Read, Write, Flush, Replace, Rename, Close };
 constexpr int kFileOperationKinds = 7;
-struct PlatformSeams {
-    int32_t (*fileFault)(FileOperation operation, const char* path);   // the error to inject, 0 to go on
-    uint32_t (*writeRoom)(uint32_t len);                 // how many of len bytes the disk still takes
-    bool (*sleep)(uint32_t milliseconds);                // true: taken over, no sleep
-    bool (*tickCount)(uint32_t* ticks);
-    bool (*memory)(MemoryStatus* status);
-    bool (*localTime)(LocalTime* time);
-    bool (*moment)(int64_t* time64, int* millisecond);   // seconds since 1970 UTC
-    // *found: whether the folder exists, out holding it.
-    bool (*specialFolder)(SpecialFolder folder, char* out, size_t size, bool* found);
-};
-void SetPlatformSeams(const PlatformSeams* seams);
-
-// Shared by both bodies: what the seams decide, each false (or 0) when
-// none decides and the system answers.
-int32_t InjectedFileFault(FileOperation operation, const char* path);
-uint32_t WritableBytes(uint32_t len);   // len when nothing limits the room
-bool SleepTakenOver(uint32_t milliseconds);
-bool StandInTickCount(uint32_t* ticks);
-bool StandInMemoryStatus(MemoryStatus* status);
-bool StandInLocalTime(LocalTime* time);
-bool StandInMoment(int64_t* time64, int* millisecond);
-bool OverriddenSpecialFolder(SpecialFolder folder, char* out, size_t size, bool* found);

@@ -1,4 +1,4 @@
-#include "platform/Platform.h"
+#include "platform/PlatformHooks.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,6 @@
 // POSIX body of the platform seam, for the native test build only.
 #include "platform/Platform.h"
+#include "platform/PlatformHooks.h"
 #include "platform/StretchParts.h"
 
 #include <cerrno>

@@ -2,6 +2,7 @@
 // clock calls.
 #include "platform/Cp932_win.h"
 #include "platform/Platform.h"
+#include "platform/PlatformHooks.h"
 #include "platform/ShellFolder_win.h"
 
 #include "platform/StretchParts.h"

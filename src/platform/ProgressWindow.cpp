@@ -1,8 +1,7 @@
 // The progress window's state: stages, steps, the last bar position sent and
-// the two flags. The display behind it is ProgressWindowDisplay.h.
+// the two flags. The display behind it is declared below them in ProgressWindow.h.
 #include "platform/ProgressWindow.h"
 
-#include "platform/ProgressWindowDisplay.h"
 
 #include <algorithm>
 

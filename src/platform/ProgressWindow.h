@@ -64,3 +64,37 @@ void EnableOwnWindows();
 // the step is capped at the step count (and stored back) while a step count
 // is set and the last stage is not reached. Never beyond the bar's end.
 int ComputeProgressPosition(int stage, int stageCount, int* step, int stepCount);
+
+// ------------------------------------------------------------ the display
+
+// The seam between the window's state (portable, ProgressWindow.cpp) and
+// its display: the Windows body shows the dialog, the native body only
+// records what it was told (ProgressWindow_posix.h). Only ProgressWindow.cpp
+// calls these.
+enum class ProgressLine { Upper, Lower };
+
+// Creates the window when none exists (hidden, owned by owner); false when
+// it could not be created.
+bool ProgressDisplayCreate(WindowRef owner);
+// The caption: the string of the id, or the program's title for 0.
+void ProgressDisplaySetTitle(int titleStringId);
+void ProgressDisplaySetText(ProgressLine line, const char* text);
+void ProgressDisplayShowLine(ProgressLine line, bool shown);
+void ProgressDisplayShowButton(int id, bool shown);
+void ProgressDisplayEnableButton(int id, bool enabled);
+// Range 0..kProgressBarEnd, step 1, position 0.
+void ProgressDisplayResetBar();
+void ProgressDisplaySetPosition(int position);
+// Remembers the focus, disables the program's other top-level windows and
+// shows the window.
+void ProgressDisplayBegin();
+// Re-enables the windows, gives the focus back and destroys the window.
+// Returns true when the window was the foreground window.
+bool ProgressDisplayEnd();
+// After the end, when the window was in front: the focus goes to the main
+// window's search box when it is shown, otherwise to the owner.
+void ProgressDisplayFocusAfterEnd(WindowRef owner);
+void ProgressDisplayDisableOwnWindows();
+void ProgressDisplayEnableOwnWindows();
+// Handles waiting messages (the bounded pump of the message loop).
+void ProgressDisplayPump();

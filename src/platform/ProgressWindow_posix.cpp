@@ -2,7 +2,6 @@
 // so the window exists only as a record of what it would show. It is never
 // open unless a test opens it.
 #include "platform/ProgressWindow.h"
-#include "platform/ProgressWindowDisplay.h"
 #include "platform/ProgressWindow_posix.h"
 
 #include <cstdio>

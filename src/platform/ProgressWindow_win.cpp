@@ -5,7 +5,6 @@
 
 #include "platform/Cp932_win.h"
 #include "platform/ProgressWindow.h"
-#include "platform/ProgressWindowDisplay.h"
 #include "platform/PumpMessages.h"
 
 #include "../../resources/ResourceIds.h"

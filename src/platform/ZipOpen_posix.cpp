@@ -1,6 +1,7 @@
 #include "platform/ZipOpen.h"
 
 #include "platform/Platform.h"
+#include "platform/PlatformHooks.h"
 
 #include <string>
 

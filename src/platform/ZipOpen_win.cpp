@@ -2,6 +2,7 @@
 
 #include "platform/Cp932_win.h"
 #include "platform/Platform.h"
+#include "platform/PlatformHooks.h"
 
 #include <windows.h>
 #include <iowin32.h>

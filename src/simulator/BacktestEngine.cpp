@@ -6,8 +6,10 @@
 #include "simulator/BacktestEngine.h"
 
 #include "analysis/ComputeIndicators.h"
+#include "analysis/ConditionsAtBar.h"
 #include "analysis/ExtractConditions.h"
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupSignals.h"
 #include "analysis/RefreshAllStocks.h"
 #include "chart/PriceScale.h"
 #include "simulator/BacktestPrep.h"

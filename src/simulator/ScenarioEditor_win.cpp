@@ -1,6 +1,7 @@
 #include "simulator/ScenarioEditor_win.h"
 
 #include "analysis/ExtractConditionText.h"
+#include "analysis/GroupExtraction.h"
 #include "analysis/Groups.h"
 #include "analysis/RefreshAllStocks.h"
 #include "simulator/BacktestParams.h"

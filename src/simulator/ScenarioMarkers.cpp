@@ -6,8 +6,10 @@
 // nothing.
 #include "simulator/ScenarioMarkers.h"
 
+#include "analysis/ConditionsAtBar.h"
 #include "analysis/ExtractConditions.h"
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupSignals.h"
 #include "analysis/Groups.h"
 #include "analysis/SignalFile.h"
 #include "chart/PriceScale.h"

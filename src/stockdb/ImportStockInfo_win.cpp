@@ -4,6 +4,7 @@
 #include "stockdb/FileDialogs_win.h"
 #include "stockdb/Limits.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 #include "stockdb/ZipArchive.h"
 

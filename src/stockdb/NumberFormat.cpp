@@ -178,3 +178,20 @@ int FormatThousandsToFit(int64_t value, char* out, size_t size, int width, const
     if (!out || size == 0) return 0;
     return FormatThousandsInStep(value, ThousandsStepToFit(value, width, words, measure, context), out, size, words);
 }
+
+int FormatHundredths(int32_t value, char* out, size_t size)
+{
+    const int64_t wide = value;
+    const int64_t magnitude = wide < 0 ? -wide : wide;
+    const char* sign = wide < 0 ? "-" : "";
+    const int written = snprintf(out, size, "%s%lld.%02lld", sign, static_cast<long long>(magnitude / 100),
+                                 static_cast<long long>(magnitude % 100));
+    return written < 0 || static_cast<size_t>(written) >= size ? 0 : written;
+}
+
+void FormatHundredths64(int64_t value, char* out, size_t size)
+{
+    const uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    snprintf(out, size, "%s%llu.%02llu", value < 0 ? "-" : "", static_cast<unsigned long long>(magnitude / 100),
+             static_cast<unsigned long long>(magnitude % 100));
+}

@@ -79,3 +79,12 @@ int ThousandsStepToFit(int64_t value, int width, const ThousandsUnitWords& words
 int FormatThousandsInStep(int64_t value, int step, char* out, size_t size, const ThousandsUnitWords& words);
 // What one value of a step stands for: 1, 1,000, 1,000,000 or 100,000,000.
 int64_t ThousandsStepDivisor(int step);
+
+// Hundredths (prices and values kept x 100) as "%d.%02d", the minus kept for
+// values between -1 and 0 ("-0.50" for -50); the length written, or 0 when
+// it did not fit.
+constexpr size_t kHundredthsTextBytes = 16;      // "-21474836.48" and the terminator
+int FormatHundredths(int32_t value, char* out, size_t size);
+template <size_t N> int FormatHundredths(int32_t value, char (&out)[N]) { return FormatHundredths(value, out, N); }
+// The same for 64-bit values (no limit on the length but size).
+void FormatHundredths64(int64_t value, char* out, size_t size);

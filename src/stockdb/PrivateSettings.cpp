@@ -5,7 +5,6 @@
 #include "stockdb/DamagedTableFile.h"
 #include "stockdb/ImageFieldRules.h"
 #include "stockdb/PrivateSettingsTexts.h"
-#include "stockdb/QuietSettingsSaves.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/WholeFile.h"

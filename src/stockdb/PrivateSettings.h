@@ -94,3 +94,8 @@ int RepairPrivateSettingsFields(PrivateSettingsImage* image);
 // old file (and the logins it holds) in place. Failures are shown and
 // returned.
 int32_t SavePrivateSettings();
+
+// SavePrivateSettings without the error box, for the exit, which names
+// every failed save in one message of its own: 0, the write's error, or the
+// read error of a file kept from being written over.
+int32_t SavePrivateSettingsQuietly();

@@ -3,7 +3,6 @@
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/DamagedTableFile.h"
-#include "stockdb/QuietSettingsSaves.h"
 #include "stockdb/RotatingBackups.h"
 #include "stockdb/SaveOutcome.h"
 #include "stockdb/SettingsImageRules.h"

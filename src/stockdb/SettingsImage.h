@@ -54,3 +54,12 @@ inline bool IsTimeBackModeOn() { return g_settings.timeBackMode != 0; }
 // until the font-size dialog sets one.
 constexpr int32_t kDefaultProgramFontSize = 12;
 inline int32_t ProgramFontSize() { return g_settings.programFontSize > 0 ? g_settings.programFontSize : kDefaultProgramFontSize; }
+
+// The saves without the error box that their ordinary saves show: for the
+// exit, which tries every save and names each one that failed in one
+// message of its own.
+// WriteScrambledFile without the box: 0 or the write's Win32 error.
+int32_t WriteScrambledFileQuietly(const char* path, const void* image, int64_t size);
+// SaveSettings without the box: 0, the write's error, or the read error of
+// a file kept from being written over.
+int32_t SaveSettingsQuietly();

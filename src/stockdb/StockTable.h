@@ -89,35 +89,33 @@ constexpr char kStockTableFile[] = "stock.dat";
 constexpr char kTimeBackStockTableFile[] = "stocktb.dat";
 constexpr char kStockInfoFile[] = "BASEDATA\\stockinf.dat";
 
-// The one table, null until LoadStockTable or InitStockTable.
+// The one table, null until LoadStockTable (StockTableFile.h) or InitStockTable.
 extern StockTable* g_stockTable;
 // Set when the table was rebuilt from the master file at this start.
 extern bool g_stockTableRebuilt;
 // Work array of the group sort, allocated with the table.
 extern uint32_t* g_stockSortWork;
 
+// What the loads of the table's files (StockTableFile.h) found, which the
+// save obeys; InitStockTable clears it.
+struct StockFileNotes {
+    // stock.dat had the right size but could not be read: the table in
+    // memory was rebuilt from the master file, and the file on disk is kept.
+    int32_t readError = 0;
+    // The same for stocktb.dat in time-back mode: the present table is
+    // shown instead, and the time-back table on disk is kept.
+    int32_t timeBackReadError = 0;
+    // The table in memory must never reach stock.dat: the master could not
+    // be read (an empty table written there would hide every stock at the
+    // next start), or a damaged stock.dat could not be moved aside.
+    bool leftAlone = false;
+};
+extern StockFileNotes g_stockFileNotes;
+
 // Allocates an empty table and the work array; false when out of memory.
 bool InitStockTable();
 void FreeStockTable();
 
-// Start-up: reads stock.dat, or rebuilds the table from the master file.
-// A stock.dat of the right size whose count is beyond 5000, or whose codes
-// in use are out of "0000".."ZZZZ" or listed twice, is damaged: it is kept
-// aside and the user told once.
-// Returns false only when the table cannot be allocated.
-bool LoadStockTable();
-// Leaving time-back mode (which the caller has switched off): stock.dat
-// replaces the table of the chosen day, read into a scratch image and
-// checked (size, count, codes) first. When it cannot be taken the table is
-// rebuilt from the master as at start-up, with the recalculation marks
-// set; when the master cannot be read either, the table of the chosen day
-// stays in memory and is never written to stock.dat. The price cache is
-// written back and emptied first.
-enum class StockTableReload { Read, Rebuilt, Kept };
-StockTableReload ReloadMainStockTable();
-// Writes the whole table to stocktb.dat in time-back mode (unless
-// forceMain), else to stock.dat. Returns the write's error code.
-int32_t SaveStockTable(bool forceMain);
 
 void NoOpStartupHook();
 void NoOpExitHook();
@@ -149,14 +147,6 @@ int FindStockInfoRecord(const StockInfoFile* master, PackedStockCode code, int* 
 // the block is full.
 bool InsertStockInfoRecord(StockInfoFile* master, int at, const StockInfoRecord& record);
 
-// Merges a master-file image into the table (the price cache is written
-// back and emptied first). False when the image was refused.
-bool MergeStockInfo(const StockInfoFile* buffer);
-// Reads BASEDATA\stockinf.dat and merges it; false (with the refusal beep)
-// when the file cannot be read.
-bool ReloadStockInfo();
-// Merges a chosen master file's bytes: only the two known sizes are taken.
-bool MergeStockInfoBytes(const void* bytes, int64_t size);
 
 // Name search of the search box and the stock sheet.
 void FoldFullWidthText(const char* src, char* dst);

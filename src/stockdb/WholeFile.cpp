@@ -2,6 +2,7 @@
 
 #include "platform/FileErrors.h"
 #include "platform/Platform.h"
+#include "platform/PlatformHooks.h"
 #include "platform/Ui.h"
 #include "stockdb/Limits.h"
 

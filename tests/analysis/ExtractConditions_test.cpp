@@ -10,7 +10,10 @@
 #include "GroupTestSupport.h"
 
 #include "analysis/ComputeIndicators.h"
+#include "analysis/ConditionsAtBar.h"
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupSignals.h"
+#include "analysis/MonitorConditions.h"
 #include "analysis/SignalFile.h"
 #include "analysis/TrendLineTable.h"
 #include "stockdb/MarketCalendar.h"

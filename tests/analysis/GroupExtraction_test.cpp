@@ -10,6 +10,9 @@
 #include "GroupTestSupport.h"
 
 #include "analysis/ExtractConditionText.h"
+#include "analysis/GroupSignals.h"
+#include "analysis/GroupStockUpdates.h"
+#include "analysis/MonitorConditions.h"
 #include "analysis/SignalFile.h"
 #include "analysis/TrendLineTable.h"
 #include "platform/ProgressWindow.h"

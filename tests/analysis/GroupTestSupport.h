@@ -4,6 +4,7 @@
 // check that the membership bits and the member lists agree.
 #pragma once
 
+#include "analysis/MonitorConditions.h"
 #include "support/DataFolder.h"
 #include "support/StockCodes.h"
 

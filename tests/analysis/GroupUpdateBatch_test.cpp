@@ -6,6 +6,8 @@
 // nearly full, and tested codes given twice, out of order or unknown.
 #include "GroupTestSupport.h"
 
+#include "analysis/GroupStockUpdates.h"
+#include "analysis/MonitorConditions.h"
 #include "analysis/TrendLineTable.h"
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "analysis/AdvanceDecline.h"
 #include "analysis/ComputeIndicators.h"
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupSignals.h"
 #include "analysis/IndicatorParams.h"
 #include "analysis/IndicatorRestriction.h"
 #include "analysis/OperandValues.h"
@@ -22,6 +23,7 @@
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 
 #include <gtest/gtest.h>
 

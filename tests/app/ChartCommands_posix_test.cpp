@@ -16,6 +16,7 @@
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
 #include "platform/Ui.h"
+#include "stockdb/StockTableFile.h"
 #include "support/DataFolder.h"
 
 #include <cstring>

@@ -20,6 +20,7 @@
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTableTexts.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/StockTableTexts.h"
 
 #include "StartupFolder.h"

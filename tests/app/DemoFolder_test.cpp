@@ -9,6 +9,7 @@
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 
 #include "StartupFolder.h"
 

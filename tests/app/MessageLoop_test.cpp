@@ -15,6 +15,7 @@
 #include "stockdb/DailyPriceFixture.h"
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/StockTableFile.h"
 #include "support/FullDisk.h"
 
 #include "StartupFolder.h"

@@ -23,6 +23,7 @@
 #include "stockdb/SettingsImage.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "support/DataFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,6 @@
 // written inside the progress window, which closes again afterwards.
 #include "app/StockSheets.h"
 #include "platform/ProgressWindow.h"
-#include "platform/ProgressWindowDisplay.h"
 #include "platform/ProgressWindow_posix.h"
 #include "stockdb/DailyPriceFixture.h"
 

@@ -8,7 +8,6 @@
 #include "chart/PrintDocumentName.h"
 #include "chart/PrintSettings.h"
 #include "chart/PrintTestTexts.h"
-#include "chart/StartupHooks.h"
 #include "chart/UiWords.h"
 #include "chart/DrawTestTexts.h"
 #include "stockdb/CsvText.h"

@@ -2,6 +2,7 @@
 // trading days, weeks and months beyond the data, value-to-pixel mappings
 // on linear and log scales, the tick tables and price rounding.
 #include "LayoutTestSupport.h"
+#include "stockdb/NumberFormat.h"
 
 #include <string>
 

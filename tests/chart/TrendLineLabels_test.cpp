@@ -4,6 +4,7 @@
 #include "chart/TrendLineLabels.h"
 
 #include "chart/TrendLineDrawingTexts.h"
+#include "stockdb/NumberFormat.h"
 #include "stockdb/ScreenPattern.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "chart/ValueRows.h"
 #include "chart/ValueRowsTestTexts.h"
 #include "chart/ValueSignals.h"
+#include "stockdb/NumberFormat.h"
 
 #include <gtest/gtest.h>
 

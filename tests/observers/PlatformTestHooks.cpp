@@ -1,5 +1,7 @@
 #include "observers/PlatformTestHooks.h"
 
+#include "platform/PlatformHooks.h"
+
 #include <cstdio>
 
 PlatformTestHooks g_platformTestHooks;

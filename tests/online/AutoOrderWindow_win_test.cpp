@@ -17,6 +17,7 @@
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "support/DataFolder.h"
 #include "../../resources/ResourceIds.h"
 

@@ -21,6 +21,7 @@
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 
 #include <gtest/gtest.h>
 

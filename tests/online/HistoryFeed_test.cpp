@@ -17,6 +17,7 @@
 #include "stockdb/PrivateSettings.h"
 #include "stockdb/SplitTable.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "stockdb/WholeFile.h"
 #include "support/Waiting.h"
 

@@ -16,6 +16,7 @@
 #include "online/CommLog.h"
 #include "online/RequestRun.h"
 #include "platform/Cp932_win.h"
+#include "platform/PlatformHooks.h"
 #include "platform/Ui.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,6 @@
 #include "online/QuoteInfoSearch.h"
 #include "online/QuoteInfoSearchTexts.h"
 #include "platform/ProgressWindow.h"
-#include "platform/ProgressWindowDisplay.h"
 #include "platform/Ui.h"
 
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@
 #include "stockdb/PriceCache.h"
 #include "stockdb/SettingsImage.h"
 #include "stockdb/StockTable.h"
+#include "stockdb/StockTableFile.h"
 #include "support/DataFolder.h"
 #include "support/RssMailslotPeer_win.h"
 

@@ -4,6 +4,7 @@
 // share agree both ways.
 #include "observers/PlatformTestHooks.h"
 #include "platform/Platform.h"
+#include "platform/PlatformHooks.h"
 
 #include <gtest/gtest.h>
 

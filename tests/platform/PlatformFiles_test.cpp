@@ -1,6 +1,7 @@
 // The platform seam's reserved memory and the size an open learns on the
 // way, in both bodies.
 #include "platform/Platform.h"
+#include "platform/PlatformHooks.h"
 #include "support/DataFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,6 @@
 // records what it was told: open and close, stages and steps, the flags,
 // the buttons, and that a closed window ignores every setter.
 #include "platform/ProgressWindow.h"
-#include "platform/ProgressWindowDisplay.h"
 #include "platform/ProgressWindow_posix.h"
 
 #include <gtest/gtest.h>

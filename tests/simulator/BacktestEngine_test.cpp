@@ -8,6 +8,7 @@
 #include "analysis/OperandValues.h"
 #include "demodata/DemoMarket.h"
 #include "stockdb/SettingsImage.h"
+#include "stockdb/StockTableFile.h"
 
 #include <gtest/gtest.h>
 

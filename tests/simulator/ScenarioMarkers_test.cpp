@@ -6,8 +6,10 @@
 #include "EngineFixture.h"
 
 #include "analysis/ComputeIndicators.h"
+#include "analysis/ConditionsAtBar.h"
 #include "analysis/ExtractConditions.h"
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupSignals.h"
 #include "analysis/OperandValues.h"
 #include "stockdb/SettingsImage.h"
 #include "analysis/SignalFile.h"

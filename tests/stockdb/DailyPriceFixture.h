@@ -4,6 +4,7 @@
 #pragma once
 
 #include "observers/PlatformTestHooks.h"
+#include "stockdb/StockTableFile.h"
 #include "support/DataFolder.h"
 #include "support/StockCodes.h"
 

@@ -4,6 +4,7 @@
 #include "observers/PlatformTestHooks.h"
 #include "observers/UiEventLog.h"
 #include "platform/Platform.h"
+#include "stockdb/StockTableFile.h"
 #include "support/StockCodes.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"

@@ -5,6 +5,7 @@
 #include "GuiSupport_win.h"
 
 #include "analysis/GroupExtraction.h"
+#include "analysis/GroupSignals.h"
 #include "analysis/SignalFile.h"
 #include "app/ChartSlots.h"
 #include "app/Frame_win.h"
