@@ -5,6 +5,7 @@
 // for the exit.
 #pragma once
 
+#include "online/OnlineUpdateDialogs.h"
 #include "stockdb/Codes.h"
 
 #include <cstddef>
@@ -50,27 +51,4 @@ bool IsPatchLaunchWanted();
 void ClearPatchLaunchFlag();
 
 // The three texts of dialog 230: "y/m/d  " and "* new *" when changed.
-constexpr size_t kUpdateDoneTextBytes = 64;
 void FormatUpdateDoneText(PackedDate date, bool changed, char (&text)[kUpdateDoneTextBytes]);
-
-// --- The two dialogs --------------------------------------------------------------
-
-// What the dialogs last showed; both builds record it. The native build
-// and the Windows tests (g_uiRecordOnly) show nothing and take
-// noticeAnswer as dialog 212's answer (1 run, 2 skip).
-struct UpdateDialogRecord {
-    int noticesShown;
-    char notes[2048];
-    int noticeAnswer;
-    int doneShown;
-    char doneTitle[kUpdateDoneTextBytes];
-    char doneTexts[3][kUpdateDoneTextBytes];
-    bool robotButtonEnabled;
-};
-extern UpdateDialogRecord g_updateDialogRecord;
-// Dialog 212 with the release notes; 1 when the user chose to update.
-int ShowUpdateNotice(const char* notes);
-// Dialog 230 headed by title (what the run brought); button 2 enabled as told.
-void ShowUpdateDone(const char* title, const char (&texts)[3][kUpdateDoneTextBytes], bool robotLinkEnabled);
-// Button 2 of dialog 230.
-void WriteRobotLinkFilesFromDialog();

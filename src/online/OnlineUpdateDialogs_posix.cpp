@@ -1,9 +1,11 @@
 // The native build records what the two dialogs of the online update
 // would show.
-#include "online/OnlineUpdate.h"
+#include "online/OnlineUpdateDialogs.h"
 
 #include <cstdio>
 #include <cstring>
+
+UpdateDialogRecord g_updateDialogRecord = {};
 
 int ShowUpdateNotice(const char* notes)
 {
