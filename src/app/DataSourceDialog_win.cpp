@@ -5,6 +5,7 @@
 #include "app/FrameWindows_win.h"
 #include "app/SmallDialogsTexts.h"
 #include "app/SmallDialogs_win.h"
+#include "online/BrokerCredentialButtons.h"
 #include "online/BrokerCredentials.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerFeeds.h"

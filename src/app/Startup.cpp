@@ -13,6 +13,7 @@
 #include "chart/TimeBack.h"
 #include "chart/TrendLines.h"
 #include "online/BrokerFiles.h"
+#include "online/BrokerStop.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdate.h"
 #include "online/RefusedRows.h"

@@ -1,5 +1,7 @@
 // The data-source dialog's two credential buttons and the explanation of a
 // credential file that cannot be read.
+#include "online/BrokerCredentialButtons.h"
+
 #include "online/BrokerCredentials.h"
 #include "online/BrokerCredentialsTexts.h"
 

@@ -2,7 +2,8 @@
 // broker hands out as two files, found in a fixed list of folders, imported
 // into a key handle and kept in tsauth.dat under the local application data
 // with the key bytes protected for the current user (CryptoSeam.h). The
-// data-source dialog's two buttons and the login's look-up are at the end.
+// login's look-up is at the end; the data-source dialog's two buttons are
+// BrokerCredentialButtons.h.
 #pragma once
 
 #include "online/CryptoSeam.h"
@@ -99,14 +100,3 @@ void ReleaseBrokerKey(CryptoKeyHandle key);
 // Start-up and the data-source dialog's account check: the same steps, the
 // key released at the end; true when an auth ID and a key were obtained.
 bool RefreshBrokerCredentials();
-
-// --- The data-source dialog's buttons ------------------------------------------------
-
-// Why a credential file cannot be read, with the error, size, attributes
-// and the file's name.
-void ExplainFileOpenError(const char* path, char* out, size_t size);
-// "API認証ファイルの取り込み" and "API認証の状態確認".
-void ImportBrokerCredentials(WindowRef owner);
-void ShowBrokerCredentialStatus(WindowRef owner);
-// The status's "not imported" question alone (the account check's failure).
-void ShowBrokerCredentialsNotImported(WindowRef owner);

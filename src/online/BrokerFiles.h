@@ -1,6 +1,6 @@
 // The broker's session block and its file (tb_access.dat), the codes of the
-// last login reply and the link flags, and the stop file (tb_stop.dat,
-// BrokerStop.h).
+// last login reply and the link flags. The stop file (tb_stop.dat) is
+// BrokerStop.h's.
 #pragma once
 
 #include "stockdb/Codes.h"
@@ -79,7 +79,3 @@ bool ReadBrokerAccessImage(const void* image, int64_t size, BrokerSession* sessi
 int32_t SaveBrokerAccessFile();
 // Deletes tb_access.dat: 0 or the error.
 int32_t DeleteBrokerAccessFile();
-
-// Start-up: a stop-until time from tb_stop.dat that lies in the future
-// (BrokerStop.cpp).
-void LoadBrokerStopTime();

@@ -49,3 +49,6 @@ void ResetBrokerFeedHooks();
 BrokerStopReason GetBrokerStopReason();
 bool IsBrokerStopPending();
 void ResetBrokerStopState();
+
+// Start-up: a stop-until time from tb_stop.dat that lies in the future.
+void LoadBrokerStopTime();

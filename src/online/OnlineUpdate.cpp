@@ -34,7 +34,6 @@
 
 uint32_t g_onlineUpdateRunning = 0;
 uint32_t g_updateReady = 0;
-OnlineRunHooks g_onlineRunHooks = {};
 
 namespace {
 
@@ -275,13 +274,6 @@ void ShowRunResult(int32_t archives, bool pricesNew, bool masterNew, bool splitN
 
 }  // namespace
 
-namespace {
-const UpdateDialogObserver* s_updateDialogObserver = nullptr;
-}
-
-void SetUpdateDialogObserver(const UpdateDialogObserver* observer) { s_updateDialogObserver = observer; }
-const UpdateDialogObserver* CurrentUpdateDialogObserver() { return s_updateDialogObserver; }
-
 bool OnlineUpdateRunning() { return g_onlineUpdateRunning != 0; }
 
 void FormatUpdateDoneText(PackedDate date, bool changed, char (&text)[kUpdateDoneTextBytes])
@@ -509,10 +501,4 @@ void RunOnlineUpdate()
     BeginRunReport();
     RunOnlineUpdateSteps();
     EndRunReport();
-}
-
-void WriteRobotLinkFilesFromDialog()
-{
-    if (g_onlineRunHooks.exportRobotLinkFiles && g_onlineRunHooks.exportRobotLinkFiles())
-        ShowMessageText(GetMainWindowRef(), kTextRobotLinkWritten, kProgramTitle, kMsgOk | kMsgIconInformation);
 }

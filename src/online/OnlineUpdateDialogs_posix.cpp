@@ -1,6 +1,6 @@
 // The native build has no windows: the two dialogs of the online update
 // reach only an observer.
-#include "online/OnlineUpdate.h"
+#include "online/OnlineUpdateDialogs.h"
 
 int ShowUpdateNotice(const char* notes)
 {

@@ -1,5 +1,8 @@
 // Dialog 212 (the update notice) and dialog 230 (update complete).
-#include "online/OnlineUpdate.h"
+#include "online/OnlineUpdateDialogs.h"
+
+#include "online/OnlineHooks.h"
+#include "online/OnlineUpdateTexts.h"
 
 #include "../../resources/ResourceIds.h"
 #include "platform/Cp932_win.h"
@@ -10,7 +13,15 @@
 #include <cstdio>
 #include <string>
 
+
 namespace {
+
+// Button 2 of dialog 230.
+void WriteRobotLinkFilesFromDialog()
+{
+    if (g_onlineRunHooks.exportRobotLinkFiles && g_onlineRunHooks.exportRobotLinkFiles())
+        ShowMessageText(GetMainWindowRef(), kTextRobotLinkWritten, kProgramTitle, kMsgOk | kMsgIconInformation);
+}
 
 // The notes come with any line ends; the edit shows only CR LF as breaks.
 std::string WithCrLf(const char* text)

@@ -1,14 +1,11 @@
 #include "simulator/BacktestParams.h"
 
 #include "simulator/BacktestTextsTexts.h"
-#include "simulator/SimulatorHooks.h"
 #include "stockdb/Codes.h"
 
 #include <cctype>
 #include <cstdio>
 #include <limits>
-
-BacktestHooks g_backtestHooks;
 
 FieldNumber ParseFieldNumber(const char* text, int32_t* out)
 {

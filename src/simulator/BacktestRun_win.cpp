@@ -14,8 +14,10 @@
 #include "simulator/Scenarios.h"
 #include "simulator/SimResultTexts.h"
 #include "simulator/SimSheetFile.h"
+#include "simulator/SimSheetTabs_win.h"
 #include "simulator/SimSheetWindow_win.h"
 #include "simulator/SimulatorHooks.h"
+#include "simulator/TradeGridWindow_win.h"
 #include "stockdb/StockTable.h"
 
 #include "../../resources/ResourceIds.h"

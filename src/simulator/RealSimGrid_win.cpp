@@ -1,7 +1,7 @@
 // The real-simulator grid: the rows of the sheet's RealSimBuffer, day by
 // day, under the Sim-1..Sim-10 tabs, and the run of the shown simulator
 // when its tab is chosen.
-#include "simulator/SimSheetWindow_win.h"
+#include "simulator/RealSimGrid_win.h"
 
 #include "chart/SharedGdi_win.h"
 #include "platform/Cp932_win.h"
@@ -13,9 +13,11 @@
 #include "simulator/RealSimGrid.h"
 #include "simulator/RealSimGridTexts.h"
 #include "simulator/SimSheetFile.h"
+#include "simulator/SimSheetView_win.h"
 #include "simulator/SimulatorHooks.h"
 #include "simulator/SummaryWindow_win.h"
 #include "simulator/TradeGrid.h"
+#include "simulator/TradeGridWindow_win.h"
 
 #include <commctrl.h>
 #include <windowsx.h>
@@ -277,7 +279,7 @@ LRESULT HandleGridMessage(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: OnPaint(grid); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_COMMAND:
-        if (HandleSimSheetCommand(FindSimSheetWindow(grid), LOWORD(wParam))) return 0;
+        if (PassCommandToSimSheet(grid, LOWORD(wParam))) return 0;
         return DefWindowProcW(grid, message, wParam, lParam);
     case WM_KEYDOWN: ScrollGridByKey(grid, LayoutOf(grid), wParam); return 0;
     case WM_MOUSEWHEEL:

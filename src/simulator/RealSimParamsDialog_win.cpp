@@ -1,13 +1,14 @@
 // The real-simulator parameter dialog (sheet command 33066): edits the
 // shown simulator's RealSimParams and steps through all ten of the sheet.
 // The checks are RealSimParamsForm.cpp's.
-#include "simulator/SimSheetWindow_win.h"
+#include "simulator/RealSimParamsDialog_win.h"
 
 #include "platform/Cp932_win.h"
 #include "platform/Ui.h"
 #include "simulator/RealSim.h"
 #include "simulator/RealSimGridTexts.h"
 #include "simulator/RealSimParamsForm.h"
+#include "simulator/SimSheetTabs_win.h"
 #include "simulator/SimulatorHooks.h"
 
 #include "../../resources/ResourceIds.h"

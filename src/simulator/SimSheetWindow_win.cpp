@@ -7,13 +7,16 @@
 #include "simulator/BacktestReview_win.h"
 #include "simulator/FloatingWindow_win.h"
 #include "simulator/RealSim.h"
+#include "simulator/RealSimGrid_win.h"
+#include "simulator/RealSimParamsDialog_win.h"
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimSheetFileTexts.h"
 #include "simulator/ScenarioRestore_win.h"
+#include "simulator/SimSheetTabs_win.h"
 #include "simulator/SimulatorHooks.h"
-#include "simulator/SimulatorWindows.h"
 #include "simulator/SummaryWindow_win.h"
 #include "simulator/TradeGrid.h"
+#include "simulator/TradeGridWindow_win.h"
 #include "simulator/TradeGridTexts.h"
 #include "stockdb/FileDialogs_win.h"
 #include "stockdb/WholeFile.h"
@@ -30,11 +33,8 @@
 #include <iterator>
 #include <string>
 
-SimulatorHooks g_simulatorHooks;
-
 namespace {
 
-constexpr wchar_t kSheetClass[] = L"RI2002RIDUZERUROZEZUDEREVODEZA";
 constexpr int kSheetWindowExtra = 10;
 constexpr int kStatusBarId = 2004;
 constexpr int kToolbarId = 2007;
@@ -73,14 +73,6 @@ void SetTitle(HWND window, const SimSheet& sheet, const char* format, const char
     char title[kTitleBytes];
     FormatSimSheetTitle(sheet, format, path, title, sizeof title);
     SetWindowTextW(window, WideFromCp932(title).c_str());
-}
-
-// The all-trades view's status line says when the result is partial.
-void ShowPartialStatus(const SimSheetView& view)
-{
-    char note[kTitleBytes];
-    FormatSheetPartialNote(*view.sheet, note, sizeof note);
-    SendMessageW(view.statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(WideFromCp932(note).c_str()));
 }
 
 std::string WindowTitle(HWND window)
@@ -241,25 +233,6 @@ void FreeView(SimSheetView* view)
     FreeRealSimBuffer(view->realSim);
     free(view->sheet);
     free(view);
-}
-
-LRESULT CALLBACK SimSheetWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-bool RegisterSheetClass()
-{
-    if (s_classRegistered) return true;
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = SimSheetWndProc;
-    wc.cbWndExtra = kSheetWindowExtra;
-    wc.hInstance = Instance();
-    wc.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(IDI_PROGRAM_LARGE));
-    wc.hIconSm = LoadIconW(Instance(), MAKEINTRESOURCEW(IDI_PROGRAM_SMALL));
-    wc.lpszMenuName = MAKEINTRESOURCEW(IDM_SIM_SHEET);
-    wc.lpszClassName = kSheetClass;
-    s_classRegistered = RegisterClassExW(&wc) != 0;
-    return s_classRegistered;
 }
 
 // ------------------------------------------------------------ commands
@@ -503,50 +476,24 @@ LRESULT CALLBACK SimSheetWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     return result;
 }
 
-struct SheetList {
-    HWND* out;
-    int room;
-    int count;
-};
-
-BOOL CALLBACK CollectSheetEnumProc(HWND window, LPARAM context)
+// The menu's and the toolbar's states from the command table's rules; the
+// sheet's view below the grids asks for them through the hook installed
+// with the class.
+void ApplySimSheetMenuStates(HWND window)
 {
-    SheetList* list = reinterpret_cast<SheetList*>(context);
-    wchar_t name[64];
-    if (GetClassNameW(window, name, 64) && wcscmp(name, kSheetClass) == 0 && list->count < list->room)
-        list->out[list->count++] = window;
-    return TRUE;
+    SimSheetView* view = FindSimSheetView(window);
+    if (!view) return;
+    ApplyTableMenuStates(window, GetMenu(window), kSimSheetCommandRows, kSimSheetCommandRowCount);
+    ShowToolbarStates(window, *view);
 }
 
 }  // namespace
 
 // ------------------------------------------------------------ public
 
-SimSheetView* FindSimSheetView(HWND window)
-{
-    HWND sheet = FindSimSheetWindow(window);
-    return sheet ? reinterpret_cast<SimSheetView*>(GetWindowLongPtrW(sheet, 0)) : nullptr;
-}
-
-HWND FindSimSheetWindow(HWND window)
-{
-    for (HWND at = window; at; at = GetParent(at)) {
-        wchar_t name[64];
-        if (GetClassNameW(at, name, 64) && wcscmp(name, kSheetClass) == 0) return at;
-    }
-    return nullptr;
-}
-
-int ListSimSheetWindows(HWND* out, int room)
-{
-    SheetList list = {out, room, 0};
-    EnumThreadWindows(GetCurrentThreadId(), CollectSheetEnumProc, reinterpret_cast<LPARAM>(&list));
-    return list.count;
-}
-
 HWND OpenSimSheet(const char* path, bool stayHidden)
 {
-    if (!RegisterSheetClass()) return nullptr;
+    if (!RegisterSimSheetClass()) return nullptr;
     bool asCopy = false;
     if (path) {
         if (HWND open = FindSheetOfPath(path)) {
@@ -566,7 +513,7 @@ HWND OpenSimSheet(const char* path, bool stayHidden)
         return nullptr;
     }
     InitSimSheet(view->sheet, g_backtestSettings.purchaseAmount);
-    HWND window = CreateWindowExW(0, kSheetClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+    HWND window = CreateWindowExW(0, kSimSheetClass, L"", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(), nullptr);
     if (!window) {
         FreeView(view);
@@ -588,7 +535,7 @@ HWND OpenSimSheet(const char* path, bool stayHidden)
     LayoutSheet(window, client.right, client.bottom);
     view->sheet->shownView = 0;
     view->sheet->anchorRow = -1;
-    ShowPartialStatus(*view);
+    ShowSimSheetPartialStatus(*view);
     BuildAllTradesSummary(window);
     FitTradeGridColumns(view->tradeGrid);
     UpdateTradeScrollRanges(view->tradeGrid);
@@ -601,6 +548,26 @@ HWND OpenSimSheet(const char* path, bool stayHidden)
     }
     UpdateSimSheetMenu(window);
     return window;
+}
+
+bool RegisterSimSheetClass()
+{
+    if (s_classRegistered) return true;
+    // The grids pass their commands on to the sheet, which sits above them.
+    SetSimSheetCommandHandler(HandleSimSheetCommand);
+    SetSimSheetMenuStateApplier(ApplySimSheetMenuStates);
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = SimSheetWndProc;
+    wc.cbWndExtra = kSheetWindowExtra;
+    wc.hInstance = Instance();
+    wc.hIcon = LoadIconW(Instance(), MAKEINTRESOURCEW(IDI_PROGRAM_LARGE));
+    wc.hIconSm = LoadIconW(Instance(), MAKEINTRESOURCEW(IDI_PROGRAM_SMALL));
+    wc.lpszMenuName = MAKEINTRESOURCEW(IDM_SIM_SHEET);
+    wc.lpszClassName = kSimSheetClass;
+    s_classRegistered = RegisterClassExW(&wc) != 0;
+    return s_classRegistered;
 }
 
 int TryOpenSimSheetFile(const char* path)
@@ -674,90 +641,12 @@ const CommandRow* SimSheetCommandRows(int* rowCount)
     return kSimSheetCommandRows;
 }
 
-void SelectSimSheetView(HWND window)
-{
-    SimSheetView* view = FindSimSheetView(window);
-    const int tab = static_cast<int>(SendMessageW(view->tabControl, TCM_GETCURSEL, 0, 0));
-    if (tab < 0 || tab == view->sheet->shownView) return;
-    view->sheet->shownView = tab;
-    HideTradeFindBox(view->tradeGrid);
-    if (tab > 0) {
-        ShowWindow(view->tradeGrid, SW_HIDE);
-        ShowWindow(view->simulatorView, SW_SHOW);
-        EnsureRealSimulatorRun(window);
-        BuildRealSimSummary(window);
-        if (view->sheet->graphShown) ShowAssetGraphWindow(window);
-    } else {
-        ShowWindow(view->tradeGrid, SW_SHOW);
-        ShowWindow(view->simulatorView, SW_HIDE);
-        ShowPartialStatus(*view);
-        BuildAllTradesSummary(window);
-        // The graph hides; its shown flag stays for the next simulator.
-        if (view->graphWindow) ShowWindow(view->graphWindow, SW_HIDE);
-    }
-    if (view->summaryWindow) ResizeSimSummaryWindow(view->summaryWindow);
-    if (view->graphWindow) RepaintAssetGraph(view->graphWindow);
-    UpdateSimSheetMenu(window);
-}
-
 void ShowSimSheetResult(HWND window)
 {
     SimSheetView* view = FindSimSheetView(window);
     if (!view) return;
     const SimSheet& sheet = *view->sheet;
     SetTitle(window, sheet, sheet.hasPath ? kTextSheetTitleWithFile : kTextSheetTitle, sheet.hasPath ? sheet.path : nullptr);
-    if (sheet.shownView == 0) ShowPartialStatus(*view);
+    if (sheet.shownView == 0) ShowSimSheetPartialStatus(*view);
     BuildAllTradesSummary(window);
-}
-
-void UpdateSimSheetMenu(HWND window)
-{
-    SimSheetView* view = FindSimSheetView(window);
-    if (!view) return;
-    ApplyTableMenuStates(window, GetMenu(window), kSimSheetCommandRows, kSimSheetCommandRowCount);
-    ShowToolbarStates(window, *view);
-    DrawMenuBar(window);
-}
-
-void FocusSimSheetChild(HWND window)
-{
-    SimSheetView* view = FindSimSheetView(window);
-    if (!view) return;
-    if (view->sheet->findBoxShown && view->findBox) SetFocus(view->findBox);
-    else SetFocus(view->sheet->shownView == 0 ? view->tradeGrid : view->simulatorView);
-}
-
-// ------------------------------------------------------------ SimulatorWindows.h
-
-bool IsSimulatorWindow(WindowRef window)
-{
-    HWND handle = static_cast<HWND>(window);
-    wchar_t name[64];
-    if (!handle || !GetClassNameW(handle, name, 64)) return false;
-    return wcscmp(name, kSheetClass) == 0 || wcscmp(name, L"ZO2002TSIMALLWINCLASS") == 0 ||
-           wcscmp(name, L"ZO2002TSIMREALWINCLASS") == 0;
-}
-
-void RegisterSimulatorClasses()
-{
-    ResetBacktestSettings();
-    RegisterSheetClass();
-    RegisterTradeGridClass();
-    RegisterRealSimClass();
-    RegisterSummaryClass();
-    RegisterAssetGraphClass();
-}
-
-void UpdateSimulatorCursorIdle() { ReapplyTradeGridCursor(); }
-
-int CloseAllSimSheets()
-{
-    HWND windows[256];
-    const int count = ListSimSheetWindows(windows, 256);
-    for (int i = 0; i < count; ++i) {
-        if (!IsWindow(windows[i])) continue;
-        if (IsIconic(windows[i])) ShowWindow(windows[i], SW_RESTORE);
-        if (!CloseSimSheet(windows[i])) return 0;
-    }
-    return 1;
 }

@@ -1,7 +1,7 @@
 // The all-trades grid's portable part: the 29 columns' titles, values and
 // cell texts, the stable sort, the selection rules, the search by code,
 // the deletion of the selected trades, the clipboard text and the
-// highlight a trade sets on the chart. The window is TradeGrid_win.cpp.
+// highlight a trade sets on the chart. The window is TradeGridWindow_win.cpp.
 #pragma once
 
 #include "analysis/ScenarioRecord.h"

@@ -3,6 +3,7 @@
 // raw files and the store, the two buttons' messages and the OAEP
 // decryption the login uses.
 #include "CredentialTestSupport.h"
+#include "online/BrokerCredentialButtons.h"
 #include "observers/PlatformTestHooks.h"
 #include "observers/UiEventLog.h"
 #include "online/BrokerCredentials.h"

@@ -2,6 +2,7 @@
 // search for raw files in the five folders, the auth ID's trimming, the
 // one-time copy from the documents folder and the file-error texts.
 #include "CredentialTestSupport.h"
+#include "online/BrokerCredentialButtons.h"
 #include "observers/PlatformTestHooks.h"
 #include "online/BrokerCredentials.h"
 #include "online/BrokerCredentialsTexts.h"

@@ -5,6 +5,7 @@
 // import fails cleanly; on Windows it succeeds. Keys are made by the test
 // with CNG and written as PKCS #1 DER by a small encoder here.
 #include "CredentialTestSupport.h"
+#include "online/BrokerCredentialButtons.h"
 #include "observers/UiEventLog.h"
 #include "online/BrokerCredentials.h"
 #include "online/BrokerCredentialsTexts.h"

@@ -16,6 +16,7 @@
 #include "simulator/SimSheetFile.h"
 #include "simulator/SimSheetWindow_win.h"
 #include "simulator/TradeGrid.h"
+#include "simulator/TradeGridWindow_win.h"
 #include "stockdb/StockTable.h"
 
 #include <windows.h>

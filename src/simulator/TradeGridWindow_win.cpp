@@ -1,10 +1,11 @@
-#include "simulator/SimSheetWindow_win.h"
+#include "simulator/TradeGridWindow_win.h"
 
 #include "chart/ChartDrawSupport_win.h"
 #include "chart/SharedGdi_win.h"
 #include "platform/SheetGrid_win.h"
 #include "platform/Ui.h"
 #include "simulator/SimSheetFile.h"
+#include "simulator/SimSheetView_win.h"
 #include "simulator/SimulatorHooks.h"
 #include "simulator/TradeGrid.h"
 #include "simulator/TradeGridTexts.h"
@@ -298,7 +299,7 @@ LRESULT HandleGridMessage(HWND grid, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: OnPaint(grid); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_COMMAND:
-        if (HandleSimSheetCommand(FindSimSheetWindow(grid), LOWORD(wParam))) return 0;
+        if (PassCommandToSimSheet(grid, LOWORD(wParam))) return 0;
         return DefWindowProcW(grid, message, wParam, lParam);
     case WM_KEYDOWN: OnKeyDown(grid, wParam); return 0;
     case WM_CHAR: OnChar(grid, wParam, lParam); return 0;
@@ -432,13 +433,6 @@ void ReapplyTradeGridCursor()
     if (FindSimSheetWindow(under) == front &&
         SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)) == HTCLIENT)
         SetCursor(s_gridCursor);
-}
-
-int CountShownSelectedTrades(HWND sheetWindow)
-{
-    SimSheetView* view = FindSimSheetView(sheetWindow);
-    if (!view || view->sheet->shownView != 0) return 0;
-    return CountSelectedTrades(*view->sheet);
 }
 
 void CopySelectedTrades(HWND sheetWindow)

@@ -1,4 +1,5 @@
-// The system's message texts of WinINet errors, from wininet.dll.
+// The communication log's Windows part: the system's message texts of
+// WinINet errors, from wininet.dll.
 #include "online/CommLog.h"
 
 #include <windows.h>

@@ -1,0 +1,14 @@
+// Without Windows there is no status window of the automatic orders and
+// none of the link's dialogs.
+#include "online/AutoOrderWindow.h"
+
+void ShowAutoOrderWindow() {}
+void FillAutoOrderList() {}
+void RefreshAutoOrderLogBox() {}
+void SetAutoOrderReceiveCheck(bool) {}
+void OpenAutoOrderSwitchDialog() {}
+void OpenRssSettingsDialog() {}
+void LayoutAutoOrderWindow(void*, int, int) {}
+void* AutoOrderWindowHandle() { return nullptr; }
+bool RunRssKindDialog() { return true; }
+void CloseAutoOrderWindow() {}

@@ -1,0 +1,3 @@
+#include "online/OnlineHooks.h"
+
+OnlineRunHooks g_onlineRunHooks = {};

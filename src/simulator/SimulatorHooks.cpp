@@ -1,0 +1,4 @@
+#include "simulator/SimulatorHooks.h"
+
+SimulatorHooks g_simulatorHooks;
+BacktestHooks g_backtestHooks;
