@@ -32,7 +32,6 @@ int CloseSimSheet(HWND window);
 int HandleSimSheetCommand(HWND window, int command);
 // The sheet's command table, for the tests.
 const CommandRow* SimSheetCommandRows(int* rowCount);
-void SelectSimSheetView(HWND window);
 // A fresh run's result shown: the title and the status line with the
 // partial mark, the all-trades summary.
 void ShowSimSheetResult(HWND window);
