@@ -1,15 +1,18 @@
 // The commands of a stock sheet's menu and keys (one table that serves every
-// sheet window), the sheets' group menus, the clipboard, saving and closing.
-#include "app/StockSheetWindow_win.h"
+// sheet window), the opening of sheets, their scroll bars and menu state,
+// the group menus, the clipboard, saving and closing.
+#include "app/StockSheetCommands_win.h"
 
 #include "analysis/GroupExtraction.h"
 #include "analysis/Groups.h"
 #include "app/FrameWindows_win.h"
+#include "app/SheetFindBox_win.h"
 #include "app/SheetColumns.h"
 #include "app/SheetRows.h"
 #include "app/StockSheetTexts.h"
 #include "app/StockSheets.h"
 #include "app/StartupState_win.h"
+#include "chart/SharedGdi_win.h"
 #include "online/QuoteInfoSearch.h"
 #include "platform/CommandTable_win.h"
 #include "platform/Cp932_win.h"
@@ -31,6 +34,7 @@ namespace {
 constexpr int kFilePopup = 0;
 constexpr int kGroupLoadPopup = 7;
 constexpr int kGroupStorePopup = 8;
+constexpr int kSearchPopupPosition = 2;
 
 // The rows last copied or cut, shared by every sheet.
 StockSheet* SheetClipboard()
@@ -293,7 +297,159 @@ int CloseInFront(HWND window)
     return CloseSheetWindow(window);
 }
 
+// --- Opening -------------------------------------------------------------------------
+
+void MeasureRowHeight(HWND window, StockSheet* sheet)
+{
+    const GridFontSizes sizes = MeasureGridFont(window, g_sharedGdi.uiFont);
+    sheet->rowHeight = sizes.rowHeight;
+    sheet->charWidth = sizes.charWidth;
+    sheet->capsWidth = sizes.capsWidth;
+}
+
+struct FoundSheet {
+    const char* path;
+    HWND window;
+};
+
+BOOL CALLBACK FindOpenSheetEnumProc(HWND window, LPARAM context)
+{
+    FoundSheet* found = reinterpret_cast<FoundSheet*>(context);
+    const StockSheet* sheet = SheetOf(window);
+    if (sheet && sheet->hasPath && strcmp(sheet->path, found->path) == 0) {
+        found->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// An open sheet of the same file: brought to the front and asked about.
+// False when the user declines a second copy.
+bool AskAboutOpenFile(const char* path, bool* asCopy)
+{
+    FoundSheet found = {path, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindOpenSheetEnumProc, reinterpret_cast<LPARAM>(&found));
+    *asCopy = found.window != nullptr;
+    if (!found.window) return true;
+    SetForegroundWindow(found.window);
+    if (IsIconic(found.window)) ShowWindow(found.window, SW_RESTORE);
+    char text[512];
+    snprintf(text, sizeof text, kTextSheetAlreadyOpen, SheetFileNamePart(path));
+    return ShowMessageText(found.window, text, kProgramTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+// Step 4 of the opening: the file over the fresh block, or its message.
+bool LoadIntoSheet(HWND window, const char* path, StockSheet* sheet)
+{
+    switch (LoadSheetFile(path, sheet->rowHeight, sheet)) {
+    case SheetLoadOutcome::Loaded:
+    case SheetLoadOutcome::Converted: return true;
+    case SheetLoadOutcome::TooOld:
+        ShowMessageText(g_frameWindows.frame, kTextSheetTooOld, kProgramTitle, MB_OK);
+        return false;
+    case SheetLoadOutcome::Damaged:
+        ShowMessageText(g_frameWindows.frame, kTextStockSheetDamaged, kProgramTitle, MB_OK);
+        return false;
+    default: ShowMessageText(g_frameWindows.frame, kTextSheetReadError, kProgramTitle, MB_OK); return false;
+    }
+}
+
+void ShowNewSheet(HWND window, const StockSheet& sheet, bool loaded)
+{
+    if (!loaded) {
+        ShowWindow(window, g_showCommand ? g_showCommand : SW_SHOWNORMAL);
+        return;
+    }
+    WINDOWPLACEMENT placement;
+    static_assert(sizeof placement == sizeof(SheetPlacement));
+    memcpy(&placement, &sheet.placement, sizeof placement);
+    placement.length = sizeof placement;
+    if (!SetWindowPlacement(window, &placement)) ShowWindow(window, SW_SHOWNORMAL);
+    if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOWNORMAL);
+}
+
 }  // namespace
+
+HWND OpenSheetWindow(const char* path, bool empty)
+{
+    bool asCopy = false;
+    if (path && !AskAboutOpenFile(path, &asCopy)) return nullptr;
+    SheetWindowState* state = new (std::nothrow) SheetWindowState{};
+    if (!state) return nullptr;
+    StockSheet* sheet = &state->sheet;
+    InitSheetBlock(sheet);
+    ReadDefaultWidths(sheet->columnWidths);
+    sheet->scrollWidth = SumScrolledWidths(*sheet);
+    char title[kSheetPathBytes + 16];
+    if (asCopy) {
+        snprintf(title, sizeof title, kTextSheetUntitledCopy, SheetFileNamePart(path));
+    } else {
+        snprintf(title, sizeof title, "%s", path ? SheetFileNamePart(path) : kTextSheetUntitled);
+    }
+    HWND window = CreateWindowExW(0, SheetClassName(), WideFromCp932(title).c_str(),
+                                  WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, g_instance, nullptr);
+    if (!window) {
+        delete state;
+        return nullptr;
+    }
+    SetWindowLongPtrW(window, 0, reinterpret_cast<LONG_PTR>(state));
+    DragAcceptFiles(window, TRUE);
+    MeasureRowHeight(window, sheet);
+    const bool loaded = path && LoadIntoSheet(window, path, sheet);
+    if (!loaded && !empty) FillSheetWithAllStocks(sheet);
+    if (asCopy) {
+        sheet->hasPath = 0;
+        sheet->path[0] = 0;
+    }
+    RECT client;
+    GetClientRect(window, &client);
+    sheet->clientWidth = client.right;
+    sheet->clientHeight = client.bottom;
+    UpdateSheetScrollBars(window);
+    BuildSheetGroupMenus(window);
+    HMENU bar = GetMenu(window);
+    DeleteMenu(bar, kSearchPopupPosition, MF_BYPOSITION);
+    DrawMenuBar(window);
+    CreateSheetFindBox(window, state);
+    if (empty) return window;
+    ShowNewSheet(window, *sheet, loaded);
+    UpdateWindow(window);
+    return window;
+}
+
+void UpdateSheetScrollBars(HWND window)
+{
+    StockSheet* sheet = SheetOf(window);
+    if (!sheet || IsIconic(window)) return;
+    SetGridScrollRanges(window, SheetLayoutOf(window, *sheet), sheet->rowCount, sheet->scrollWidth);
+    UpdateSheetMenuState(window);
+}
+
+void AddStockToSheet(HWND window, PackedStockCode code, bool scroll)
+{
+    StockSheet* sheet = SheetOf(window);
+    if (!sheet || !AppendSheetRow(sheet, code, false)) return;
+    UpdateSheetScrollBars(window);
+    if (scroll) SelectSheetRow(window, sheet->rowCount - 1, true);
+}
+
+void HandleDroppedFiles(HDROP drop)
+{
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        wchar_t wide[MAX_PATH * 2] = {};
+        if (!DragQueryFileW(drop, i, wide, MAX_PATH * 2)) continue;
+        char path[kSheetPathBytes];
+        if (!WideToCp932(wide, path, sizeof path)) continue;
+        const size_t length = strlen(path);
+        // Only the lower-case extension counts, as the sheet's own files are named.
+        const bool bst = length >= 4 && strcmp(path + length - 4, ".bst") == 0;
+        if (bst && IsSheetFile(path)) OpenSheetWindow(path, false);
+        else TryOpenSimSheetFile(path);
+    }
+    DragFinish(drop);
+}
 
 int OnSheetCommand(HWND window, int id)
 {
