@@ -2,28 +2,15 @@
 
 #include "app/SheetColumns.h"
 #include "app/SheetRows.h"
+#include "platform/WindowClasses_win.h"
 
 #include <algorithm>
-#include <cwchar>
 
 namespace {
 
 constexpr wchar_t kSheetClass[] = L"DI2002VOVUZODODAZORAZEVERIRUROZ";
 // The black bar right of the code and name columns.
 constexpr int kFrozenGap = 2;
-
-struct SheetList {
-    HWND* out;
-    int room;
-    int count;
-};
-
-BOOL CALLBACK CollectSheetEnumProc(HWND window, LPARAM context)
-{
-    SheetList* list = reinterpret_cast<SheetList*>(context);
-    if (IsSheetWindow(window) && list->count < list->room) list->out[list->count++] = window;
-    return TRUE;
-}
 
 }  // namespace
 
@@ -43,9 +30,7 @@ StockSheet* SheetOf(HWND window)
 
 bool IsSheetWindow(WindowRef window)
 {
-    wchar_t name[64] = {};
-    if (!window || !GetClassNameW(static_cast<HWND>(window), name, 64)) return false;
-    return wcscmp(name, kSheetClass) == 0;
+    return IsWindowOfClass(static_cast<HWND>(window), kSheetClass);
 }
 
 GridLayout SheetLayoutOf(HWND window, const StockSheet& sheet)
@@ -104,7 +89,5 @@ void RedrawSheetsForStock(PackedStockCode code)
 
 int ListSheetWindows(HWND* out, int room)
 {
-    SheetList list = {out, room, 0};
-    EnumThreadWindows(GetCurrentThreadId(), CollectSheetEnumProc, reinterpret_cast<LPARAM>(&list));
-    return list.count;
+    return ListThreadWindowsOfClass(kSheetClass, out, room);
 }

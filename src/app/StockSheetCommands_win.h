@@ -15,7 +15,9 @@
 
 // Opens a sheet: with a path the file is loaded (an open one is offered as
 // a new untitled copy); without one, or when the file cannot be read, all
-// stocks unless empty. The window, or null when nothing was opened.
+// stocks unless empty. The window, or null when nothing was opened. The
+// window procedure sits above this module and registers the class
+// (RegisterSheetClass, at start-up): before that every open gives null.
 HWND OpenSheetWindow(const char* path, bool empty);
 // Appends a code (the new last row selected alone and scrolled into view
 // when scroll is set); nothing at 4999 rows or for another window.

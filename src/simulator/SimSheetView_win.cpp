@@ -1,12 +1,12 @@
 #include "simulator/SimSheetView_win.h"
 
 #include "simulator/TradeGrid.h"
+#include "platform/WindowClasses_win.h"
 
 #include "../../resources/ResourceIds.h"
 
 #include <commctrl.h>
 
-#include <cwchar>
 
 namespace {
 
@@ -14,21 +14,6 @@ constexpr int kSheetTabs = 1 + kRealSimulators;
 
 int (*s_commandHandler)(HWND sheetWindow, int command) = nullptr;
 void (*s_menuStateApplier)(HWND sheetWindow) = nullptr;
-
-struct SheetList {
-    HWND* out;
-    int room;
-    int count;
-};
-
-BOOL CALLBACK CollectSheetEnumProc(HWND window, LPARAM context)
-{
-    SheetList* list = reinterpret_cast<SheetList*>(context);
-    wchar_t name[64];
-    if (GetClassNameW(window, name, 64) && wcscmp(name, kSimSheetClass) == 0 && list->count < list->room)
-        list->out[list->count++] = window;
-    return TRUE;
-}
 
 }  // namespace
 
@@ -40,18 +25,14 @@ SimSheetView* FindSimSheetView(HWND window)
 
 HWND FindSimSheetWindow(HWND window)
 {
-    for (HWND at = window; at; at = GetParent(at)) {
-        wchar_t name[64];
-        if (GetClassNameW(at, name, 64) && wcscmp(name, kSimSheetClass) == 0) return at;
-    }
+    for (HWND at = window; at; at = GetParent(at))
+        if (IsWindowOfClass(at, kSimSheetClass)) return at;
     return nullptr;
 }
 
 int ListSimSheetWindows(HWND* out, int room)
 {
-    SheetList list = {out, room, 0};
-    EnumThreadWindows(GetCurrentThreadId(), CollectSheetEnumProc, reinterpret_cast<LPARAM>(&list));
-    return list.count;
+    return ListThreadWindowsOfClass(kSimSheetClass, out, room);
 }
 
 int CountShownSelectedTrades(HWND sheetWindow)
