@@ -1,11 +1,11 @@
-// The status window 1525 of the automatic orders and the link's dialogs,
-// told by the link and by the orders (Windows body; none natively).
+// The status window 1525 of the automatic orders and the link's dialogs
+// (Windows body; none natively). The link and the orders below reach the
+// window through the link's hooks: the window installs those it serves
+// while it is open when it is made.
 #pragma once
 
 void ShowAutoOrderWindow();
 void FillAutoOrderList();
-void RefreshAutoOrderLogBox();
-void SetAutoOrderReceiveCheck(bool on);
 void OpenAutoOrderSwitchDialog();
 void OpenRssSettingsDialog();
 // Places the status window's controls for a client area of that size.
