@@ -1,7 +1,7 @@
 // The status window 1525 of the automatic orders and the link's dialogs
 // (Windows body; none natively). The link and the orders below reach the
-// window through the link's hooks: the window installs those it serves
-// while it is open when it is made.
+// window through the link's hooks: its showing is installed at start-up,
+// the rest by the window itself for as long as it is open.
 #pragma once
 
 void ShowAutoOrderWindow();
