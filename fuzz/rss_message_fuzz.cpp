@@ -14,6 +14,7 @@
 #include "FuzzSupport.h"
 
 #include "online/RssLink.h"
+#include "online/RssMessages.h"
 #include "online/RssOrders.h"
 #include "stockdb/PriceRowCheck.h"
 

@@ -14,6 +14,7 @@
 #include "analysis/GroupFile.h"
 #include "observers/PlatformTestHooks.h"
 #include "online/RssLink.h"
+#include "online/RssMessages.h"
 #include "platform/Platform.h"
 #include "support/BenchMarket.h"
 

@@ -15,6 +15,7 @@
 #include "app/Recalculation.h"
 #include "app/StockSheets.h"
 #include "app/Startup.h"
+#include "online/AutoOrderWindow.h"
 #include "online/OnlineHooks.h"
 #include "online/OnlineUpdate.h"
 #include "online/BrokerFeeds.h"

@@ -15,6 +15,7 @@
 #include "app/TessaroCommands_win.h"
 #include "app/TrendLineNotice_win.h"
 #include "chart/TrendLineHooks.h"
+#include "online/AutoOrderWindow.h"
 #include "online/BrokerFeeds.h"
 #include "online/BrokerStop.h"
 #include "online/HistoryFeed.h"
@@ -147,6 +148,7 @@ void InstallWindowHooks()
     g_historyFeedHooks.runStateChanged = PastFetchRunChanged;
     g_rssLinkHooks.chooseRssKind = RunRssKindDialog;
     g_rssLinkHooks.autoOrderWindowChanged = HandAutoOrderWindowToLoop;
+    g_rssLinkHooks.showAutoOrderWindow = ShowAutoOrderWindow;
     g_rssLinkHooks.openLineOfOrder = OpenLineOfOrder;
     g_onlineRunHooks.endProgram = EndProgramForUpdate;
     InstallQuoteSearchHooks();

@@ -16,6 +16,7 @@
 #include "online/BrokerFiles.h"
 #include "online/OnlineLinks.h"
 #include "online/RssLink.h"
+#include "online/RssReceive.h"
 #include "platform/FileErrors.h"
 #include "platform/FileErrorsTexts.h"
 #include "platform/Platform.h"

@@ -2,6 +2,7 @@
 
 #include "online/OnlineLinks.h"
 #include "online/RssLink.h"
+#include "online/RssReceive.h"
 #include "platform/ProgressWindow.h"
 #include "simulator/SimulatorWindows.h"
 #include "stockdb/PriceCache.h"

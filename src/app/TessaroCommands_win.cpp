@@ -10,6 +10,7 @@
 #include "chart/TrendLineAlerts.h"
 #include "chart/TrendLineCommands.h"
 #include "chart/TrendLines.h"
+#include "online/AutoOrderWindow.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
 #include "platform/Cp932_win.h"

@@ -15,6 +15,7 @@
 #include "chart/TrendLineAlerts.h"
 #include "online/OnlineLinks.h"
 #include "online/RssLink.h"
+#include "online/RssReceive.h"
 #include "platform/ProgressWindow.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"

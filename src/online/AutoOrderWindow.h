@@ -1,11 +1,11 @@
-// The status window 1525 of the automatic orders and the link's dialogs,
-// told by the link and by the orders (Windows body; none natively).
+// The status window 1525 of the automatic orders and the link's dialogs
+// (Windows body; none natively). The link and the orders below reach the
+// window through the link's hooks: its showing is installed at start-up,
+// the rest by the window itself for as long as it is open.
 #pragma once
 
 void ShowAutoOrderWindow();
 void FillAutoOrderList();
-void RefreshAutoOrderLogBox();
-void SetAutoOrderReceiveCheck(bool on);
 void OpenAutoOrderSwitchDialog();
 void OpenRssSettingsDialog();
 // Places the status window's controls for a client area of that size.

@@ -4,8 +4,6 @@
 
 void ShowAutoOrderWindow() {}
 void FillAutoOrderList() {}
-void RefreshAutoOrderLogBox() {}
-void SetAutoOrderReceiveCheck(bool) {}
 void OpenAutoOrderSwitchDialog() {}
 void OpenRssSettingsDialog() {}
 void LayoutAutoOrderWindow(void*, int, int) {}

@@ -2,9 +2,12 @@
 // window (template 1525, modeless), the on/off switch (1529), the kind
 // dialog (232) and the watched-group settings (217). Each procedure moves
 // values between its controls and the settings; the work is portable.
+#include "online/AutoOrderWindow.h"
+
 #include "online/RssLink.h"
 #include "online/RssLinkTexts.h"
 #include "online/RssOrders.h"
+#include "online/RssReceive.h"
 
 #include "analysis/Groups.h"
 #include "analysis/TrendLineTable.h"
@@ -136,6 +139,26 @@ void InitStatusWindow(HWND dialog)
     CheckDlgButton(dialog, IDC_AUTO_ORDER_RECEIVE, g_settings.rssReceiveOn ? BST_CHECKED : BST_UNCHECKED);
 }
 
+void RefreshAutoOrderLogBox()
+{
+    if (!s_window) return;
+    SetItemText(s_window, IDC_AUTO_ORDER_LOG, AutoOrderLogText());
+    ScrollToEnd(GetDlgItem(s_window, IDC_AUTO_ORDER_LOG));
+}
+
+void SetAutoOrderReceiveCheck(bool on)
+{
+    if (s_window) CheckDlgButton(s_window, IDC_AUTO_ORDER_RECEIVE, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// What the link and the orders ask of the window while it is open.
+void HandHooksToLink(bool open)
+{
+    g_rssLinkHooks.fillAutoOrderList = open ? FillAutoOrderList : nullptr;
+    g_rssLinkHooks.refreshAutoOrderLog = open ? RefreshAutoOrderLogBox : nullptr;
+    g_rssLinkHooks.setAutoOrderReceiveCheck = open ? SetAutoOrderReceiveCheck : nullptr;
+}
+
 INT_PTR CALLBACK AutoOrderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -174,6 +197,7 @@ INT_PTR CALLBACK AutoOrderDlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_DESTROY:
         SaveRectangle(dialog);
         s_window = nullptr;
+        HandHooksToLink(false);
         if (g_rssLinkHooks.autoOrderWindowChanged) g_rssLinkHooks.autoOrderWindowChanged(nullptr);
         return FALSE;
     }
@@ -341,6 +365,7 @@ void ShowAutoOrderWindow()
         return;
     }
     s_window = window;
+    HandHooksToLink(true);
     FillAutoOrderList();
     if (g_rssLinkHooks.autoOrderWindowChanged) g_rssLinkHooks.autoOrderWindowChanged(window);
     ShowWindow(window, SW_SHOWNORMAL);
@@ -358,18 +383,6 @@ void FillAutoOrderList()
         const LRESULT at = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromCp932(item).c_str()));
         if (at >= 0) SendMessageW(list, LB_SETITEMDATA, at, i);
     }
-}
-
-void RefreshAutoOrderLogBox()
-{
-    if (!s_window) return;
-    SetItemText(s_window, IDC_AUTO_ORDER_LOG, AutoOrderLogText());
-    ScrollToEnd(GetDlgItem(s_window, IDC_AUTO_ORDER_LOG));
-}
-
-void SetAutoOrderReceiveCheck(bool on)
-{
-    if (s_window) CheckDlgButton(s_window, IDC_AUTO_ORDER_RECEIVE, on ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void OpenAutoOrderSwitchDialog()

@@ -25,12 +25,6 @@ void FreeDownloadBuffers();
 // Start-up: empties the data services' message text (g_serviceMessageText).
 void ClearServicePassText();
 
-// The spreadsheet link's inbound mailslot.
-void OpenRssMailslot();
-void CloseRssMailslot();
-// Idle task: one inbound message of the link.
-void PollRssMailslot();
-
 // The broker's real-time feed.
 void StartRealtimePolling();
 // Idle task: applies at most one queued quote.

@@ -12,6 +12,7 @@
 #include "online/RealtimeFeed.h"
 #include "online/RefusedRows.h"
 #include "online/RequestRun.h"
+#include "online/RssReceive.h"
 #include "online/RunReport.h"
 #include "online/RssLink.h"
 #include "online/ServiceReplies.h"

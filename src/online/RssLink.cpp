@@ -1,15 +1,18 @@
+// The link's state and what every part of it shares: the transport, the
+// send to the workbook, the rotation's ranking, the refused-row counts,
+// the quotes merged today and the status bar.
 #include "online/RssLink.h"
 
-#include "online/AutoOrderWindow.h"
+#include "analysis/OperandValues.h"
 #include "online/CommLog.h"
 #include "online/RssLinkTexts.h"
 #include "platform/Ui.h"
 #include "stockdb/MarketCalendar.h"
-#include "stockdb/SettingsImage.h"
+#include "stockdb/StockTable.h"
 #include "stockdb/WholeFile.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -30,25 +33,8 @@ RssLinkHooks g_rssLinkHooks;
 
 namespace {
 
-constexpr size_t kLoggedMessageBytes = 512;
-
 RssTransport s_transport;
 bool s_transportSet = false;
-
-RssTransport& Transport()
-{
-    if (!s_transportSet) {
-        s_transport = SystemRssTransport();
-        s_transportSet = true;
-    }
-    return s_transport;
-}
-
-void DebugText(const char* text)
-{
-    RssTransport& transport = Transport();
-    if (transport.debugText) transport.debugText(text, transport.context);
-}
 
 void SetStatusPart(int part, const char* text)
 {
@@ -71,7 +57,7 @@ void OfferToOpenWorkbook()
     const char* folder = GetDataRoot();
     char path[1024];
     if (!JoinPath(path, sizeof path, folder, kRssWorkbookFile)) return;
-    RssTransport& transport = Transport();
+    RssTransport& transport = CurrentRssTransport();
     if (transport.openWorkbook && transport.openWorkbook(path, folder, transport.context)) return;
     const int64_t size = GetFileSizeByName(path);
     const char* text = size > 0 ? kTextRssWorkbookNotOpened : kTextRssWorkbookMissing;
@@ -93,7 +79,24 @@ bool IsTodayListed(PackedStockCode code)
     return false;
 }
 
+void LogRssLine(const char* extra) { WriteCommLog(kTextRssLogLabel, kRssInboundMailslot, 0, nullptr, 0, 0, extra); }
+
+double RankingValue(int32_t index)
+{
+    const double value = g_stockTable->records[index].operandValues[kOperandToday][kItemTradingValueAverage10];
+    return value == value && !IsOperandValueUnavailable(value) ? value : kOperandUnavailable;
+}
+
 }  // namespace
+
+RssTransport& CurrentRssTransport()
+{
+    if (!s_transportSet) {
+        s_transport = SystemRssTransport();
+        s_transportSet = true;
+    }
+    return s_transport;
+}
 
 void SetRssTransport(const RssTransport& transport)
 {
@@ -103,88 +106,9 @@ void SetRssTransport(const RssTransport& transport)
 
 bool IsRssLinkOpen() { return g_rssLink.open; }
 
-void OpenRssMailslot()
-{
-    RssTransport& transport = Transport();
-    if (!transport.createInbound || !transport.createInbound(transport.context)) {
-        ShowMessageText(nullptr, kTextRssMailslotFailed, kTextRssCaption, kMsgOk | kMsgIconStop);
-        g_settings.rssReceiveOn = 0;
-        UpdateRssStatus();
-        return;
-    }
-    RebuildRssRanking();
-    ClearTodayQuoteList();
-    g_rssLink.open = true;
-    g_rssLink.firstSend = true;
-    UpdateRssStatus();
-}
-
-namespace {
-
-void LogRssLine(const char* extra) { WriteCommLog(kTextRssLogLabel, kRssInboundMailslot, 0, nullptr, 0, 0, extra); }
-
-void LogRefusedTotal()
-{
-    if (g_rssLink.refusedQuotes == 0 && g_rssLink.oversizedMessages == 0) return;
-    char extra[160];
-    snprintf(extra, sizeof extra, kTextRssRefusedTotal, g_rssLink.refusedQuotes, g_rssLink.oversizedMessages);
-    LogRssLine(extra);
-    g_rssLink.refusedQuotes = g_rssLink.oversizedMessages = 0;
-}
-
-// A message too large for any row is read whole all the same: left in
-// the mailslot it would block every later one.
-void DropOversizedMessage(uint32_t size)
-{
-    if (g_rssLink.oversizedMessages++ > 0) return;
-    char extra[96];
-    snprintf(extra, sizeof extra, kTextRssOversizedExtra, size);
-    LogRssLine(extra);
-}
-
-void HandleInboundMessage(const char* message, uint32_t done)
-{
-    char line[kLoggedMessageBytes + 128];
-    const int32_t result = ParseRssMessage(message, done);
-    if (result == 0) return;
-    snprintf(line, sizeof line, "Invalid RSS data received. Code = %d / Length = %u / Data = %.512s\n", result, done,
-             message);
-    DebugText(line);
-}
-
-}  // namespace
-
-void CloseRssMailslot()
-{
-    RssTransport& transport = Transport();
-    if (g_rssLink.open && transport.closeInbound) transport.closeInbound(transport.context);
-    if (g_rssLink.open) LogRefusedTotal();
-    g_rssLink.open = false;
-    UpdateRssStatus();
-    FillAutoOrderList();
-}
-
-void ToggleRssReceive()
-{
-    const uint8_t kind = g_settings.rssKind;
-    g_settings.rssReceiveOn = g_settings.rssReceiveOn ? 0 : 1;
-    if (g_settings.rssReceiveOn) {
-        if (g_rssLinkHooks.chooseRssKind && !g_rssLinkHooks.chooseRssKind()) {
-            g_settings.rssKind = kind;
-            g_settings.rssReceiveOn = 0;
-        } else if (!g_rssLink.open) {
-            OpenRssMailslot();
-        }
-    } else if (g_rssLink.open) {
-        CloseRssMailslot();
-    }
-    UpdateRssStatus();
-    SetAutoOrderReceiveCheck(g_settings.rssReceiveOn != 0);
-}
-
 bool SendToRss(const char* text)
 {
-    RssTransport& transport = Transport();
+    RssTransport& transport = CurrentRssTransport();
     const uint32_t length = static_cast<uint32_t>(strnlen(text, kRssMaxMessageBytes * 4));
     const bool written = transport.writeOutbound && transport.writeOutbound(text, length, transport.context);
     if (!written) {
@@ -197,11 +121,33 @@ bool SendToRss(const char* text)
     return written;
 }
 
+void RebuildRssRanking()
+{
+    RssLinkState& link = g_rssLink;
+    for (int16_t& row : link.rowStocks) row = kRssNoStock;
+    const int32_t count = g_stockTable ? std::clamp(g_stockTable->count, 0, kMaxStocks) : 0;
+    for (int32_t i = 0; i < kMaxStocks; ++i) link.ranking[i] = i < count ? i : -1;
+    // Values that could not be computed sit below every real value and so
+    // rank last; equal values keep the table's (code) order.
+    std::stable_sort(link.ranking, link.ranking + count,
+                     [](int32_t a, int32_t b) { return RankingValue(a) > RankingValue(b); });
+    link.nextRunTick = 0;
+    for (int b = 0; b < kRssBands; ++b) {
+        link.bandRow[b] = kRssBandRows[b].firstRow;
+        link.bandPosition[b] = kRssBandRows[b].firstPosition;
+    }
+    link.allRow = kRssFirstRotationRow;
+    link.allPosition = 0;
+    link.groupRows = 0;
+    link.notConnected = true;
+    link.outstanding = 0;
+    link.waitSeen = false;
+}
 
 void NoteRefusedRssQuote(const char* line, const char* reason)
 {
     if (g_rssLink.refusedQuotes++ == 0) {
-        char extra[kLoggedMessageBytes + 96];
+        char extra[kRssLoggedMessageBytes + 96];
         snprintf(extra, sizeof extra, kTextRssRefusedExtra, reason, line);
         LogRssLine(extra);
     }
@@ -210,40 +156,23 @@ void NoteRefusedRssQuote(const char* line, const char* reason)
     SetStatusPart(2, status);
 }
 
-void PollRssMailslot()
+// A message too large for any row is read whole all the same: left in
+// the mailslot it would block every later one.
+void NoteOversizedRssMessage(uint32_t size)
 {
-    if (!g_rssLink.open) return;
-    if (g_rssLinkHooks.inputPending && g_rssLinkHooks.inputPending()) return;
-    RunRssRequestScheduler();
-    RssTransport& transport = Transport();
-    uint32_t size = 0, messages = 0, error = 0;
-    char line[kLoggedMessageBytes + 128];
-    if (!transport.peekInbound || !transport.peekInbound(&size, &messages, &error, transport.context)) {
-        snprintf(line, sizeof line, "GetMailslotInfo failed with error %u", error);
-        DebugText(line);
-        return;
-    }
-    if (messages > 0 && size <= kRssDrainLimitBytes) {
-        // The buffer is one byte larger than the message: an empty message
-        // is then read (and taken off the queue) like any other, where a
-        // read of 0 bytes fails under Wine and leaves it first in line.
-        char* message = static_cast<char*>(calloc(1, size + 1));
-        uint32_t done = 0;
-        if (!message) {
-            DebugText("Memory allocation failed");
-        } else if (!transport.readInbound(message, size + 1, &done, &error, transport.context)) {
-            snprintf(line, sizeof line, "ReadFile failed with error %u", error);
-            DebugText(line);
-        } else if (size > kRssMaxMessageBytes) {
-            DropOversizedMessage(size);
-        } else {
-            if (done > size) done = size;
-            message[done] = '\0';
-            HandleInboundMessage(message, done);
-        }
-        free(message);
-    }
-    UpdateRssStatus();
+    if (g_rssLink.oversizedMessages++ > 0) return;
+    char extra[96];
+    snprintf(extra, sizeof extra, kTextRssOversizedExtra, size);
+    LogRssLine(extra);
+}
+
+void LogRefusedRssTotal()
+{
+    if (g_rssLink.refusedQuotes == 0 && g_rssLink.oversizedMessages == 0) return;
+    char extra[160];
+    snprintf(extra, sizeof extra, kTextRssRefusedTotal, g_rssLink.refusedQuotes, g_rssLink.oversizedMessages);
+    LogRssLine(extra);
+    g_rssLink.refusedQuotes = g_rssLink.oversizedMessages = 0;
 }
 
 bool IsLiveQuoteDate(PackedDate date) { return date == GetTodayPacked() || date == GetLastTradingDay(); }

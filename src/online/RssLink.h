@@ -99,44 +99,44 @@ struct RssLinkHooks {
     void (*openLineOfOrder)(int32_t lineIndex);
     // True while the simulator shows its parameter settings.
     bool (*simulatorSettingsShown)();
+    // Shows the status window of the automatic orders (made when the orders
+    // are switched on and time-back mode is off), installed at start-up.
+    void (*showAutoOrderWindow)();
+    // What the status window does for the link and the orders while it is
+    // open, installed by the window when it is made and removed when it is
+    // destroyed: its list refilled, its log box shown again, its receive
+    // check box set.
+    void (*fillAutoOrderList)();
+    void (*refreshAutoOrderLog)();
+    void (*setAutoOrderReceiveCheck)(bool on);
 };
 extern RssLinkHooks g_rssLinkHooks;
 
-// The link opened, closed and switched (command 33029, check box 1178).
-void OpenRssMailslot();
-void CloseRssMailslot();
-void ToggleRssReceive();
-// Idle task: the scheduler, then at most one inbound message.
-void PollRssMailslot();
+// The system's transport unless a test installed its own.
+RssTransport& CurrentRssTransport();
 // One message to the workbook (code page 932, no terminating NUL).
 bool SendToRss(const char* text);
+
+// The rotation's bands of workbook rows and the ranking position each
+// starts from.
+struct RssBand {
+    int32_t firstRow, lastRow, firstPosition;
+};
+constexpr RssBand kRssBandRows[kRssBands] = {{7, 56, 0}, {57, 106, 150}, {107, 250, 450}};
 
 // The stock indices in the order of the rotation, with every row and
 // rotation cursor reset and the link marked not connected.
 void RebuildRssRanking();
-// The commands of one row: the row filled with the stock (flag 0 for fixed
-// and group rows, 1 for rotation rows), or cleared for -1. True when a
-// message was sent.
-bool RequestRssRow(int32_t stockIndex, int32_t row, int32_t flag);
-void RunRssRequestScheduler();
 
-// The ticker of a stock ("%s.T", "N225", ...); false when the stock gets no
-// row (market 5, another index, an unknown market).
-bool MakeRssTicker(int32_t stockIndex, char* out, size_t size);
-// The row command text; its length, 0 when the row gets nothing.
-size_t BuildRssRowCommand(int32_t stockIndex, int32_t row, int32_t flag, int32_t kind, char* out, size_t size);
-
-// One inbound message of length bytes (followed by a NUL the caller adds):
-// 0 handled or ignored, else the number of the check that failed. A price
-// row that cannot be a price (its bar, its time of day) is refused with
-// kRssRefusedQuote and counted.
-int32_t ParseRssMessage(const char* message, uint32_t length);
-constexpr int32_t kRssRefusedQuote = 40;
-// A message larger than this cannot be drained from the mailslot; below
-// it a message of any size is read whole, so that it leaves the queue.
-constexpr uint32_t kRssDrainLimitBytes = 1u << 22;
+// Received bytes longer than this are cut where a line of them is logged.
+constexpr size_t kRssLoggedMessageBytes = 512;
 // Counts and logs a refused quote (the received line, the reason).
 void NoteRefusedRssQuote(const char* line, const char* reason);
+// Counts a message too large for any row, logged at the first.
+void NoteOversizedRssMessage(uint32_t size);
+// Logs the counts of refused quotes and oversized messages, if any, and
+// starts them again (the link closes).
+void LogRefusedRssTotal();
 
 // Today or the last trading day: the only days a live quote may change.
 bool IsLiveQuoteDate(PackedDate date);

@@ -1,5 +1,7 @@
 // The workbook's messages: flow control, price rows, order replies and
 // order lists. A message is untrusted: every read stays inside its length.
+#include "online/RssMessages.h"
+
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
 #include "stockdb/PriceRowCheck.h"

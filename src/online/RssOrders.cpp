@@ -66,6 +66,13 @@ void FormatOrderLine(int kind, int32_t id, PackedStockCode code, const char* pri
                  marginKind, quantityText, priceKind, priceText, account);
 }
 
+// The status window asked through the link's hooks: nothing happens
+// while a hook is not installed.
+void AskStatusWindow(void (*hook)())
+{
+    if (hook) hook();
+}
+
 void LogWithSummary(const char* format, const char* summary)
 {
     char line[kLogLineBytes];
@@ -215,7 +222,7 @@ int32_t PlaceLineOrder(int32_t lineIndex)
     const char* account = line.account == 0 ? "0" : "1";
     static const char* const kMarginKinds[4] = {"1", "2", "3", "4"};
     const int32_t price = LinePrice(line, order.buy);
-    ShowAutoOrderWindow();
+    AskStatusWindow(g_rssLinkHooks.showAutoOrderWindow);
     const int32_t id = PlaceRssOrder(kind, line.code, price, order.quantity, order.side, routing, priceKind, account,
                                      kMarginKinds[line.marginKind]);
     if (id == 0) return 0;
@@ -223,7 +230,7 @@ int32_t PlaceLineOrder(int32_t lineIndex)
     line.locked = 1;
     line.orderId = id;
     SetTrendLineAlertKind(lineIndex, 0);
-    FillAutoOrderList();
+    AskStatusWindow(g_rssLinkHooks.fillAutoOrderList);
     return id;
 }
 
@@ -286,8 +293,8 @@ void AppendAutoOrderLog(const char* text)
     MakeDataRootCurrent();
     PlatformAppendFile(kAutoOrderLogFile, line.data(), static_cast<uint32_t>(line.size()));
     TrimAutoOrderLog();
-    ShowAutoOrderWindow();
-    RefreshAutoOrderLogBox();
+    AskStatusWindow(g_rssLinkHooks.showAutoOrderWindow);
+    AskStatusWindow(g_rssLinkHooks.refreshAutoOrderLog);
 }
 
 void TrimAutoOrderLog()
@@ -356,7 +363,7 @@ void HandleRssOrderReply(const char* message, uint32_t length)
         if (text == kTextReplyLocked && table) {
             for (int32_t i = 0; i < std::clamp(table->count, 0, kMaxTrendLines); ++i)
                 if (table->records[i].orderId == id) table->records[i].orderState = kOrderLocked;
-            FillAutoOrderList();
+            AskStatusWindow(g_rssLinkHooks.fillAutoOrderList);
         }
     }
     AppendAutoOrderLog(line);

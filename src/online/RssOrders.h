@@ -1,9 +1,9 @@
 // Automatic orders through the spreadsheet link: the order lines sent for
 // an armed ladder rung, their ids, the replies and order lists the workbook
-// sends back, the order log SavedAutoInfo.txt and the status window.
+// sends back, the order log SavedAutoInfo.txt and the texts of the status
+// window.
 #pragma once
 
-#include "online/AutoOrderWindow.h"
 #include "stockdb/Codes.h"
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // The row commands and their scheduler: which stock each workbook row
 // shows, by time of day, under the workbook's flow control.
+#include "online/RssRequests.h"
+
 #include "analysis/Groups.h"
-#include "analysis/OperandValues.h"
 #include "online/RssLink.h"
 #include "online/RssLinkTexts.h"
 #include "platform/Platform.h"
@@ -28,10 +29,6 @@ constexpr uint16_t kTopChartGroup = 65535;
 constexpr int kIndexMarket = 6;
 constexpr int kRowCommandBytes = 2048;
 
-struct Band {
-    int32_t firstRow, lastRow, firstPosition;
-};
-constexpr Band kBands[kRssBands] = {{7, 56, 0}, {57, 106, 150}, {107, 250, 450}};
 constexpr int32_t kBandLastPositions[2] = {149, 449};
 
 int32_t StockCount() { return g_stockTable ? std::clamp(g_stockTable->count, 0, kMaxStocks) : 0; }
@@ -103,7 +100,7 @@ void RequestBandRows()
 {
     RssLinkState& link = g_rssLink;
     for (int b = 0; b < kRssBands; ++b) {
-        const Band& band = kBands[b];
+        const RssBand& band = kRssBandRows[b];
         const int32_t lastPosition = b < 2 ? kBandLastPositions[b] : std::max(band.firstPosition, StockCount() - 1);
         RequestRankedRow(link.bandPosition[b], link.bandRow[b]);
         if (++link.bandRow[b] > band.lastRow) link.bandRow[b] = band.firstRow;
@@ -147,12 +144,6 @@ uint32_t TickAfter(uint32_t now, uint32_t delay)
 {
     const uint32_t tick = now + delay;
     return tick == 0 ? 1 : tick;
-}
-
-double RankingValue(int32_t index)
-{
-    const double value = g_stockTable->records[index].operandValues[kOperandToday][kItemTradingValueAverage10];
-    return value == value && !IsOperandValueUnavailable(value) ? value : kOperandUnavailable;
 }
 
 void AppendColumns(char* out, size_t size, size_t* length, int32_t row, const char* ticker, int32_t kind, bool index)
@@ -223,29 +214,6 @@ bool RequestRssRow(int32_t stockIndex, int32_t row, int32_t flag)
     if (!SendToRss(command)) return false;
     ++g_rssLink.outstanding;
     return true;
-}
-
-void RebuildRssRanking()
-{
-    RssLinkState& link = g_rssLink;
-    for (int16_t& row : link.rowStocks) row = kRssNoStock;
-    const int32_t count = StockCount();
-    for (int32_t i = 0; i < kMaxStocks; ++i) link.ranking[i] = i < count ? i : -1;
-    // Values that could not be computed sit below every real value and so
-    // rank last; equal values keep the table's (code) order.
-    std::stable_sort(link.ranking, link.ranking + count,
-                     [](int32_t a, int32_t b) { return RankingValue(a) > RankingValue(b); });
-    link.nextRunTick = 0;
-    for (int b = 0; b < kRssBands; ++b) {
-        link.bandRow[b] = kBands[b].firstRow;
-        link.bandPosition[b] = kBands[b].firstPosition;
-    }
-    link.allRow = kRssFirstRotationRow;
-    link.allPosition = 0;
-    link.groupRows = 0;
-    link.notConnected = true;
-    link.outstanding = 0;
-    link.waitSeen = false;
 }
 
 void RunRssRequestScheduler()

@@ -17,6 +17,7 @@
 #include "observers/PlatformTestHooks.h"
 #include "observers/UiEventLog.h"
 #include "online/RssLink.h"
+#include "online/RssMessages.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"

@@ -11,6 +11,8 @@
 #include "observers/UiEventLog.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
+#include "online/RssReceive.h"
+#include "online/RssRequests.h"
 #include "online/RssTestTexts.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
