@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 
-// The broker's feeds are RealtimeFeed and HistoryFeed, the spreadsheet
-// link RssLink, the data services' message text HttpHelpers; the download
-// buffers are this file's.
+// The spreadsheet link is RssLink; the download buffers are this file's.
 
 DownloadBuffer g_downloadBuffer;
 
