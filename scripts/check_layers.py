@@ -159,8 +159,8 @@ def circle_offences(root):
 # The folders whose modules must form no circle, and those whose headers
 # must declare only their own modules' functions. A folder joins a list once
 # its knots are broken (its headers mended); the others' are listed as notes.
-CIRCLE_FREE_FOLDERS = ["platform", "stockdb", "analysis", "chart", "simulator", "app"]
-OWN_DECLARATION_FOLDERS = ["platform", "stockdb", "analysis", "chart", "simulator", "app"]
+CIRCLE_FREE_FOLDERS = ["platform", "stockdb", "analysis", "chart", "simulator", "online", "app"]
+OWN_DECLARATION_FOLDERS = ["platform", "stockdb", "analysis", "chart", "simulator", "online", "app"]
 
 
 def folder_of_object(path):

@@ -8,7 +8,7 @@
 #include "online/BrokerCredentialButtons.h"
 #include "online/BrokerCredentials.h"
 #include "online/BrokerFiles.h"
-#include "online/BrokerFeeds.h"
+#include "online/HistoryFeed.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdateTexts.h"

@@ -8,6 +8,7 @@
 #include "app/FrameCommands.h"
 #include "app/FrameLayout.h"
 #include "app/FrameWindowTexts.h"
+#include "online/HistoryFeed.h"
 #include "online/OnlineLinks.h"
 #include "platform/Cp932_win.h"
 #include "platform/ProgressWindow.h"

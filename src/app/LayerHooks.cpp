@@ -19,8 +19,10 @@
 #include "online/OnlineHooks.h"
 #include "online/OnlineUpdate.h"
 #include "online/BrokerFeeds.h"
+#include "online/HistoryFeed.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineServices.h"
+#include "online/RealtimeFeed.h"
 #include "online/RssLink.h"
 #include "online/RssOrders.h"
 #include "online/RunReport.h"
@@ -93,6 +95,7 @@ void InstallLayerHooks()
     g_rssLinkHooks = RssLinkHooks{};
     g_rssLinkHooks.applyRealtimeQuote = ApplyRealtimeQuote;
     g_rssLinkHooks.inputPending = IsFrameInputPending;
+    ResetBrokerFeedHooks();
     g_onlineRunHooks = {ReadDownloadedPriceZips,  RecalculateAllAndReextract, CloseEverySheetForExit, nullptr,
                         RunDataSourceDialog,      AnyScenarioLinksRobot,      ExportRobotLinkFiles,   UpdateTestMode,
                         RecomputeAfterBrokerPrices};

@@ -14,6 +14,7 @@
 #include "chart/TrendLines.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerStop.h"
+#include "online/HttpHelpers.h"
 #include "online/OnlineLinks.h"
 #include "online/OnlineUpdate.h"
 #include "online/RefusedRows.h"

@@ -1,5 +1,6 @@
 #include "app/StockSheets.h"
 
+#include "online/BrokerFeeds.h"
 #include "online/OnlineLinks.h"
 #include "online/RssLink.h"
 #include "online/RssReceive.h"

@@ -13,6 +13,8 @@
 #include "app/TimeBackModeTexts.h"
 #include "chart/TimeBack.h"
 #include "chart/TrendLineAlerts.h"
+#include "online/BrokerFeeds.h"
+#include "online/HistoryFeed.h"
 #include "online/OnlineLinks.h"
 #include "online/RssLink.h"
 #include "online/RssReceive.h"

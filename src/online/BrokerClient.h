@@ -107,6 +107,10 @@ uint32_t BrokerReplyError(BrokerReplyVerdict verdict);
 void DescribeBrokerReply(BrokerReplyVerdict verdict, uint32_t status, int64_t announcedLength, size_t length,
                          char* out, size_t size);
 
+// Exit, once no request can be under way: closes the internet handle that
+// every request shares (the next request would open it again).
+void CloseBrokerInternetHandle();
+
 // The WinINet error of the last failed request, else 0.
 uint32_t GetLastInternetError();
 // The step both bodies share before any traffic: false when stopped (last

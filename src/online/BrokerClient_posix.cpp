@@ -1,5 +1,4 @@
 #include "online/BrokerClient.h"
-#include "online/RealtimeFeed.h"
 
 // The native build has no WinINet: a request is checked, admitted and
 // counted as on Windows, then fails without a reply.
@@ -14,5 +13,5 @@ char* SendBrokerRequest(const char* url, const char* body)
     return nullptr;
 }
 
-// No handle is ever opened here: only the polling thread to stop.
-void ShutdownBrokerApi() { ShutdownRealtimePolling(); }
+// No handle is ever opened here.
+void CloseBrokerInternetHandle() {}

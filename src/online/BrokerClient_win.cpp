@@ -1,11 +1,9 @@
 // The one HTTP exchange of the broker client over WinINet: one internet
 // handle shared by every thread, one connection and request per call.
 #include "online/BrokerClient.h"
-#include "online/RealtimeFeed.h"
 
 #include "online/CommLog.h"
 #include "online/InternetHandles_win.h"
-#include "online/OnlineLinks.h"
 #include "online/RequestRun.h"
 #include "online/RequestSockets_win.h"
 #include "online/TransferEnd.h"
@@ -302,11 +300,8 @@ char* SendBrokerRequest(const char* url, const char* body)
     return reply;
 }
 
-// The exit's broker shutdown: the polling thread first (it may be in a
-// request on the shared handle), then the handle.
-void ShutdownBrokerApi()
+void CloseBrokerInternetHandle()
 {
-    ShutdownRealtimePolling();
     std::lock_guard<std::mutex> hold(EnsureLazyLock(s_handleLock));
     if (s_internet) InternetCloseHandle(s_internet);
     s_internet = nullptr;

@@ -1,12 +1,11 @@
-// The broker's two worker threads as the rest of the client sees them: the
-// real-time polling thread (RealtimeFeed.h) and the past-price thread.
+// The broker's two worker threads as the rest of the program sees them
+// together: the real-time polling thread (RealtimeFeed.h) and the
+// past-price thread (HistoryFeed.h), handed down to the stop rules below
+// them, and the exit's shutdown.
 #pragma once
 
-bool IsRealtimePollingRunning();
-// Signals the stop and waits up to 5 s; a thread that did not end still
-// counts as running.
-void StopRealtimePolling();
-void StopAutoHistoryFetch();
-// The idle pass's broker step: the stop and budget rules, then one queued
-// quote applied.
-void ProcessRealtimeQuotes();
+// Start-up: the stop rules (BrokerStop.h) reach both feeds through their
+// own calls, without the menus (app/ puts those in).
+void ResetBrokerFeedHooks();
+// Exit: stops real-time polling, then closes what the requests share.
+void ShutdownBrokerApi();

@@ -6,6 +6,7 @@
 #include "online/BrokerPrices.h"
 #include "online/BrokerRequest.h"
 #include "online/BrokerStop.h"
+#include "online/BrokerStopState.h"
 #include "online/CommLog.h"
 #include "online/TransferEnd.h"
 #include "platform/Platform.h"
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace {
 bool StoreDecipher(void* key, const uint8_t* data, size_t length, uint8_t* out, size_t capacity, size_t* plain);
@@ -39,10 +39,6 @@ constexpr int32_t kPhoneWithin3Minutes = 10089;
 constexpr char kJsonFormat[] = "5";
 constexpr char kBrokerLogLabel[] = "TS";
 constexpr char kProbeRequestName[] = "CLMMfdsGetMarketPrice";
-
-// Readers copy, the login replaces: both under this lock, so a worker
-// never sends with half of an old and half of a new session.
-std::mutex s_sessionLock;
 
 // RSA-OAEP with SHA-256 through the crypto seam, into the caller's room.
 bool StoreDecipher(void* key, const uint8_t* data, size_t length, uint8_t* out, size_t capacity, size_t* plain)
@@ -231,29 +227,6 @@ bool AnswerFailedProbe(int32_t result)
 
 void ResetBrokerCredentialHooks() { g_brokerCredentialHooks = {GetBrokerAuthId, ReleaseBrokerKey, StoreDecipher}; }
 
-void CopyBrokerSessionUrl(BrokerUrl which, char* out, size_t size)
-{
-    if (!out || size == 0) return;
-    std::lock_guard<std::mutex> hold(s_sessionLock);
-    const char* url = which == BrokerUrl::Request  ? g_brokerSession.requestUrl
-                      : which == BrokerUrl::Master ? g_brokerSession.masterUrl
-                      : which == BrokerUrl::Price  ? g_brokerSession.priceUrl
-                                                   : g_brokerSession.eventUrl;
-    snprintf(out, size, "%s", url);
-}
-
-void ReplaceBrokerSessionUrls(const BrokerSession& login)
-{
-    std::lock_guard<std::mutex> hold(s_sessionLock);
-    memcpy(g_brokerSession.requestUrl, login.requestUrl, kBrokerUrlBytes);
-    memcpy(g_brokerSession.masterUrl, login.masterUrl, kBrokerUrlBytes);
-    memcpy(g_brokerSession.priceUrl, login.priceUrl, kBrokerUrlBytes);
-    memcpy(g_brokerSession.eventUrl, login.eventUrl, kBrokerUrlBytes);
-    memcpy(g_brokerSession.taxClass, login.taxClass, sizeof login.taxClass);
-    memcpy(g_brokerSession.jsonFormat, login.jsonFormat, sizeof login.jsonFormat);
-    memcpy(g_brokerSession.businessDate, login.businessDate, sizeof login.businessDate);
-}
-
 int64_t DecodeBase64(const char* text, uint8_t* out, size_t capacity)
 {
     if (!text || !out) return -1;
@@ -370,10 +343,7 @@ int32_t BrokerLogin(const char* base, const char* authId, void* key)
     CopyBrokerSessionUrl(BrokerUrl::Master, login.masterUrl, sizeof login.masterUrl);
     CopyBrokerSessionUrl(BrokerUrl::Price, login.priceUrl, sizeof login.priceUrl);
     CopyBrokerSessionUrl(BrokerUrl::Event, login.eventUrl, sizeof login.eventUrl);
-    {
-        std::lock_guard<std::mutex> hold(s_sessionLock);
-        memcpy(login.taxClass, g_brokerSession.taxClass, sizeof login.taxClass);
-    }
+    CopyBrokerSessionTaxClass(&login);
     const int32_t result = EvaluateLoginReply(reply, key, &login);
     free(reply);
     if (result == kBrokerOk) ReplaceBrokerSessionUrls(login);

@@ -9,6 +9,8 @@
 enum class BrokerUrl { Request, Master, Price, Event };
 // Copies one URL of the live session under the session lock.
 void CopyBrokerSessionUrl(BrokerUrl which, char* out, size_t size);
+// Copies the live session's tax class into login under the session lock.
+void CopyBrokerSessionTaxClass(BrokerSession* login);
 // Replaces the four URLs, the tax class, sJsonOfmt and the business date
 // of the live session with those of a login, all at once.
 void ReplaceBrokerSessionUrls(const BrokerSession& login);

@@ -1,9 +1,7 @@
 #include "online/BrokerStop.h"
 
 #include "online/BrokerClient.h"
-#include "online/BrokerFeeds.h"
 #include "online/BrokerStopTexts.h"
-#include "online/OnlineLinks.h"
 #include "platform/Platform.h"
 #include "platform/Ui.h"
 #include "stockdb/MarketCalendar.h"
@@ -11,12 +9,12 @@
 #include "stockdb/WholeFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 
-BrokerFeedHooks g_brokerFeedHooks = {IsRealtimePollingRunning, IsAutoHistoryFetchRunning, StopRealtimePolling,
-                                     StopAutoHistoryFetch, nullptr};
+// Empty until the feeds above put theirs in (BrokerFeeds.h): a feed that
+// never started is no feed that runs.
+BrokerFeedHooks g_brokerFeedHooks = {};
 
 namespace {
 
@@ -34,11 +32,7 @@ constexpr int kLunchInterval = 60;
 constexpr int kLongestInterval = 600;
 constexpr uint32_t kBudgetCheckSpacingMs = 1000;
 constexpr size_t kStopLineBytes = 32;
-constexpr int kFirstMaintenanceCode = 990002, kLastMaintenanceCode = 990007;
 
-std::atomic<int64_t> s_stopUntil{0};
-std::atomic<uint32_t> s_stopPending{0};
-BrokerStopReason s_reason = {};
 uint32_t s_lastMessageTick = 0;
 uint32_t s_lastBudgetTick = 0;
 bool s_budgetChecked = false;
@@ -73,7 +67,9 @@ void RefreshMenus()
     if (g_brokerFeedHooks.refreshMenus) g_brokerFeedHooks.refreshMenus();
 }
 
-bool EitherFeedRuns() { return g_brokerFeedHooks.isRealtimeRunning() || g_brokerFeedHooks.isHistoryRunning(); }
+bool RealtimeRuns() { return g_brokerFeedHooks.isRealtimeRunning && g_brokerFeedHooks.isRealtimeRunning(); }
+bool HistoryRuns() { return g_brokerFeedHooks.isHistoryRunning && g_brokerFeedHooks.isHistoryRunning(); }
+bool EitherFeedRuns() { return RealtimeRuns() || HistoryRuns(); }
 
 void WriteStopFile(int64_t until)
 {
@@ -98,15 +94,16 @@ void ComposeStopMessage(bool pending, char* message, size_t size)
         snprintf(message, size, kTextStoppedUntil, hour, minute);
         return;
     }
-    const long code = s_reason.errorNumber != 0 ? s_reason.errorNumber : s_reason.resultCode;
-    snprintf(message, size, kTextMaintenanceStopped, hour, minute, code, s_reason.text);
+    const BrokerStopReason reason = GetBrokerStopReason();
+    const long code = reason.errorNumber != 0 ? reason.errorNumber : reason.resultCode;
+    snprintf(message, size, kTextMaintenanceStopped, hour, minute, code, reason.text);
 }
 
 // Slow-down: when both feeds run and the calls left do not cover polling
 // until the close, the past-price thread gives way (its setting stays on).
 void CheckSlowDown(const LocalTime& now, uint32_t tick)
 {
-    if (!g_brokerFeedHooks.isRealtimeRunning() || !g_brokerFeedHooks.isHistoryRunning()) return;
+    if (!RealtimeRuns() || !HistoryRuns()) return;
     if (g_privateSettings.slowDown != 1 || g_privateSettings.dailyApiLimit < 1) return;
     if (s_budgetChecked && tick - s_lastBudgetTick < kBudgetCheckSpacingMs) return;
     s_budgetChecked = true;
@@ -128,8 +125,8 @@ void CheckDailyLimit()
 {
     if (!EitherFeedRuns()) return;
     if (g_privateSettings.dailyApiLimit < 1 || g_privateSettings.apiCallsToday < g_privateSettings.dailyApiLimit) return;
-    if (g_brokerFeedHooks.isHistoryRunning()) g_brokerFeedHooks.stopHistory();
-    if (g_brokerFeedHooks.isRealtimeRunning()) g_brokerFeedHooks.stopRealtime();
+    if (HistoryRuns()) g_brokerFeedHooks.stopHistory();
+    if (RealtimeRuns()) g_brokerFeedHooks.stopRealtime();
     g_privateSettings.realtimeFeedOn = 0;
     RefreshMenus();
     ShowMessageText(GetMainWindowRef(), kTextLimitReached, kTextLimitCaption, kMsgIconInformation);
@@ -137,61 +134,21 @@ void CheckDailyLimit()
 
 }  // namespace
 
-void ResetBrokerFeedHooks()
-{
-    g_brokerFeedHooks = {IsRealtimePollingRunning, IsAutoHistoryFetchRunning, StopRealtimePolling,
-                         StopAutoHistoryFetch, nullptr};
-}
-
-bool IsNightStopTime(int64_t* end)
-{
-    const int seconds = SecondsOfDay(PlatformGetLocalTime());
-    if (seconds < kNightStopStart || seconds >= kNightStopEnd) return false;
-    if (end) *end = PlatformTime64() + (kNightStopEnd - seconds);
-    return true;
-}
-
-bool IsBrokerStopped() { return IsNightStopTime(nullptr) || PlatformTime64() < GetStopUntilTime(); }
-
 bool IsRealtimePauseTime()
 {
     return PlatformGetLocalTime().hour == kPauseHour || IsNightStopTime(nullptr) || IsMarketClosedToday();
 }
 
-bool IsMaintenanceError(int32_t errorNumber, int32_t resultCode)
-{
-    return errorNumber == 9 || errorNumber == -12 || errorNumber == -62 ||
-           (resultCode >= kFirstMaintenanceCode && resultCode <= kLastMaintenanceCode);
-}
-
-void StopBrokerForMaintenance(int32_t errorNumber, int32_t resultCode, const char* text)
-{
-    s_reason.errorNumber = errorNumber;
-    s_reason.resultCode = resultCode;
-    snprintf(s_reason.text, sizeof s_reason.text, "%s", text ? text : "");
-    SetStopUntilTime(PlatformTime64() + kMaintenanceStopSeconds);
-    s_stopPending.exchange(1);
-}
-
-void SetStopUntilTime(int64_t time64)
-{
-    int64_t seen = s_stopUntil.load();
-    while (!s_stopUntil.compare_exchange_weak(seen, time64)) {
-    }
-}
-
-int64_t GetStopUntilTime() { return s_stopUntil.load(); }
-
 void HandleBrokerStop()
 {
-    const bool pending = s_stopPending.exchange(0) != 0;
+    const bool pending = TakeBrokerStopPending();
     char names[256] = "";
-    if (g_brokerFeedHooks.isRealtimeRunning()) g_brokerFeedHooks.stopRealtime();
+    if (RealtimeRuns()) g_brokerFeedHooks.stopRealtime();
     if (g_privateSettings.realtimeFeedOn) {
         Append(names, sizeof names, kTextRealtimeMenuName);
         g_privateSettings.realtimeFeedOn = 0;
     }
-    if (g_brokerFeedHooks.isHistoryRunning()) g_brokerFeedHooks.stopHistory();
+    if (HistoryRuns()) g_brokerFeedHooks.stopHistory();
     if (g_privateSettings.autoPastFetchOn) {
         if (names[0]) Append(names, sizeof names, kTextMenuNameJoin);
         Append(names, sizeof names, kTextHistoryMenuName);
@@ -284,14 +241,9 @@ void LoadBrokerStopTime()
     if (ReadBrokerStopText(text, strnlen(text, sizeof text), PlatformTime64(), &until)) SetStopUntilTime(until);
 }
 
-BrokerStopReason GetBrokerStopReason() { return s_reason; }
-bool IsBrokerStopPending() { return s_stopPending.load() != 0; }
-
 void ResetBrokerStopState()
 {
-    s_stopUntil.store(0);
-    s_stopPending.store(0);
-    s_reason = BrokerStopReason{};
+    ForgetBrokerStop();
     s_lastMessageTick = 0;
     s_budgetChecked = false;
     s_lastBudgetTick = 0;

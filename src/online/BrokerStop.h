@@ -32,9 +32,10 @@ void RunBrokerBudgetStep();
 // broker for good.
 bool ReadBrokerStopText(const char* text, size_t length, int64_t now, int64_t* until);
 
-// What the stop rules reach of the feeds and the frame: the feeds' own
-// calls by default (BrokerFeeds.cpp), the menus as app/ installs them.
-// Tests put their own in.
+// What the stop rules reach of the feeds above them and of the frame: the
+// feeds' own calls as ResetBrokerFeedHooks (BrokerFeeds.h) puts them in at
+// start-up, the menus as app/ installs them. Tests put their own in. A
+// feed without its calls here counts as not running.
 struct BrokerFeedHooks {
     bool (*isRealtimeRunning)();
     bool (*isHistoryRunning)();
@@ -43,11 +44,8 @@ struct BrokerFeedHooks {
     void (*refreshMenus)();
 };
 extern BrokerFeedHooks g_brokerFeedHooks;
-void ResetBrokerFeedHooks();
 
-// Tests: the reason kept, and forgetting every stop and message.
-BrokerStopReason GetBrokerStopReason();
-bool IsBrokerStopPending();
+// Tests: forgetting every stop and message.
 void ResetBrokerStopState();
 
 // Start-up: a stop-until time from tb_stop.dat that lies in the future.

@@ -1,6 +1,7 @@
 // The broker's stop as every request checks and raises it: the night stop
-// and the maintenance stop until a moment. The rules that act on it (the
-// feeds switched off, the message, the budget) are BrokerStop's.
+// and the maintenance stop until a moment, with the reason kept and the
+// stop-pending flag. The rules that act on it (the feeds switched off, the
+// message, the budget) are BrokerStop's.
 #pragma once
 
 #include <cstddef>
@@ -28,3 +29,11 @@ bool IsMaintenanceError(int32_t errorNumber, int32_t resultCode);
 void StopBrokerForMaintenance(int32_t errorNumber, int32_t resultCode, const char* text);
 void SetStopUntilTime(int64_t time64);
 int64_t GetStopUntilTime();
+// Takes the stop-pending flag (atomic exchange with 0).
+bool TakeBrokerStopPending();
+
+// The reason kept, and whether a stop is pending.
+BrokerStopReason GetBrokerStopReason();
+bool IsBrokerStopPending();
+// Forgets the stop-until time, the pending flag and the reason.
+void ForgetBrokerStop();

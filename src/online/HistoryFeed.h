@@ -50,7 +50,18 @@ struct HistoryFeedHooks {
 extern HistoryFeedHooks g_historyFeedHooks;
 void ResetHistoryFeedHooks();
 
+void StartAutoHistoryFetch();
+bool IsAutoHistoryFetchRunning();
+void StopAutoHistoryFetch();
 void ToggleAutoHistoryFetch();
+// Idle task: applies the thread's results.
+void ProcessAutoHistoryResults();
+// Exit: stops the thread and frees its queue.
+void ShutdownAutoHistoryFetch();
+// Time-back mode pauses the thread: every series it would load is cut at
+// the chosen day, and storing one back would cut its file.
+void PauseAutoHistoryFetch(bool paused);
+bool IsAutoHistoryFetchPaused();
 // The popups' one-stock fetch: the thread pauses while the stock's whole
 // history is fetched and stored, and the user is told when it failed.
 void FetchFullHistoryOfStock(PackedStockCode code);

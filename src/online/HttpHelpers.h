@@ -122,6 +122,8 @@ void ShowLantryServerError(const char* label, int32_t error);
 void ShowDataService2Error(int32_t error, const char* host = nullptr);
 constexpr size_t kServiceMessageBytes = 1024;
 extern char g_serviceMessageText[kServiceMessageBytes];
+// Start-up: empties the data services' message text.
+void ClearServicePassText();
 
 // The desktop folder (empty text and false when there is none).
 bool GetDesktopFolder(char* out, size_t size);

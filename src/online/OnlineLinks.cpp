@@ -2,10 +2,6 @@
 
 #include <cstdlib>
 
-// The broker's feeds are RealtimeFeed and HistoryFeed, the spreadsheet
-// link RssLink, the data services' message text HttpHelpers; the download
-// buffers are this file's.
-
 DownloadBuffer g_downloadBuffer;
 
 bool AllocateDownloadBuffers()

@@ -1,6 +1,6 @@
-// What the start-up, the message loop and the exit need of the online
-// links: the download buffers, the spreadsheet link's mailslot, the
-// broker's real-time feed and its past-price fetch.
+// The download buffers that the start-up hands the online links (the
+// spreadsheet link's receiving loop is RssReceive.h; the broker's feeds are
+// RealtimeFeed.h, HistoryFeed.h and BrokerFeeds.h).
 #pragma once
 
 #include <cstddef>
@@ -22,24 +22,3 @@ extern DownloadBuffer g_downloadBuffer;
 // held then). They live until the process ends.
 bool AllocateDownloadBuffers();
 void FreeDownloadBuffers();
-// Start-up: empties the data services' message text (g_serviceMessageText).
-void ClearServicePassText();
-
-// The broker's real-time feed.
-void StartRealtimePolling();
-// Idle task: applies at most one queued quote.
-void ProcessRealtimeQuotes();
-// Exit: stops real-time polling and frees what it holds.
-void ShutdownBrokerApi();
-
-// The broker's past-price fetch thread.
-void StartAutoHistoryFetch();
-bool IsAutoHistoryFetchRunning();
-// Idle task: applies the thread's results.
-void ProcessAutoHistoryResults();
-// Exit: stops the thread and frees its queue.
-void ShutdownAutoHistoryFetch();
-// Time-back mode pauses the thread: every series it would load is cut at
-// the chosen day, and storing one back would cut its file.
-void PauseAutoHistoryFetch(bool paused);
-bool IsAutoHistoryFetchPaused();

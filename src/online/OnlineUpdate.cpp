@@ -1,9 +1,9 @@
 #include "online/OnlineUpdate.h"
 
-#include "online/BrokerFeeds.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerMaster.h"
 #include "online/DataServiceCalls.h"
+#include "online/HistoryFeed.h"
 #include "online/HttpHelpers.h"
 #include "online/OnlineHooks.h"
 #include "online/OnlineLinks.h"

@@ -44,10 +44,18 @@ struct RealtimeFeedHooks {
 extern RealtimeFeedHooks g_realtimeFeedHooks;
 void ResetRealtimeFeedHooks();
 
-// Start-up and the price-update runs (OnlineLinks.h): when nothing starts
-// the setting is switched off and the user told why.
+// Start-up and the price-update runs: when nothing starts the setting is
+// switched off and the user told why.
+void StartRealtimePolling();
+bool IsRealtimePollingRunning();
+// Signals the stop and waits up to 5 s; a thread that did not end still
+// counts as running.
+void StopRealtimePolling();
 // Ctrl+R: flips the setting and starts or stops polling.
 void ToggleRealtimeFeed();
+// The idle pass's broker step: the stop and budget rules, then at most one
+// queued quote applied.
+void ProcessRealtimeQuotes();
 // Exit (ShutdownBrokerApi): stops the thread; what it uses is released
 // only once it ended.
 void ShutdownRealtimePolling();

@@ -18,6 +18,7 @@
 #include "chart/TimeBack.h"
 #include "demodata/DemoMarket.h"
 #include "observers/UiEventLog.h"
+#include "online/HistoryFeed.h"
 #include "online/OnlineLinks.h"
 #include "platform/Ui.h"
 #include "stockdb/PriceCache.h"

@@ -9,6 +9,7 @@
 
 #include "observers/PlatformTestHooks.h"
 #include "online/BrokerClient.h"
+#include "online/BrokerFeeds.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerPrices.h"
 #include "online/BrokerStop.h"

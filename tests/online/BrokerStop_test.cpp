@@ -7,6 +7,7 @@
 #include "online/BrokerStop.h"
 #include "online/BrokerStopTexts.h"
 #include "online/OnlineLinks.h"
+#include "online/RealtimeFeed.h"
 #include "platform/Ui.h"
 #include "stockdb/PrivateSettings.h"
 

@@ -3,6 +3,7 @@
 #include "observers/PlatformTestHooks.h"
 #include "observers/UiEventLog.h"
 #include "online/BrokerClient.h"
+#include "online/BrokerFeeds.h"
 #include "online/BrokerFiles.h"
 #include "online/BrokerStop.h"
 #include "platform/Ui.h"
