@@ -20,13 +20,13 @@ void AverageIntegers(int count, int n, Value value, IntSeries* out, double later
     n = ClampPeriod(n);
     RunningAverageShape(
         count, n, out->values, [&](int i) { return SaturateToInt(value(i)); }, value,
-        [n, laterRounding](int64_t sum, bool first) {
-            // The sum of n 32-bit values converts exactly (below 2^53) and
+        [bars = static_cast<double>(n), laterRounding](int64_t sum, bool first) {
+            // The sum of n 32-bit values converts exactly (below 2^44) and
             // its quotient rounds to a double within the 32-bit range (the
             // bounds are doubles, rounding keeps the order); adding 0.5 to
             // it leaves the truncation there. No NaN, no saturation: the
             // plain conversion gives what TruncToInt gives.
-            const double mean = static_cast<double>(sum) / n;
+            const double mean = ExactDouble(sum) / bars;
             return static_cast<int32_t>(first ? mean : mean + laterRounding);
         },
         from);
@@ -109,21 +109,16 @@ void StepAlone(ExponentialChain<Value>& chain, int begin, int end)
     for (int i = std::max(begin, chain.next); i < std::min(end, chain.count); ++i) chain.Step(i);
 }
 
-// Two exponential averages of one computation along the bars side by side:
-// each chain keeps its own operations in their order, so its bits, while
-// the other fills the time each step waits for the one before it.
-template <typename ValueA, typename ValueB>
-void ExponentialAveragesTogether(ExponentialChain<ValueA> a, ExponentialChain<ValueB> b)
+// Exponential averages of one computation along the bars side by side: each
+// chain keeps its own operations in their order, so its bits, while the
+// others fill the time each step waits for the one before it.
+template <typename... Values>
+void ExponentialAveragesTogether(ExponentialChain<Values>... chains)
 {
-    const int begin = std::max(a.next, b.next), end = std::max(begin, std::min(a.count, b.count));
-    StepAlone(a, 0, begin);
-    StepAlone(b, 0, begin);
-    for (int i = begin; i < end; ++i) {
-        a.Step(i);
-        b.Step(i);
-    }
-    StepAlone(a, end, a.count);
-    StepAlone(b, end, b.count);
+    const int begin = std::max({chains.next...}), end = std::max(begin, std::min({chains.count...}));
+    (StepAlone(chains, 0, begin), ...);
+    for (int i = begin; i < end; ++i) (chains.Step(i), ...);
+    (StepAlone(chains, end, chains.count), ...);
 }
 
 // The price and volume averages: from bar n on trunc(sum / n + 0.5).
@@ -256,6 +251,22 @@ void ScaledEmasOfCloses(const PriceSeries* prices, IntSeries* outA, int nA, IntS
     const auto closes = ScaledCloses(prices, MacdScaleOf(prices, count));
     ExponentialAveragesTogether(StartExponentialAverage(count, nA, closes, outA),
                                 StartExponentialAverage(count, nB, closes, outB));
+}
+
+void MacdSrocAndObvAverages(const PriceSeries* prices, const ChainAverage& macdShort, const ChainAverage& macdLong,
+                            const ChainAverage& sroc, const IntSeries* obv, const ChainAverage& obvAverage)
+{
+    const int count = BarCount(prices);
+    if (count < ClampPeriod(macdShort.n) || count < ClampPeriod(macdLong.n)) {
+        ScaledEmasOfCloses(prices, macdShort.out, macdShort.n, macdLong.out, macdLong.n);
+        EmasOfClosesAndIntSeries(prices, sroc.out, sroc.n, obv, obvAverage.out, obvAverage.n);
+        return;
+    }
+    const auto scaled = ScaledCloses(prices, MacdScaleOf(prices, count));
+    ExponentialAveragesTogether(StartExponentialAverage(count, macdShort.n, scaled, macdShort.out),
+                                StartExponentialAverage(count, macdLong.n, scaled, macdLong.out),
+                                StartExponentialAverage(count, sroc.n, ClosesOf(prices), sroc.out),
+                                StartExponentialAverage(ClampCount(obv->count), obvAverage.n, ValuesOf(obv), obvAverage.out));
 }
 
 void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, IntSeries* out, int from)
