@@ -20,13 +20,13 @@ void AverageIntegers(int count, int n, Value value, IntSeries* out, double later
     n = ClampPeriod(n);
     RunningAverageShape(
         count, n, out->values, [&](int i) { return SaturateToInt(value(i)); }, value,
-        [bars = static_cast<double>(n), laterRounding](int64_t sum, bool first) {
-            // The sum of n 32-bit values converts exactly (below 2^44) and
+        [n, laterRounding](int64_t sum, bool first) {
+            // The sum of n 32-bit values converts exactly (below 2^53) and
             // its quotient rounds to a double within the 32-bit range (the
             // bounds are doubles, rounding keeps the order); adding 0.5 to
             // it leaves the truncation there. No NaN, no saturation: the
             // plain conversion gives what TruncToInt gives.
-            const double mean = ExactDouble(sum) / bars;
+            const double mean = static_cast<double>(sum) / n;
             return static_cast<int32_t>(first ? mean : mean + laterRounding);
         },
         from);

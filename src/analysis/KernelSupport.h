@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <limits>
 
@@ -67,19 +66,19 @@ inline int64_t TruncatedQuotient(int64_t a, int64_t b)
     return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
 }
 
-// The double of a whole number below 2^51 in magnitude, the one its
-// conversion gives (both exact), in operations that the compilers do in
-// vector code, where the conversion of 64-bit numbers has no vector form
-// on the processors every build runs on: the number plus 2^51 put as the
-// low bits under the exponent of 2^52 is the double 2^52 + 2^51 + value
-// exactly, and taking 2^52 + 2^51 away again is exact too.
-inline double ExactDouble(int64_t value)
+// TruncatedQuotient(a x 10000, b) of a 32-bit a below kScaledQuotientLimit
+// in magnitude and a 32-bit b not 0: a x 10000 and its quotient lie within
+// the 32-bit range, so the truncation to 32 bits is the one to 64, and the
+// compilers do all of it for two bars at once in vector code.
+constexpr int32_t kScaledQuotientLimit = 214748;   // 214,748 x 10,000 < 2^31
+inline int32_t ScaledQuotient(int32_t a, int32_t b)
 {
-    const uint64_t bits = static_cast<uint64_t>(value + (int64_t{1} << 51)) | 0x4330000000000000u;
-    double shifted;
-    memcpy(&shifted, &bits, sizeof shifted);
-    return shifted - 0x1.8p52;
+    return static_cast<int32_t>(static_cast<double>(a) * 10000.0 / static_cast<double>(b));
 }
+
+// Bars whose small quotients are worked out in a loop of their own (in
+// vector code) before the bars that need more take their own steps.
+constexpr int kQuotientBlock = 256;
 
 // values[begin..end-1] = value, never beyond the capacity.
 template <typename T>
@@ -150,12 +149,7 @@ double SumWindowNewestFirst(Value value, int last, int n)
 // bars 0..n-1 and every later bar i gets mean(sum, false), with the window
 // sums kept running. Only the bars from `from` on are wanted: a later
 // window's mean depends on its own bars alone, so the sums start there and
-// the bars before keep what they held. The sums of a block of bars come
-// first and their means follow in a loop of their own, which the compilers
-// turn into vector code: the divisions of two bars at once, and none of
-// them waiting for the sliding.
-constexpr int kMeanBlock = 256;
-
+// the bars before keep what they held.
 template <typename T, typename Copy, typename Value, typename Mean>
 void RunningAverageShape(int count, int n, T* out, Copy copy, Value value, Mean mean, int from = 0)
 {
@@ -163,35 +157,23 @@ void RunningAverageShape(int count, int n, T* out, Copy copy, Value value, Mean 
         for (int i = 0; i < count; ++i) out[i] = copy(i);
         return;
     }
-    const int first = std::max(n - 1, from);
-    if (first >= count) return;
-    int64_t window = SumIntWindow(value, first, n);
-    if (first == n - 1) FillValues(out, 0, n, mean(window, true));
-    else out[first] = mean(window, false);
-    for (int block = first + 1; block < count; block += kMeanBlock) {
-        const int end = std::min(count, block + kMeanBlock);
-        int64_t sums[kMeanBlock];
-        for (int i = block; i < end; ++i) {
-            window += static_cast<int64_t>(value(i)) - value(i - n);
-            sums[i - block] = window;
-        }
-        for (int i = block; i < end; ++i) out[i] = mean(sums[i - block], false);
-    }
+    RunningIntWindows(std::max(n - 1, from), count, n, value, [&](int i, int64_t sum) {
+        if (i == n - 1) FillValues(out, 0, n, mean(sum, true));
+        else out[i] = mean(sum, false);
+    });
 }
 
 // Simple average in doubles of whole numbers (prices, typical prices). The
 // definitions add them in doubles in a set order; below 2^53 every partial
-// sum is exact, so the 64-bit sum gives the same bits in any order. The
-// sums of at most 5121 32-bit numbers lie below 2^44.
+// sum is exact, so the 64-bit sum gives the same bits in any order.
 template <typename Value>
 void AverageWholeNumbers(int count, int n, Value value, RealSeries* out, int from = 0)
 {
     out->count = count;
     n = ClampPeriod(n);
-    const double bars = n;
     RunningAverageShape(
         count, n, out->values, [&](int i) { return static_cast<double>(value(i)); }, value,
-        [bars](int64_t sum, bool) { return ExactDouble(sum) / bars; }, from);
+        [n](int64_t sum, bool) { return static_cast<double>(sum) / n; }, from);
 }
 
 // The first bar a kernel starts at: its own first computed bar, or a later

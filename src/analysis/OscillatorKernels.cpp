@@ -199,7 +199,9 @@ void ComputePsychological(const PriceSeries* prices, IntSeries* out, int n, int 
     if (first >= count) return;
     int32_t window = static_cast<int32_t>(SumIntWindow(notFalling, first, n));
     const double bars = n;
-    auto value = [bars](int32_t notFallingBars) { return static_cast<int32_t>(static_cast<double>(notFallingBars * 10000) / bars); };
+    auto value = [bars](int32_t notFallingBars) {
+        return static_cast<int32_t>(static_cast<double>(notFallingBars * 10000) / bars);
+    };
     out->values[first] = value(window);
     for (int block = first + 1; block < count; block += kValueBlock) {
         const int end = std::min(count, block + kValueBlock);

@@ -2,13 +2,9 @@
 // deviation rate, on series small enough to work out by hand.
 #include "analysis/AverageKernels.h"
 
-#include "analysis/KernelSupport.h"
-
 #include "KernelTestSupport.h"
 
 #include <climits>
-#include <cstring>
-#include <random>
 
 namespace {
 
@@ -97,31 +93,6 @@ TEST(SimpleAverages, VolumeSumsDoNotWrap)
     auto out = NewIntOutput();
     ComputeVolumeAverage(prices.get(), out.get(), 3);
     EXPECT_EQ(ValuesOf(*out), (std::vector<int32_t>{2000000000, 2000000000, 2000000000, 2000000000}));
-}
-
-// The window sums the averages divide lie below 2^44; the conversion that
-// vector code can do gives the bits of the plain one up to 2^51.
-TEST(SimpleAverages, SumsConvertToThePlainConversionsBits)
-{
-    std::vector<int64_t> sums = {0, 1, -1, INT_MAX, INT_MIN, int64_t{INT_MAX} * 5121, int64_t{INT_MIN} * 5121};
-    for (int bits = 1; bits <= 51; ++bits) {
-        const int64_t power = int64_t{1} << bits;
-        for (int64_t near : {power - 1, power, power + 1}) {
-            sums.push_back(near);
-            sums.push_back(-near);
-        }
-    }
-    std::mt19937_64 random(3);
-    for (int k = 0; k < 100000; ++k) {
-        const int bits = 1 + static_cast<int>(random() % 51);
-        const int64_t magnitude = static_cast<int64_t>(random() >> (64 - bits)) & ((int64_t{1} << 51) - 1);
-        sums.push_back(k % 2 ? magnitude : -magnitude);
-    }
-    for (int64_t sum : sums) {
-        if (sum < -(int64_t{1} << 51) || sum >= int64_t{1} << 51) continue;   // -2^51 is in range, +2^51 is not
-        const double exact = kernel::ExactDouble(sum), plain = static_cast<double>(sum);
-        ASSERT_EQ(memcmp(&exact, &plain, sizeof exact), 0) << sum;
-    }
 }
 
 TEST(ExponentialAverages, SeedWithTheTruncatedAverageThenSmooth)
