@@ -206,19 +206,39 @@ void TakeLaneSums(const LaneSums& sums, int i, int longest, int tileBegin, LineS
 
 // The line's slide over the tile's bars past its first window, then their
 // values.
+// Q's change from bar i - 1 to bar i for bars from..end-1 (from i - from),
+// the leaving sums read from leavingSums[i - from]: at most 320 bars of
+// 5,120 a sum and a product, the change lies far inside 32 bits, where the
+// compilers do it in vector code.
+void RankTimesBarChanges(int n, int from, int end, const uint32_t* leavingSums, const uint32_t* enteringSums,
+                         int32_t* changes)
+{
+    for (int i = from; i < end; ++i) {
+        const uint32_t aboveLeaving = leavingSums[i - from], aboveEntering = enteringSums[i - from];
+        const int32_t leavingRank = n - 1 - static_cast<int32_t>(aboveLeaving >> kBarSumBits);
+        const int32_t enteringRank = n - 1 - static_cast<int32_t>(aboveEntering >> kBarSumBits);
+        changes[i - from] = static_cast<int32_t>(aboveEntering & (kOneBar - 1)) -
+                            static_cast<int32_t>(aboveLeaving & (kOneBar - 1)) - (i - n) * leavingRank + i * enteringRank;
+    }
+}
+
 void SlideLine(const CountedLine& line, LineSums* sums, int begin, int end)
 {
     const int n = line.shape.n;
     const int from = std::max(begin, line.start + 1);
+    if (from >= end) return;
+    // The leaving sums in at most two runs of the ring, each in order.
+    int32_t changes[kPairTile];
+    const int wrapBar = std::min(end, from + kLeavingRing - ((from - n) & (kLeavingRing - 1)));
+    RankTimesBarChanges(n, from, wrapBar, &sums->aboveLeaving[(from - n) & (kLeavingRing - 1)],
+                        &sums->aboveEntering[from - begin], changes);
+    if (wrapBar < end)
+        RankTimesBarChanges(n, wrapBar, end, &sums->aboveLeaving[0], &sums->aboveEntering[wrapBar - begin],
+                            changes + (wrapBar - from));
     int64_t rankTimesBar = sums->rankTimesBar;
     int32_t squares[kPairTile];
     for (int i = from; i < end; ++i) {
-        const int leaving = i - n;
-        const uint32_t aboveLeaving = sums->aboveLeaving[leaving & (kLeavingRing - 1)];
-        const uint32_t aboveEntering = sums->aboveEntering[i - begin];
-        const int64_t leavingRank = n - 1 - CountOf(aboveLeaving), enteringRank = n - 1 - CountOf(aboveEntering);
-        rankTimesBar += BarsOf(aboveEntering) - BarsOf(aboveLeaving) - int64_t{leaving} * leavingRank +
-                        int64_t{i} * enteringRank;
+        rankTimesBar += changes[i - from];
         squares[i - from] = static_cast<int32_t>(SquaredDifferences(line.shape, rankTimesBar, i - n + 1));
     }
     sums->rankTimesBar = rankTimesBar;
