@@ -266,7 +266,8 @@ void MacdSrocAndObvAverages(const PriceSeries* prices, const ChainAverage& macdS
     ExponentialAveragesTogether(StartExponentialAverage(count, macdShort.n, scaled, macdShort.out),
                                 StartExponentialAverage(count, macdLong.n, scaled, macdLong.out),
                                 StartExponentialAverage(count, sroc.n, ClosesOf(prices), sroc.out),
-                                StartExponentialAverage(ClampCount(obv->count), obvAverage.n, ValuesOf(obv), obvAverage.out));
+                                StartExponentialAverage(ClampCount(obv->count), obvAverage.n, ValuesOf(obv),
+                                                        obvAverage.out));
 }
 
 void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, IntSeries* out, int from)

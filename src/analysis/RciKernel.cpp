@@ -110,12 +110,12 @@ int64_t FirstRankTimesBar(const int32_t* closes, int firstBar, int lastBar)
 // registers, and the lines of several short periods share them: a line of
 // period n takes the sums after distance n - 1, the longer lines go on
 // adding.
-constexpr int kPairTile = 256;                 // bars whose sums are taken before the lines slide over them
-constexpr int kPairLanes = 8;                  // bars whose sums are taken side by side
-constexpr int kLeavingRing = 512;              // the leaving sums kept for later bars
+constexpr int kPairTile = 256;      // bars whose sums are taken before the lines slide over them
+constexpr int kPairLanes = 8;       // bars whose sums are taken side by side
+constexpr int kLeavingRing = 512;   // the leaving sums kept for later bars
 constexpr int kCloseMargin = kCountedPeriodLimit + kPairLanes;
 constexpr int kLinesTogether = 4;
-static_assert(kPairTile % kPairLanes == 0, "only the last tile is cut short");
+static_assert(kPairTile % kPairLanes == 0, "the lanes of a tile end inside it");
 static_assert(kLeavingRing >= kPairTile + kPairLanes + kCountedPeriodLimit, "a leaving sum lives until its bar leaves");
 static_assert((kLeavingRing & (kLeavingRing - 1)) == 0, "the ring is indexed by a mask");
 
@@ -142,7 +142,7 @@ struct CountedLine {
 struct LineSums {
     int64_t rankTimesBar;
     uint32_t aboveLeaving[kLeavingRing];               // by leaving bar, masked
-    uint32_t aboveEntering[kPairTile + kPairLanes];    // by entering bar of the tile
+    uint32_t aboveEntering[kPairTile];                 // by entering bar of the tile
 };
 
 // Four bars' sums in one vector register (the vector extension of both
@@ -204,8 +204,6 @@ void TakeLaneSums(const LaneSums& sums, int i, int longest, int tileBegin, LineS
     }
 }
 
-// The line's slide over the tile's bars past its first window, then their
-// values.
 // Q's change from bar i - 1 to bar i for bars from..end-1 (from i - from),
 // the leaving sums read from leavingSums[i - from]: at most 320 bars of
 // 5,120 a sum and a product, the change lies far inside 32 bits, where the
@@ -217,11 +215,14 @@ void RankTimesBarChanges(int n, int from, int end, const uint32_t* leavingSums, 
         const uint32_t aboveLeaving = leavingSums[i - from], aboveEntering = enteringSums[i - from];
         const int32_t leavingRank = n - 1 - static_cast<int32_t>(aboveLeaving >> kBarSumBits);
         const int32_t enteringRank = n - 1 - static_cast<int32_t>(aboveEntering >> kBarSumBits);
-        changes[i - from] = static_cast<int32_t>(aboveEntering & (kOneBar - 1)) -
-                            static_cast<int32_t>(aboveLeaving & (kOneBar - 1)) - (i - n) * leavingRank + i * enteringRank;
+        const int32_t barsAboveEntering = static_cast<int32_t>(aboveEntering & (kOneBar - 1));
+        const int32_t barsAboveLeaving = static_cast<int32_t>(aboveLeaving & (kOneBar - 1));
+        changes[i - from] = barsAboveEntering - barsAboveLeaving - (i - n) * leavingRank + i * enteringRank;
     }
 }
 
+// The line's slide over the tile's bars past its first window, then their
+// values.
 void SlideLine(const CountedLine& line, LineSums* sums, int begin, int end)
 {
     const int n = line.shape.n;

@@ -102,7 +102,9 @@ void DirectionalIndexSeries(const IntSeries* a, const IntSeries* b, IntSeries* o
         const uint32_t d = static_cast<uint32_t>(a->values[i]) - static_cast<uint32_t>(b->values[i]);
         return static_cast<int32_t>(static_cast<int32_t>(d) < 0 ? 0u - d : d);
     };
-    auto sum = [a, b](int i) { return static_cast<int32_t>(static_cast<uint32_t>(a->values[i]) + static_cast<uint32_t>(b->values[i])); };
+    auto sum = [a, b](int i) {
+        return static_cast<int32_t>(static_cast<uint32_t>(a->values[i]) + static_cast<uint32_t>(b->values[i]));
+    };
     ScaledQuotients(from, count, out, small, difference, sum, [a, b](int i) {
         const int64_t plus = a->values[i], minus = b->values[i];
         const int64_t total = plus + minus;
