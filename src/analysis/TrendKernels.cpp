@@ -50,7 +50,8 @@ namespace {
 constexpr int32_t kSmallTerm = 100000;
 static_assert(2 * kSmallTerm < kScaledQuotientLimit, "a difference of two small terms is small");
 
-bool IsSmall(int32_t value) { return (value > -kSmallTerm) & (value < kSmallTerm); }
+// 1 or 0, so that the tests of a bar combine without branches.
+int IsSmall(int32_t value) { return (value > -kSmallTerm) & (value < kSmallTerm); }
 
 // out[i] for bars from `from` on: the bars where small(i) holds take
 // ScaledQuotient(numerator(i), divisor(i)), a block at a time in vector
@@ -79,7 +80,7 @@ void RatioSeries(const IntSeries* a, const IntSeries* b, IntSeries* out, int fro
     out->count = count;
     auto numerator = [a](int i) { return a->values[i]; };
     auto divisor = [b](int i) { return b->values[i]; };
-    auto small = [&](int i) { return IsSmall(numerator(i)) & (divisor(i) != 0); };
+    auto small = [&](int i) { return IsSmall(numerator(i)) & static_cast<int>(divisor(i) != 0); };
     ScaledQuotients(from, count, out, small, numerator, divisor, [&](int i) {
         // The product stays below 2^45.
         const int64_t d = divisor(i);
