@@ -109,21 +109,16 @@ void StepAlone(ExponentialChain<Value>& chain, int begin, int end)
     for (int i = std::max(begin, chain.next); i < std::min(end, chain.count); ++i) chain.Step(i);
 }
 
-// Two exponential averages of one computation along the bars side by side:
-// each chain keeps its own operations in their order, so its bits, while
-// the other fills the time each step waits for the one before it.
-template <typename ValueA, typename ValueB>
-void ExponentialAveragesTogether(ExponentialChain<ValueA> a, ExponentialChain<ValueB> b)
+// Exponential averages of one computation along the bars side by side: each
+// chain keeps its own operations in their order, so its bits, while the
+// others fill the time each step waits for the one before it.
+template <typename... Values>
+void ExponentialAveragesTogether(ExponentialChain<Values>... chains)
 {
-    const int begin = std::max(a.next, b.next), end = std::max(begin, std::min(a.count, b.count));
-    StepAlone(a, 0, begin);
-    StepAlone(b, 0, begin);
-    for (int i = begin; i < end; ++i) {
-        a.Step(i);
-        b.Step(i);
-    }
-    StepAlone(a, end, a.count);
-    StepAlone(b, end, b.count);
+    const int begin = std::max({chains.next...}), end = std::max(begin, std::min({chains.count...}));
+    (StepAlone(chains, 0, begin), ...);
+    for (int i = begin; i < end; ++i) (chains.Step(i), ...);
+    (StepAlone(chains, end, chains.count), ...);
 }
 
 // The price and volume averages: from bar n on trunc(sum / n + 0.5).
@@ -256,6 +251,23 @@ void ScaledEmasOfCloses(const PriceSeries* prices, IntSeries* outA, int nA, IntS
     const auto closes = ScaledCloses(prices, MacdScaleOf(prices, count));
     ExponentialAveragesTogether(StartExponentialAverage(count, nA, closes, outA),
                                 StartExponentialAverage(count, nB, closes, outB));
+}
+
+void MacdSrocAndObvAverages(const PriceSeries* prices, const ChainAverage& macdShort, const ChainAverage& macdLong,
+                            const ChainAverage& sroc, const IntSeries* obv, const ChainAverage& obvAverage)
+{
+    const int count = BarCount(prices);
+    if (count < ClampPeriod(macdShort.n) || count < ClampPeriod(macdLong.n)) {
+        ScaledEmasOfCloses(prices, macdShort.out, macdShort.n, macdLong.out, macdLong.n);
+        EmasOfClosesAndIntSeries(prices, sroc.out, sroc.n, obv, obvAverage.out, obvAverage.n);
+        return;
+    }
+    const auto scaled = ScaledCloses(prices, MacdScaleOf(prices, count));
+    ExponentialAveragesTogether(StartExponentialAverage(count, macdShort.n, scaled, macdShort.out),
+                                StartExponentialAverage(count, macdLong.n, scaled, macdLong.out),
+                                StartExponentialAverage(count, sroc.n, ClosesOf(prices), sroc.out),
+                                StartExponentialAverage(ClampCount(obv->count), obvAverage.n, ValuesOf(obv),
+                                                        obvAverage.out));
 }
 
 void DeviationFromAverage(const PriceSeries* prices, const IntSeries* average, IntSeries* out, int from)

@@ -50,6 +50,15 @@ void ScaledEmaOfCloses(const PriceSeries* prices, IntSeries* out, int n);
 // Two of them at once (the MACD's short and long average), each with the
 // bits it gets alone.
 void ScaledEmasOfCloses(const PriceSeries* prices, IntSeries* outA, int nA, IntSeries* outB, int nB);
+// One exponential average's output and period.
+struct ChainAverage {
+    IntSeries* out;
+    int n;
+};
+// ScaledEmasOfCloses of the MACD's two and EmasOfClosesAndIntSeries of the
+// S-ROC's and the OBV's averages at once, each with the bits it gets alone.
+void MacdSrocAndObvAverages(const PriceSeries* prices, const ChainAverage& macdShort, const ChainAverage& macdLong,
+                            const ChainAverage& sroc, const IntSeries* obv, const ChainAverage& obvAverage);
 // The scale factor ScaledEmaOfCloses uses for this highest close.
 int32_t MacdScaleFactor(int32_t highestClose);
 

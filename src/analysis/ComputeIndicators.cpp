@@ -32,8 +32,10 @@ struct PeriodWork {
     SeriesSet first;             // the user's periods
     SeriesSet second;            // the signal file's periods (p null without a second set)
     // The first set wants both the S-ROC and the OBV: their averages are
-    // computed side by side, at the S-ROC's step.
+    // computed side by side, at the S-ROC's step; wanting the MACD too, at
+    // the MACD's step beside its two.
     bool obvWithSroc;
+    bool srocWithMacd;
     // The first bar anything reads of the window kernels' series; the bars
     // before it keep what they held. 0: every bar.
     int from;
@@ -148,8 +150,27 @@ void MacdLines(const SeriesSet& set)
     Difference(in[kIntMacdLine], in[kIntMacdSignal], in[kIntMacdHistogram]);
 }
 
+void SrocRatio(const SeriesSet& set);
+
+// The four averages side by side, then the lines that follow from them.
+void MacdWithSrocAndObv(const PeriodWork& w, const SeriesSet& set)
+{
+    IntSeries* const* in = set.ints;
+    const uint16_t* p = set.p;
+    ComputeObv(w.prices, in[kIntObv], w.volumeUnit);
+    MacdSrocAndObvAverages(w.prices, {in[kIntMacdShort], p[kParamMacdShort]}, {in[kIntMacdLong], p[kParamMacdLong]},
+                           {in[kIntSrocAverage], p[kParamSrocAverage]}, in[kIntObv],
+                           {in[kIntObvAverage], p[kParamObvAverage]});
+    MacdLines(set);
+    SrocRatio(set);
+}
+
 void Macd(const PeriodWork& w, const SeriesSet& set, int)
 {
+    if (w.srocWithMacd && IsFirstSet(w, set)) {
+        MacdWithSrocAndObv(w, set);
+        return;
+    }
     ScaledEmasOfCloses(w.prices, set.ints[kIntMacdShort], set.p[kParamMacdShort], set.ints[kIntMacdLong],
                        set.p[kParamMacdLong]);
     MacdLines(set);
@@ -236,6 +257,7 @@ void SrocWithObv(const PeriodWork& w, const SeriesSet& set)
 
 void Sroc(const PeriodWork& w, const SeriesSet& set, int)
 {
+    if (w.srocWithMacd && IsFirstSet(w, set)) return;   // done at the MACD's step
     if (w.obvWithSroc && IsFirstSet(w, set)) {
         SrocWithObv(w, set);
         return;
@@ -542,10 +564,11 @@ bool ComputeIndicatorsWith(PackedStockCode code, ChartContext* ctx, const Indica
         block.params = inputs.userParams[p];
         const bool obvWithSroc = IsRestrictedFlagWanted(inputs.restriction, p, kNeedSroc) &&
                                  IsRestrictedFlagWanted(inputs.restriction, p, kNeedObv);
+        const bool srocWithMacd = obvWithSroc && IsRestrictedFlagWanted(inputs.restriction, p, kNeedMacd);
         const int from = inputs.firstBarRead ? std::max(inputs.firstBarRead[p], 0) : 0;
         works[p] = {p, block.adjusted, SetOf(block.intSeries, block.realSeries, block.params.entries),
                     SetOf(block.intSeries2, block.realSeries2, secondSet ? inputs.secondParams[p].entries : nullptr),
-                    obvWithSroc, from, VolumeUnitOf(block)};
+                    obvWithSroc, srocWithMacd, from, VolumeUnitOf(block)};
     }
     for (const IndicatorStep& step : kSteps) {
         for (const PeriodWork& work : works) RunFirstSet(step, StepWork(step, work, inputs), inputs);

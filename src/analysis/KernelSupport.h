@@ -66,6 +66,20 @@ inline int64_t TruncatedQuotient(int64_t a, int64_t b)
     return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
 }
 
+// TruncatedQuotient(a x 10000, b) of a 32-bit a below kScaledQuotientLimit
+// in magnitude and a 32-bit b not 0: a x 10000 and its quotient lie within
+// the 32-bit range, so the truncation to 32 bits is the one to 64, and the
+// compilers do all of it for two bars at once in vector code.
+constexpr int32_t kScaledQuotientLimit = 214748;   // 214,748 x 10,000 < 2^31
+inline int32_t ScaledQuotient(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<double>(a) * 10000.0 / static_cast<double>(b));
+}
+
+// Bars whose small quotients are worked out in a loop of their own (in
+// vector code) before the bars that need more take their own steps.
+constexpr int kQuotientBlock = 256;
+
 // values[begin..end-1] = value, never beyond the capacity.
 template <typename T>
 void FillValues(T* values, int begin, int end, T value)

@@ -192,10 +192,26 @@ void ComputePsychological(const PriceSeries* prices, IntSeries* out, int n, int 
     FillValues(out->values, 0, n, kNeutral);
     // An unchanged close counts as a rise.
     auto notFalling = [prices](int bar) -> int64_t { return Bar(prices, bar).close >= Bar(prices, bar - 1).close; };
-    // At most 5121 bars x 10000: the division fits 32 bits, which divide faster.
-    RunningIntWindows(StartBar(n, from), count, n, notFalling, [out, n](int i, int64_t notFallingBars) {
-        out->values[i] = static_cast<int32_t>(notFallingBars) * 10000 / n;
-    });
+    // At most 5121 bars x 10000, below 2^26: the double quotient truncates
+    // to the integer one (TruncatedQuotient), and the compilers divide two
+    // bars at once in vector code once the counts of a block are in.
+    const int first = StartBar(n, from);
+    if (first >= count) return;
+    int32_t window = static_cast<int32_t>(SumIntWindow(notFalling, first, n));
+    const double bars = n;
+    auto value = [bars](int32_t notFallingBars) {
+        return static_cast<int32_t>(static_cast<double>(notFallingBars * 10000) / bars);
+    };
+    out->values[first] = value(window);
+    for (int block = first + 1; block < count; block += kValueBlock) {
+        const int end = std::min(count, block + kValueBlock);
+        int32_t counts[kValueBlock];
+        for (int i = block; i < end; ++i) {
+            window += static_cast<int32_t>(notFalling(i) - notFalling(i - n));
+            counts[i - block] = window;
+        }
+        for (int i = block; i < end; ++i) out->values[i] = value(counts[i - block]);
+    }
 }
 
 void RatioToLagged(const IntSeries* in, IntSeries* out, int n)

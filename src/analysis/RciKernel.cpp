@@ -39,8 +39,10 @@ int64_t SquaredDifferences(const WindowShape& shape, int64_t rankTimesBar, int f
 }
 
 // 1 - 6 d / (n^3 - n) with the operations, in their order, of the kernel that
-// summed the squares afresh at every bar: from the same d the same bits.
-int32_t RciValue(const WindowShape& shape, int64_t squares)
+// summed the squares afresh at every bar: from the same d the same bits. d
+// is at most (n^3 - n) / 3, below 2^24 for every period up to 320: it is
+// passed in 32 bits, whose conversion the compilers do in vector code.
+int32_t RciValue(const WindowShape& shape, int32_t squares)
 {
     const int n = shape.n;
     const double d = static_cast<double>(squares);
@@ -63,8 +65,8 @@ void ValuesInBlocks(const WindowShape& shape, int begin, int count, IntSeries* o
 {
     for (int start = begin; start < count; start += kValueBlock) {
         const int end = std::min(count, start + kValueBlock);
-        int64_t squares[kValueBlock];
-        for (int i = start; i < end; ++i) squares[i - start] = slide(i);
+        int32_t squares[kValueBlock];
+        for (int i = start; i < end; ++i) squares[i - start] = static_cast<int32_t>(slide(i));
         for (int i = start; i < end; ++i) out->values[i] = RciValue(shape, squares[i - start]);
     }
 }
@@ -99,27 +101,187 @@ int64_t FirstRankTimesBar(const int32_t* closes, int firstBar, int lastBar)
 // its close is not lower, above the entering one when it is higher. Q loses
 // the staying bars above the leaving one (their ranks fall by one) and the
 // leaving bar's own term, and gains the staying bars above the entering one
-// and the entering bar's term. Two masked sums over the staying closes,
-// which the compiler turns into vector code.
-void RciByCounting(const int32_t* closes, IntSeries* out, const WindowShape& shape, int first, int count)
+// and the entering bar's term.
+//
+// Both are sums over the bars at distances 1..n-1 from one bar: the later
+// bars whose close is not lower than a leaving bar's, the earlier bars whose
+// close is higher than an entering bar's. Taken one distance after another
+// for a few bars side by side they are vector code on sums kept in
+// registers, and the lines of several short periods share them: a line of
+// period n takes the sums after distance n - 1, the longer lines go on
+// adding.
+constexpr int kPairTile = 256;      // bars whose sums are taken before the lines slide over them
+constexpr int kPairLanes = 8;       // bars whose sums are taken side by side
+constexpr int kLeavingRing = 512;   // the leaving sums kept for later bars
+constexpr int kCloseMargin = kCountedPeriodLimit + kPairLanes;
+constexpr int kLinesTogether = 4;
+static_assert(kPairTile % kPairLanes == 0, "the lanes of a tile end inside it");
+static_assert(kLeavingRing >= kPairTile + kPairLanes + kCountedPeriodLimit, "a leaving sum lives until its bar leaves");
+static_assert((kLeavingRing & (kLeavingRing - 1)) == 0, "the ring is indexed by a mask");
+
+// The closes with room on both sides, so that the sums at any distance read
+// inside the array; the sums of bars the margins reach are never used.
+struct MarginedCloses {
+    int32_t values[kCloseMargin + kSeriesCapacity + kCloseMargin];
+    const int32_t* Bars() const { return values + kCloseMargin; }
+};
+
+void CopyCloses(const PriceSeries* prices, int count, MarginedCloses* closes)
 {
-    const int n = shape.n;
-    int64_t rankTimesBar = FirstRankTimesBar(closes, first - n + 1, first);
-    out->values[first] = RciValue(shape, SquaredDifferences(shape, rankTimesBar, first - n + 1));
-    ValuesInBlocks(shape, first + 1, count, out, [&](int i) {
-        const int leaving = i - n;
-        const int32_t leavingClose = closes[leaving], enteringClose = closes[i];
-        uint32_t aboveLeaving = 0, aboveEntering = 0;   // packed counts and bar sums
-        for (int k = leaving + 1; k < i; ++k) {
-            const uint32_t bar = kOneBar + static_cast<uint32_t>(k);
-            aboveLeaving += bar & (0u - static_cast<uint32_t>(closes[k] >= leavingClose));
-            aboveEntering += bar & (0u - static_cast<uint32_t>(closes[k] > enteringClose));
+    memset(closes, 0, sizeof *closes);
+    for (int bar = 0; bar < count; ++bar) closes->values[kCloseMargin + bar] = Bar(prices, bar).close;
+}
+
+struct CountedLine {
+    IntSeries* out;
+    WindowShape shape;
+    int start;   // the bar of its first window
+};
+
+// A line's packed counts and bar sums, and its Q of the last window slid to.
+struct LineSums {
+    int64_t rankTimesBar;
+    uint32_t aboveLeaving[kLeavingRing];               // by leaving bar, masked
+    uint32_t aboveEntering[kPairTile];                 // by entering bar of the tile
+};
+
+// Four bars' sums in one vector register (the vector extension of both
+// compilers): the loop over the distances keeps them there instead of
+// storing and loading them at every distance.
+using SumLanes = uint32_t __attribute__((vector_size(16)));
+using CloseLanes = int32_t __attribute__((vector_size(16)));
+constexpr int kLaneWidth = 4;
+constexpr int kLaneVectors = kPairLanes / kLaneWidth;
+static_assert(sizeof(SumLanes) == kLaneWidth * sizeof(uint32_t), "four bars a vector");
+
+CloseLanes LoadCloses(const int32_t* at)
+{
+    CloseLanes lanes;
+    memcpy(&lanes, at, sizeof lanes);
+    return lanes;
+}
+
+// The sums of bars i..i+kPairLanes-1 while their distances are added: a
+// later bar at distance d goes in as kOneBar + d, an earlier one as kOneBar
+// + longest - d (never below 0, so that no borrow reaches the count). The
+// counted bars' own numbers are added once the distances are done.
+struct LaneSums {
+    SumLanes later[kLaneVectors];
+    SumLanes earlier[kLaneVectors];
+};
+
+LaneSums AddDistances(const int32_t* closes, int i, int from, int to, int longest, LaneSums sums)
+{
+    CloseLanes close[kLaneVectors];
+    for (int v = 0; v < kLaneVectors; ++v) close[v] = LoadCloses(closes + i + v * kLaneWidth);
+    SumLanes laterEntry = SumLanes{} + (kOneBar + static_cast<uint32_t>(from));
+    SumLanes earlierEntry = SumLanes{} + (kOneBar + static_cast<uint32_t>(longest - from));
+    for (int d = from; d < to; ++d) {
+        for (int v = 0; v < kLaneVectors; ++v) {
+            const int bar = i + v * kLaneWidth;
+            // Not lower: not (lower), one and-not of the comparison.
+            sums.later[v] += laterEntry & ~reinterpret_cast<SumLanes>(close[v] > LoadCloses(closes + bar + d));
+            sums.earlier[v] += earlierEntry & reinterpret_cast<SumLanes>(LoadCloses(closes + bar - d) > close[v]);
         }
-        const int64_t leavingRank = n - 1 - CountOf(aboveLeaving), enteringRank = n - 1 - CountOf(aboveEntering);
-        rankTimesBar += BarsOf(aboveEntering) - BarsOf(aboveLeaving) - int64_t{leaving} * leavingRank +
-                        int64_t{i} * enteringRank;
-        return SquaredDifferences(shape, rankTimesBar, i - n + 1);
-    });
+        laterEntry += 1;
+        earlierEntry -= 1;
+    }
+    return sums;
+}
+
+// A line's sums of bars i..i+kPairLanes-1, with the bars' own numbers
+// (modulo 2^32 on the lanes past the series, which no line reads).
+void TakeLaneSums(const LaneSums& sums, int i, int longest, int tileBegin, LineSums* line)
+{
+    for (int v = 0; v < kLaneVectors; ++v) {
+        for (int lane = 0; lane < kLaneWidth; ++lane) {
+            const uint32_t bar = static_cast<uint32_t>(i + v * kLaneWidth + lane);
+            const uint32_t later = sums.later[v][lane], earlier = sums.earlier[v][lane];
+            line->aboveLeaving[bar & (kLeavingRing - 1)] = later + (later >> kBarSumBits) * bar;
+            line->aboveEntering[bar - static_cast<uint32_t>(tileBegin)] =
+                earlier + (earlier >> kBarSumBits) * (bar - static_cast<uint32_t>(longest));
+        }
+    }
+}
+
+// Q's change from bar i - 1 to bar i for bars from..end-1 (from i - from),
+// the leaving sums read from leavingSums[i - from]: at most 320 bars of
+// 5,120 a sum and a product, the change lies far inside 32 bits, where the
+// compilers do it in vector code.
+void RankTimesBarChanges(int n, int from, int end, const uint32_t* leavingSums, const uint32_t* enteringSums,
+                         int32_t* changes)
+{
+    for (int i = from; i < end; ++i) {
+        const uint32_t aboveLeaving = leavingSums[i - from], aboveEntering = enteringSums[i - from];
+        const int32_t leavingRank = n - 1 - static_cast<int32_t>(aboveLeaving >> kBarSumBits);
+        const int32_t enteringRank = n - 1 - static_cast<int32_t>(aboveEntering >> kBarSumBits);
+        const int32_t barsAboveEntering = static_cast<int32_t>(aboveEntering & (kOneBar - 1));
+        const int32_t barsAboveLeaving = static_cast<int32_t>(aboveLeaving & (kOneBar - 1));
+        changes[i - from] = barsAboveEntering - barsAboveLeaving - (i - n) * leavingRank + i * enteringRank;
+    }
+}
+
+// The line's slide over the tile's bars past its first window, then their
+// values.
+void SlideLine(const CountedLine& line, LineSums* sums, int begin, int end)
+{
+    const int n = line.shape.n;
+    const int from = std::max(begin, line.start + 1);
+    if (from >= end) return;
+    // The leaving sums in at most two runs of the ring, each in order.
+    int32_t changes[kPairTile];
+    const int wrapBar = std::min(end, from + kLeavingRing - ((from - n) & (kLeavingRing - 1)));
+    RankTimesBarChanges(n, from, wrapBar, &sums->aboveLeaving[(from - n) & (kLeavingRing - 1)],
+                        &sums->aboveEntering[from - begin], changes);
+    if (wrapBar < end)
+        RankTimesBarChanges(n, wrapBar, end, &sums->aboveLeaving[0], &sums->aboveEntering[wrapBar - begin],
+                            changes + (wrapBar - from));
+    int64_t rankTimesBar = sums->rankTimesBar;
+    int32_t squares[kPairTile];
+    for (int i = from; i < end; ++i) {
+        rankTimesBar += changes[i - from];
+        squares[i - from] = static_cast<int32_t>(SquaredDifferences(line.shape, rankTimesBar, i - n + 1));
+    }
+    sums->rankTimesBar = rankTimesBar;
+    for (int i = from; i < end; ++i) line.out->values[i] = RciValue(line.shape, squares[i - from]);
+}
+
+// Each line takes the sums after its own last distance: the shortest first.
+void SortShortestFirst(CountedLine* lines, int lineCount)
+{
+    for (int k = 1; k < lineCount; ++k)
+        for (int j = k; j > 0 && lines[j].shape.n < lines[j - 1].shape.n; --j) std::swap(lines[j], lines[j - 1]);
+}
+
+// The lines (periods 2..kCountedPeriodLimit, shortest first, each with its
+// first window's bar below count) over bars up to count.
+void RciByPairs(const int32_t* closes, const CountedLine* lines, int lineCount, int count)
+{
+    LineSums sums[kLinesTogether];
+    int lowest = count, longest = 0;
+    for (int k = 0; k < lineCount; ++k) {
+        const CountedLine& line = lines[k];
+        const int n = line.shape.n, firstBar = line.start - n + 1;
+        sums[k].rankTimesBar = FirstRankTimesBar(closes, firstBar, line.start);
+        const int64_t squares = SquaredDifferences(line.shape, sums[k].rankTimesBar, firstBar);
+        line.out->values[line.start] = RciValue(line.shape, static_cast<int32_t>(squares));
+        lowest = std::min(lowest, firstBar);
+        longest = std::max(longest, n);
+    }
+    for (int begin = lowest; begin < count; begin += kPairTile) {
+        const int end = std::min(count, begin + kPairTile);
+        for (int i = begin; i < end; i += kPairLanes) {
+            LaneSums lanes = {};
+            int added = 1;   // the distances 1..added-1 are in
+            for (int k = 0; k < lineCount; ++k) {
+                const int n = lines[k].shape.n;
+                lanes = AddDistances(closes, i, added, n, longest, lanes);
+                added = std::max(added, n);
+                TakeLaneSums(lanes, i, longest, begin, &sums[k]);
+            }
+        }
+        for (int k = 0; k < lineCount; ++k) SlideLine(lines[k], &sums[k], begin, end);
+    }
 }
 
 // -------------------------------------------------------- long windows
@@ -222,7 +384,7 @@ void RciByPlaces(const SeriesRanks& ranks, IntSeries* out, const WindowShape& sh
         Add(&levels, ranks.ofBar[bar], kOneBar + bar);
         barSum += bar;
     }
-    out->values[first] = RciValue(shape, SquaredDifferences(shape, rankTimesBar, first - n + 1));
+    out->values[first] = RciValue(shape, static_cast<int32_t>(SquaredDifferences(shape, rankTimesBar, first - n + 1)));
     ValuesInBlocks(shape, first + 1, count, out, [&](int i) {
         const int leaving = i - n;
         const int leavingPlace = ranks.ofBar[leaving], enteringPlace = ranks.ofBar[i];
@@ -265,10 +427,22 @@ void ComputeRci(const PriceSeries* prices, IntSeries* out, int n, int from)
 void ComputeRciLines(const PriceSeries* prices, IntSeries* const* outs, const int* periods, int lines, int from)
 {
     const int count = BarCount(prices);
-    PriceColumn closes;   // the short windows' closes, copied once for all lines
+    MarginedCloses closes;   // the short windows' closes, copied once for all lines
     bool copied = false;
     SeriesRanks ranks;
     bool ranked = false;
+    CountedLine counted[kLinesTogether];
+    int countedLines = 0;
+    auto computeCounted = [&] {
+        if (countedLines == 0) return;
+        if (!copied) CopyCloses(prices, count, &closes);
+        copied = true;
+        SortShortestFirst(counted, countedLines);
+        RciByPairs(closes.Bars(), counted, countedLines, count);
+        for (int k = 0; k < countedLines; ++k)
+            if (counted[k].start == counted[k].shape.n + 1) LeadFill(counted[k].out->values, counted[k].start);
+        countedLines = 0;
+    };
     for (int line = 0; line < lines; ++line) {
         IntSeries* out = outs[line];
         // Longer periods than the 320 closes the kernel always held (only
@@ -280,14 +454,14 @@ void ComputeRciLines(const PriceSeries* prices, IntSeries* const* outs, const in
         const int first = n + 1, start = StartBar(first, from);
         if (start >= count) continue;
         if (n <= kCountedPeriodLimit) {
-            if (!copied) CopyColumn(prices, &DailyBar::close, count, &closes);
-            copied = true;
-            RciByCounting(closes.values, out, ShapeOf(n), start, count);
-        } else {
-            if (!ranked) RankEveryBar(prices, count, &ranks);
-            ranked = true;
-            RciByPlaces(ranks, out, ShapeOf(n), start, count);
+            counted[countedLines++] = {out, ShapeOf(n), start};
+            if (countedLines == kLinesTogether) computeCounted();
+            continue;
         }
+        if (!ranked) RankEveryBar(prices, count, &ranks);
+        ranked = true;
+        RciByPlaces(ranks, out, ShapeOf(n), start, count);
         if (start == first) LeadFill(out->values, first);
     }
+    computeCounted();
 }

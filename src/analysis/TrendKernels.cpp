@@ -42,27 +42,76 @@ void ComputeTrueRange(const PriceSeries* prices, IntSeries* out, int from)
     }
 }
 
+namespace {
+
+// Below this in magnitude the numerators and divisors of the DMI's ratios
+// and index (price moves and ratios in hundredths of a percent, nearly every
+// bar) give their quotients through ScaledQuotient.
+constexpr int32_t kSmallTerm = 100000;
+static_assert(2 * kSmallTerm < kScaledQuotientLimit, "a difference of two small terms is small");
+
+// 1 or 0, so that the tests of a bar combine without branches.
+int IsSmall(int32_t value) { return (value > -kSmallTerm) & (value < kSmallTerm); }
+
+// out[i] for bars from `from` on: the bars where small(i) holds take
+// ScaledQuotient(numerator(i), divisor(i)), a block at a time in vector
+// code first; the others the whole steps of quotient(i).
+template <typename Small, typename Numerator, typename Divisor, typename Quotient>
+void ScaledQuotients(int from, int count, IntSeries* out, Small small, Numerator numerator, Divisor divisor,
+                     Quotient quotient)
+{
+    for (int block = StartBar(0, from); block < count; block += kQuotientBlock) {
+        const int end = std::min(count, block + kQuotientBlock);
+        int32_t quotients[kQuotientBlock];
+        for (int i = block; i < end; ++i) {
+            // Masks instead of branches, so that the loop is vector code.
+            const int32_t keep = -static_cast<int32_t>(small(i));
+            quotients[i - block] = ScaledQuotient(numerator(i) & keep, (divisor(i) & keep) | (1 & ~keep));
+        }
+        for (int i = block; i < end; ++i) out->values[i] = small(i) ? quotients[i - block] : quotient(i);
+    }
+}
+
+}  // namespace
+
 void RatioSeries(const IntSeries* a, const IntSeries* b, IntSeries* out, int from)
 {
     const int count = ClampCount(a->count);
     out->count = count;
-    for (int i = StartBar(0, from); i < count; ++i) {
-        const int64_t divisor = b->values[i];
+    auto numerator = [a](int i) { return a->values[i]; };
+    auto divisor = [b](int i) { return b->values[i]; };
+    auto small = [&](int i) { return IsSmall(numerator(i)) & static_cast<int>(divisor(i) != 0); };
+    ScaledQuotients(from, count, out, small, numerator, divisor, [&](int i) {
         // The product stays below 2^45.
-        out->values[i] = divisor == 0 ? 0 : SaturateToInt(TruncatedQuotient(int64_t{a->values[i]} * 10000, divisor));
-    }
+        const int64_t d = divisor(i);
+        return d == 0 ? 0 : SaturateToInt(TruncatedQuotient(int64_t{numerator(i)} * 10000, d));
+    });
 }
 
 void DirectionalIndexSeries(const IntSeries* a, const IntSeries* b, IntSeries* out, int from)
 {
     const int count = ClampCount(a->count);
     out->count = count;
-    for (int i = StartBar(0, from); i < count; ++i) {
+    // Of small terms the difference and the sum are small too; the sum is
+    // taken without a sign so that large terms cannot overflow it.
+    auto small = [a, b](int i) {
+        const uint32_t sum = static_cast<uint32_t>(a->values[i]) + static_cast<uint32_t>(b->values[i]);
+        return IsSmall(a->values[i]) & IsSmall(b->values[i]) & (sum != 0);
+    };
+    // Without a sign too: only the small terms' values are used.
+    auto difference = [a, b](int i) {
+        const uint32_t d = static_cast<uint32_t>(a->values[i]) - static_cast<uint32_t>(b->values[i]);
+        return static_cast<int32_t>(static_cast<int32_t>(d) < 0 ? 0u - d : d);
+    };
+    auto sum = [a, b](int i) {
+        return static_cast<int32_t>(static_cast<uint32_t>(a->values[i]) + static_cast<uint32_t>(b->values[i]));
+    };
+    ScaledQuotients(from, count, out, small, difference, sum, [a, b](int i) {
         const int64_t plus = a->values[i], minus = b->values[i];
-        const int64_t sum = plus + minus;
+        const int64_t total = plus + minus;
         // The product stays below 2^46.
-        out->values[i] = sum == 0 ? 0 : SaturateToInt(TruncatedQuotient(Magnitude(plus - minus) * 10000, sum));
-    }
+        return total == 0 ? 0 : SaturateToInt(TruncatedQuotient(Magnitude(plus - minus) * 10000, total));
+    });
 }
 
 void ComputeParabolicSar(const PriceSeries* prices, RealSeries* sar, IntSeries* position)

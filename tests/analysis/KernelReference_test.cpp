@@ -183,7 +183,7 @@ std::unique_ptr<Inputs> MakeInputs(const SeriesCase& row)
 // Every output a kernel may write, filled with a pattern before each run so
 // that stray writes show as well as wrong ones.
 struct Outputs {
-    std::unique_ptr<IntSeries> ints[2] = {NewIntOutput(), NewIntOutput()};
+    std::unique_ptr<IntSeries> ints[4] = {NewIntOutput(), NewIntOutput(), NewIntOutput(), NewIntOutput()};
     std::unique_ptr<RealSeries> reals[7] = {NewRealOutput(), NewRealOutput(), NewRealOutput(), NewRealOutput(),
                                             NewRealOutput(), NewRealOutput(), NewRealOutput()};
     BollingerLines Lines() const
@@ -304,6 +304,20 @@ void ReferenceEmasApart(const Inputs& in, int n, int m, Outputs* out)
     ReferenceEmaOfCloses(in.prices.get(), out->ints[0].get(), n);
     ReferenceEmaOfIntSeries(HalfOf(*in.volumes).get(), out->ints[1].get(), m);
 }
+// The MACD's, the S-ROC's and the OBV's averages computed together against
+// each alone, the periods crossed so that every chain meets both.
+void FourAveragesTogether(const Inputs& in, int n, int m, Outputs* out)
+{
+    MacdSrocAndObvAverages(in.prices.get(), {out->ints[0].get(), n}, {out->ints[1].get(), m}, {out->ints[2].get(), m},
+                           HalfOf(*in.volumes).get(), {out->ints[3].get(), n});
+}
+void ReferenceFourAveragesApart(const Inputs& in, int n, int m, Outputs* out)
+{
+    ReferenceScaledEmaOfCloses(in.prices.get(), out->ints[0].get(), n);
+    ReferenceScaledEmaOfCloses(in.prices.get(), out->ints[1].get(), m);
+    ReferenceEmaOfCloses(in.prices.get(), out->ints[2].get(), m);
+    ReferenceEmaOfIntSeries(HalfOf(*in.volumes).get(), out->ints[3].get(), n);
+}
 void BollingerKernel(const Inputs& in, int n, int, Outputs* out)
 {
     EXPECT_TRUE(ComputeBollingerBands(in.prices.get(), out->ints[0].get(), out->Lines(), n));
@@ -325,6 +339,7 @@ const KernelPair kKernelPairs[] = {
     {"ScaledEmaOfCloses", 1, 0, 1, PricesToInt<ScaledEmaOfCloses>, PricesToInt<ReferenceScaledEmaOfCloses>},
     {"ScaledEmasOfCloses", 2, 0, 2, Stochastics<ScaledEmasOfCloses>, ReferenceScaledEmas},
     {"EmasOfClosesAndIntSeries", 2, 0, 2, EmasTogether, ReferenceEmasApart},
+    {"MacdSrocAndObvAverages", 4, 0, 2, FourAveragesTogether, ReferenceFourAveragesApart},
     {"DeviationFromAverage in place", 1, 0, 1, Deviation<DeviationFromAverage>,
      Deviation<ReferenceDeviationFromAverage>},
     {"ComputeDeviationRate", 1, 0, 2, DeviationRate, TwoPeriods<ReferenceComputeDeviationRate>},
