@@ -24,8 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
+#include <new>
 
 namespace {
 
@@ -673,6 +672,28 @@ void RunProbeTask(const std::shared_ptr<ProbeRun>& run, int task)
     if (run->progress) run->progress(finished, kProbeTasks);
 }
 
+// One probe's thread: the run it shares, kept alive while it lasts.
+struct ProbeTaskStart {
+    std::shared_ptr<ProbeRun> run;
+    int task;
+};
+
+void RunStartedProbeTask(void* block)
+{
+    std::unique_ptr<ProbeTaskStart> start(static_cast<ProbeTaskStart*>(block));
+    RunProbeTask(start->run, start->task);
+}
+
+// Starts the probe on a thread of its own; false (nothing started) when
+// none could be made.
+bool StartProbeTask(const std::shared_ptr<ProbeRun>& run, int task)
+{
+    ProbeTaskStart* start = new (std::nothrow) ProbeTaskStart{run, task};
+    if (start && PlatformStartThread(RunStartedProbeTask, start)) return true;
+    delete start;
+    return false;
+}
+
 // g_netDiagRunning while the thread's run has been asked to stop.
 constexpr int32_t kRunStopping = 2;
 constexpr DWORD kStopLookMs = 50;
@@ -690,13 +711,8 @@ bool RunNetDiagProbes(NetDiagResult* result, void (*progress)(int finished, int 
     run->progress = progress;
     int started = 0;
     for (int task = 0; task < kProbeTasks; ++task) {
-        // The standard thread reports a failed start only by throwing; a
-        // probe without a thread of its own runs here.
-        try {
-            std::thread([run, task] { RunProbeTask(run, task); }).detach();
-        } catch (const std::system_error&) {
-            RunProbeTask(run, task);
-        }
+        // A probe without a thread of its own runs here.
+        if (!StartProbeTask(run, task)) RunProbeTask(run, task);
         ++started;
     }
     while (run->finished.load() < started) {

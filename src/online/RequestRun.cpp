@@ -12,8 +12,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -57,8 +55,9 @@ struct RequestTask {
     RequestProgress progress;
 };
 
-void RunTask(RequestTask* task)
+void RunTask(void* context)
 {
+    RequestTask* task = static_cast<RequestTask*>(context);
     task->body(task->context, &task->progress);
     bool abandoned;
     {
@@ -71,17 +70,6 @@ void RunTask(RequestTask* task)
     if (task->release) task->release(task->context);
     delete task;
     --s_abandonedAlive;
-}
-
-bool StartTask(RequestTask* task)
-{
-    // The standard thread reports a failed start only by throwing.
-    try {
-        std::thread(RunTask, task).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
 }
 
 bool PastDeadline(const RequestProgress& progress, const RequestDeadlines& deadlines, int64_t start, int64_t now)
@@ -214,7 +202,7 @@ RequestEnd RunRequestOffThread(RequestBody body, void* context, RequestRelease r
     task->release = release;
     task->abort = abort;
     task->progress.lastActivityMs = NowMs();
-    if (!StartTask(task)) {
+    if (!PlatformStartThread(RunTask, task)) {
         delete task;
         return RequestEnd::NotStarted;
     }

@@ -1,10 +1,13 @@
 #include "online/RequestSockets_win.h"
 
+#include "platform/Platform.h"
+
 #include <ws2tcpip.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
-#include <system_error>
+#include <new>
 #include <thread>
 
 namespace {
@@ -108,6 +111,16 @@ bool ClaimEnded(const PortClaim& claim)
     return claim.ended;
 }
 
+// The follow-up of a let-go claim (a shared_ptr of it, which it frees).
+void ReapWhileAlive(void* block)
+{
+    std::unique_ptr<std::shared_ptr<PortClaim>> claim(static_cast<std::shared_ptr<PortClaim>*>(block));
+    for (int look = 0; look < kReapLooks && !ClaimEnded(**claim); ++look) {
+        std::this_thread::sleep_for(kReapInterval);
+        ShutDownSocketsOfClaim(claim->get());
+    }
+}
+
 }  // namespace
 
 void TakePortClaim(PortClaim* claim, uint16_t port)
@@ -156,15 +169,7 @@ void ShutDownSocketsWhileAlive(std::shared_ptr<PortClaim> claim)
 {
     LetPortClaimGo(claim.get());
     ShutDownSocketsOfClaim(claim.get());
-    // The standard thread reports a failed start only by throwing; without
-    // the follow-up the worker ends at its time-out.
-    try {
-        std::thread([claim] {
-            for (int look = 0; look < kReapLooks && !ClaimEnded(*claim); ++look) {
-                std::this_thread::sleep_for(kReapInterval);
-                ShutDownSocketsOfClaim(claim.get());
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-    }
+    // Without the follow-up the worker ends at its time-out.
+    auto* kept = new (std::nothrow) std::shared_ptr<PortClaim>(std::move(claim));
+    if (kept && !PlatformStartThread(ReapWhileAlive, kept)) delete kept;
 }

@@ -73,6 +73,13 @@ bool PlatformGetCurrentFolder(char* out, size_t size);
 bool PlatformGetFullPath(const char* path, char* out, size_t size);
 
 void PlatformSleep(uint32_t milliseconds);
+// Runs entry(argument) on a new thread of its own, not waited for; false
+// when no thread could be made (entry then never runs). On Windows a
+// thread of the system's own: the threads library of the toolchain now
+// and then leaves a thread it made without ever running it while many
+// threads start and end at once, and a request's worker that never runs
+// would hold its waiter to the deadline.
+bool PlatformStartThread(void (*entry)(void* argument), void* argument);
 // Milliseconds since the system started, wrapping after 49.7 days. While
 // the test clock is set, the test's tick value, which recorded sleeps move on.
 uint32_t PlatformTickCount();

@@ -16,6 +16,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -261,6 +262,17 @@ void PlatformSleep(uint32_t milliseconds)
 {
     if (SleepTakenOver(milliseconds)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool PlatformStartThread(void (*entry)(void* argument), void* argument)
+{
+    // The standard thread reports a failed start only by throwing.
+    try {
+        std::thread(entry, argument).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 uint32_t PlatformTickCount()

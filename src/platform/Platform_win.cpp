@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <new>
+
 namespace {
 
 // Long enough for any path the program forms; longer ones fail cleanly.
@@ -212,6 +214,36 @@ void PlatformSleep(uint32_t milliseconds)
 {
     if (SleepTakenOver(milliseconds)) return;
     Sleep(milliseconds);
+}
+
+namespace {
+
+struct ThreadStart {
+    void (*entry)(void* argument);
+    void* argument;
+};
+
+DWORD WINAPI RunThreadStart(void* block)
+{
+    const ThreadStart start = *static_cast<ThreadStart*>(block);
+    delete static_cast<ThreadStart*>(block);
+    start.entry(start.argument);
+    return 0;
+}
+
+}  // namespace
+
+bool PlatformStartThread(void (*entry)(void* argument), void* argument)
+{
+    ThreadStart* start = new (std::nothrow) ThreadStart{entry, argument};
+    if (!start) return false;
+    HANDLE thread = CreateThread(nullptr, 0, RunThreadStart, start, 0, nullptr);
+    if (!thread) {
+        delete start;
+        return false;
+    }
+    CloseHandle(thread);
+    return true;
 }
 
 uint32_t PlatformTickCount()
