@@ -113,19 +113,12 @@ count_ctest_run() {
 }
 
 run_ctest() {
-  local preset="$1" build="$root/build/$1" step_started=$SECONDS slots="$jobs"
+  local preset="$1" build="$root/build/$1" step_started=$SECONDS
   if [ -z "${built[$preset]:-}" ]; then
     return
   fi
-  # A Windows entry under Wine leaves a core idle about a quarter of its
-  # time (starting Wine, waiting for a window): half as many slots again as
-  # cores keep the cores busy. The online entries, which time deadlines,
-  # take two slots each (tests/CMakeLists.txt).
-  if [ "$preset" = windows ]; then
-    slots=$((jobs + (jobs + 1) / 2))
-  fi
   note "running ctest --preset $preset"
-  count_ctest_run "$preset" "$build" "ctest --preset $preset" ctest --preset "$preset" -j "$slots" --no-tests=ignore
+  count_ctest_run "$preset" "$build" "ctest --preset $preset" ctest --preset "$preset" -j "$jobs" --no-tests=ignore
   note "ctest $preset took $((SECONDS - step_started)) s"
 }
 
