@@ -4,22 +4,14 @@
 #include "app/SheetRows.h"
 #include "app/StockSearch.h"
 #include "app/StockSheetTexts.h"
-#include "platform/Ui.h"
+#include "platform/SheetGrid_win.h"
 #include "stockdb/StockTable.h"
 
 #include "../../resources/ResourceIds.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
-
-void ShowSheetMessage(HWND window, const char* format, const char* argument)
-{
-    char text[512];
-    snprintf(text, sizeof text, format, argument);
-    ShowMessageText(window, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
-}
 
 // The first row holding the code, alone selected and scrolled into view.
 bool SelectRowByCode(HWND window, PackedStockCode code)
@@ -35,7 +27,7 @@ void FindTypedStock(HWND window, const char* text)
 {
     PackedStockCode code = 0;
     if (ParseStockCode(text, static_cast<int>(strlen(text)), &code)) {
-        if (!SelectRowByCode(window, code)) ShowSheetMessage(window, kTextSheetCodeNotFound, StockCodeToText(code));
+        if (!SelectRowByCode(window, code)) TellGridFindMiss(window, kTextSheetCodeNotFound, StockCodeToText(code));
         return;
     }
     const int matches = CountNameMatches(text);
@@ -46,7 +38,7 @@ void FindTypedStock(HWND window, const char* text)
         if (index < 0) return;
     }
     if (index < 0 || !SelectRowByCode(window, g_stockTable->records[index].info.code))
-        ShowSheetMessage(window, kTextSheetNameNotFound, text);
+        TellGridFindMiss(window, kTextSheetNameNotFound, text);
 }
 
 LRESULT CALLBACK SheetCellEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)

@@ -1,8 +1,10 @@
 #include "platform/SheetGrid_win.h"
 
 #include "platform/Cp932_win.h"
+#include "platform/Ui.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -394,4 +396,11 @@ LRESULT HandleGridFindBoxMessage(HWND box, UINT message, WPARAM wParam, LPARAM l
     char text[kFindTextChars * 2] = {};
     if (wide[0] && WideToCp932(wide, text, sizeof text)) find(grid, text);
     return 0;
+}
+
+void TellGridFindMiss(HWND grid, const char* format, const char* typed)
+{
+    char text[600];
+    snprintf(text, sizeof text, format, typed);
+    ShowMessageText(grid, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
 }

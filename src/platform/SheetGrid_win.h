@@ -160,3 +160,6 @@ void CloseGridFindBox(HWND box, int32_t* shown);
 // control's procedure.
 LRESULT HandleGridFindBoxMessage(HWND box, UINT message, WPARAM wParam, LPARAM lParam, WNDPROC previous,
                                  int32_t* shown, void (*find)(HWND grid, const char* text));
+// The box that says the typed stock was not found: the format with the
+// code or text typed, under the program's title with the exclamation icon.
+void TellGridFindMiss(HWND grid, const char* format, const char* typed);

@@ -239,13 +239,6 @@ void OnChar(HWND grid, WPARAM character, LPARAM flags)
                       character, flags);
 }
 
-void TellGrid(HWND grid, const char* format, const char* argument)
-{
-    char text[600];
-    snprintf(text, sizeof text, format, argument);
-    ShowMessageText(grid, text, kProgramTitle, MB_OK | MB_ICONEXCLAMATION);
-}
-
 bool SelectTradeOfCode(HWND grid, PackedStockCode code)
 {
     SimSheet* sheet = SheetOf(grid);
@@ -266,10 +259,10 @@ void FindTypedStock(HWND grid, const char* text)
                                                                 : TypedStock::NoMatch;
     if (typed == TypedStock::Cancelled) return;
     if (typed == TypedStock::Code) {
-        if (!SelectTradeOfCode(grid, code)) TellGrid(grid, kTextTradeCodeNotFound, StockCodeToText(code));
+        if (!SelectTradeOfCode(grid, code)) TellGridFindMiss(grid, kTextTradeCodeNotFound, StockCodeToText(code));
         return;
     }
-    if (typed == TypedStock::NoMatch || !SelectTradeOfCode(grid, code)) TellGrid(grid, kTextTradeNameNotFound, text);
+    if (typed == TypedStock::NoMatch || !SelectTradeOfCode(grid, code)) TellGridFindMiss(grid, kTextTradeNameNotFound, text);
 }
 
 LRESULT CALLBACK TradeFindEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
