@@ -77,72 +77,148 @@ bool CountEntry(const char* name, bool isFolder, void* context)
 
 // --- Copying ------------------------------------------------------------------
 
-// The files of a tree are copied a batch at a time on several threads, so
-// that their writes and flushes to the disk overlap. Each file is written
-// without write-through and flushed once, and its folder is flushed after
-// its files: the copy is on the disk when CopyFolderTree returns true. The
-// progress, the stop and the first error stay with the calling thread,
-// which waits for the batch in short steps.
+// A tree's files are copied a batch at a time on a crew of threads, each
+// file without write-through and left open; while a batch is copied, the
+// copies of the batch before are flushed and closed by many threads at once. Many
+// flushes waiting side by side reach the disk together, where one after
+// another each would wait for the disk on its own: the copy then costs
+// little more than a plain copy followed by one flush of the whole disk. A
+// folder is flushed after its files. The copy is on the disk when
+// CopyFolderTree returns true. The progress, the stop and the first error
+// stay with the calling thread, which waits for each round in short steps.
+// Two batches' copies are open at a time: well within the files a process
+// may hold open.
 constexpr int kCopyBatchFiles = 256;
 constexpr int kCopyThreads = 8;
+constexpr int kFlushThreads = 32;
+constexpr int kCrewThreads = kCopyThreads + kFlushThreads;
 constexpr std::chrono::milliseconds kCopyWaitStep{50};
-constexpr int32_t kNotCopied = -1;
+constexpr int32_t kNotDone = -1;
+
+struct CopyJob {
+    char from[kTreePathBytes];
+    char to[kTreePathBytes];
+    const char* name;   // the file's name within from
+    FileHandle copy;    // open from the copy to the flush
+    int32_t error;      // kNotDone until a worker did the job's step
+};
 
 // Opening and reading retry as every file access of the program does; a
-// failed write is final (the copy is then abandoned and removed).
-int32_t CopyOneFile(const char* src, const char* dst, char* chunk)
+// failed write is final (the copy is then abandoned and removed). The
+// copy stays open for its flush.
+int32_t CopyOneFile(CopyJob* job, char* chunk)
 {
     FileHandle in = kNoFile, out = kNoFile;
-    int32_t error = PlatformOpenFile(src, FileOpenMode::ReadExclusive, &in);
+    int32_t error = PlatformOpenFile(job->from, FileOpenMode::ReadExclusive, &in);
     if (error) return error;
-    error = PlatformOpenFile(dst, FileOpenMode::CreateFlushedOnce, &out);
+    error = PlatformOpenFile(job->to, FileOpenMode::CreateFlushedOnce, &out);
     while (error == 0) {
         uint32_t got = 0;
         error = PlatformReadFile(in, chunk, kCopyChunkBytes, &got);
         if (error || got == 0) break;
         error = WriteAllOf(out, chunk, got);
     }
-    if (error == 0) error = PlatformFlushFile(out);
-    if (out != kNoFile) PlatformCloseFile(out);
     PlatformCloseFile(in);
+    if (error == 0) job->copy = out;
+    else if (out != kNoFile) PlatformCloseFile(out);
     return error;
 }
 
-struct CopyJob {
-    char from[kTreePathBytes];
-    char to[kTreePathBytes];
-    const char* name;   // the file's name within from
-    int32_t error;      // kNotCopied until a worker took the job
-};
+int32_t FlushCopiedFile(CopyJob* job)
+{
+    const int32_t error = PlatformFlushFile(job->copy);
+    PlatformCloseFile(job->copy);
+    job->copy = kNoFile;
+    return error;
+}
 
 struct CopyBatch {
     int count;
     CopyJob jobs[kCopyBatchFiles];
     std::atomic<int> next;      // the job the next worker takes
     std::atomic<int> finished;
-    std::atomic<bool> halt;     // a failure or a stop: no further job is taken
-    std::mutex endLock;
-    std::condition_variable workerEnded;
-    int running;                // under endLock
 };
 
-void CopyBatchJobs(CopyBatch* batch, char* chunk)
+enum class CopyStep { Copy, Flush };
+
+// What the crew works on in one round: one batch copied, the one before
+// flushed (either may be empty).
+struct CopyRound {
+    CopyBatch* copy;
+    CopyBatch* flush;
+    std::atomic<bool> halt;     // a failure or a stop: no further job is taken
+};
+
+// The workers live as long as the tree's copy: each waits for the next
+// round the calling thread posts, takes its jobs and tells that it is
+// done, until the crew closes. Starting them once per tree keeps a backup
+// from starting threads by the hundred.
+struct CopyCrew {
+    std::mutex lock;
+    std::condition_variable posted;   // a new round, or the close
+    std::condition_variable done;     // a worker finished a round or ended
+    int roundNumber;
+    int working;                      // workers still on the posted round
+    int alive;
+    bool closing;
+};
+
+struct CopySeat {
+    CopyRound* round;
+    CopyCrew* crew;
+    char* chunk;                      // null: the seat flushes
+};
+
+void RunBatchJobs(CopyBatch* batch, CopyStep step, char* chunk, std::atomic<bool>* halt)
 {
-    for (int k = batch->next.fetch_add(1); k < batch->count && !batch->halt.load(); k = batch->next.fetch_add(1)) {
+    for (int k = batch->next.fetch_add(1); k < batch->count && !halt->load(); k = batch->next.fetch_add(1)) {
         CopyJob& job = batch->jobs[k];
-        job.error = CopyOneFile(job.from, job.to, chunk);
-        if (job.error) batch->halt = true;
+        job.error = step == CopyStep::Copy ? CopyOneFile(&job, chunk) : FlushCopiedFile(&job);
+        if (job.error) *halt = true;
         ++batch->finished;
     }
-    std::lock_guard<std::mutex> hold(batch->endLock);
-    --batch->running;
-    batch->workerEnded.notify_all();
+}
+
+void RunSeatsShare(const CopySeat* seat)
+{
+    CopyRound* round = seat->round;
+    if (seat->chunk)
+        RunBatchJobs(round->copy, CopyStep::Copy, seat->chunk, &round->halt);
+    else
+        RunBatchJobs(round->flush, CopyStep::Flush, nullptr, &round->halt);
+}
+
+void RunCopySeat(void* argument)
+{
+    auto* seat = static_cast<CopySeat*>(argument);
+    CopyCrew* crew = seat->crew;
+    std::unique_lock<std::mutex> hold(crew->lock);
+    // Every seat starts before the first round is posted, but may run only
+    // after it was: the first round is number 1.
+    for (int seen = 0;;) {
+        crew->posted.wait(hold, [crew, seen] { return crew->closing || crew->roundNumber != seen; });
+        if (crew->closing) break;
+        seen = crew->roundNumber;
+        hold.unlock();
+        RunSeatsShare(seat);
+        hold.lock();
+        --crew->working;
+        crew->done.notify_all();
+    }
+    // The calling thread frees the crew once none is alive: nothing of it
+    // is touched after this.
+    --crew->alive;
+    crew->done.notify_all();
 }
 
 struct CopyRun {
     BackupProgress* progress;
-    CopyBatch* batch;
-    char* chunks[kCopyThreads];
+    CopyBatch* filling;         // the walk adds its files here
+    CopyBatch* copied;          // copied in the last round, flushed in the next
+    CopyRound* round;
+    CopyCrew* crew;
+    char* firstChunk;           // the calling thread's when it copies itself
+    CopySeat seats[kCrewThreads];
     size_t nameStart;           // where the path below the tree's parent begins
     int32_t* error;             // the first error of the copy, for the user's message
     CopyFailures* failures;
@@ -154,45 +230,73 @@ void NoteFirstError(int32_t* noted, int32_t error)
     if (noted && *noted == 0) *noted = error;
 }
 
-// The file last taken and the count finished so far; false when the
+int FinishedInRound(const CopyRound* round)
+{
+    return round->copy->finished.load() + round->flush->finished.load();
+}
+
+// The file last taken and the steps finished so far; false when the
 // display asked to stop.
 bool TellCopyProgress(CopyRun* run)
 {
     BackupProgress* progress = run->progress;
     if (!progress) return true;
-    const CopyBatch* batch = run->batch;
+    const CopyRound* round = run->round;
+    const bool copying = round->copy->count > 0;
+    const CopyBatch* batch = copying ? round->copy : round->flush;
+    if (batch->count == 0) return !progress->stopped;
     const int taken = std::clamp(batch->next.load(), 1, batch->count);
     char text[kMaxPathBytes + 32];
-    snprintf(text, sizeof text, kTextBackupCopying, batch->jobs[taken - 1].name);
-    return TellBackupProgress(progress, progress->done + batch->finished.load(), progress->total, text);
+    snprintf(text, sizeof text, copying ? kTextBackupCopying : kTextBackupFlushing, batch->jobs[taken - 1].name);
+    return TellBackupProgress(progress, progress->done + FinishedInRound(round), progress->total, text);
 }
 
-bool StartCopyWorker(CopyBatch* batch, char* chunk, std::thread* handle)
+// The first kCopyThreads seats copy, the others flush.
+void StartCopyCrew(CopyRun* run, char* const* chunks)
 {
-    {
-        std::lock_guard<std::mutex> hold(batch->endLock);
-        ++batch->running;
-    }
-    // std::thread reports a thread it could not create only by throwing.
-    try {
-        *handle = std::thread(CopyBatchJobs, batch, chunk);
-        return true;
-    } catch (const std::system_error&) {
-        std::lock_guard<std::mutex> hold(batch->endLock);
-        --batch->running;
-        return false;
+    CopyCrew* crew = run->crew;
+    for (int t = 0; t < kCrewThreads; ++t) {
+        run->seats[t] = {run->round, crew, t < kCopyThreads ? chunks[t] : nullptr};
+        if (t < kCopyThreads && !chunks[t]) continue;
+        {
+            std::lock_guard<std::mutex> hold(crew->lock);
+            ++crew->alive;
+        }
+        if (PlatformStartThread(RunCopySeat, &run->seats[t])) continue;
+        std::lock_guard<std::mutex> hold(crew->lock);
+        --crew->alive;
+        break;
     }
 }
 
-void WaitForCopyWorkers(CopyRun* run)
+void CloseCopyCrew(CopyCrew* crew)
 {
-    CopyBatch* batch = run->batch;
-    std::unique_lock<std::mutex> hold(batch->endLock);
-    while (!batch->workerEnded.wait_for(hold, kCopyWaitStep, [batch] { return batch->running == 0; })) {
-        hold.unlock();
-        if (!TellCopyProgress(run)) batch->halt = true;
-        hold.lock();
+    std::unique_lock<std::mutex> hold(crew->lock);
+    crew->closing = true;
+    crew->posted.notify_all();
+    crew->done.wait(hold, [crew] { return crew->alive == 0; });
+}
+
+// Hands the round to the crew and waits for it; what no seat took (no
+// thread of its kind could start) is then done on this thread.
+void WorkOnRound(CopyRun* run)
+{
+    CopyCrew* crew = run->crew;
+    CopyRound* round = run->round;
+    std::unique_lock<std::mutex> hold(crew->lock);
+    if (crew->alive > 0) {
+        crew->working = crew->alive;
+        ++crew->roundNumber;
+        crew->posted.notify_all();
+        while (!crew->done.wait_for(hold, kCopyWaitStep, [crew] { return crew->working == 0; })) {
+            hold.unlock();
+            if (!TellCopyProgress(run)) round->halt = true;
+            hold.lock();
+        }
     }
+    hold.unlock();
+    RunBatchJobs(round->copy, CopyStep::Copy, run->firstChunk, &round->halt);
+    RunBatchJobs(round->flush, CopyStep::Flush, nullptr, &round->halt);
 }
 
 void NoteFailedCopy(CopyRun* run, const CopyJob& job)
@@ -205,45 +309,74 @@ void NoteFailedCopy(CopyRun* run, const CopyJob& job)
     ++failures->count;
 }
 
-// Copies the batch's files on the workers (on this thread when none could
-// start) and empties it; false after a failure or a stop.
-bool RunCopyBatch(CopyRun* run)
+void PrepareBatch(CopyBatch* batch)
 {
-    CopyBatch* batch = run->batch;
-    if (batch->count == 0) return run->ok;
     batch->next = 0;
     batch->finished = 0;
-    batch->halt = !TellCopyProgress(run);
-    std::thread crew[kCopyThreads];
-    int started = 0;
-    for (int t = 0; t < kCopyThreads && t < batch->count && run->chunks[t]; ++t)
-        if (StartCopyWorker(batch, run->chunks[t], &crew[t])) ++started;
-    if (started == 0) {
-        std::lock_guard<std::mutex> hold(batch->endLock);
-        ++batch->running;
-    }
-    if (started == 0) CopyBatchJobs(batch, run->chunks[0]);
-    WaitForCopyWorkers(run);
-    for (std::thread& worker : crew)
-        if (worker.joinable()) worker.join();
-    if (!TellCopyProgress(run)) run->ok = false;
+    for (int k = 0; k < batch->count; ++k) batch->jobs[k].error = kNotDone;
+}
+
+// A step not done, by a failure or a stop, fails the copy; a failure
+// names its file.
+void CollectBatch(CopyRun* run, const CopyBatch* batch)
+{
     for (int k = 0; k < batch->count; ++k) {
         const CopyJob& job = batch->jobs[k];
         if (job.error > 0) NoteFailedCopy(run, job);
         if (job.error != 0) run->ok = false;
     }
-    if (run->progress) run->progress->done += batch->finished.load();
+}
+
+// Closes the copies still open, those whose flush a failure or a stop left
+// undone (the copy is then removed), and empties the batch.
+void EmptyBatch(CopyBatch* batch)
+{
+    for (int k = 0; k < batch->count; ++k) {
+        CopyJob& job = batch->jobs[k];
+        if (job.copy != kNoFile) PlatformCloseFile(job.copy);
+        job.copy = kNoFile;
+    }
     batch->count = 0;
+}
+
+// One round: the filled batch is copied and the one copied before is
+// flushed; the flushed one then takes the walk's next files. false after a
+// failure or a stop.
+bool RunCopyRound(CopyRun* run)
+{
+    CopyRound* round = run->round;
+    CopyBatch* flushed = run->copied;
+    if (run->filling->count == 0 && flushed->count == 0) return run->ok;
+    round->copy = run->filling;
+    round->flush = flushed;
+    PrepareBatch(round->copy);
+    PrepareBatch(round->flush);
+    round->halt = !TellCopyProgress(run);
+    WorkOnRound(run);
+    if (!TellCopyProgress(run)) run->ok = false;
+    CollectBatch(run, round->copy);
+    CollectBatch(run, round->flush);
+    if (run->progress) run->progress->done += FinishedInRound(round);
+    if (!run->ok) EmptyBatch(round->copy);
+    run->copied = run->filling;
+    run->filling = flushed;
+    EmptyBatch(flushed);
     return run->ok;
 }
 
-bool CopyTree(const char* src, const char* dst, CopyRun* run);
+// Every file walked so far is copied and flushed.
+bool DrainCopyRounds(CopyRun* run)
+{
+    return RunCopyRound(run) && RunCopyRound(run);
+}
 
 struct CopyWalk {
     const char* src;
     const char* dst;
     CopyRun* run;
 };
+
+bool CopyTree(const char* src, const char* dst, CopyRun* run);
 
 // A folder is copied at once, a file joins the batch (a full one is
 // copied first).
@@ -256,12 +389,13 @@ bool CopyEntry(const char* name, bool isFolder, void* context)
         if (!Join(from, walk->src, name) || !Join(to, walk->dst, name)) return run->ok = false;
         return CopyTree(from, to, run);
     }
-    CopyBatch* batch = run->batch;
-    if (batch->count == kCopyBatchFiles && !RunCopyBatch(run)) return false;
+    CopyBatch* batch = run->filling;
+    if (batch->count == kCopyBatchFiles && !RunCopyRound(run)) return false;
+    batch = run->filling;
     CopyJob& job = batch->jobs[batch->count];
     if (!Join(job.from, walk->src, name) || !Join(job.to, walk->dst, name)) return run->ok = false;
     job.name = job.from + strlen(walk->src) + 1;
-    job.error = kNotCopied;
+    job.copy = kNoFile;
     ++batch->count;
     return true;
 }
@@ -273,8 +407,11 @@ bool CopyTree(const char* src, const char* dst, CopyRun* run)
     CopyWalk walk = {src, dst, run};
     if (!PlatformListFolder(src, CopyEntry, &walk)) run->ok = false;
     // A copy that failed already takes no further file.
-    if (!run->ok) run->batch->count = 0;
-    if (!RunCopyBatch(run)) return false;
+    if (!run->ok) {
+        EmptyBatch(run->filling);
+        EmptyBatch(run->copied);
+    }
+    if (!DrainCopyRounds(run)) return false;
     if (const int32_t error = PlatformFlushFolder(dst)) {
         NoteFirstError(run->error, error);
         return run->ok = false;
@@ -496,19 +633,28 @@ int CountFilesInTree(const char* path)
 
 bool CopyFolderTree(const char* src, const char* dst, BackupProgress* progress, int32_t* error, CopyFailures* failures)
 {
-    std::unique_ptr<CopyBatch> batch(new (std::nothrow) CopyBatch());
-    std::unique_ptr<char[]> chunks[kCopyThreads];
-    CopyRun run = {progress, batch.get(), {}, NameStartBelowParent(src), error, failures, true};
+    std::unique_ptr<CopyBatch> batches[2] = {std::unique_ptr<CopyBatch>(new (std::nothrow) CopyBatch()),
+                                             std::unique_ptr<CopyBatch>(new (std::nothrow) CopyBatch())};
+    std::unique_ptr<CopyRound> round(new (std::nothrow) CopyRound());
+    std::unique_ptr<CopyCrew> crew(new (std::nothrow) CopyCrew());
+    std::unique_ptr<char[]> chunkMemory[kCopyThreads];
+    char* chunks[kCopyThreads] = {};
     for (int t = 0; t < kCopyThreads; ++t) {
-        chunks[t].reset(new (std::nothrow) char[kCopyChunkBytes]);
-        run.chunks[t] = chunks[t].get();
-        if (!run.chunks[t]) break;
+        chunkMemory[t].reset(new (std::nothrow) char[kCopyChunkBytes]);
+        chunks[t] = chunkMemory[t].get();
     }
-    if (!batch || !run.chunks[0]) {
+    if (!batches[0] || !batches[1] || !round || !crew || !chunks[0]) {
         NoteFirstError(error, kErrorNotEnoughMemory);
         return false;
     }
-    return CopyTree(src, dst, &run);
+    round->copy = batches[0].get();
+    round->flush = batches[1].get();
+    CopyRun run = {progress, batches[0].get(), batches[1].get(), round.get(), crew.get(), chunks[0], {},
+                   NameStartBelowParent(src), error, failures, true};
+    StartCopyCrew(&run, chunks);
+    const bool copied = CopyTree(src, dst, &run);
+    CloseCopyCrew(crew.get());
+    return copied;
 }
 
 bool DeleteFolderTreeWithProgress(const char* path, BackupProgress* progress)
@@ -549,7 +695,7 @@ BackupOutcome CreateBackup(const char* dataRoot, char* pathOut, size_t size, Bac
               Join(dayCopy, copying, kBackupDayFolder) && Join(baseCopy, copying, kBackupBaseFolder);
     if (ok && progress) {
         TellBackupProgress(progress, 10, 100, kTextBackupCounting);
-        progress->total = CountFilesInTree(day) + CountFilesInTree(base);
+        progress->total = kCopyStepsPerFile * (CountFilesInTree(day) + CountFilesInTree(base));
         progress->done = 0;
     }
     if (ok) {
@@ -678,7 +824,7 @@ RestoreOutcome RestoreBackup(const char* source, const char* dataRoot, BackupPro
     }
     if (progress) {
         TellBackupProgress(progress, 10, 100, kTextBackupCounting);
-        progress->total = CountFilesInTree(dayCopy) + CountFilesInTree(baseCopy);
+        progress->total = kCopyStepsPerFile * (CountFilesInTree(dayCopy) + CountFilesInTree(baseCopy));
         progress->done = 0;
     }
     TellBackupProgress(progress, 20, 100, kTextRestoreCopyingDay);

@@ -44,6 +44,7 @@ bool GetBackupRoot(char* out, size_t size);
 bool IsBackupSetName(const char* name);
 
 int CountFilesInTree(const char* path);
+constexpr int kCopyStepsPerFile = 2;
 // The files a copy could not make, by their paths below the copied tree's
 // parent ("DAY\\1001"): the first few named, all counted.
 constexpr int kNamedCopyFailures = 3;
@@ -52,9 +53,10 @@ struct CopyFailures {
     char names[kNamedCopyFailures][kMaxPathBytes];
 };
 // dst is created (an existing folder is fine) and every file and subfolder
-// of src copied into it, several files at a time on worker threads; the
-// display is told from the calling thread, in short steps, the file last
-// taken and the files done. true only when every file and folder of the
+// of src copied into it, several files at a time on worker threads, and
+// then every copy flushed; the display is told from the calling thread, in
+// short steps, the file last taken and the steps done, kCopyStepsPerFile
+// a file (its copy and its flush). true only when every file and folder of the
 // copy was flushed to the disk. The first failure, or a stop, ends the
 // copy: false, error (when given and still 0) receives the failure's Win32
 // error and failures (when given) the files that failed.

@@ -114,15 +114,22 @@ TEST_F(BackupTest, FailedCopyIsNoBackupAndDeletesNoOlderOne)
 // the set holds exactly the live files, its name appears only after every
 // file and folder was flushed, and the display sees the files counted up
 // from the calling thread.
-TEST_F(BackupTest, ConcurrentCopiesCountAsASetOnlyOnceAllAreOnTheDisk)
-{
-    constexpr int kExtraFiles = 600;
-    for (int k = 0; k < kExtraFiles; ++k) {
-        char name[32];
-        snprintf(name, sizeof name, k % 7 ? "DAY/X%03d" : "BASEDATA/sub/deeper/Y%03d", k);
+class ManyFilesBackupTest : public BackupTest {
+protected:
+    void SetUp() override
+    {
+        BackupTest::SetUp();
         std::filesystem::create_directories(FullPath("BASEDATA/sub/deeper"));
-        WriteBytes(name, std::vector<uint8_t>(static_cast<size_t>(k % 300 + 1), static_cast<uint8_t>(k)));
+        for (int k = 0; k < 600; ++k) {
+            char name[32];
+            snprintf(name, sizeof name, k % 7 ? "DAY/X%03d" : "BASEDATA/sub/deeper/Y%03d", k);
+            WriteBytes(name, std::vector<uint8_t>(static_cast<size_t>(k % 300 + 1), static_cast<uint8_t>(k)));
+        }
     }
+};
+
+TEST_F(ManyFilesBackupTest, ConcurrentCopiesCountAsASetOnlyOnceAllAreOnTheDisk)
+{
     struct Watch {
         std::string root;
         std::atomic<int> flushes{0};
@@ -165,8 +172,30 @@ TEST_F(BackupTest, ConcurrentCopiesCountAsASetOnlyOnceAllAreOnTheDisk)
     EXPECT_FALSE(watch.setSeenEarly) << "no set was listed while its copy ran";
     EXPECT_GE(watch.flushesAtRename.load(), files) << "every file was flushed before the set took its name";
     EXPECT_FALSE(watch.doneWentBack);
-    EXPECT_EQ(watch.total, files);
-    EXPECT_EQ(watch.lastDone, files) << "the display saw every file done";
+    EXPECT_EQ(watch.total, kCopyStepsPerFile * files);
+    EXPECT_EQ(watch.lastDone, kCopyStepsPerFile * files) << "the display saw every file copied and flushed";
+}
+
+// The copies of one batch are flushed while the next is copied: a flush
+// that fails there fails the backup, names its file, and leaves no copy
+// open behind (the removal of the partial set would find it in use).
+TEST_F(ManyFilesBackupTest, AFlushThatFailsInALaterBatchLeavesNoSetAndNoCopyOpen)
+{
+    static std::atomic<int> s_fileFlushes;
+    s_fileFlushes = 0;
+    InstallFileFault(
+        [](FileOperation operation, const char* path, void*) -> int32_t {
+            return operation == FileOperation::Flush && !path && ++s_fileFlushes == 400 ? 112 : 0;
+        },
+        nullptr);
+    int32_t error = 0;
+    CopyFailures failures = {};
+    EXPECT_EQ(CreateBackup(CurrentFolder().c_str(), nullptr, 0, nullptr, &error, &failures), BackupOutcome::Failed);
+    RemoveFileFault();
+    EXPECT_EQ(error, 112);
+    ASSERT_EQ(failures.count, 1);
+    EXPECT_TRUE(LiveFiles("DAY").count(std::string(failures.names[0]).substr(4)) == 1) << failures.names[0];
+    EXPECT_TRUE(FoldersIn(backupRoot_).empty()) << "the partial set was removed";
 }
 
 // A disk that takes part of a copy and then nothing, without an error: the
