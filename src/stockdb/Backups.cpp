@@ -79,11 +79,11 @@ bool CountEntry(const char* name, bool isFolder, void* context)
 
 // A tree's files are copied a batch at a time on a crew of threads, each
 // file without write-through and left open; while a batch is copied, the
-// copies of the batch before are flushed and closed by many threads at once. Many
-// flushes waiting side by side reach the disk together, where one after
-// another each would wait for the disk on its own: the copy then costs
-// little more than a plain copy followed by one flush of the whole disk. A
-// folder is flushed after its files. The copy is on the disk when
+// copies of the batch before are flushed and closed by many threads at
+// once. Many flushes waiting side by side reach the disk together, where
+// one after another each would wait for the disk on its own: the copy then
+// costs little more than a plain copy followed by one flush of the whole
+// disk. A folder is flushed after its files. The copy is on the disk when
 // CopyFolderTree returns true. The progress, the stop and the first error
 // stay with the calling thread, which waits for each round in short steps.
 // Two batches' copies are open at a time: well within the files a process
